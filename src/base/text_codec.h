@@ -1,0 +1,30 @@
+// Wraps iconv.
+//
+// The tool keeps all of its text as GBK bytes (code page 936). These
+// conversions are used only at the edges: widget text, file names, and the
+// conversion of downloaded UTF-16 characters.
+#ifndef PAGEWICK_BASE_TEXT_CODEC_H_
+#define PAGEWICK_BASE_TEXT_CODEC_H_
+
+#include <string>
+#include <string_view>
+
+namespace pagewick {
+
+// UTF-8 to GBK. A character that GBK lacks, and a malformed UTF-8
+// sequence, each become one "?". Never fails.
+std::string Utf8ToGbk(std::string_view utf8);
+
+// GBK to UTF-8. A byte that does not start a valid GBK character becomes
+// U+FFFD and the conversion goes on with the next byte, so nothing is
+// dropped silently. Zero bytes pass through. Never fails.
+std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-16 code units to GBK, unit by unit: each unit gives one or two bytes,
+// or "?" when GBK lacks the character. Every surrogate unit, paired or not,
+// is a character GBK lacks. U+0000 gives a zero byte. Never fails.
+std::string Utf16ToGbk(std::u16string_view utf16);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_BASE_TEXT_CODEC_H_
