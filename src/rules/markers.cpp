@@ -1,0 +1,112 @@
+#include "rules/markers.h"
+
+#include <cstring>
+
+#include "base/gbk.h"
+
+namespace pagewick {
+namespace {
+
+constexpr size_t kNotFound = std::string_view::npos;
+
+// The part of `s` that a search sees: the bytes before its first zero byte.
+std::string_view SearchedExtent(std::string_view s) {
+  const void* zero = std::memchr(s.data(), '\0', s.size());
+  if (zero == nullptr) return s;
+  return s.substr(0, static_cast<const char*>(zero) - s.data());
+}
+
+// Index of the first occurrence of `marker` in `text` that starts on a
+// character boundary, boundaries judged from text[0]; kNotFound if none.
+// Both arguments are already cut to their searched extents; `marker` is not
+// empty.
+//
+// Chinese text is almost all lead bytes, so counting the lead-byte run
+// backwards from each candidate would be quadratic on a long run. Instead
+// one cursor walks forward over whole characters, from one candidate to the
+// next, and a candidate is on a boundary exactly when the cursor lands on
+// it. Walking a lead byte as a pair agrees with the run-parity rule: a byte
+// outside the lead set always ends a character, and the lead bytes after it
+// pair up.
+size_t FindOnBoundary(std::string_view text, std::string_view marker) {
+  const char* const base = text.data();
+  const size_t size = text.size();
+  size_t from = 0;    // where the next candidate may start
+  size_t cursor = 0;  // a character boundary, never beyond the next candidate
+  while (from < size && size - from >= marker.size()) {
+    // glibc's memmem runs in time linear in the haystack.
+    const void* hit = memmem(base + from, size - from, marker.data(),
+                             marker.size());
+    if (hit == nullptr) return kNotFound;
+    const size_t candidate = static_cast<const char*>(hit) - base;
+    while (cursor < candidate) {
+      cursor += IsGbkLeadByte(static_cast<unsigned char>(base[cursor])) ? 2 : 1;
+    }
+    if (cursor == candidate) return candidate;
+    from = candidate + 1;  // the candidate starts on a second byte
+  }
+  return kNotFound;
+}
+
+// The copy of `n` bytes of `s` from 1-based position `i`, with the clamping
+// rules the marker cut relies on: a position before the first byte is taken
+// as the first byte without shortening `n`; a negative `n` or a position
+// past the end gives nothing.
+std::string_view RangeCopy(std::string_view s, int64_t i, int64_t n) {
+  const int64_t size = static_cast<int64_t>(s.size());
+  if (size == 0) return {};
+  if (i < 1) i = 1;
+  if (i > size || n < 0) return {};
+  if (n > size - i + 1) n = size - i + 1;
+  return s.substr(static_cast<size_t>(i - 1), static_cast<size_t>(n));
+}
+
+}  // namespace
+
+int32_t MarkerPos(std::string_view marker, std::string_view text) {
+  const std::string_view needle = SearchedExtent(marker);
+  const std::string_view haystack = SearchedExtent(text);
+  if (needle.empty() || haystack.empty()) return 0;
+  const size_t index = FindOnBoundary(haystack, needle);
+  if (index == kNotFound) return 0;
+  return static_cast<int32_t>(index + 1);
+}
+
+std::string TextBetween(std::string_view source, std::string_view startMarker,
+                        std::string_view endMarker) {
+  const int64_t p = MarkerPos(startMarker, source);
+  const int64_t k = p + static_cast<int64_t>(startMarker.size());
+  const std::string_view rest =
+      RangeCopy(source, k, static_cast<int64_t>(source.size()));
+  const int64_t q = MarkerPos(endMarker, rest);
+  return std::string(RangeCopy(source, k, q - 1));
+}
+
+std::string ReplaceEvery(std::string_view text, std::string_view marker,
+                         std::string_view replacement) {
+  const std::string_view needle = SearchedExtent(marker);
+  if (needle.empty()) return std::string(text);
+
+  std::string result;
+  result.reserve(text.size());
+  size_t rest = 0;  // start of the part not yet searched
+  // First zero byte at or after `rest`. Found once and again only when an
+  // occurrence carries `rest` past it (a marker with a zero byte inside
+  // skips its whole length), so the total work stays linear.
+  size_t zero = SearchedExtent(text).size();
+  while (rest < text.size()) {
+    if (zero < rest) zero = rest + SearchedExtent(text.substr(rest)).size();
+    const size_t hit =
+        FindOnBoundary(text.substr(rest, zero - rest), needle);
+    if (hit == kNotFound) {
+      result.append(text.substr(rest));
+      break;
+    }
+    result.append(text.substr(rest, hit));
+    result.append(replacement);
+    rest += hit + marker.size();
+  }
+  return result;
+}
+
+}  // namespace pagewick
