@@ -1,0 +1,36 @@
+#include "app/failure_report.h"
+
+#include <gtest/gtest.h>
+
+namespace pagewick {
+namespace {
+
+TEST(FailureReportTest, AppendsFullStopByTheLastCharacter) {
+  struct {
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"Connection timed out.", "Connection timed out."},
+      {"Unable to write to /x/setup.ini", "Unable to write to /x/setup.ini."},
+      {"Read Timeout", "Read Timeout."},
+      {"code 7", "code 7."},                                       // digit
+      {"Socket Error # 10061\r\n", "Socket Error # 10061\r\n"},    // line break
+      {"a ", "a "},                                                // blank
+      {"wait!", "wait!"},                                          // below "."
+      {"a-", "a-"},
+      {"a/", "a/."},                                               // "/" is above "."
+      {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4."},                   // 中文
+      {"\xA3\xA1", "\xA3\xA1."},                                   // full-width ！
+      // After a lead byte, "." is the second byte of one character, not a
+      // full stop of its own.
+      {"\xD6.", "\xD6.."},
+      {"x\xD6", "x\xD6."},                                         // lead byte cut off
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, FailureReportText(c.message)) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace pagewick
