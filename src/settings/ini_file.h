@@ -1,0 +1,59 @@
+// The settings file: reads and writes single values of an INI file on disk.
+//
+// An IniFile holds only the path. Every read goes to the file and every
+// write reaches it before the call returns; nothing is cached. The text
+// rules are those of ini_format.h.
+//
+// A write never leaves a half-written file: the new content goes to a
+// temporary file beside the original, is flushed to disk and then renamed
+// over it, so the file holds either its old or its new content. This needs
+// a folder that accepts new files; where the folder refuses them the write
+// fails, even if the file itself could be written, because rewriting the
+// file in place could leave it cut short. A symbolic link is followed and
+// its target replaced; the file keeps its permission bits and, where the
+// process may set them, its owner.
+//
+// A write is refused, as Windows refuses a file with the read-only
+// attribute, when
+//  - the file exists and has no write permission bit at all (so a file made
+//    read-only with chmod stays read-only for root too);
+//  - the path names a directory or anything else that is not a regular file;
+//  - the folder has no write permission bit, or the system refuses the
+//    temporary file, the rename or the flush;
+//  - the existing file cannot be read, since its other lines would be lost.
+#ifndef PAGEWICK_SETTINGS_INI_FILE_H_
+#define PAGEWICK_SETTINGS_INI_FILE_H_
+
+#include <string>
+#include <string_view>
+
+namespace pagewick {
+
+class IniFile {
+ public:
+  // `path` is handed to the system as it is (UTF-8 file names). Reads and
+  // creates nothing.
+  explicit IniFile(std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // The value of `key` in `section` (GBK). `defaultValue` when the file is
+  // missing, is not a regular file or cannot be read, or when the section
+  // or the key is missing. A key with an empty value gives "". Never fails.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+
+  // Sets `key` in `section` to `value` (GBK), creating the file and the
+  // section when they are missing and keeping every other line as it was.
+  // Throws Failure("Unable to write to " + path in GBK) when the write is
+  // refused (see above); the file then keeps its previous content.
+  void WriteString(std::string_view section, std::string_view key,
+                   std::string_view value);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_SETTINGS_INI_FILE_H_

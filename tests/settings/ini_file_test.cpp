@@ -1,0 +1,186 @@
+#include "settings/ini_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+
+namespace pagewick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed with everything in it afterwards.
+class IniFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ini_file_test.XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    folder_ = pattern;
+    path_ = folder_ + "/setup.ini";
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Expects the write to be refused with the message of the full path.
+  void ExpectRefused(IniFile& file, const std::string& path) {
+    try {
+      file.WriteString("s", "k", "new");
+      ADD_FAILURE() << "write was not refused: " << path;
+    } catch (const Failure& failure) {
+      EXPECT_EQ("Unable to write to " + path, failure.message());
+    }
+  }
+
+  std::string folder_;
+  std::string path_;
+};
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndCreatesNothing) {
+  IniFile file(path_);
+  EXPECT_EQ(path_, file.path());
+  EXPECT_EQ("<br />", file.ReadString("s", "k", "<br />"));
+  EXPECT_EQ("", file.ReadString("s", "k", ""));
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(IniFileTest, ReadsEveryTimeFromTheFile) {
+  IniFile file(path_);
+  Put(path_, "[s]\r\nk=1\r\nempty=\r\n");
+  EXPECT_EQ("1", file.ReadString("s", "k", "d"));
+  EXPECT_EQ("", file.ReadString("s", "empty", "d"));
+  EXPECT_EQ("d", file.ReadString("s", "other", "d"));
+  EXPECT_EQ("d", file.ReadString("t", "k", "d"));
+  Put(path_, "[s]\r\nk=2\r\n");
+  EXPECT_EQ("2", file.ReadString("s", "k", "d"));
+}
+
+TEST_F(IniFileTest, WriteCreatesTheFileAndKeepsOtherLines) {
+  IniFile file(path_);
+  file.WriteString("s", "k", "<li><a href=\"");
+  EXPECT_EQ("[s]\r\nk=<li><a href=\"\r\n", Get(path_));
+  file.WriteString("s", "k2", " x");
+  file.WriteString("s", "k", "\">");
+  EXPECT_EQ("[s]\r\nk=\">\r\nk2=\" x\"\r\n", Get(path_));
+  EXPECT_EQ("\">", file.ReadString("s", "k", "d"));
+  EXPECT_EQ(" x", file.ReadString("s", "k2", "d"));
+
+  Put(path_, "; mine\n[t]\nk=1\n\n[s]\nk=old\n");
+  IniFile(path_).WriteString("s", "k", "v");
+  EXPECT_EQ("; mine\n[t]\nk=1\n\n[s]\nk=v\r\n", Get(path_));
+  EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
+}
+
+TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
+  Put(path_, "[s]\r\n");
+  ASSERT_EQ(0, ::chmod(path_.c_str(), 0640));
+  IniFile(path_).WriteString("s", "k", "v");
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+}
+
+TEST_F(IniFileTest, WriteFollowsASymbolicLink) {
+  std::string target = folder_ + "/real.ini";
+  Put(target, "[s]\r\nk=old\r\n");
+  ASSERT_EQ(0, ::symlink("real.ini", path_.c_str()));
+  IniFile(path_).WriteString("s", "k", "v");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ("[s]\r\nk=v\r\n", Get(target));
+}
+
+// Holds for root too: a file without any write bit counts as read-only.
+TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeepsItsContent) {
+  const std::string old = "[s]\r\nk=old\r\n";
+  Put(path_, old);
+  ASSERT_EQ(0, ::chmod(path_.c_str(), 0444));
+  IniFile file(path_);
+  ExpectRefused(file, path_);
+  EXPECT_EQ(old, Get(path_));
+  EXPECT_EQ("old", file.ReadString("s", "k", "d"));
+  EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
+}
+
+TEST_F(IniFileTest, FolderWithoutWriteBitIsRefused) {
+  const std::string old = "[s]\r\nk=old\r\n";
+  Put(path_, old);
+  ASSERT_EQ(0, ::chmod(folder_.c_str(), 0555));
+  IniFile file(path_);
+  ExpectRefused(file, path_);
+  ASSERT_EQ(0, ::chmod(folder_.c_str(), 0755));
+  EXPECT_EQ(old, Get(path_));
+  EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
+}
+
+TEST_F(IniFileTest, DirectoryInPlaceOfTheFile) {
+  ASSERT_TRUE(fs::create_directory(path_));
+  IniFile file(path_);
+  EXPECT_EQ("d", file.ReadString("s", "k", "d"));
+  ExpectRefused(file, path_);
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(IniFileTest, MissingFolderIsRefused) {
+  std::string path = folder_ + "/none/setup.ini";
+  IniFile file(path);
+  EXPECT_EQ("d", file.ReadString("s", "k", "d"));
+  ExpectRefused(file, path);
+}
+
+TEST_F(IniFileTest, MessageGivesThePathInGbk) {
+  // 配置 in UTF-8 on disk, GBK in the message.
+  std::string folder = folder_ + "/\xE9\x85\x8D\xE7\xBD\xAE";
+  ASSERT_TRUE(fs::create_directory(folder));
+  std::string path = folder + "/setup.ini";
+  Put(path, "");
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
+  IniFile file(path);
+  try {
+    file.WriteString("s", "k", "v");
+    ADD_FAILURE() << "write was not refused";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("Unable to write to " + folder_ + "/\xC5\xE4\xD6\xC3/setup.ini",
+              failure.message());
+  }
+}
+
+TEST_F(IniFileTest, LongValueIsWrittenWholeAndReadCut) {
+  std::string value(3000, 'a');
+  IniFile file(path_);
+  file.WriteString("s", "k", value);
+  EXPECT_EQ("[s]\r\nk=" + value + "\r\n", Get(path_));
+  EXPECT_EQ(std::string(2047, 'a'), file.ReadString("s", "k", "d"));
+}
+
+}  // namespace
+}  // namespace pagewick
