@@ -1,0 +1,40 @@
+// One HTTP GET per page, with the window kept responsive while it waits.
+#ifndef PAGEWICK_FETCH_PAGE_FETCHER_H_
+#define PAGEWICK_FETCH_PAGE_FETCHER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fetch/pump.h"
+
+namespace pagewick {
+
+class PageFetcher {
+ public:
+  explicit PageFetcher(Pump pump = {});
+
+  // One GET of `address` over a new IPv4 connection that is closed before
+  // returning, on every path. Returns the body byte for byte.
+  // Raises Failure with the message the user is to see: "IOHandler value is
+  // not valid" (https), empty (other schemes), "'<port>' is not a valid
+  // integer value", "Socket Error # <code>\r\n<text>", "Connect timed out.",
+  // "Connection Closed Gracefully.", "Undefined situation", "Max line
+  // length exceeded.", "Read Timeout", or the status line of a failing
+  // response. The pump runs at most 125 ms apart while resolving and
+  // connecting, and after every wait for data (at most 250 ms); it may fetch
+  // again through this same object. No time limit applies to a successful
+  // response's body. Keeps nothing between calls.
+  std::string FetchPage(std::string_view address) const;
+
+  // FetchPage, then Utf8ToSystemText when `utf8_mode` is 1. The caller reads
+  // its encoding mode once, before the fetch, and passes it here.
+  std::string FetchSiteText(std::string_view address, uint8_t utf8_mode) const;
+
+ private:
+  const Pump pump_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_FETCH_PAGE_FETCHER_H_

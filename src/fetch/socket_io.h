@@ -1,0 +1,75 @@
+// Wraps the POSIX socket calls of the fetcher: the only file that makes
+// them. Every wait is bounded and followed by a run of the pump, so the
+// window stays usable while a connection is slow; no call ever sleeps for a
+// fixed time. Errors are reported with Windows Sockets codes and texts.
+#ifndef PAGEWICK_FETCH_SOCKET_IO_H_
+#define PAGEWICK_FETCH_SOCKET_IO_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fetch/byte_source.h"
+#include "fetch/pump.h"
+
+namespace pagewick {
+
+inline constexpr std::chrono::milliseconds kConnectLimit{120000};
+inline constexpr std::chrono::milliseconds kConnectStep{125};
+inline constexpr std::chrono::milliseconds kReadWait{250};
+
+// The Windows Sockets code for a POSIX errno value; the errno value itself
+// when there is no counterpart.
+int WinsockCode(int error_number);
+
+// "Socket Error # " + Windows Sockets code + CR LF + the code's text.
+std::string SocketErrorMessage(int error_number);
+
+// Owns one socket descriptor and closes it.
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket();
+  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Socket& operator=(Socket&&) = delete;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a non-blocking TCP connection to the IPv4 `address` (network byte
+// order) and `port`. Waits in steps of at most kConnectStep, running the
+// pump after each. Raises Failure: "Connect timed out." after `limit`, or
+// the socket error message of the attempt.
+Socket ConnectIpv4(uint32_t address, uint16_t port, const Pump& pump,
+                   std::chrono::milliseconds limit = kConnectLimit);
+
+// Sends every byte of `data`, running the pump after every send call.
+// Raises Failure with the socket error message. Never raises SIGPIPE.
+void SendAll(const Socket& socket, std::string_view data, const Pump& pump);
+
+// Reads from a connected socket. Each wait lasts at most kReadWait and is
+// followed by a run of the pump, whether data arrived or not.
+class SocketByteSource : public ByteSource {
+ public:
+  SocketByteSource(const Socket& socket, const Pump& pump)
+      : socket_(socket), pump_(pump) {}
+
+  std::optional<size_t> Read(char* buffer, size_t capacity,
+                             std::chrono::milliseconds limit) override;
+
+ private:
+  const Socket& socket_;
+  const Pump& pump_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_FETCH_SOCKET_IO_H_

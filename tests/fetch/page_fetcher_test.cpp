@@ -1,0 +1,237 @@
+#include "fetch/page_fetcher.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "base/failure.h"
+#include "support/scripted_server.h"
+
+namespace pagewick {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string Outcome(const PageFetcher& fetcher, const std::string& address) {
+  try {
+    return fetcher.FetchPage(address);
+  } catch (const Failure& f) {
+    return "FAILURE: " + f.message();
+  }
+}
+
+std::string Headers(const std::string& host_line) {
+  return "Content-Type: application/x-www-form-urlencoded\r\n" + host_line +
+         "Accept: text/html, */*\r\n"
+         "Referer: http://www.baidu.com/\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+         "\r\n";
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST(PageFetcherTest, SendsExactlyTheRequestAndReturnsTheBody) {
+  ScriptedServer server(Script::Bytes(HttpResponse("<html>\xD6\xD0</html>")));
+  const std::string port = std::to_string(server.port());
+  struct {
+    std::string address;
+    std::string request;
+  } cases[] = {
+      {server.Url("/book/1.html"),
+       "GET /book/1.html HTTP/1.1\r\n" + Headers("Host: 127.0.0.1:" + port + "\r\n")},
+      {"http://user:secret@LocalHost:" + port + "/a b/c.html#part2",
+       "GET /a%20b/c.html HTTP/1.1\r\n" + Headers("Host: LocalHost:" + port + "\r\n")},
+      {"http://127.0.0.1:" + port + "\\list\\index.php?id=7&x=\xB5\xDA#top",
+       "GET /list/index.php?id=7&x=\xB5\xDA HTTP/1.1\r\n" +
+           Headers("Host: 127.0.0.1:" + port + "\r\n")},
+      {"http://127.0.0.1:" + port, "GET / HTTP/1.1\r\n" + Headers("Host: 127.0.0.1:" + port + "\r\n")},
+  };
+  PageFetcher fetcher;
+  for (const auto& c : cases) {
+    EXPECT_EQ("<html>\xD6\xD0</html>", fetcher.FetchPage(c.address)) << c.address;
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_EQ(c.request, server.Requests().back()) << c.address;
+  }
+  EXPECT_EQ(4u, server.connection_count());
+}
+
+TEST(PageFetcherTest, JudgesEachResponse) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  struct {
+    const char* name;
+    Script script;
+    std::string outcome;
+  } cases[] = {
+      {"content length 0", Script::Bytes(ok + "Content-Length: 0\r\n\r\n"), ""},
+      {"204", Script().Send("HTTP/1.1 204 No Content\r\n\r\n").Stall(), ""},
+      {"301", Script::Bytes("HTTP/1.1 301 Moved Permanently\r\nLocation: http://127.0.0.1:1/\r\n"
+                            "Content-Length: 0\r\n\r\n"),
+       "FAILURE: HTTP/1.1 301 Moved Permanently"},
+      {"302", Script::Bytes("HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\nmoved"), "FAILURE: HTTP/1.1 302 Found"},
+      {"location on a 200", Script::Bytes(ok + "Location: /b\r\nContent-Length: 2\r\n\r\nhi"),
+       "FAILURE: HTTP/1.1 200 OK"},
+      {"404 with a body", Script::Bytes(HttpResponse("<h1>Not Found</h1>", "404 Not Found")),
+       "FAILURE: HTTP/1.1 404 Not Found"},
+      {"100 then 200",
+       Script().Send("HTTP/1.1 100 Continue\r\n\r\n").Pause(milliseconds(50)).Send(HttpResponse("after")),
+       "after"},
+      {"to close", Script().Send(ok + "\r\nfirst ").Pause(milliseconds(50)).Send("second"), "first second"},
+      {"chunked",
+       Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n").Pause(milliseconds(20))
+           .Send("6\r\npedia \r\n0\r\n\r\n").Stall(),
+       "Wikipedia "},
+      {"cut chunked", Script::Bytes(ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n"),
+       "FAILURE: Connection Closed Gracefully."},
+      {"cut content length", Script::Bytes(ok + "Content-Length: 1000\r\n\r\n" + std::string(600, 'x')),
+       "FAILURE: Connection Closed Gracefully."},
+      {"close before the first header line", Script::Bytes(ok), "FAILURE: Connection Closed Gracefully."},
+      {"close inside the headers", Script::Bytes(ok + "Server: x\r\n"), "FAILURE: Undefined situation"},
+      {"overlong line", Script().Send(ok + "X-Big: ").SendUntilStopped(std::string(65536, 'a')),
+       "FAILURE: Max line length exceeded."},
+      {"1 MB header line", Script::Bytes(ok + "X-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n"),
+       "FAILURE: Max line length exceeded."},
+      {"reset mid-body", Script().Send(ok + "Content-Length: 100\r\n\r\nabc").Pause(milliseconds(50)).Reset(),
+       "FAILURE: Socket Error # 10054\r\nConnection reset by peer."},
+  };
+  PageFetcher fetcher;
+  for (const auto& c : cases) {
+    ScriptedServer server(c.script, std::chrono::seconds(20));
+    EXPECT_EQ(c.outcome, Outcome(fetcher, server.Url("/p"))) << c.name;
+  }
+}
+
+TEST(PageFetcherTest, StalledErrorPageIsAReadTimeout) {
+  ScriptedServer server(
+      Script().Send("HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nab").Stall());
+  EXPECT_EQ("FAILURE: Read Timeout", Outcome(PageFetcher(), server.Url("/missing")));
+}
+
+TEST(PageFetcherTest, FailureTexts) {
+  ScriptedServer server(Script::Bytes(HttpResponse("never")));
+  const std::string port = std::to_string(server.port());
+  struct {
+    std::string address;
+    std::string outcome;
+  } cases[] = {
+      {"https://127.0.0.1:" + port + "/", "FAILURE: IOHandler value is not valid"},
+      {"ftp://127.0.0.1:" + port + "/", "FAILURE: "},
+      {" http://127.0.0.1:" + port + "/", "FAILURE: "},
+      {"http://127.0.0.1:8x/", "FAILURE: '8x' is not a valid integer value"},
+      {"http://127.0.0.1:" + std::to_string(ScriptedServer::UnusedPort()) + "/",
+       "FAILURE: Socket Error # 10061\r\nConnection refused."},
+      {"http://no-such-host.invalid/", "FAILURE: Socket Error # 11001\r\nHost not found."},
+      {"http://no such host/", "FAILURE: Socket Error # 11001\r\nHost not found."},
+      // The resolver would read "127.0.0.1 junk" as an address.
+      {"http://127.0.0.1 junk/", "FAILURE: Socket Error # 11001\r\nHost not found."},
+      {"http://127.0.0.1\r\nX-A/", "FAILURE: Socket Error # 11001\r\nHost not found."},
+  };
+  PageFetcher fetcher;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, Outcome(fetcher, c.address)) << c.address;
+  }
+  EXPECT_EQ(0u, server.connection_count());
+}
+
+// An address without "://" goes to port 80 of this computer; the test can
+// only check the refusal when nothing listens there.
+TEST(PageFetcherTest, AddressWithoutSchemeGoesToPort80OfThisComputer) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(80);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool listening = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  if (listening) GTEST_SKIP() << "something listens on port 80";
+  EXPECT_EQ("FAILURE: Socket Error # 10061\r\nConnection refused.",
+            Outcome(PageFetcher(), "www.site.com/book/1.html"));
+}
+
+TEST(PageFetcherTest, PumpRunsWhileTheServerStallsAndMayFetchAgain) {
+  ScriptedServer server(ScriptedServer::Chooser([](const std::string& request) {
+    if (ScriptedServer::RequestTarget(request) == "/inner") {
+      return Script::Bytes(HttpResponse("inner page"));
+    }
+    return Script().WaitForSignal().Send(HttpResponse("outer page"));
+  }));
+  int pumps = 0;
+  int depth = 0;
+  std::string inner;
+  PageFetcher* self = nullptr;
+  PageFetcher fetcher([&] {
+    ++pumps;
+    // Runs one and two follow the connect and the send; the third follows
+    // a wait that found no data, as the server holds the outer page until
+    // the inner fetch is done.
+    if (pumps == 3 && depth == 0) {
+      ++depth;
+      inner = self->FetchPage(server.Url("/inner"));
+      --depth;
+      server.Signal();
+    }
+  });
+  self = &fetcher;
+  EXPECT_EQ("outer page", fetcher.FetchPage(server.Url("/outer")));
+  EXPECT_EQ("inner page", inner);
+  EXPECT_GE(pumps, 4);
+  ASSERT_EQ(2u, server.Requests().size());
+  EXPECT_EQ("/inner", ScriptedServer::RequestTarget(server.Requests()[1]));
+}
+
+TEST(PageFetcherTest, ReleasesTheConnectionOnEveryPath) {
+  // The servers live in this process too: count with none of them alive.
+  {
+    ScriptedServer warm_up(Script::Bytes(HttpResponse("ok")));
+    Outcome(PageFetcher(), warm_up.Url("/"));  // opens what opens lazily
+  }
+  const size_t before = OpenDescriptors();
+  {
+  ScriptedServer server(ScriptedServer::Chooser([](const std::string& request) {
+    std::string target = ScriptedServer::RequestTarget(request);
+    if (target == "/ok") return Script::Bytes(HttpResponse("ok"));
+    if (target == "/404") return Script::Bytes(HttpResponse("gone", "404 Not Found"));
+    if (target == "/cut") return Script::Bytes("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab");
+    return Script().Send("HTTP/1.1 200 OK\r\n\r\n").Stall();
+  }));
+  PageFetcher fetcher;
+  PageFetcher throwing_pump([] { throw std::runtime_error("pump"); });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ("ok", Outcome(fetcher, server.Url("/ok")));
+    EXPECT_EQ("FAILURE: HTTP/1.1 404 Not Found", Outcome(fetcher, server.Url("/404")));
+    EXPECT_EQ("FAILURE: Connection Closed Gracefully.", Outcome(fetcher, server.Url("/cut")));
+    EXPECT_THROW(throwing_pump.FetchPage(server.Url("/stall")), std::runtime_error);
+  }
+  }
+  EXPECT_EQ(before, OpenDescriptors());
+}
+
+TEST(PageFetcherTest, FetchSiteTextConvertsOnlyInUtf8Mode) {
+  const std::string utf8 = "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0";  // 第一章
+  const std::string gbk = "\xB5\xDA\xD2\xBB\xD5\xC2";
+  ScriptedServer server(ScriptedServer::Chooser([&](const std::string& request) {
+    bool wants_gbk = ScriptedServer::RequestTarget(request) == "/gbk";
+    return Script::Bytes(HttpResponse(wants_gbk ? gbk : utf8));
+  }));
+  PageFetcher fetcher;
+  EXPECT_EQ(gbk, fetcher.FetchSiteText(server.Url("/utf8"), 1));
+  EXPECT_EQ(utf8, fetcher.FetchSiteText(server.Url("/utf8"), 0));
+  EXPECT_EQ(gbk, fetcher.FetchSiteText(server.Url("/gbk"), 0));
+  EXPECT_EQ("", fetcher.FetchSiteText(server.Url("/gbk"), 1));
+}
+
+}  // namespace
+}  // namespace pagewick

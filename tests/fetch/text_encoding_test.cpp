@@ -1,0 +1,44 @@
+#include "fetch/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pagewick {
+namespace {
+
+TEST(TextEncodingTest, Utf8ToSystemText) {
+  struct {
+    const char* name;
+    std::string utf8;
+    std::string gbk;
+  } cases[] = {
+      {"empty", "", ""},
+      {"ascii", "<p>Hello</p>\r\n", "<p>Hello</p>\r\n"},
+      {"chinese", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0", "\xB5\xDA\xD2\xBB\xD5\xC2"},  // 第一章
+      {"two-byte unit", "\xC2\xB7", "\xA1\xA4"},                                        // ·
+      {"zero bytes pass", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"overlong zero", "a\xC0\x80" "b", std::string("a\0b", 3)},
+      {"byte-order mark is a character GBK lacks", "\xEF\xBB\xBF" "a", "?a"},
+      {"character GBK lacks", "x\xE0\xB8\x81y", "x?y"},  // Thai ko kai
+      {"four-byte character", "a\xF0\x9F\x98\x80" "b", "a?b"},
+      {"four-byte at the end", "\xE4\xB8\xAD\xF0\xA0\x80\x80", "\xD6\xD0?"},
+      {"stray continuation byte first", "\x80\x80", std::string(1, '\0')},
+      // Malformed input gives empty text, wherever it sits.
+      {"GBK page", "\xB5\xDA\xD2\xBB\xD5\xC2", ""},
+      {"bad byte at the start", "\xE4" "abc", ""},
+      {"bad byte in the middle", "ab\xE4\xB8" "c", ""},
+      {"cut at the end", "abc\xE4\xB8", ""},
+      {"lone lead at the end", "abc\xC2", ""},
+      {"four-byte lead cut short", "\xF0\x9F\x98", "?"},
+      {"four-byte lead cut short is a three-byte unit", "\xF0\x9F\x98" "a", "?a"},
+      {"four-byte lead with a bad fourth byte", "\xF0\x9F\x98" "a\x80", ""},
+      {"four-byte lead beyond F4", "\xF5\x80\x80\x80", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.gbk, Utf8ToSystemText(c.utf8)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pagewick
