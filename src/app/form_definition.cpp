@@ -59,7 +59,11 @@ void TForm1::CreateControls() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(826, 768);
-  setBackgroundRole(QPalette::Button);
+  // The button-face colour as background, without making Button the
+  // background role: that would turn every label's text role into ButtonText.
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
   setAutoFillBackground(true);
 
   QFont song;

@@ -65,9 +65,10 @@ TEST_F(FormFixture, ControlsStandWhereTheDefinitionPutsThem) {
     EXPECT_EQ(QString::fromUtf8(l.text), l.label->text());
   }
   EXPECT_EQ(form->thank->pos(), QPoint(208, 320));
-  EXPECT_EQ(QColor(Qt::red), form->tips->palette().color(QPalette::WindowText));
+  // The colour each label is drawn with, by the role it draws its text in.
+  EXPECT_EQ(QColor(Qt::red), form->tips->palette().color(form->tips->foregroundRole()));
   EXPECT_EQ(form->notice->palette().color(QPalette::Link),
-            form->notice->palette().color(QPalette::WindowText));
+            form->notice->palette().color(form->notice->foregroundRole()));
   EXPECT_EQ(12, form->font().pixelSize());
   EXPECT_EQ(QString::fromUtf8("此处填写待保存小说的名字"), form->novelNameEdit->toolTip());
   EXPECT_EQ(QString::fromUtf8("有些网站的章节地址为短地址，此时需要填写详细地址！"),
