@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/text_codec.h"
+
 namespace pagewick {
 namespace {
 
@@ -38,6 +40,23 @@ TEST(TextEncodingTest, Utf8ToSystemText) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.gbk, Utf8ToSystemText(c.utf8)) << c.name;
   }
+}
+
+// Every 16-bit character, written as a three-byte unit, comes out as
+// Utf16ToGbk makes it; ASCII also as a single byte.
+TEST(TextEncodingTest, AgreesWithUtf16ToGbkForEveryCharacter) {
+  std::u16string units;
+  std::string utf8;
+  for (uint32_t u = 0; u < 65536; ++u) {
+    units += static_cast<char16_t>(u);
+    utf8 += static_cast<char>(0xE0 | u >> 12);
+    utf8 += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  EXPECT_EQ(Utf16ToGbk(units), Utf8ToSystemText(utf8));
+  std::string ascii;
+  for (int b = 0; b < 0x80; ++b) ascii += static_cast<char>(b);
+  EXPECT_EQ(Utf16ToGbk(units.substr(0, 0x80)), Utf8ToSystemText(ascii));
 }
 
 }  // namespace
