@@ -1,5 +1,7 @@
 #include "rules/markers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/gbk.h"
@@ -9,8 +11,30 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+constexpr bool HasZeroByte(uint64_t x) {
+  return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// True when the eight bytes at `p` are all ASCII or all GBK lead bytes. From
+// a character boundary such a block ends on a boundary again: ASCII bytes
+// are characters of their own, and lead bytes pair up. Chinese text and
+// HTML markup are mostly made of such blocks, so the boundary cursor can
+// cross them eight bytes at a time.
+bool IsUniformBlock(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const uint64_t high = x & kHighBits;
+  if (high == 0) return true;
+  return high == kHighBits && !HasZeroByte(x ^ kHighBits) &&  // no 0x80
+         !HasZeroByte(~x);                                      // no 0xFF
+}
+
 // The part of `s` that a search sees: the bytes before its first zero byte.
 std::string_view SearchedExtent(std::string_view s) {
+  if (s.empty()) return s;  // its data() may be null, which memchr forbids
   const void* zero = std::memchr(s.data(), '\0', s.size());
   if (zero == nullptr) return s;
   return s.substr(0, static_cast<const char*>(zero) - s.data());
@@ -40,7 +64,15 @@ size_t FindOnBoundary(std::string_view text, std::string_view marker) {
     if (hit == nullptr) return kNotFound;
     const size_t candidate = static_cast<const char*>(hit) - base;
     while (cursor < candidate) {
-      cursor += IsGbkLeadByte(static_cast<unsigned char>(base[cursor])) ? 2 : 1;
+      if (candidate - cursor >= 8 && IsUniformBlock(base + cursor)) {
+        cursor += 8;
+        continue;
+      }
+      const size_t stop = std::min(candidate, cursor + 8);
+      while (cursor < stop) {
+        cursor +=
+            IsGbkLeadByte(static_cast<unsigned char>(base[cursor])) ? 2 : 1;
+      }
     }
     if (cursor == candidate) return candidate;
     from = candidate + 1;  // the candidate starts on a second byte

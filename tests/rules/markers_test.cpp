@@ -215,16 +215,22 @@ std::string ReferenceReplaceEvery(std::string_view text,
 // Random texts over a few bytes that exercise lead runs, second bytes and
 // zero bytes, compared with the transcriptions above.
 TEST(MarkersTest, AgreesWithTheRulesOnRandomTexts) {
-  static const char kAlphabet[] = {'\x81', '\xB0', '\xA1', '\xFE',
-                                   'A',    'b',    '\0',   '\x80'};
+  // Lead bytes first, then the rest; each text leans to one side or the
+  // other so that long runs of either kind occur.
+  static const char kLead[] = {'\x81', '\xB0', '\xA1', '\xFE'};
+  static const char kOther[] = {'A', 'b', '\0', '\x80', '\xFF'};
   std::mt19937 random(20240611);
   auto text_of = [&](size_t max_length) {
+    const unsigned lead_percent = 10 + 40 * (random() % 3);
     std::string s(random() % (max_length + 1), ' ');
-    for (char& c : s) c = kAlphabet[random() % sizeof kAlphabet];
+    for (char& c : s) {
+      c = random() % 100 < lead_percent ? kLead[random() % sizeof kLead]
+                                        : kOther[random() % sizeof kOther];
+    }
     return s;
   };
-  for (int i = 0; i < 20000; ++i) {
-    const std::string text = text_of(24);
+  for (int i = 0; i < 50000; ++i) {
+    const std::string text = text_of(48);
     const std::string marker = text_of(3);
     const std::string other = text_of(3);
     ASSERT_EQ(ReferenceMarkerPos(marker, text), MarkerPos(marker, text))
