@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "base/failure.h"
+#include "support/nginx_server.h"
 #include "support/scripted_server.h"
 
 namespace pagewick {
@@ -231,6 +233,24 @@ TEST(PageFetcherTest, FetchSiteTextConvertsOnlyInUtf8Mode) {
   EXPECT_EQ(utf8, fetcher.FetchSiteText(server.Url("/utf8"), 0));
   EXPECT_EQ(gbk, fetcher.FetchSiteText(server.Url("/gbk"), 0));
   EXPECT_EQ("", fetcher.FetchSiteText(server.Url("/gbk"), 1));
+}
+
+TEST(PageFetcherTest, FetchesFromARealServer) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("pagewick-fetch-test-" + std::to_string(getpid()));
+  fs::create_directories(root / "book");
+  std::string page("\xB5\xDA\xD2\xBB\xD5\xC2\0<br>\r\n", 12);
+  for (int i = 0; i < 12; ++i) page += page;  // 48 KB
+  std::ofstream(root / "book" / "a b.html", std::ios::binary) << page;
+  {
+    NginxServer nginx = NginxServer::Start(root.string());
+    PageFetcher fetcher;
+    EXPECT_EQ(page, fetcher.FetchPage(nginx.Url("/book/a b.html#end")));
+    EXPECT_EQ(page, fetcher.FetchPage("http://localhost:" + std::to_string(nginx.port()) + "\\book\\a b.html"));
+    EXPECT_EQ("FAILURE: HTTP/1.1 404 Not Found", Outcome(fetcher, nginx.Url("/book/missing.html")));
+    EXPECT_EQ("FAILURE: HTTP/1.1 301 Moved Permanently", Outcome(fetcher, nginx.Url("/book")));
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace
