@@ -36,7 +36,9 @@ class Reader {
     size_t scanned = 0;
     for (;;) {
       const char* begin = buffer_.data() + start_;
-      const void* lf = memchr(begin + scanned, '\n', end_ - start_ - scanned);
+      const size_t unscanned = end_ - start_ - scanned;
+      const void* lf =
+          unscanned == 0 ? nullptr : memchr(begin + scanned, '\n', unscanned);
       if (lf != nullptr) {
         size_t length = static_cast<const char*>(lf) - begin;
         start_ += length + 1;
@@ -69,7 +71,9 @@ class Reader {
   // Appends every byte up to the peer's close to `out` (or drops them).
   void ReadToClose(std::string* out) {
     do {
-      if (out != nullptr) out->append(buffer_.data() + start_, end_ - start_);
+      if (out != nullptr && end_ > start_) {
+        out->append(buffer_.data() + start_, end_ - start_);
+      }
       start_ = end_;
     } while (Fill() > 0);
   }
