@@ -1,0 +1,168 @@
+// Faults from the network and the disk in the middle of real work: each
+// gives its message, and nothing collected is lost.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <map>
+
+#include "app/widget_text.h"
+#include "form_fixture.h"
+#include "novel_site.h"
+#include "support/scripted_server.h"
+#include "window_driver.h"
+
+namespace pagewick {
+namespace {
+
+using std::chrono::milliseconds;
+
+class FaultTest : public FormFixture {
+ protected:
+  // A server for `site` that plays `fault` for chapter 2.
+  static std::unique_ptr<ScriptedServer> ServeWithFault(const NovelSite& site, Script fault) {
+    std::map<std::string, std::string> pages{{"/book/index.html", HttpResponse(site.list_page)}};
+    for (const auto& chapter : site.chapters) pages[chapter.path] = HttpResponse(chapter.page);
+    return std::make_unique<ScriptedServer>([pages, fault](const std::string& request) {
+      const std::string target = ScriptedServer::RequestTarget(request);
+      if (target == "/book/2.html") return fault;
+      auto page = pages.find(target);
+      return Script::Bytes(page == pages.end() ? HttpResponse("", "404 Not Found") : page->second);
+    });
+  }
+  std::unique_ptr<TForm1> ReadyForm(const ScriptedServer& server) {
+    auto form = MakeForm();
+    form->novelIndex1->setText(QString::fromStdString(server.Url("")));
+    form->novelList->setText(QString::fromStdString(server.Url("/book/index.html")));
+    form->novelCodeBox->setCurrentIndex(1);
+    emit form->novelCodeBox->activated(1);
+    form->novelNameEdit->setText("novel");
+    for (QPushButton* step : {form->listViews, form->ChapterViews, form->ChapterView, form->bodyViews}) {
+      QTest::mouseClick(step, Qt::LeftButton);
+    }
+    return form;
+  }
+};
+
+TEST_F(FaultTest, BrokenChapterResponsesEndTheRunWithTheirMessage) {
+  const NovelSite site = MakeNovelSite(3);
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  std::string many_headers = ok;
+  for (int i = 0; i < 100000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
+  many_headers += "Content-Length: " + std::to_string(site.chapters[1].page.size()) + "\r\n\r\n" +
+                  site.chapters[1].page;
+  struct {
+    const char* name;
+    Script script;
+    std::string report;  // empty: the chapter arrives whole
+  } cases[] = {
+      {"reset mid-body",
+       Script().Send(ok + "Content-Length: 5000\r\n\r\n<h2>x").Pause(milliseconds(30)).Reset(),
+       "Socket Error # 10054\r\nConnection reset by peer."},
+      {"close mid-headers", Script::Bytes(ok + "Content-Type: text/html\r\nX-A: 1"),
+       "Undefined situation."},
+      {"close in the status line", Script::Bytes("HTTP/1.1 20"), "Connection Closed Gracefully."},
+      {"1 MB header line", Script::Bytes(ok + "X-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n"),
+       "Max line length exceeded."},
+      {"garbage status line", Script::Bytes("garbage\r\n\r\n"), "garbage."},
+      {"100,000 header lines", Script::Bytes(many_headers), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports_.clear();
+    auto server = ServeWithFault(site, c.script);
+    auto form = ReadyForm(*server);
+    QTest::mouseClick(form->startBtn, Qt::LeftButton);
+    if (c.report.empty()) {
+      EXPECT_TRUE(reports_.empty());
+      EXPECT_EQ(site.ExpectedNovel(), form->novelContent);
+      continue;
+    }
+    ASSERT_EQ(1u, reports_.size());
+    EXPECT_EQ(c.report, reports_[0]);
+    EXPECT_EQ(site.chapters[0].expected, form->novelContent);
+  }
+}
+
+TEST_F(FaultTest, CollectedTextSurvivesAFailureForTheNextRun) {
+  const NovelSite site = MakeNovelSite(3);
+  auto server = ServeWithFault(site, Script::Bytes("HTTP/1.1 500 Oops\r\n\r\n"));
+  auto form = ReadyForm(*server);
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  ASSERT_EQ((std::vector<std::string>{"HTTP/1.1 500 Oops."}), reports_);
+
+  auto good = ServeWithFault(site, Script::Bytes(HttpResponse(site.chapters[1].page)));
+  form->novelIndex1->setText(QString::fromStdString(good->Url("")));
+  QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  EXPECT_EQ(site.chapters[0].expected + site.ExpectedNovel(), ReadFile("novel.txt"));
+}
+
+// A body that never ends keeps the fetch waiting; the window still answers
+// (the stop button works), and once the peer goes the chapter is kept.
+TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
+  const NovelSite site = MakeNovelSite(3);
+  auto server = ServeWithFault(
+      site, Script().Send("HTTP/1.1 200 OK\r\n\r\n<h2>endless</h2>").SendUntilStopped(std::string(4096, 'z')));
+  auto form = ReadyForm(*server);
+  auto stopper = WhenReady([&] { return server->connection_count() >= 4; },
+                           [&] {
+                             QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+                             server->Stop();
+                           });
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  EXPECT_TRUE(reports_.empty());
+  const QStringList shown = LogMessages(*form);
+  ASSERT_GE(shown.size(), 4);
+  EXPECT_EQ(QString::fromUtf8("当前第 2 个章节:endless"), shown[2]);
+  EXPECT_EQ(QString::fromUtf8("采集中断,请保存当前采集结果..."), shown[3]);
+}
+
+TEST_F(FaultTest, FullDiskWhileWritingTheNovelKeepsTheText) {
+  const NovelSite site = MakeNovelSite(3);
+  auto server = ServeWithFault(site, Script::Bytes(HttpResponse(site.chapters[1].page)));
+  auto form = ReadyForm(*server);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ((std::vector<std::string>{"Stream write error."}), reports_);
+  EXPECT_EQ(site.ExpectedNovel(), form->novelContent);
+
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  EXPECT_EQ(site.ExpectedNovel() + site.ExpectedNovel(), ReadFile("novel.txt"));
+}
+
+TEST_F(FaultTest, ReadOnlyProgramFolder) {
+  const NovelSite site = MakeNovelSite(2);
+  auto server = ServeWithFault(site, Script::Bytes(HttpResponse(site.chapters[1].page)));
+  auto form = ReadyForm(*server);
+  chmod(folder_.c_str(), 0555);
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  form.reset();
+  ASSERT_EQ(2u, reports_.size());
+  EXPECT_EQ("Cannot create file \"" + folder_ + "novel.txt\". Permission denied.", reports_[0]);
+  EXPECT_EQ("Unable to write to " + folder_ + "setup.ini.", reports_[1]);
+}
+
+TEST_F(FaultTest, SettingsFileThatIsAFolder) {
+  mkdir(Path("setup.ini").c_str(), 0755);
+  auto form = MakeForm();
+  EXPECT_EQ(QString::fromUtf8("<br />"), form->paraedit->text());
+  form.reset();
+  EXPECT_EQ((std::vector<std::string>{"Unable to write to " + folder_ + "setup.ini."}), reports_);
+}
+
+}  // namespace
+}  // namespace pagewick
