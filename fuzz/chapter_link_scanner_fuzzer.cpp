@@ -1,0 +1,132 @@
+// Fuzz target: the chapter link scan with arbitrary markers.
+//
+// Any pattern may fail to compile; that must surface as a Failure with the
+// compile message at the first NextMatch and nowhere else. Every match must
+// be non-empty, matches must not overlap, and each address must be the
+// prefix followed by TextBetween of the match. Where neither marker holds a
+// pattern metacharacter the matches are also checked against a hand-written
+// scan: the start marker, the shortest run of bytes without a line end, the
+// end marker, leftmost first.
+//
+// Input: fields start marker, end marker, prefix; the list region is the rest.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/failure.h"
+#include "download/chapter_link_scanner.h"
+#include "fuzz_input.h"
+#include "rules/markers.h"
+
+namespace {
+
+bool IsLineEnd(unsigned char c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85;
+}
+
+bool IsLiteral(std::string_view marker) {
+  return marker.find_first_of("\\*+?{^.$|()[") == std::string_view::npos;
+}
+
+// The matches of start + ".*?" + end for literal markers, empty matches
+// refused, each search beginning where the previous match ended.
+std::vector<std::string> ReferenceMatches(std::string_view subject,
+                                          std::string_view start,
+                                          std::string_view end) {
+  std::vector<std::string> matches;
+  size_t from = 0;
+  while (from <= subject.size()) {
+    bool found = false;
+    for (size_t i = from; i <= subject.size() && !found; ++i) {
+      // A pattern that begins with ".*?" is tried by PCRE only where a line
+      // begins, and the LF of a CR LF pair begins none; from the line's
+      // start the run cannot get past the CR, so no match starts there.
+      if (start.empty() && i > 0 && i < subject.size() && subject[i - 1] == '\r' &&
+          subject[i] == '\n') {
+        continue;
+      }
+      if (subject.compare(i, start.size(), start) != 0 ||
+          i + start.size() > subject.size()) {
+        continue;
+      }
+      // Grow the run one byte at a time until the end marker follows it.
+      for (size_t run_end = i + start.size(); run_end <= subject.size(); ++run_end) {
+        if (run_end + end.size() <= subject.size() &&
+            subject.compare(run_end, end.size(), end) == 0 &&
+            run_end + end.size() > i) {
+          matches.emplace_back(subject.substr(i, run_end + end.size() - i));
+          from = run_end + end.size();
+          found = true;
+          break;
+        }
+        if (run_end == subject.size() ||
+            IsLineEnd(static_cast<unsigned char>(subject[run_end]))) {
+          break;
+        }
+      }
+    }
+    if (!found) break;
+  }
+  return matches;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using pagewick::Escaped;
+  pagewick::FuzzInput input(data, size);
+  const std::string start = input.Field();
+  const std::string end = input.Field();
+  const std::string prefix = input.Field();
+  const std::string subject = input.Rest();
+
+  pagewick::ChapterLinkScanner scanner(subject, start, end);
+  std::vector<std::string> matches;
+  std::string matched;
+  try {
+    if (scanner.NextMatch(&matched)) matches.push_back(matched);
+  } catch (const pagewick::Failure& failure) {
+    static constexpr std::string_view kCompile =
+        "TPerlRegEx.Compile() - Error in regex at offset ";
+    FUZZ_CHECK(failure.message().compare(0, kCompile.size(), kCompile) == 0,
+               "unexpected failure \"%s\"", Escaped(failure.message()).c_str());
+    FUZZ_CHECK(!IsLiteral(start) || !IsLiteral(end),
+               "literal markers \"%s\" \"%s\" failed to compile: %s",
+               Escaped(start).c_str(), Escaped(end).c_str(),
+               Escaped(failure.message()).c_str());
+    return 0;
+  }
+  // Matches are non-empty and do not overlap, so there are at most as many
+  // as the subject has bytes.
+  size_t total = matches.empty() ? 0 : matches.back().size();
+  while (!matches.empty() && scanner.NextMatch(&matched)) {
+    FUZZ_CHECK(matches.size() < subject.size(), "more matches than bytes");
+    matches.push_back(matched);
+    total += matched.size();
+  }
+  FUZZ_CHECK(!scanner.NextMatch(&matched), "a match after the end of the list");
+  FUZZ_CHECK(total <= subject.size(), "matches longer than the subject");
+
+  for (const std::string& m : matches) {
+    FUZZ_CHECK(!m.empty(), "an empty match");
+    FUZZ_CHECK(subject.find(m) != std::string::npos, "a match not in the subject");
+    const std::string url = pagewick::ChapterUrlFor(prefix, m, start, end);
+    FUZZ_CHECK(url == prefix + pagewick::TextBetween(m, start, end),
+               "ChapterUrlFor(\"%s\", \"%s\") = \"%s\"", Escaped(prefix).c_str(),
+               Escaped(m).c_str(), Escaped(url).c_str());
+  }
+
+  if (IsLiteral(start) && IsLiteral(end)) {
+    const std::vector<std::string> expected = ReferenceMatches(subject, start, end);
+    FUZZ_CHECK(matches == expected,
+               "markers \"%s\" \"%s\" in \"%s\": %zu matches, reference %zu; "
+               "first \"%s\" vs \"%s\"",
+               Escaped(start).c_str(), Escaped(end).c_str(),
+               Escaped(subject).c_str(), matches.size(), expected.size(),
+               matches.empty() ? "" : Escaped(matches.front()).c_str(),
+               expected.empty() ? "" : Escaped(expected.front()).c_str());
+  }
+  return 0;
+}
