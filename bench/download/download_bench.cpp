@@ -4,11 +4,17 @@
 // each, the process's peak resident memory next to the novel file's size,
 // and how the run's time grows from the smaller to the larger novel.
 //
-//   download_bench [small_count [large_count]]    (default 2000 5000)
+//   download_bench [--hidden] [--rounds=N] [small_count [large_count]]
+//
+// Defaults: 2000 and 5000 chapters, 3 rounds each. The window is shown, as a
+// user has it; --hidden leaves it hidden, which takes the painting out of
+// the run, to tell the two apart. With one count only that size is run.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -116,21 +122,26 @@ std::string WriteCurlConfig(const fs::path& dir, const NginxServer& nginx, int c
 
 struct RunResult {
   double seconds = -1;  // -1: the run did not get going
+  double user_seconds = 0;     // this process's CPU time during the run
+  double system_seconds = 0;
+  std::vector<double> splits;  // seconds for each fifth of the chapters
   uint64_t peak_rss = 0;
   uint64_t file_size = 0;
   bool file_ok = false;
   std::vector<std::string> reports;
 };
 
+double CpuSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
 // A fresh window in its own program folder: the four test steps, then
 // 开始采集下载, timed from the click until it returns.
 RunResult RunWindow(const fs::path& folder, const NginxServer& nginx, int chapters,
-                    const Digest& expected) {
+                    const Digest& expected, bool shown) {
   fs::create_directories(folder);
   RunResult result;
   TForm1 form(nullptr, folder.string() + "/");
   form.SetFailureSink([&result](const std::string& text) { result.reports.push_back(text); });
-  form.show();
+  if (shown) form.show();
   QApplication::processEvents();
   const QString site = QString::fromStdString(nginx.Url(""));
   form.novelIndex1->setText(site);
@@ -143,10 +154,38 @@ RunResult RunWindow(const fs::path& folder, const NginxServer& nginx, int chapte
   }
   if (!form.startBtn->isEnabled()) return result;
 
+  // The log holds one line per chapter after the scan line and ends with a
+  // line break, so its block count tells how far the run has come. Reading
+  // it from a timer costs nothing next to a chapter, and the splits show
+  // whether chapters get slower as the run goes on.
+  const int fifth = std::max(1, chapters / 5);
+  QTimer progress;
+  progress.setInterval(5);
+  Clock::time_point last;
+  QObject::connect(&progress, &QTimer::timeout, [&] {
+    const int done = form.novelText->blockCount() - 2;
+    const int next = static_cast<int>(result.splits.size()) + 1;
+    if (next < 5 && done >= fifth * next) {
+      const auto now = Clock::now();
+      result.splits.push_back(Seconds(now - last));
+      last = now;
+    }
+  });
+  progress.start();
   ResetPeakRss();
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   const auto start = Clock::now();
+  last = start;
   form.startBtn->click();
-  result.seconds = Seconds(Clock::now() - start);
+  const auto end = Clock::now();
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  progress.stop();
+  result.seconds = Seconds(end - start);
+  result.splits.push_back(Seconds(end - last));
+  result.user_seconds = CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime);
+  result.system_seconds = CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime);
   result.peak_rss = PeakRss();
   bool exists = false;
   const Digest got = FileDigest((folder / kNovelName).string() + ".txt", &exists);
@@ -155,11 +194,69 @@ RunResult RunWindow(const fs::path& folder, const NginxServer& nginx, int chapte
   return result;
 }
 
-int Run(int small, int large) {
+// Rounds of curl and the window taking turns, so that both see the same
+// machine; the best of each is compared. Returns the best run's seconds,
+// or -1 when something failed.
+double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSite& site,
+               int chapters, bool shown, int rounds) {
+  std::printf("\n== %d chapters (novel %.1f MB expected), best of %d rounds ==\n", chapters,
+              Mb(site.expected[chapters].size()), rounds);
+  const std::string config = WriteCurlConfig(dir, nginx, chapters);
+  const std::string report = (dir / "curl-report.txt").string();
+  RunResult best;
+  double best_curl = -1;
+  uint64_t peak_rss = 0;
+  bool ok = true;
+  for (int round = 1; round <= rounds; ++round) {
+    const CurlResult curl = TimeCurl(config, report);
+    const fs::path folder = dir / ("program-" + std::to_string(chapters) + "-" + std::to_string(round));
+    const RunResult run = RunWindow(folder, nginx, chapters, site.expected[chapters], shown);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    for (const std::string& text : run.reports) std::printf("  failure report: %s\n", text.c_str());
+    if (run.seconds < 0 || curl.seconds < 0) {
+      std::printf("  round %d FAILED (window run %.3f s, curl %.3f s)\n", round, run.seconds,
+                  curl.seconds);
+      return -1;
+    }
+    std::printf("  round %d: window %.3f s (user %.3f s, system %.3f s; fifths", round,
+                run.seconds, run.user_seconds, run.system_seconds);
+    for (double split : run.splits) std::printf(" %.3f", split);
+    std::printf(")  curl %.3f s (%ld connections)\n", curl.seconds, curl.connections);
+    if (curl.connections != chapters) {
+      std::printf("  curl did not open one connection per page\n");
+      ok = false;
+    }
+    if (!run.file_ok) {
+      std::printf("  novel file MISMATCH (%llu bytes, expected %llu)\n",
+                  static_cast<unsigned long long>(run.file_size),
+                  static_cast<unsigned long long>(site.expected[chapters].size()));
+      ok = false;
+    }
+    peak_rss = std::max(peak_rss, run.peak_rss);
+    if (best.seconds < 0 || run.seconds < best.seconds) best = run;
+    if (best_curl < 0 || curl.seconds < best_curl) best_curl = curl.seconds;
+  }
+  std::printf("  window run          %8.3f s  (%.0f chapters/s)\n", best.seconds,
+              chapters / best.seconds);
+  std::printf("  curl, one process   %8.3f s  (%.0f pages/s, a new connection each)\n", best_curl,
+              chapters / best_curl);
+  std::printf("  ratio run/curl      %8.2f     (target <= 1.50, aim 1.00)\n",
+              best.seconds / best_curl);
+  const double limit = 150.0 * 1024 * 1024 + 3.0 * best.file_size;
+  std::printf("  peak RSS of a run   %8.1f MB  novel file %.1f MB  limit %.1f MB  %s\n",
+              Mb(peak_rss), Mb(best.file_size), Mb(limit), peak_rss <= limit ? "within" : "OVER");
+  std::printf("  novel file          %s (%llu bytes, expected %llu)\n", ok ? "OK" : "MISMATCH",
+              static_cast<unsigned long long>(best.file_size),
+              static_cast<unsigned long long>(site.expected[chapters].size()));
+  return ok ? best.seconds : -1;
+}
+
+int Run(int small, int large, bool shown, int rounds) {
   const fs::path dir =
       fs::temp_directory_path() / ("pagewick-download-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  std::printf("writing a %d-chapter GBK site...\n", large);
+  std::printf("window %s; writing a %d-chapter GBK site...\n", shown ? "shown" : "hidden", large);
   const LargeNovelSite site = WriteLargeNovelSite((dir / "site").string(), large, {small, large});
   std::printf("  %.1f MB of chapter pages, %.1f KB per page\n", Mb(site.page_bytes),
               site.page_bytes / 1024.0 / large);
@@ -167,53 +264,14 @@ int Run(int small, int large) {
   int status = 0;
   {
     NginxServer nginx = NginxServer::Start((dir / "site").string());
-    const std::string report = (dir / "curl-report.txt").string();
     // Untimed: brings every page into the page cache and nginx up to speed.
-    TimeCurl(WriteCurlConfig(dir, nginx, large), report);
-
-    double small_seconds = -1;
-    for (int chapters : {small, large}) {
-      std::printf("\n== %d chapters (novel %.1f MB expected) ==\n", chapters,
-                  Mb(site.expected[chapters].size()));
-      const std::string config = WriteCurlConfig(dir, nginx, chapters);
-      const CurlResult curl_before = TimeCurl(config, report);
-      const RunResult run = RunWindow(dir / ("program-" + std::to_string(chapters)), nginx,
-                                      chapters, site.expected[chapters]);
-      const CurlResult curl_after = TimeCurl(config, report);
-      for (const std::string& text : run.reports) {
-        std::printf("  failure report: %s\n", text.c_str());
-      }
-      if (run.seconds < 0 || curl_before.seconds < 0 || curl_after.seconds < 0) {
-        std::printf("  FAILED (window run %.3f s, curl %.3f / %.3f s)\n", run.seconds,
-                    curl_before.seconds, curl_after.seconds);
-        status = 1;
-        continue;
-      }
-      const double curl = std::min(curl_before.seconds, curl_after.seconds);
-      std::printf("  window run          %8.3f s  (%.0f chapters/s)\n", run.seconds,
-                  chapters / run.seconds);
-      std::printf("  curl, one process   %8.3f s  (before %.3f s, after %.3f s; %ld and %ld "
-                  "connections for %d pages)\n",
-                  curl, curl_before.seconds, curl_after.seconds, curl_before.connections,
-                  curl_after.connections, chapters);
-      std::printf("  ratio run/curl      %8.2f     (target <= 1.50, aim 1.00)\n", run.seconds / curl);
-      const double limit = 150.0 * 1024 * 1024 + 3.0 * run.file_size;
-      std::printf("  peak RSS of run     %8.1f MB  novel file %.1f MB  limit %.1f MB  %s\n",
-                  Mb(run.peak_rss), Mb(run.file_size), Mb(limit),
-                  run.peak_rss <= limit ? "within" : "OVER");
-      std::printf("  novel file          %s (%llu bytes, expected %llu)\n",
-                  run.file_ok ? "OK" : "MISMATCH", static_cast<unsigned long long>(run.file_size),
-                  static_cast<unsigned long long>(site.expected[chapters].size()));
-      if (curl_before.connections != chapters || curl_after.connections != chapters) {
-        std::printf("  curl did not open one connection per page\n");
-      }
-      if (!run.file_ok) status = 1;
-      if (chapters == small) {
-        small_seconds = run.seconds;
-      } else if (small_seconds > 0) {
-        std::printf("\ntime(%d) / time(%d)   %8.2f     (target <= 2.70; %.2f would be linear)\n",
-                    large, small, run.seconds / small_seconds, static_cast<double>(large) / small);
-      }
+    TimeCurl(WriteCurlConfig(dir, nginx, large), (dir / "curl-report.txt").string());
+    const double small_seconds = Measure(dir, nginx, site, small, shown, rounds);
+    const double large_seconds = large > small ? Measure(dir, nginx, site, large, shown, rounds) : -1;
+    if (small_seconds < 0 || (large > small && large_seconds < 0)) status = 1;
+    if (small_seconds > 0 && large_seconds > 0) {
+      std::printf("\ntime(%d) / time(%d)  %8.2f     (target <= 2.70; %.2f would be linear)\n",
+                  large, small, large_seconds / small_seconds, static_cast<double>(large) / small);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -230,12 +288,25 @@ int Run(int small, int large) {
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const int small = argc > 1 ? std::atoi(argv[1]) : 2000;
-  const int large = argc > 2 ? std::atoi(argv[2]) : 5000;
-  if (small < 1 || large < small) {
-    std::fprintf(stderr, "usage: download_bench [small_count [large_count]]\n");
+  bool shown = true;
+  int rounds = 3;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--hidden") {
+      shown = false;
+    } else if (arg.rfind("--rounds=", 0) == 0) {
+      rounds = std::atoi(arg.c_str() + 9);
+    } else {
+      counts.push_back(std::atoi(arg.c_str()));
+    }
+  }
+  const int small = counts.size() > 0 ? counts[0] : 2000;
+  const int large = counts.size() > 1 ? counts[1] : (counts.empty() ? 5000 : small);
+  if (small < 1 || large < small || rounds < 1 || counts.size() > 2) {
+    std::fprintf(stderr, "usage: download_bench [--hidden] [--rounds=N] [small_count [large_count]]\n");
     return 2;
   }
   QApplication app(argc, argv);
-  return pagewick::Run(small, large);
+  return pagewick::Run(small, large, shown, rounds);
 }
