@@ -46,6 +46,7 @@ constexpr char kNovelName[] = "基准小说";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+double CpuSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 // Peak resident set of this process since the last ResetPeakRss, in bytes
 // (VmHWM); falls back to the whole life's peak (ru_maxrss).
@@ -78,6 +79,7 @@ Digest FileDigest(const std::string& path, bool* exists) {
 
 struct CurlResult {
   double seconds = -1;  // -1: curl failed
+  double cpu_seconds = 0;  // curl's user and system time
   long connections = 0;  // sum of curl's num_connects over the transfers
 };
 
@@ -98,10 +100,12 @@ CurlResult TimeCurl(const std::string& config, const std::string& report) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return result;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const double seconds = Seconds(Clock::now() - start);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return result;
   result.seconds = seconds;
+  result.cpu_seconds = CpuSeconds(usage.ru_utime) + CpuSeconds(usage.ru_stime);
   std::ifstream in(report);
   long connects = 0;
   while (in >> connects) result.connections += connects;
@@ -130,8 +134,6 @@ struct RunResult {
   bool file_ok = false;
   std::vector<std::string> reports;
 };
-
-double CpuSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 // A fresh window in its own program folder: the four test steps, then
 // 开始采集下载, timed from the click until it returns.
@@ -205,6 +207,8 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
   const std::string report = (dir / "curl-report.txt").string();
   RunResult best;
   double best_curl = -1;
+  double best_cpu = -1;  // the window process's CPU time, least of the rounds
+  double best_curl_cpu = -1;
   uint64_t peak_rss = 0;
   bool ok = true;
   for (int round = 1; round <= rounds; ++round) {
@@ -222,7 +226,8 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
     std::printf("  round %d: window %.3f s (user %.3f s, system %.3f s; fifths", round,
                 run.seconds, run.user_seconds, run.system_seconds);
     for (double split : run.splits) std::printf(" %.3f", split);
-    std::printf(")  curl %.3f s (%ld connections)\n", curl.seconds, curl.connections);
+    std::printf(")  curl %.3f s (CPU %.3f s; %ld connections)\n", curl.seconds, curl.cpu_seconds,
+                curl.connections);
     if (curl.connections != chapters) {
       std::printf("  curl did not open one connection per page\n");
       ok = false;
@@ -234,6 +239,9 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
       ok = false;
     }
     peak_rss = std::max(peak_rss, run.peak_rss);
+    const double cpu = run.user_seconds + run.system_seconds;
+    if (best_cpu < 0 || cpu < best_cpu) best_cpu = cpu;
+    if (best_curl_cpu < 0 || curl.cpu_seconds < best_curl_cpu) best_curl_cpu = curl.cpu_seconds;
     if (best.seconds < 0 || run.seconds < best.seconds) best = run;
     if (best_curl < 0 || curl.seconds < best_curl) best_curl = curl.seconds;
   }
@@ -243,6 +251,11 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
               chapters / best_curl);
   std::printf("  ratio run/curl      %8.2f     (target <= 1.50, aim 1.00)\n",
               best.seconds / best_curl);
+  // On a shared machine the wall times swing with other load; CPU times
+  // swing less. The window's CPU time covers all its work, curl's only the
+  // client side, and nginx serves both alike.
+  std::printf("  CPU time            %8.3f s window, %.3f s curl (least of the rounds)\n", best_cpu,
+              best_curl_cpu);
   const double limit = 150.0 * 1024 * 1024 + 3.0 * best.file_size;
   std::printf("  peak RSS of a run   %8.1f MB  novel file %.1f MB  limit %.1f MB  %s\n",
               Mb(peak_rss), Mb(best.file_size), Mb(limit), peak_rss <= limit ? "within" : "OVER");
