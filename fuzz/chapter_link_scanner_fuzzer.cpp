@@ -40,11 +40,12 @@ std::vector<std::string> ReferenceMatches(std::string_view subject,
   while (from <= subject.size()) {
     bool found = false;
     for (size_t i = from; i <= subject.size() && !found; ++i) {
-      // A pattern that begins with ".*?" is tried by PCRE only where a line
-      // begins, and the LF of a CR LF pair begins none; from the line's
-      // start the run cannot get past the CR, so no match starts there.
-      if (start.empty() && i > 0 && i < subject.size() && subject[i - 1] == '\r' &&
-          subject[i] == '\n') {
+      // A pattern that begins with ".*?" is tried by PCRE at the search
+      // position and then only where a line begins, and the LF of a CR LF
+      // pair begins none; from the line's start the run cannot get past the
+      // CR, so no match starts at that LF unless the search starts there.
+      if (start.empty() && i > from && subject[i - 1] == '\r' &&
+          i < subject.size() && subject[i] == '\n') {
         continue;
       }
       if (subject.compare(i, start.size(), start) != 0 ||

@@ -61,6 +61,7 @@ SEEDS = {
         "syntax": field(b"<a.*?href=") + field(b"(>|/>)") + field(b"/") + b"<a id=1 href=2>x<a href=3/>",
         "alternative": field(b"a|b") + field(b"c") + field(b"") + b"xxbyyac",
         "lf_end_marker": field(b"") + field(b"\n") + field(b"") + b"a\r\nb\rc\n",
+        "crlf_search_start": field(b"") + field(b"\n\r") + field(b"") + b"x\n\r\n\r\n\r",
         "backtrack": field(b"(a+)+") + field(b"b") + field(b"") + b"a" * 40,
     },
     "ini_format": {
