@@ -31,14 +31,13 @@ constexpr char kEncodingKey[] = "网站编码";
 TForm1::TForm1(QWidget* parent, std::string programFolder)
     : QWidget(parent),
       programFolder_(std::move(programFolder)),
-      log_(nullptr),
       fetcher_(&TForm1::PumpEvents),
       failure_sink_([](const std::string& text) { ShowFailureBox(text); }) {
   CreateControls();
+  log_ = std::make_unique<StatusLog>(novelText);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  log_ = StatusLog(novelText);
   ConnectHandlers();
   RunHandler([this] { FormCreate(this); });
 }
@@ -172,77 +171,77 @@ void TForm1::novelCodeBoxChange(QObject*) {
 // --- Test steps -----------------------------------------------------------
 
 void TForm1::listViewsClick(QObject*) {
-  log_.Clear();
+  log_->Clear();
   if (novelList->text().isEmpty()) {
-    log_.Clear();
-    log_.Log(Gbk("请输入章节列表源码"));
+    log_->Clear();
+    log_->Log(Gbk("请输入章节列表源码"));
     return;
   }
-  log_.Log(Gbk("正在显示源码，如果显示乱码或者不显示，请切换网站编码..."));
+  log_->Log(Gbk("正在显示源码，如果显示乱码或者不显示，请切换网站编码..."));
   std::string page = fetcher_.FetchSiteText(Text(novelList), utf8Mode);
   listPageSource = std::move(page);
-  log_.AddLine(listPageSource);
+  log_->AddLine(listPageSource);
 }
 
 void TForm1::ChapterViewsClick(QObject*) {
-  log_.Clear();
+  log_->Clear();
   if (listPageSource.empty()) {
-    log_.Log(Gbk("请先显示章节列表的源码"));
+    log_->Log(Gbk("请先显示章节列表的源码"));
     return;
   }
   listBlock = TextBetween(listPageSource, Text(listStart), Text(listEnd));
-  log_.AddLine(listBlock);
+  log_->AddLine(listBlock);
 }
 
 void TForm1::ChapterViewClick(QObject*) {
-  log_.Clear();
+  log_->Clear();
   if (listBlock.empty()) {
-    log_.Log(Gbk("请先显示列表范围"));
+    log_->Log(Gbk("请先显示列表范围"));
     return;
   }
-  log_.Log(Gbk("正在测试章节规则，请稍候..."));
+  log_->Log(Gbk("正在测试章节规则，请稍候..."));
   const std::string link = TextBetween(listBlock, Text(ChapterStart), Text(ChapterEnd));
   const std::string address = Text(novelIndex1) + link;
-  log_.AddLine(address);
+  log_->AddLine(address);
   std::string page = fetcher_.FetchSiteText(address, utf8Mode);
   chapterPageSource = std::move(page);
-  log_.AddLine(chapterPageSource);
+  log_->AddLine(chapterPageSource);
 }
 
 void TForm1::bodyViewsClick(QObject*) {
-  log_.Clear();
+  log_->Clear();
   if (chapterPageSource.empty()) {
-    log_.Log(Gbk("请先显示章节源码"));
+    log_->Log(Gbk("请先显示章节源码"));
     return;
   }
-  log_.Log(Gbk("正在测试正文规则，请稍候..."));
+  log_->Log(Gbk("正在测试正文规则，请稍候..."));
   const std::string title = TextBetween(chapterPageSource, Text(titleStart), Text(titleEnd));
   std::string body = TextBetween(chapterPageSource, Text(bodyStart), Text(bodyEnd));
   body = ReplaceEvery(body, Text(paraedit), kLineBreak);
-  log_.Log(Gbk("这是测试的标题：") + kLineBreak + title);
-  log_.Log(Gbk("这是测试的正文：") + kLineBreak + body);
+  log_->Log(Gbk("这是测试的标题：") + kLineBreak + title);
+  log_->Log(Gbk("这是测试的正文：") + kLineBreak + body);
   startBtn->setEnabled(true);
 }
 
 // --- Download run ---------------------------------------------------------
 
 void TForm1::startBtnClick(QObject*) {
-  log_.Clear();
+  log_->Clear();
   if (chapterPageSource.empty()) {
-    log_.Log(Gbk("请先测试规则是否正确..."));
+    log_->Log(Gbk("请先测试规则是否正确..."));
     return;
   }
   startBtn->setEnabled(false);
   stopFlag = 0;
   stopBtn->setEnabled(true);
-  log_.Log(Gbk("正在扫描章节目录..."));
+  log_->Log(Gbk("正在扫描章节目录..."));
   ChapterLinkScanner scanner(listBlock, Text(ChapterStart), Text(ChapterEnd));
   const std::string chapter_prefix = Gbk("当前第 ");
   const std::string chapter_infix = Gbk(" 个章节:");
   std::string match;
   for (int n = 1; scanner.NextMatch(&match); ++n) {
     if (stopFlag == 1) {
-      log_.Log(Gbk("采集中断,请保存当前采集结果..."));
+      log_->Log(Gbk("采集中断,请保存当前采集结果..."));
       break;
     }
     // Every box is read afresh for each chapter: a rule fixed during a run
@@ -251,14 +250,14 @@ void TForm1::startBtnClick(QObject*) {
         ChapterUrlFor(Text(novelIndex1), match, Text(ChapterStart), Text(ChapterEnd));
     const std::string page = fetcher_.FetchSiteText(address, utf8Mode);
     const std::string title = TextBetween(page, Text(titleStart), Text(titleEnd));
-    log_.Log(chapter_prefix + std::to_string(n) + chapter_infix + title);
+    log_->Log(chapter_prefix + std::to_string(n) + chapter_infix + title);
     const std::string body = CleanChapterText(
         TextBetween(page, Text(bodyStart), Text(bodyEnd)), Text(paraedit));
     novelContent.append(title).append(kLineBreak).append(body);
   }
   novel->Clear();
   novel->SetText(novelContent);
-  log_.Log(Gbk("采集完成..."));
+  log_->Log(Gbk("采集完成..."));
   startBtn->setEnabled(true);
   stopBtn->setEnabled(false);
   savebtn->click();
@@ -272,7 +271,7 @@ void TForm1::stopBtnClick(QObject*) {
 void TForm1::savebtnClick(QObject*) {
   const NovelFilePath path = NovelFilePathFor(programFolder_, Text(novelNameEdit));
   WriteNovelFile(path, novel->Text());
-  log_.Log(Gbk("保存成功,路径为:") + path.shown);
+  log_->Log(Gbk("保存成功,路径为:") + path.shown);
 }
 
 }  // namespace pagewick

@@ -139,7 +139,7 @@ class TForm1 : public QWidget {
   void SetText(QLineEdit* edit, std::string_view gbk);
 
   const std::string programFolder_;
-  StatusLog log_;
+  std::unique_ptr<StatusLog> log_;
   PageFetcher fetcher_;
   std::function<void(const std::string&)> failure_sink_;
   int handler_depth_ = 0;

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "app/widget_text.h"
 
@@ -43,6 +44,21 @@ std::string LogStamp(std::time_t moment) {
 
 std::string LogStamp() { return LogStamp(std::time(nullptr)); }
 
+StatusLog::StatusLog(QPlainTextEdit* view) : view_(view), refresh_(new QTimer(view)) {
+  // Whole page sources pass through the log; keeping each added line as an
+  // undo step would hold every one of them in memory again.
+  view_->setUndoRedoEnabled(false);
+  refresh_->setSingleShot(true);
+  refresh_->setInterval(kRefreshMs);
+  QObject::connect(refresh_, &QTimer::timeout, view_, [view] {
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    view->setUpdatesEnabled(true);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  });
+}
+
 void StatusLog::Clear() { view_->clear(); }
 
 void StatusLog::AddLine(std::string_view text) {
@@ -56,9 +72,11 @@ void StatusLog::AddLine(std::string_view text) {
   } else {
     piece.prepend(QChar::ParagraphSeparator);
   }
+  if (!refresh_->isActive()) {
+    view_->setUpdatesEnabled(false);
+    refresh_->start();
+  }
   cursor.insertText(piece);
-  view_->setTextCursor(cursor);
-  view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 
 void StatusLog::Log(std::string_view message) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class QPlainTextEdit;
+class QTimer;
 
 namespace pagewick {
 
@@ -17,9 +18,17 @@ std::string LogStamp(std::time_t moment);
 std::string LogStamp();
 
 // The log view operations on a text view that the window owns. Texts are GBK.
+//
+// A download adds a line per chapter, and redrawing the view after each one
+// would cost more than fetching the chapter; so the view is redrawn and
+// scrolled at most every kRefreshMs while lines keep coming. Its text is
+// always up to date.
 class StatusLog {
  public:
-  explicit StatusLog(QPlainTextEdit* view) : view_(view) {}
+  static constexpr int kRefreshMs = 40;
+
+  // `view` owns everything the log needs; the log may be copied freely.
+  explicit StatusLog(QPlainTextEdit* view);
 
   // Removes all text.
   void Clear();
@@ -33,6 +42,7 @@ class StatusLog {
 
  private:
   QPlainTextEdit* view_;
+  QTimer* refresh_;  // a child of the view
 };
 
 }  // namespace pagewick

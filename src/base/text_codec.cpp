@@ -70,19 +70,22 @@ std::string ConvertLossy(const IconvHandle& cd, std::string_view input,
 
 }  // namespace
 
+// Every widget read and log line converts a short text; opening a
+// descriptor each time would cost more than the conversion. Each thread keeps
+// one per direction, reset before every use.
 std::string Utf8ToGbk(std::string_view utf8) {
-  IconvHandle cd("CP936", "UTF-8");
+  static thread_local const IconvHandle cd("CP936", "UTF-8");
   return ConvertLossy(cd, utf8, "?", Utf8SequenceLength);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  IconvHandle cd("UTF-8", "CP936");
+  static thread_local const IconvHandle cd("UTF-8", "CP936");
   return ConvertLossy(cd, gbk, "\xEF\xBF\xBD",
                       [](unsigned char) { return size_t{1}; });
 }
 
 std::string Utf16ToGbk(std::u16string_view utf16) {
-  IconvHandle cd("CP936", "UTF-16LE");
+  static thread_local const IconvHandle cd("CP936", "UTF-16LE");
   std::string out;
   out.reserve(utf16.size() * 2);
   std::string run;  // little-endian bytes of the current run of non-surrogates

@@ -1,6 +1,8 @@
 #include "app/status_log.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,18 @@ TEST_F(StatusLogTest, TakesAWholePageAsOneEntry) {
   log_.AddLine(page);
   const QString text = Shown();
   EXPECT_EQ(ToWidgetText(page) + "\n", text);
+}
+
+TEST_F(StatusLogTest, ViewCatchesUpWithTheEndWhileLinesKeepComing) {
+  view_.resize(300, 100);
+  view_.show();
+  for (int i = 0; i < 500; ++i) log_.AddLine("line " + std::to_string(i));
+  EXPECT_EQ(501, view_.document()->blockCount());  // the text is never behind
+  QTest::qWait(3 * StatusLog::kRefreshMs);
+  EXPECT_TRUE(view_.updatesEnabled());
+  EXPECT_EQ(view_.verticalScrollBar()->maximum(), view_.verticalScrollBar()->value());
+  EXPECT_GT(view_.verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(view_.textCursor().atEnd());
 }
 
 }  // namespace
