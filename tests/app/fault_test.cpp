@@ -111,7 +111,8 @@ TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
   auto server = ServeWithFault(
       site, Script().Send("HTTP/1.1 200 OK\r\n\r\n<h2>endless</h2>").SendUntilStopped(std::string(4096, 'z')));
   auto form = ReadyForm(*server);
-  auto stopper = WhenReady([&] { return server->connection_count() >= 4; },
+  // The list page, chapter 1 twice (test step and run), then chapter 2.
+  auto stopper = WhenReady([&] { return server->Requests().size() >= 4; },
                            [&] {
                              QTest::mouseClick(form->stopBtn, Qt::LeftButton);
                              server->Stop();
