@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 
@@ -238,6 +239,52 @@ TEST_F(DownloadRunTest, UnwritableNovelNameIsReportedAndTheTextKept) {
   ::mkdir(Path("没有").c_str(), 0755);
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   EXPECT_EQ(site.ExpectedNovel() + site.ExpectedNovel(), ReadFile("没有/这本.txt"));
+}
+
+// Stop, then start again while the first run waits for chapter 2: the second
+// run goes through inside the first, which then carries on with its own scan
+// and can no longer be stopped.
+TEST_F(DownloadRunTest, RunStartedInsideAWaitingRun) {
+  const NovelSite site = MakeNovelSite(3);
+  auto routes = Routes(site);
+  std::atomic<int> chapter_two_requests{0};
+  ScriptedServer server([&](const std::string& request) {
+    const std::string target = ScriptedServer::RequestTarget(request);
+    // Only the first run's fetch of chapter 2 is held.
+    if (target == "/book/2.html" && chapter_two_requests++ == 0) {
+      return Script().WaitForSignal().Send(routes[target].response);
+    }
+    return Script::Bytes(routes[target].response);
+  });
+  auto form = MakeForm();
+  PointAt(*form, server.Url(""), false);
+  RunTestSteps(*form);
+  auto nested = WhenReady(
+      [&] {
+        return ScriptedServer::RequestTarget(server.Requests().back()) == "/book/2.html";
+      },
+      [&] {
+        QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+        // A test step inside the run replaces the list region; the running
+        // scan keeps the one it took at its start.
+        form->listEnd->setText("nowhere");
+        QTest::mouseClick(form->ChapterViews, Qt::LeftButton);
+        form->listEnd->setText(U("<div class=\"tishi\">"));
+        QTest::mouseClick(form->ChapterViews, Qt::LeftButton);
+        QTest::mouseClick(form->startBtn, Qt::LeftButton);
+        EXPECT_FALSE(form->stopBtn->isEnabled());
+        EXPECT_EQ(0, form->stopFlag);
+        server.Signal();
+      });
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  const auto& c = site.chapters;
+  EXPECT_EQ(c[0].expected + site.ExpectedNovel() + c[1].expected + c[2].expected, NovelFile());
+  // The nested run emptied the log; the outer one went on writing into it.
+  QStringList expected{U("正在扫描章节目录...")};
+  expected << ChapterLines(site, 1, 3) << U("采集完成...") << SaveLine()
+           << ChapterLines(site, 2, 3) << U("采集完成...") << SaveLine();
+  EXPECT_EQ(expected, LogMessages(*form));
+  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(DownloadRunTest, ClosingDuringARunLetsItFinishThenCloses) {
