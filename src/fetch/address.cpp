@@ -2,23 +2,13 @@
 
 #include <cstddef>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 #include "base/gbk.h"
 
 namespace pagewick {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Control bytes and the blank would end the request line or start a new
 // header line; they travel percent-encoded. Everything else goes raw.
@@ -103,10 +93,10 @@ Address ParseAddress(std::string_view raw) {
   }
 
   std::string_view scheme = address.substr(0, scheme_end);
-  if (EqualsNoCase(scheme, "https")) {
+  if (EqualsIgnoringAsciiCase(scheme, "https")) {
     throw Failure("IOHandler value is not valid");
   }
-  if (!EqualsNoCase(scheme, "http")) throw Failure("");
+  if (!EqualsIgnoringAsciiCase(scheme, "http")) throw Failure("");
 
   std::string_view after = address.substr(scheme_end + 3);
   size_t slash = after.find('/');

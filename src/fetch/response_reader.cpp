@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/failure.h"
 
 namespace pagewick {
@@ -115,17 +116,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A decimal number with an optional sign, or nullopt.
 std::optional<int64_t> ParseDecimal(std::string_view text) {
   bool negative = false;
@@ -173,7 +163,7 @@ struct Head {
     for (const std::string& line : lines) {
       size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
-      if (EqualsNoCase(TrimBlanks(std::string_view(line).substr(0, colon)),
+      if (EqualsIgnoringAsciiCase(TrimBlanks(std::string_view(line).substr(0, colon)),
                        name)) {
         return TrimBlanks(std::string_view(line).substr(colon + 1));
       }

@@ -10,24 +10,12 @@
 #include "download/regex.h"
 #include "rules/markers.h"
 
+#include "support/printable.h"
+
 namespace pagewick {
 namespace {
 
 using namespace std::string_literals;
-
-std::string Hex(std::string_view s) {
-  std::string out;
-  char buffer[8];
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
 
 TEST(ChapterTextCleanerTest, CleansWithTheDefaultMarker) {
   struct {

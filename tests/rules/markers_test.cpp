@@ -9,25 +9,12 @@
 
 #include "base/gbk.h"
 
+#include "support/printable.h"
+
 namespace pagewick {
 namespace {
 
 using namespace std::string_literals;
-
-// Shows GBK and control bytes readably when a case fails.
-std::string Hex(std::string_view s) {
-  std::string out;
-  char buffer[8];
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
 
 TEST(MarkersTest, MarkerPos) {
   struct {
