@@ -6,15 +6,14 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <map>
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
 #include "novel_site.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_server.h"
 #include "window_driver.h"
 
@@ -129,15 +128,10 @@ TEST_F(FaultTest, FullDiskWhileWritingTheNovelKeepsTheText) {
   const NovelSite site = MakeNovelSite(3);
   auto server = ServeWithFault(site, Script::Bytes(HttpResponse(site.chapters[1].page)));
   auto form = ReadyForm(*server);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit limit = old_limit;
-  limit.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  QTest::mouseClick(form->startBtn, Qt::LeftButton);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  {
+    FileSizeLimit full_disk(100);
+    QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  }
   EXPECT_EQ((std::vector<std::string>{"Stream write error."}), reports_);
   EXPECT_EQ(site.ExpectedNovel(), form->novelContent);
 

@@ -1,15 +1,14 @@
 #include "download/novel_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "base/failure.h"
+#include "support/file_size_limit.h"
 
 namespace pagewick {
 namespace {
@@ -91,15 +90,11 @@ TEST_F(NovelFileTest, CreationFailuresNameThePathAndTheReason) {
 
 TEST_F(NovelFileTest, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
   const NovelFilePath path = NovelFilePathFor(folder_, "big");
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit limit = old_limit;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const std::string message = FailureOf(path, std::string(10000, 'z'));
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string message;
+  {
+    FileSizeLimit full_disk(4096);
+    message = FailureOf(path, std::string(10000, 'z'));
+  }
   EXPECT_EQ("Stream write error", message);
   EXPECT_EQ(std::string(4096, 'z'), Read(path.disk));
 }

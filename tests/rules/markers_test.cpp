@@ -10,6 +10,7 @@
 #include "base/gbk.h"
 
 #include "support/printable.h"
+#include "support/reference_markers.h"
 
 namespace pagewick {
 namespace {
@@ -144,61 +145,6 @@ TEST(MarkersTest, ReplaceEvery) {
   }
 }
 
-// Straight transcriptions of the rules, slow on purpose: the lead-byte run
-// is counted backwards from every candidate.
-int32_t ReferenceMarkerPos(std::string_view marker, std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  marker = marker.substr(0, marker.find('\0'));
-  if (text.empty() || marker.empty()) return 0;
-  for (size_t i = 0; i + marker.size() <= text.size(); ++i) {
-    if (text.compare(i, marker.size(), marker) != 0) continue;
-    size_t run = 0;
-    while (run < i &&
-           IsGbkLeadByte(static_cast<unsigned char>(text[i - 1 - run]))) {
-      ++run;
-    }
-    if (run % 2 == 0) return static_cast<int32_t>(i + 1);
-  }
-  return 0;
-}
-
-std::string ReferenceCopy(std::string_view s, int64_t i, int64_t n) {
-  const int64_t size = static_cast<int64_t>(s.size());
-  if (size == 0) return "";
-  if (i < 1) i = 1;
-  if (i > size || n < 0) return "";
-  if (n > size - i + 1) n = size - i + 1;
-  return std::string(s.substr(i - 1, n));
-}
-
-std::string ReferenceTextBetween(std::string_view source,
-                                 std::string_view start,
-                                 std::string_view end) {
-  const int64_t k = ReferenceMarkerPos(start, source) +
-                    static_cast<int64_t>(start.size());
-  const std::string rest = ReferenceCopy(source, k, source.size());
-  return ReferenceCopy(source, k, ReferenceMarkerPos(end, rest) - 1);
-}
-
-std::string ReferenceReplaceEvery(std::string_view text,
-                                  std::string_view marker,
-                                  std::string_view replacement) {
-  std::string result;
-  std::string rest(text);
-  while (!rest.empty()) {
-    const int32_t q = ReferenceMarkerPos(marker, rest);
-    if (q == 0) {
-      result += rest;
-      break;
-    }
-    result += rest.substr(0, q - 1);
-    result += replacement;
-    rest = ReferenceCopy(rest, q + static_cast<int64_t>(marker.size()),
-                         rest.size());
-  }
-  return result;
-}
-
 // Random texts over a few bytes that exercise lead runs, second bytes and
 // zero bytes, compared with the transcriptions above.
 TEST(MarkersTest, AgreesWithTheRulesOnRandomTexts) {
@@ -220,12 +166,12 @@ TEST(MarkersTest, AgreesWithTheRulesOnRandomTexts) {
     const std::string text = text_of(48);
     const std::string marker = text_of(3);
     const std::string other = text_of(3);
-    ASSERT_EQ(ReferenceMarkerPos(marker, text), MarkerPos(marker, text))
+    ASSERT_EQ(reference::MarkerPos(marker, text), MarkerPos(marker, text))
         << Hex(marker) << " in " << Hex(text);
-    ASSERT_EQ(ReferenceTextBetween(text, marker, other),
+    ASSERT_EQ(reference::TextBetween(text, marker, other),
               TextBetween(text, marker, other))
         << Hex(text) << " between " << Hex(marker) << " and " << Hex(other);
-    ASSERT_EQ(ReferenceReplaceEvery(text, marker, other),
+    ASSERT_EQ(reference::ReplaceEvery(text, marker, other),
               ReplaceEvery(text, marker, other))
         << Hex(marker) << " in " << Hex(text) << " by " << Hex(other);
   }

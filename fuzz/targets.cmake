@@ -1,0 +1,11 @@
+# The fuzz targets, one per piece of the tool that reads outside input. Each
+# <name> has its source <name>_fuzzer.cpp and its seed corpus corpus/<name>.
+set(PAGEWICK_FUZZ_TARGETS
+  address
+  chapter_link_scanner
+  chapter_text_cleaner
+  ini_format
+  markers
+  response_reader
+  text_encoding
+)
