@@ -16,6 +16,7 @@
 #include "base/program_folder.h"
 #include "fetch/page_fetcher.h"
 #include "settings/ini_file.h"
+#include "settings/site_rules.h"
 
 class QComboBox;
 class QGroupBox;
@@ -134,7 +135,10 @@ class TForm1 : public QWidget {
   // Processes every pending window event; installed into the fetcher.
   static void PumpEvents();
 
-  std::vector<std::pair<const char*, QLineEdit*>> SettingsBoxes() const;
+  // The rules as the boxes and the encoding selector show them now.
+  SiteRules RulesInBoxes() const;
+  // Puts `rules` into the boxes and the encoding selector.
+  void ShowRules(const SiteRules& rules);
   std::string Text(const QLineEdit* edit) const;
   void SetText(QLineEdit* edit, std::string_view gbk);
 
