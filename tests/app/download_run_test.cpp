@@ -13,7 +13,7 @@
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
-#include "novel_site.h"
+#include "support/novel_site.h"
 #include "support/nginx_server.h"
 #include "support/scripted_server.h"
 #include "window_driver.h"

@@ -12,7 +12,7 @@
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
-#include "novel_site.h"
+#include "support/novel_site.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_server.h"
 #include "window_driver.h"
