@@ -2,10 +2,12 @@
 #ifndef PAGEWICK_FETCH_PAGE_FETCHER_H_
 #define PAGEWICK_FETCH_PAGE_FETCHER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fetch/fetch_interrupted.h"
 #include "fetch/pump.h"
 
 namespace pagewick {
@@ -13,6 +15,9 @@ namespace pagewick {
 class PageFetcher {
  public:
   explicit PageFetcher(Pump pump = {});
+
+  PageFetcher(const PageFetcher&) = delete;
+  PageFetcher& operator=(const PageFetcher&) = delete;
 
   // One GET of `address` over a new IPv4 connection that is closed before
   // returning, on every path. Returns the body byte for byte.
@@ -25,14 +30,27 @@ class PageFetcher {
   // connecting, and after every wait for data (at most 250 ms); it may fetch
   // again through this same object. No time limit applies to a successful
   // response's body. Keeps nothing between calls.
+  // Raises FetchInterrupted when Interrupt() is called while this fetch
+  // waits; whatever the pump itself raises passes through.
   std::string FetchPage(std::string_view address) const;
 
   // FetchPage, then Utf8ToSystemText when `utf8_mode` is 1. The caller reads
   // its encoding mode once, before the fetch, and passes it here.
   std::string FetchSiteText(std::string_view address, uint8_t utf8_mode) const;
 
+  // Ends every fetch of this fetcher that is waiting at this moment (nested
+  // ones included) with FetchInterrupted as soon as control is back from the
+  // pump; fetches started later are not affected. Safe to call from inside a
+  // pumped handler, and from another thread (the fetch then ends after its
+  // current wait of at most 250 ms). A waiting name lookup is abandoned, not
+  // waited for.
+  void Interrupt() const;
+
  private:
   const Pump pump_;
+  // Counts the calls of Interrupt(); a fetch ends when it sees the count
+  // differ from the one it started with.
+  mutable std::atomic<uint64_t> interruptions_{0};
 };
 
 }  // namespace pagewick

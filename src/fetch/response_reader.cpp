@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "fetch/fetch_interrupted.h"
 
 namespace pagewick {
 
@@ -272,6 +273,8 @@ std::string ReadResponse(ByteSource& source) {
       try {
         ReadBody(reader, head, nullptr);
       } catch (const ReadTimeout&) {
+        throw;
+      } catch (const FetchInterrupted&) {
         throw;
       } catch (const Failure&) {
       }
