@@ -11,7 +11,8 @@
 
 namespace pagewick {
 
-PageFetcher::PageFetcher(Pump pump) : pump_(std::move(pump)) {}
+PageFetcher::PageFetcher(Pump pump, FetchLimits limits)
+    : pump_(std::move(pump)), limits_(limits) {}
 
 std::string PageFetcher::FetchPage(std::string_view address) const {
   const Address parsed = ParseAddress(address);
@@ -24,10 +25,10 @@ std::string PageFetcher::FetchPage(std::string_view address) const {
     if (interruptions_.load() != started) throw FetchInterrupted();
   };
   const uint32_t ip = ResolveIpv4(parsed.host, pump);
-  const Socket socket = ConnectIpv4(ip, parsed.port, pump);
+  const Socket socket = ConnectIpv4(ip, parsed.port, pump, limits_.connect);
   SendAll(socket, RequestBytes(parsed), pump);
-  SocketByteSource source(socket, pump);
-  return ReadResponse(source);
+  SocketByteSource source(socket, pump, limits_.response);
+  return ReadResponse(source, limits_.reader);
 }
 
 std::string PageFetcher::FetchSiteText(std::string_view address,

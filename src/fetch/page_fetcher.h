@@ -3,18 +3,32 @@
 #define PAGEWICK_FETCH_PAGE_FETCHER_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fetch/fetch_interrupted.h"
 #include "fetch/pump.h"
+#include "fetch/response_reader.h"
 
 namespace pagewick {
 
+// The time and size limits of every fetch. The defaults are the program's;
+// tests pass smaller ones.
+struct FetchLimits {
+  // Longest connection attempt.
+  std::chrono::milliseconds connect{120000};
+  // Longest time spent waiting for the response in all, time in the pump
+  // excluded.
+  std::chrono::milliseconds response{600000};
+  // Waits and sizes within the response.
+  ResponseLimits reader;
+};
+
 class PageFetcher {
  public:
-  explicit PageFetcher(Pump pump = {});
+  explicit PageFetcher(Pump pump = {}, FetchLimits limits = {});
 
   PageFetcher(const PageFetcher&) = delete;
   PageFetcher& operator=(const PageFetcher&) = delete;
@@ -23,13 +37,16 @@ class PageFetcher {
   // returning, on every path. Returns the body byte for byte.
   // Raises Failure with the message the user is to see: "IOHandler value is
   // not valid" (https), empty (other schemes), "'<port>' is not a valid
-  // integer value", "Socket Error # <code>\r\n<text>", "Connect timed out.",
-  // "Connection Closed Gracefully.", "Undefined situation", "Max line
-  // length exceeded.", "Read Timeout", or the status line of a failing
-  // response. The pump runs at most 125 ms apart while resolving and
-  // connecting, and after every wait for data (at most 250 ms); it may fetch
-  // again through this same object. No time limit applies to a successful
-  // response's body. Keeps nothing between calls.
+  // integer value", "Socket Error # <code>\r\n<text>", "Connect timed out."
+  // (after limits.connect), or one of ReadResponse's: "Connection Closed
+  // Gracefully.", "Undefined situation", "Max line length exceeded.", "Max
+  // header size exceeded.", "Max page size of 64 MB exceeded.", "Read
+  // Timeout", or the status line of a failing response. "Read Timeout" also
+  // when waiting for the response passes limits.response in all. Only time
+  // spent waiting for the network counts against the time limits, never
+  // time in the pump. The pump runs at most 125 ms apart while resolving
+  // and connecting, and after every wait for data (at most 250 ms); it may
+  // fetch again through this same object. Keeps nothing between calls.
   // Raises FetchInterrupted when Interrupt() is called while this fetch
   // waits; whatever the pump itself raises passes through.
   std::string FetchPage(std::string_view address) const;
@@ -48,6 +65,7 @@ class PageFetcher {
 
  private:
   const Pump pump_;
+  const FetchLimits limits_;
   // Counts the calls of Interrupt(); a fetch ends when it sees the count
   // differ from the one it started with.
   mutable std::atomic<uint64_t> interruptions_{0};
