@@ -15,6 +15,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -128,6 +129,65 @@ TEST(PageFetcherTest, StalledErrorPageIsAReadTimeout) {
   ScriptedServer server(
       Script().Send("HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nab").Stall());
   EXPECT_EQ("FAILURE: Read Timeout", Outcome(PageFetcher(), server.Url("/missing")));
+}
+
+// Every time limit counts only the time spent waiting for the network: a
+// handler nested in the pump that runs longer than a limit (here at the
+// pump's fourth run, after the first wait for data that found nothing) does
+// not make the fetch fail when the bytes arrived meanwhile (the server sends
+// them when that handler starts). Silence and
+// trickles still end in "Read Timeout".
+TEST(PageFetcherTest, TimeLimitsMeasureTheWaitForData) {
+  const std::string ok_head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+  const std::string not_found_head = "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n";
+  Script trickle = Script().Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n");
+  for (int i = 0; i < 40; ++i) trickle.Pause(milliseconds(40)).Send("x");
+  Script short_trickle = Script().Send(ok_head);
+  for (int i = 0; i < 5; ++i) short_trickle.Pause(milliseconds(40)).Send("x");
+  FetchLimits wait_100;
+  wait_100.reader.wait = milliseconds(100);
+  FetchLimits drain_100;
+  drain_100.reader.drain_wait = milliseconds(100);
+  FetchLimits response_150;
+  response_150.response = milliseconds(150);
+  FetchLimits trickle_300;
+  trickle_300.response = milliseconds(300);
+  trickle_300.reader.wait = milliseconds(100);
+  struct {
+    const char* name;
+    FetchLimits limits;
+    Script script;
+    int long_handler_at;
+    std::string outcome;
+  } cases[] = {
+      {"error page arrives during a long handler", drain_100,
+       Script().Send(not_found_head).WaitForSignal().Send("gone!").Stall(), 4,
+       "FAILURE: HTTP/1.1 404 Not Found"},
+      {"page arrives during a long handler", wait_100,
+       Script().Send(ok_head).WaitForSignal().Send("hello").Stall(), 4, "hello"},
+      {"response arrives during a handler longer than the whole limit", response_150,
+       Script().WaitForSignal().Send(ok_head + "hello").Stall(), 3, "hello"},
+      {"error page stalls", drain_100, Script().Send(not_found_head + "go").Stall(), 0,
+       "FAILURE: Read Timeout"},
+      {"page stalls", wait_100, Script().Send(ok_head + "hel").Stall(), 0, "FAILURE: Read Timeout"},
+      {"page stalls after a long handler", wait_100, Script().Send(ok_head + "hel").Stall(), 4,
+       "FAILURE: Read Timeout"},
+      {"no answer", wait_100, Script().Stall(), 0, "FAILURE: Read Timeout"},
+      {"headers stall", wait_100, Script().Send("HTTP/1.1 200 OK\r\n").Stall(), 0, "FAILURE: Read Timeout"},
+      {"trickle past the whole limit", trickle_300, trickle, 0, "FAILURE: Read Timeout"},
+      {"trickle within the whole limit", trickle_300, short_trickle, 0, "xxxxx"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(c.script, std::chrono::seconds(10));
+    int pumps = 0;
+    PageFetcher fetcher([&] {
+      if (++pumps == c.long_handler_at) {
+        server.Signal();
+        std::this_thread::sleep_for(milliseconds(300));
+      }
+    }, c.limits);
+    EXPECT_EQ(c.outcome, Outcome(fetcher, server.Url("/p"))) << c.name;
+  }
 }
 
 TEST(PageFetcherTest, FailureTexts) {
