@@ -75,7 +75,7 @@ class BodySink {
 // Buffered reading of lines and counted bytes from a ByteSource.
 class Reader {
  public:
-  explicit Reader(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
+  explicit Reader(ByteSource& source) : source_(source), buffer_(kFirstBuffer) {}
 
   void set_limit(std::chrono::milliseconds limit) { limit_ = limit; }
 
@@ -129,9 +129,12 @@ class Reader {
   }
 
  private:
-  // Large enough for the longest line and a full read behind it.
-  static constexpr size_t kBufferSize = 128 * 1024;
-  static constexpr size_t kSmallestRead = 16 * 1024;
+  // The buffer starts small (most reads are small, and fuzzing creates many
+  // readers) and doubles while reads fill it, up to kLargestBuffer.
+  static constexpr size_t kFirstBuffer = 16 * 1024;
+  static constexpr size_t kLargestBuffer = 128 * 1024;
+  // A read is never offered less room than this.
+  static constexpr size_t kSmallestRead = 8 * 1024;
 
   void Consume(size_t count) {
     start_ += count;
@@ -143,17 +146,24 @@ class Reader {
   size_t Fill() {
     if (start_ == end_) {
       start_ = end_ = 0;
-    } else if (kBufferSize - end_ < kSmallestRead) {
+    } else if (buffer_.size() - end_ < kSmallestRead) {
       // Only the start of one line is ever left unread here (a line is at
-      // most kMaxLineLength + 2 bytes), and this happens once per buffer
-      // filled, so moving it costs little.
+      // most kMaxLineLength + 2 bytes), and this happens about once per
+      // buffer filled, so moving it costs little.
       std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
       end_ -= start_;
       start_ = 0;
     }
-    std::optional<size_t> n =
-        source_.Read(buffer_.data() + end_, kBufferSize - end_, limit_);
+    // Grows only while the start of a line leaves too little room, or while
+    // reads come back full.
+    if (buffer_.size() - end_ < kSmallestRead ||
+        (last_read_full_ && buffer_.size() < kLargestBuffer)) {
+      buffer_.resize(buffer_.size() * 2);
+    }
+    const size_t room = buffer_.size() - end_;
+    std::optional<size_t> n = source_.Read(buffer_.data() + end_, room, limit_);
     if (!n) throw ReadTimeout();
+    last_read_full_ = *n == room;
     end_ += *n;
     return *n;
   }
@@ -163,6 +173,7 @@ class Reader {
   std::vector<char> buffer_;
   size_t start_ = 0;  // first unread byte
   size_t end_ = 0;    // one past the last byte read
+  bool last_read_full_ = false;
   uint64_t consumed_ = 0;
 };
 
