@@ -10,8 +10,8 @@ namespace pagewick {
 
 ChapterLinkScanner::ChapterLinkScanner(std::string listRegion,
                                        std::string_view startMarker,
-                                       std::string_view endMarker)
-    : subject_(std::move(listRegion)) {
+                                       std::string_view endMarker, Pump pump)
+    : subject_(std::move(listRegion)), pump_(std::move(pump)) {
   pattern_.reserve(startMarker.size() + 3 + endMarker.size());
   pattern_.append(startMarker);
   pattern_.append(".*?");

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "download/regex.h"
+#include "fetch/pump.h"
 
 namespace pagewick {
 
@@ -23,7 +24,7 @@ class ChapterLinkScanner {
   // reach the scan, and builds the pattern startMarker + ".*?" + endMarker.
   // Compiles nothing yet.
   ChapterLinkScanner(std::string listRegion, std::string_view startMarker,
-                     std::string_view endMarker);
+                     std::string_view endMarker, Pump pump = {});
   ChapterLinkScanner(const ChapterLinkScanner&) = delete;
   ChapterLinkScanner& operator=(const ChapterLinkScanner&) = delete;
 
@@ -42,6 +43,7 @@ class ChapterLinkScanner {
  private:
   std::string subject_;
   std::string pattern_;
+  Pump pump_;
   std::unique_ptr<Regex> regex_;  // made by the first NextMatch
   RegexMatchData scratch_;
   size_t position_ = 0;  // byte offset where the next match may begin
