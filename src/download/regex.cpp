@@ -81,7 +81,7 @@ struct Compiled {
 // escapes it refuses, so \Q...\E, classes and comments need no parsing
 // here. Each rewritten escape grows the pattern by four bytes; error
 // offsets are moved back by those before them.
-Compiled CompileClassic(std::string_view pattern,
+Compiled CompileClassic(std::string_view pattern, uint32_t options,
                         pcre2_compile_context* context) {
   std::string text(pattern);
   std::vector<size_t> rewritten;  // offsets in `text` past each "\x{HH}"
@@ -90,7 +90,7 @@ Compiled CompileClassic(std::string_view pattern,
     int error_code = 0;
     PCRE2_SIZE offset = 0;
     result.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                    text.size(), 0, &error_code, &offset,
+                                    text.size(), options, &error_code, &offset,
                                     context));
     if (result.code != nullptr) return result;
     const size_t at = ClassicLiteralEscapeAt(text, error_code, offset);
@@ -220,6 +220,15 @@ int OnAttempt(pcre2_callout_block*, void* data) {
   return 0;
 }
 
+// A watched search first looks at the start positions of the next
+// kQuickWindow bytes only, with no callout and a match limit that normal
+// attempts never reach, so that it costs no more than a plain search when
+// the next match is near. That look is bounded (at most kQuickWindow
+// attempts of at most kQuickMatchLimit steps each); when it finds nothing
+// or reaches its limit, the whole watched search runs from the same place.
+constexpr size_t kQuickWindow = 2048;
+constexpr uint32_t kQuickMatchLimit = 1000;
+
 }  // namespace
 
 void RegexMatchData::Free::operator()(pcre2_match_data* data) const {
@@ -235,7 +244,10 @@ void RegexMatchData::Free::operator()(pcre2_match_context* context) const {
 // pair count.
 RegexMatchData::RegexMatchData()
     : data_(pcre2_match_data_create(1, nullptr)),
-      context_(pcre2_match_context_create(nullptr)) {}
+      quick_(pcre2_match_context_create(nullptr)),
+      watched_(pcre2_match_context_create(nullptr)) {
+  if (quick_ != nullptr) pcre2_set_match_limit(quick_.get(), kQuickMatchLimit);
+}
 
 void Regex::Free::operator()(pcre2_code* code) const { pcre2_code_free(code); }
 
@@ -247,7 +259,11 @@ Regex::Regex(std::string_view pattern, Engine engine) {
   if (context != nullptr) {
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
   }
-  Compiled plain = CompileClassic(pattern, context.get());
+  // The offset limit (see kQuickWindow) must be allowed when compiling; it
+  // changes nothing while none is set.
+  const uint32_t options =
+      engine == Engine::kInterpreter ? 0 : PCRE2_USE_OFFSET_LIMIT;
+  Compiled plain = CompileClassic(pattern, options, context.get());
   if (plain.code == nullptr) {
     error_offset_ = plain.error_offset;
     error_text_ = ErrorText(plain.error_code);
@@ -266,7 +282,7 @@ Regex::Regex(std::string_view pattern, Engine engine) {
   std::string with_callout(pattern.substr(0, settings));
   with_callout.append("(?C1)");
   with_callout.append(pattern.substr(settings));
-  Compiled watched = CompileClassic(with_callout, context.get());
+  Compiled watched = CompileClassic(with_callout, options, context.get());
   if (watched.code != nullptr &&
       SameStartFacts(code_.get(), watched.code.get())) {
     watched_.reset(watched.code.release());
@@ -281,38 +297,57 @@ Regex::Regex(std::string_view pattern, Engine engine) {
   }
 }
 
-int Regex::Run(std::string_view subject, size_t from, RegexMatchData* scratch,
-               void* watch_state) const {
+int Regex::Run(const pcre2_code* code, std::string_view subject, size_t from,
+               RegexMatchData* scratch, pcre2_match_context* context) const {
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                     subject.size(), from,
+                     PCRE2_NOTEMPTY | (jit_ ? 0 : PCRE2_NO_JIT),
+                     scratch->data_.get(), context);
+}
+
+// pcre2_match with the interpreter, after failing at a CR, skips the LF
+// after it when the pattern names neither CR nor LF (as the classic library
+// does); the JIT tries that LF. Only a match that begins at such an LF can
+// tell them apart.
+bool Regex::LfAfterTriedCr(std::string_view subject, size_t from,
+                           const RegexMatchData& scratch) const {
+  const size_t start = pcre2_get_ovector_pointer(scratch.data_.get())[0];
+  return jit_ && !names_cr_or_lf_ && start > from && start < subject.size() &&
+         subject[start] == '\n' && subject[start - 1] == '\r';
+}
+
+int Regex::RunWatched(std::string_view subject, size_t from,
+                      RegexMatchData* scratch, void* watch_state) const {
   const pcre2_code* code = code_.get();
   pcre2_match_context* context = nullptr;
   if (watch_state != nullptr && watched_ != nullptr) {
+    pcre2_match_context* quick = scratch->quick_.get();
+    if (quick != nullptr) {
+      pcre2_set_offset_limit(quick, from + kQuickWindow);
+      const int rc = Run(code_.get(), subject, from, scratch, quick);
+      if (rc >= 0 && !LfAfterTriedCr(subject, from, *scratch)) return rc;
+      if (rc == PCRE2_ERROR_NOMATCH && from + kQuickWindow >= subject.size()) {
+        return rc;
+      }
+    }
     code = watched_.get();
-    context = scratch->context_.get();
+    context = scratch->watched_.get();
     pcre2_set_callout(context, OnAttempt, watch_state);
   }
-  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
-  int rc = pcre2_match(code, bytes, subject.size(), from,
-                       PCRE2_NOTEMPTY | (jit_ ? 0 : PCRE2_NO_JIT),
-                       scratch->data_.get(), context);
+  int rc = Run(code, subject, from, scratch, context);
   if (!jit_) return rc;
   bool redo = false;
   if (rc >= 0) {
-    // pcre2_match with the interpreter, after failing at a CR, skips the
-    // LF after it when the pattern names neither CR nor LF (as the classic
-    // library does); the JIT tries that LF. Only a match that begins at
-    // such an LF can tell them apart.
-    const size_t start = pcre2_get_ovector_pointer(scratch->data_.get())[0];
-    redo = !names_cr_or_lf_ && start > from && start < subject.size() &&
-           subject[start] == '\n' && subject[start - 1] == '\r';
+    redo = LfAfterTriedCr(subject, from, *scratch);
   } else {
     // The JIT runs on a small fixed stack and counts towards the limits
     // differently; when it gives up, the interpreter decides.
     redo = rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_CALLOUT;
   }
   if (!redo) return rc;
-  return pcre2_match(code, bytes, subject.size(), from,
-                     PCRE2_NOTEMPTY | PCRE2_NO_JIT, scratch->data_.get(),
-                     context);
+  return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                     subject.size(), from, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
+                     scratch->data_.get(), context);
 }
 
 bool Regex::Search(std::string_view subject, size_t from,
@@ -320,7 +355,7 @@ bool Regex::Search(std::string_view subject, size_t from,
   if (code_ == nullptr || scratch->data_ == nullptr || from > subject.size()) {
     return false;
   }
-  if (Run(subject, from, scratch, nullptr) < 0) return false;
+  if (RunWatched(subject, from, scratch, nullptr) < 0) return false;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch->data_.get());
   match->start = ovector[0];
   match->end = ovector[1];
@@ -333,12 +368,12 @@ bool Regex::WatchedSearch(std::string_view subject, size_t from,
   if (code_ == nullptr || scratch->data_ == nullptr || from > subject.size()) {
     return false;
   }
-  if (scratch->context_ == nullptr) {
+  if (scratch->watched_ == nullptr) {
     throw Failure(ErrorText(PCRE2_ERROR_NOMEMORY));
   }
   WatchState state;
   state.watch = &watch;
-  const int rc = Run(subject, from, scratch, &state);
+  const int rc = RunWatched(subject, from, scratch, &state);
   if (state.pump_error) std::rethrow_exception(state.pump_error);
   if (state.out_of_time) throw Failure(ErrorText(PCRE2_ERROR_MATCHLIMIT));
   if (rc == PCRE2_ERROR_NOMATCH) return false;

@@ -52,7 +52,9 @@ class RegexMatchData {
     void operator()(pcre2_real_match_context_8* context) const;
   };
   std::unique_ptr<pcre2_real_match_data_8, Free> data_;
-  std::unique_ptr<pcre2_real_match_context_8, Free> context_;
+  // For the first, bounded look of a watched search, and for the rest.
+  std::unique_ptr<pcre2_real_match_context_8, Free> quick_;
+  std::unique_ptr<pcre2_real_match_context_8, Free> watched_;
 };
 
 // What a search that must not hold the caller up does meanwhile.
@@ -122,8 +124,13 @@ class Regex {
   struct Free {
     void operator()(pcre2_real_code_8* code) const;
   };
-  int Run(std::string_view subject, size_t from, RegexMatchData* scratch,
-          void* watch_state) const;
+  int Run(const pcre2_real_code_8* code, std::string_view subject,
+          size_t from, RegexMatchData* scratch,
+          pcre2_real_match_context_8* context) const;
+  int RunWatched(std::string_view subject, size_t from,
+                 RegexMatchData* scratch, void* watch_state) const;
+  bool LfAfterTriedCr(std::string_view subject, size_t from,
+                      const RegexMatchData& scratch) const;
 
   // The pattern as compiled; a watched search runs `watched_`, the same
   // pattern with a callout before it, when the engine starts that one at
