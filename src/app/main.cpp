@@ -14,6 +14,7 @@
 #include "download/chapter.h"
 #include "download/download_run.h"
 #include "download/novel_file.h"
+#include "fetch/fetch_interrupted.h"
 #include "rules/rule_steps.h"
 
 namespace pagewick {
@@ -54,6 +55,15 @@ TForm1::TForm1(QWidget* parent, std::string programFolder)
 
 TForm1::~TForm1() {
   hide();
+  // A run broken off by a failure, or a save that failed, leaves collected
+  // text that only this process holds; it is written before the window goes.
+  if (novelContent.size() != saved_length_) {
+    RunHandler([this] {
+      novel->Clear();
+      novel->SetText(novelContent);
+      savebtnClick(savebtn);
+    });
+  }
   RunHandler([this] { FormDestroy(this); });
 }
 
@@ -84,6 +94,8 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   ++handler_depth_;
   try {
     handler();
+  } catch (const FetchInterrupted&) {
+    // Broken off on the user's behalf (stop or close): nothing to report.
   } catch (const Failure& failure) {
     ReportFailure(failure.message());
   } catch (const std::exception& error) {
@@ -108,6 +120,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // stays until it is done, then the close is carried out.
   if (handler_depth_ > 0) {
     close_requested_ = true;
+    // A fetch may wait for a server that never answers; the close must not
+    // depend on it. A run ends as if stopped and still saves its text.
+    fetcher_.Interrupt();
     event->ignore();
     return;
   }
@@ -252,6 +267,12 @@ void TForm1::startBtnClick(QObject*) {
     return fetcher_.FetchSiteText(address, utf8Mode);
   };
   callbacks.stopRequested = [this] { return stopFlag == 1; };
+  callbacks.pump = &TForm1::PumpEvents;
+  ++runs_active_;
+  struct RunCount {
+    int& runs;
+    ~RunCount() { --runs; }
+  } count{runs_active_};
   RunDownload(listBlock, callbacks, events, &novelContent);
   novel->Clear();
   novel->SetText(novelContent);
@@ -264,11 +285,15 @@ void TForm1::startBtnClick(QObject*) {
 void TForm1::stopBtnClick(QObject*) {
   stopFlag = 1;
   startBtn->setEnabled(true);
+  // A run waiting for a page stops now, before that chapter, rather than
+  // after a server that may never answer.
+  if (runs_active_ > 0) fetcher_.Interrupt();
 }
 
 void TForm1::savebtnClick(QObject*) {
   const NovelFilePath path = NovelFilePathFor(programFolder_, Text(novelNameEdit));
   WriteNovelFile(path, novel->Text());
+  saved_length_ = novel->Text().size();
   log_->Log(Gbk("保存成功,路径为:") + path.shown);
 }
 

@@ -50,7 +50,8 @@ class TForm1 : public QWidget {
   // `programFolder` (ending in "/") holds setup.ini and the novel files.
   explicit TForm1(QWidget* parent = nullptr,
                   std::string programFolder = ProgramFolder());
-  // Runs FormDestroy (which writes the settings) before the controls go.
+  // Saves collected text that is not in a file yet (see savebtnClick), then
+  // runs FormDestroy (which writes the settings) before the controls go.
   ~TForm1() override;
 
   // Where failure reports go; the default shows the modal message box.
@@ -127,9 +128,11 @@ class TForm1 : public QWidget {
  private:
   void CreateControls();
   void ConnectHandlers();
-  // Runs one handler; a failure that leaves it goes to the failure report.
-  // A close asked for while handlers run takes effect when the outermost
-  // one has finished.
+  // Runs one handler; a failure that leaves it goes to the failure report,
+  // except a fetch that the window itself broke off (stop or close), which
+  // ends the handler silently. A close asked for while handlers run breaks
+  // off their waiting fetches and takes effect when the outermost one has
+  // finished.
   void RunHandler(const std::function<void()>& handler);
   void ReportFailure(std::string_view message);
   // Processes every pending window event; installed into the fetcher.
@@ -148,6 +151,11 @@ class TForm1 : public QWidget {
   std::function<void(const std::string&)> failure_sink_;
   int handler_depth_ = 0;
   bool close_requested_ = false;
+  // Download runs now on the stack (nested ones count too).
+  int runs_active_ = 0;
+  // How much of novelContent the last successful save wrote. The text only
+  // grows, so anything beyond this is not in a file yet.
+  std::size_t saved_length_ = 0;
 };
 
 }  // namespace pagewick

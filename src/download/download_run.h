@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "fetch/pump.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
@@ -38,25 +39,33 @@ struct DownloadCallbacks {
   // front end whose rules change during a run applies them from the next
   // use on. A front end with fixed rules returns the same value each time.
   std::function<SiteRules()> rules;
-  // The page text (GBK) at `address`; raises Failure when it cannot be had.
+  // The page text (GBK) at `address`; raises Failure when it cannot be had,
+  // and FetchInterrupted (fetch/fetch_interrupted.h) when the front end
+  // broke the wait off on purpose (a stop or a close).
   std::function<std::string(const std::string& address)> fetch;
   // True when the user asked the run to stop. May be empty (never stops).
   std::function<bool()> stopRequested;
+  // Called at most ~100 ms apart while a long scan search runs, so a front
+  // end stays responsive. May be empty.
+  Pump pump;
 };
 
 // Scans `listRegion` (copied at the start; later changes do not reach the
 // scan) for links with the pattern chapterStart + ".*?" + chapterEnd, and
 // for each link, in order: asks for a stop (then reports Interrupted and
 // ends), builds the address with ChapterUrlFor from the prefix and the
-// chapter markers, fetches the page, cuts title and body (CutChapter) and
+// chapter markers, fetches the page (a fetch ended by FetchInterrupted ends
+// the run like a stop request seen before this chapter: Interrupted, then
+// Finished), cuts title and body (CutChapter) and
 // appends them to *novel (AppendChapter), then reports the chapter. *novel
 // is only appended to, chapter by chapter, so a run started inside a
 // callback appends its chapters where they belong and nothing is lost when
 // a later chapter fails.
 //
 // Raises, and reports nothing more, when a fetch fails (that chapter is
-// neither reported nor appended) or when the chapter pattern does not
-// compile (right after ScanStarted).
+// neither reported nor appended), when the chapter pattern does not compile
+// (right after ScanStarted) or when a scan search is cut short by the
+// pattern engine's limits (a cut-short list is never reported as finished).
 void RunDownload(std::string listRegion, const DownloadCallbacks& callbacks,
                  DownloadListener& listener, std::string* novel);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "fetch/fetch_interrupted.h"
 #include "fetch/page_fetcher.h"
 #include "rules/rule_steps.h"
 #include "support/nginx_server.h"
@@ -259,6 +260,36 @@ TEST(DownloadRunTest, RegionsWithoutLinksAndBadPatterns) {
     EXPECT_EQ("old", novel);
     EXPECT_EQ(0, fetches);
   }
+}
+
+// A fetch that the front end broke off (stop or close while it waited) ends
+// the run as a stop before that chapter, against a server that never answers.
+TEST(DownloadRunTest, InterruptedFetchEndsTheRunAsAStop) {
+  const NovelSite site = MakeNovelSite(3);
+  const std::string first = HttpResponse(site.chapters[0].page);
+  ScriptedServer server([&](const std::string& request) {
+    return ScriptedServer::RequestTarget(request) == "/book/1.html" ? Script::Bytes(first)
+                                                                    : Script().Stall();
+  });
+  const PageFetcher* waiting = nullptr;
+  bool interrupted = false;
+  const PageFetcher fetcher([&] {
+    if (!interrupted && server.Requests().size() == 2) {
+      interrupted = true;
+      waiting->Interrupt();
+    }
+  });
+  waiting = &fetcher;
+  DownloadCallbacks callbacks;
+  callbacks.rules = [&] { return RulesFor(server.Url("")); };
+  callbacks.fetch = [&](const std::string& address) { return fetcher.FetchSiteText(address, 0); };
+  RecordingListener listener;
+  std::string novel;
+  RunDownload(RegionOf(site), callbacks, listener, &novel);
+  EXPECT_EQ(Join({{"scan"}, ChapterEvents(site, 1, 1), {"interrupted", "finished"}}),
+            listener.events);
+  EXPECT_EQ(Hex(site.chapters[0].expected), Hex(novel));
+  EXPECT_EQ(2u, server.Requests().size());
 }
 
 // An empty page still makes a chapter: an empty title, and LF CR alone.
