@@ -55,8 +55,8 @@ std::string PageTooLargeMessage(size_t max_body_bytes);
 //      each wait for it limited to `limits.drain_wait`; "Read Timeout" when
 //      one wait passes that limit
 //   socket errors of `source` pass through, and so does FetchInterrupted.
-// Holds at most the body, once, plus a fixed buffer; a body of unknown
-// length briefly takes twice its size when it is joined at the end.
+// Holds at most the body, once, plus a buffer of at most 128 KB; a body of
+// unknown length briefly takes up to twice its size while it is joined.
 std::string ReadResponse(ByteSource& source, const ResponseLimits& limits = {});
 
 }  // namespace pagewick

@@ -53,8 +53,8 @@ TEST_F(FaultTest, BrokenChapterResponsesEndTheRunWithTheirMessage) {
   const NovelSite site = MakeNovelSite(3);
   const std::string ok = "HTTP/1.1 200 OK\r\n";
   std::string many_headers = ok;
-  // Many lines, but within the fetcher's 1 MB cap on the whole header block.
-  for (int i = 0; i < 50000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
+  // 800 KB: many lines, yet within the 1 MB that a header block may take.
+  for (int i = 0; i < 100000; ++i) many_headers += "X-H: v\r\n";
   many_headers += "Content-Length: " + std::to_string(site.chapters[1].page.size()) + "\r\n\r\n" +
                   site.chapters[1].page;
   struct {
