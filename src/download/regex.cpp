@@ -178,26 +178,26 @@ struct WatchState {
   Clock::time_point last_pump;   // or the first reading
   Clock::time_point last_look;   // the last reading
   unsigned calls = 0;
-  unsigned stride = 16;          // attempts between two readings
-  bool started = false;          // the clock has been read once
+  unsigned stride = 8;           // attempts between two readings
+  bool started = false;          // the first attempt has begun
   bool out_of_time = false;
   std::exception_ptr pump_error;
 };
 
 // Called by PCRE2 at the start of every match attempt of a watched search.
-// Reading the clock costs more than most attempts (and most searches take
-// a few), so it is read first at the 16th, then at every 16th, and at
-// every one once 16 of them have taken more than a millisecond. A non-zero
-// return ends the search with that value.
+// The clock is read at the first attempt, then at every 8th, and at every
+// one once 8 of them have taken more than a millisecond: reading it costs
+// more than most attempts. A non-zero return ends the search with that
+// value.
 int OnAttempt(pcre2_callout_block*, void* data) {
   auto* state = static_cast<WatchState*>(data);
-  if (++state->calls % state->stride != 0) return 0;
-  const Clock::time_point now = Clock::now();
   if (!state->started) {
     state->started = true;
-    state->began = state->last_pump = state->last_look = now;
+    state->began = state->last_pump = state->last_look = Clock::now();
     return 0;
   }
+  if (++state->calls % state->stride != 0) return 0;
+  const Clock::time_point now = Clock::now();
   if (now - state->last_look > std::chrono::milliseconds(1)) state->stride = 1;
   state->last_look = now;
   if (now - state->began > state->watch->limit) {
@@ -322,7 +322,7 @@ int Regex::RunWatched(std::string_view subject, size_t from,
   pcre2_match_context* context = nullptr;
   if (watch_state != nullptr && watched_ != nullptr) {
     pcre2_match_context* quick = scratch->quick_.get();
-    if (quick != nullptr) {
+    if (quick != nullptr && static_cast<WatchState*>(watch_state)->watch->quick_look) {
       pcre2_set_offset_limit(quick, from + kQuickWindow);
       const int rc = Run(code_.get(), subject, from, scratch, quick);
       if (rc >= 0 && !LfAfterTriedCr(subject, from, *scratch)) return rc;

@@ -67,6 +67,10 @@ struct RegexWatch {
   // counted. Past it the search stops as if the engine's match limit had
   // been reached.
   std::chrono::steady_clock::duration limit = std::chrono::seconds(5);
+  // Whether the search may first look at the next few kilobytes of start
+  // positions in the plain way (faster when a match is near; same results).
+  // Tests turn it off to compare the watched way with the plain one.
+  bool quick_look = true;
 };
 
 // A compiled pattern. Immutable once made, so one Regex may be searched
@@ -111,11 +115,15 @@ class Regex {
   bool Search(std::string_view subject, size_t from, RegexMatchData* scratch,
               RegexMatch* match) const;
 
-  // Like Search, for a search that may run long. Keeps calling
-  // watch.pump and stops the search at watch.limit (see RegexWatch).
-  // Throws Failure with PCRE2's own text ("match limit exceeded" and the
-  // like) when the engine's limits or watch.limit cut the search short, and
-  // passes on whatever the pump throws, after the search has stopped.
+  // Like Search, for a search that may run long: gives the same matches,
+  // keeps calling watch.pump and stops the search at watch.limit (see
+  // RegexWatch). Throws Failure with PCRE2's own text ("match limit
+  // exceeded" and the like) when the engine's limits or watch.limit cut the
+  // search short, and passes on whatever the pump throws, after the search
+  // has stopped. The pump is called between match attempts, so one attempt
+  // (held to PCRE2's match limit) runs without it. A pattern whose start
+  // positions PCRE2 would choose otherwise with a callout before it (none
+  // is known) is searched without the pump and the time limit.
   bool WatchedSearch(std::string_view subject, size_t from,
                      RegexMatchData* scratch, RegexMatch* match,
                      const RegexWatch& watch) const;
