@@ -60,8 +60,8 @@ class RegexMatchData {
 // What a search that must not hold the caller up does meanwhile.
 struct RegexWatch {
   // Called whenever about 50 ms of searching have passed since the search
-  // began or since the pump last returned, between two start positions.
-  // May be empty. It may run searches of its own, with other scratch space.
+  // began or since the pump last returned. May be empty. It may run
+  // searches of its own, with other scratch space.
   Pump pump;
   // The most time the search itself may take, time spent in `pump` not
   // counted. Past it the search stops as if the engine's match limit had
@@ -120,9 +120,10 @@ class Regex {
   // RegexWatch). Throws Failure with PCRE2's own text ("match limit
   // exceeded" and the like) when the engine's limits or watch.limit cut the
   // search short, and passes on whatever the pump throws, after the search
-  // has stopped. The pump is called between match attempts, so one attempt
-  // (held to PCRE2's match limit) runs without it. A pattern whose start
-  // positions PCRE2 would choose otherwise with a callout before it (none
+  // has stopped. The clock is looked at between items of the pattern, also
+  // inside one long match attempt; only PCRE2's own bookkeeping (such as
+  // growing its backtracking memory) runs without a look. A pattern whose
+  // start positions PCRE2 would choose otherwise with callouts in it (none
   // is known) is searched without the pump and the time limit.
   bool WatchedSearch(std::string_view subject, size_t from,
                      RegexMatchData* scratch, RegexMatch* match,
@@ -141,8 +142,8 @@ class Regex {
                       const RegexMatchData& scratch) const;
 
   // The pattern as compiled; a watched search runs `watched_`, the same
-  // pattern with a callout before it, when the engine starts that one at
-  // the same places.
+  // pattern with a callout before every item, when the engine starts that
+  // one at the same places.
   std::unique_ptr<pcre2_real_code_8, Free> code_;
   std::unique_ptr<pcre2_real_code_8, Free> watched_;
   bool jit_ = false;
