@@ -76,19 +76,20 @@ std::vector<std::string> ReferenceMatches(std::string_view subject,
   return matches;
 }
 
-// Every match of `pattern` in `subject` by PCRE2's interpreter alone, each
-// search going on where the previous match ended; a search cut short ends
-// the list with "error: " and PCRE2's text.
-std::vector<std::string> InterpreterMatches(const std::string& subject,
-                                            const std::string& pattern) {
-  const pagewick::Regex regex(pattern, pagewick::Regex::Engine::kInterpreter);
+// Every match of `pattern` in `subject`, each search going on where the
+// previous match ended; a search cut short ends the list with "error: " and
+// PCRE2's text.
+std::vector<std::string> EngineMatches(const std::string& subject,
+                                       const std::string& pattern,
+                                       pagewick::Regex::Engine engine,
+                                       const pagewick::RegexWatch& watch) {
+  const pagewick::Regex regex(pattern, engine);
   pagewick::RegexMatchData scratch;
   pagewick::RegexMatch match;
   std::vector<std::string> matches;
   size_t from = 0;
   try {
-    while (regex.WatchedSearch(subject, from, &scratch, &match,
-                               pagewick::RegexWatch())) {
+    while (regex.WatchedSearch(subject, from, &scratch, &match, watch)) {
       matches.push_back(subject.substr(match.start, match.end - match.start));
       from = match.end > match.start ? match.end : match.start + 1;
     }
@@ -160,13 +161,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> scanned = matches;
   if (!error.empty()) scanned.push_back(error);
   const std::string pattern = start + ".*?" + end;
-  const std::vector<std::string> interpreted = InterpreterMatches(subject, pattern);
+  const std::vector<std::string> interpreted = EngineMatches(
+      subject, pattern, pagewick::Regex::Engine::kInterpreter, pagewick::RegexWatch());
   FUZZ_CHECK(scanned == interpreted,
              "pattern \"%s\" in \"%s\": %zu matches, interpreter %zu; "
              "last \"%s\" vs \"%s\"",
              Escaped(pattern).c_str(), Escaped(subject).c_str(), scanned.size(),
              interpreted.size(),
              scanned.empty() ? "" : Escaped(scanned.back()).c_str(),
+             interpreted.empty() ? "" : Escaped(interpreted.back()).c_str());
+
+  // The scan looks at short subjects the plain way; the watched way (the
+  // callout before the pattern) must agree too.
+  pagewick::RegexWatch watched;
+  watched.quick_look = false;
+  const std::vector<std::string> watched_matches = EngineMatches(
+      subject, pattern, pagewick::Regex::Engine::kFastest, watched);
+  FUZZ_CHECK(watched_matches == interpreted,
+             "pattern \"%s\" in \"%s\": %zu watched matches, interpreter %zu; "
+             "last \"%s\" vs \"%s\"",
+             Escaped(pattern).c_str(), Escaped(subject).c_str(),
+             watched_matches.size(), interpreted.size(),
+             watched_matches.empty() ? "" : Escaped(watched_matches.back()).c_str(),
              interpreted.empty() ? "" : Escaped(interpreted.back()).c_str());
 
   if (IsLiteral(start) && IsLiteral(end)) {

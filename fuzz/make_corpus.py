@@ -63,6 +63,16 @@ SEEDS = {
         "lf_end_marker": field(b"") + field(b"\n") + field(b"") + b"a\r\nb\rc\n",
         "crlf_search_start": field(b"") + field(b"\n\r") + field(b"") + b"x\n\r\n\r\n\r",
         "backtrack": field(b"(a+)+") + field(b"b") + field(b"") + b"a" * 40,
+        # No match starts at the LF of a CR LF pair after the CR was tried.
+        "whitespace_before_link": field(b"\\s<a") + field(b">") + field(b"http://x.cn/")
+        + b"x\r\n<a 1>\r\n<a 2>\n<a 3>",
+        # Escapes that the classic library reads as their character.
+        "classic_escape": field(b'<a href="\\i') + field(b'">') + field(b"p")
+        + b'<a href="i1.html"><a href="\\i.html">',
+        "classic_digits": field(b"\\8\\9\\F") + field(b"\\y") + field(b"p") + b"89Fy 89F\\y",
+        # Each search backtracks over the rest of the list.
+        "slow_marker": field(b"(?:[^<]|<)*X") + field(b">") + field(b"p")
+        + b"<a 1><a 2><a 3>" * 20 + b"X",
     },
     "ini_format": {
         # choice byte (section, key), value, content

@@ -38,10 +38,10 @@ class ChapterLinkScanner {
   // "TPerlRegEx.Compile() - Error in regex at offset %d: %s" (PCRE2's
   // 0-based offset and text) when it does not compile.
   //
-  // While a search runs, calls the pump about every 50 ms (between two
-  // match attempts; one attempt is held to PCRE2's match limit), so the
-  // window keeps responding; handlers that the pump runs may make and run
-  // scanners of their own, but must not call this scanner. A search may
+  // While a search runs, calls the pump about every 50 ms, so the window
+  // keeps responding; handlers that the pump runs may make and run scanners
+  // of their own, but must not call this scanner (that throws
+  // std::logic_error). A search may
   // take at most 5 s of its own time, time in the pump not counted. When
   // that limit or one of PCRE2's limits cuts a search short, throws Failure
   // with PCRE2's text (e.g. "match limit exceeded"), never taking the cut

@@ -114,40 +114,11 @@ Compiled CompileClassic(std::string_view pattern, uint32_t options,
   }
 }
 
-// The settings that PCRE2 reads only at the very start of a pattern, such
-// as "(*CRLF)" or "(*LIMIT_MATCH=1000)"; the callout goes after them.
-size_t StartSettingsLength(std::string_view pattern) {
-  static constexpr std::string_view kNames[] = {
-      "UTF)", "UCP)", "NO_AUTO_POSSESS)", "NO_DOTSTAR_ANCHOR)", "NO_JIT)",
-      "NO_START_OPT)", "NOTEMPTY)", "NOTEMPTY_ATSTART)", "CR)", "LF)",
-      "CRLF)", "ANYCRLF)", "ANY)", "NUL)", "BSR_ANYCRLF)", "BSR_UNICODE)",
-      "LIMIT_HEAP=", "LIMIT_MATCH=", "LIMIT_DEPTH=", "LIMIT_RECURSION="};
-  size_t at = 0;
-  for (;;) {
-    if (pattern.compare(at, 2, "(*") != 0) return at;
-    const std::string_view rest = pattern.substr(at + 2);
-    size_t length = 0;
-    for (std::string_view name : kNames) {
-      if (rest.compare(0, name.size(), name) != 0) continue;
-      length = name.size();
-      if (name.back() == '=') {
-        while (length < rest.size() && IsDigit(rest[length])) ++length;
-        if (length == name.size() || length >= rest.size() ||
-            rest[length] != ')') {
-          return at;
-        }
-        ++length;
-      }
-      break;
-    }
-    if (length == 0) return at;
-    at += 2 + length;
-  }
-}
-
 // The facts from which PCRE2 decides where it starts match attempts. A
 // watched pattern is used only when all of them equal the plain pattern's,
-// so both are tried at the same places and give the same matches.
+// so both are tried at the same places and give the same matches (callouts
+// change nothing else; PCRE2 leaves out only the auto-possessification, an
+// optimisation that never changes a match).
 bool SameStartFacts(const pcre2_code* a, const pcre2_code* b) {
   static constexpr uint32_t kFacts[] = {
       PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT,
@@ -159,9 +130,14 @@ bool SameStartFacts(const pcre2_code* a, const pcre2_code* b) {
     uint32_t x = 0;
     uint32_t y = 0;
     if (pcre2_pattern_info(a, what, &x) != 0 ||
-        pcre2_pattern_info(b, what, &y) != 0 || x != y) {
+        pcre2_pattern_info(b, what, &y) != 0) {
       return false;
     }
+    if (what == PCRE2_INFO_ALLOPTIONS) {
+      x &= ~PCRE2_AUTO_CALLOUT;
+      y &= ~PCRE2_AUTO_CALLOUT;
+    }
+    if (x != y) return false;
   }
   const uint8_t* x = nullptr;
   const uint8_t* y = nullptr;
@@ -171,35 +147,31 @@ bool SameStartFacts(const pcre2_code* a, const pcre2_code* b) {
   return x == nullptr || std::equal(x, x + 32, y);
 }
 
-// The state of one watched search, reached from its callout.
+// The state of one watched search, reached from its callouts.
 struct WatchState {
   const RegexWatch* watch = nullptr;
   Clock::time_point began;       // plus the time spent in the pump
-  Clock::time_point last_pump;   // or the first reading
-  Clock::time_point last_look;   // the last reading
+  Clock::time_point last_pump;   // or the start of the search
   unsigned calls = 0;
-  unsigned stride = 16;          // attempts between two readings
-  bool started = false;          // the clock has been read once
+  bool started = false;          // the first callout has come
   bool out_of_time = false;
   std::exception_ptr pump_error;
 };
 
-// Called by PCRE2 at the start of every match attempt of a watched search.
-// Reading the clock costs more than most attempts (and most searches take
-// a few), so it is read first at the 16th, then at every 16th, and at
-// every one once 16 of them have taken more than a millisecond. A non-zero
-// return ends the search with that value.
-int OnAttempt(pcre2_callout_block*, void* data) {
+// Called by PCRE2 before every item of the pattern in a watched search
+// (PCRE2_AUTO_CALLOUT), so also within one long match attempt. One item
+// takes nanoseconds and reading the clock about as long, so the clock is
+// read at the first call and then at every 256th. A non-zero return ends
+// the search with that value.
+int OnItem(pcre2_callout_block*, void* data) {
   auto* state = static_cast<WatchState*>(data);
-  if (++state->calls % state->stride != 0) return 0;
-  const Clock::time_point now = Clock::now();
   if (!state->started) {
     state->started = true;
-    state->began = state->last_pump = state->last_look = now;
+    state->began = state->last_pump = Clock::now();
     return 0;
   }
-  if (now - state->last_look > std::chrono::milliseconds(1)) state->stride = 1;
-  state->last_look = now;
+  if (++state->calls % 256 != 0) return 0;
+  const Clock::time_point now = Clock::now();
   if (now - state->began > state->watch->limit) {
     state->out_of_time = true;
     return PCRE2_ERROR_CALLOUT;
@@ -215,7 +187,7 @@ int OnAttempt(pcre2_callout_block*, void* data) {
     }
     const Clock::time_point back = Clock::now();
     state->began += back - now;
-    state->last_pump = state->last_look = back;
+    state->last_pump = back;
   }
   return 0;
 }
@@ -226,8 +198,8 @@ int OnAttempt(pcre2_callout_block*, void* data) {
 // the next match is near. That look is bounded (at most kQuickWindow
 // attempts of at most kQuickMatchLimit steps each); when it finds nothing
 // or reaches its limit, the whole watched search runs from the same place.
-constexpr size_t kQuickWindow = 2048;
-constexpr uint32_t kQuickMatchLimit = 1000;
+constexpr size_t kQuickWindow = 512;
+constexpr uint32_t kQuickMatchLimit = 300;
 
 }  // namespace
 
@@ -275,14 +247,10 @@ Regex::Regex(std::string_view pattern, Engine engine) {
   names_cr_or_lf_ = names_cr_or_lf != 0;
   if (engine == Engine::kInterpreter) return;
 
-  // A callout before the whole pattern runs at the start of every match
-  // attempt, also in a pattern whose top level has alternatives, because
-  // the first alternative is always tried first.
-  const size_t settings = StartSettingsLength(pattern);
-  std::string with_callout(pattern.substr(0, settings));
-  with_callout.append("(?C1)");
-  with_callout.append(pattern.substr(settings));
-  Compiled watched = CompileClassic(with_callout, options, context.get());
+  // The watched search runs the same pattern with a callout before every
+  // item, where the clock is looked at and the pump called.
+  Compiled watched =
+      CompileClassic(pattern, options | PCRE2_AUTO_CALLOUT, context.get());
   if (watched.code != nullptr &&
       SameStartFacts(code_.get(), watched.code.get())) {
     watched_.reset(watched.code.release());
@@ -322,7 +290,7 @@ int Regex::RunWatched(std::string_view subject, size_t from,
   pcre2_match_context* context = nullptr;
   if (watch_state != nullptr && watched_ != nullptr) {
     pcre2_match_context* quick = scratch->quick_.get();
-    if (quick != nullptr) {
+    if (quick != nullptr && static_cast<WatchState*>(watch_state)->watch->quick_look) {
       pcre2_set_offset_limit(quick, from + kQuickWindow);
       const int rc = Run(code_.get(), subject, from, scratch, quick);
       if (rc >= 0 && !LfAfterTriedCr(subject, from, *scratch)) return rc;
@@ -332,7 +300,7 @@ int Regex::RunWatched(std::string_view subject, size_t from,
     }
     code = watched_.get();
     context = scratch->watched_.get();
-    pcre2_set_callout(context, OnAttempt, watch_state);
+    pcre2_set_callout(context, OnItem, watch_state);
   }
   int rc = Run(code, subject, from, scratch, context);
   if (!jit_) return rc;

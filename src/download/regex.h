@@ -60,13 +60,17 @@ class RegexMatchData {
 // What a search that must not hold the caller up does meanwhile.
 struct RegexWatch {
   // Called whenever about 50 ms of searching have passed since the search
-  // began or since the pump last returned, between two start positions.
-  // May be empty. It may run searches of its own, with other scratch space.
+  // began or since the pump last returned. May be empty. It may run
+  // searches of its own, with other scratch space.
   Pump pump;
   // The most time the search itself may take, time spent in `pump` not
   // counted. Past it the search stops as if the engine's match limit had
   // been reached.
   std::chrono::steady_clock::duration limit = std::chrono::seconds(5);
+  // Whether the search may first look at the next few kilobytes of start
+  // positions in the plain way (faster when a match is near; same results).
+  // Tests turn it off to compare the watched way with the plain one.
+  bool quick_look = true;
 };
 
 // A compiled pattern. Immutable once made, so one Regex may be searched
@@ -111,11 +115,16 @@ class Regex {
   bool Search(std::string_view subject, size_t from, RegexMatchData* scratch,
               RegexMatch* match) const;
 
-  // Like Search, for a search that may run long. Keeps calling
-  // watch.pump and stops the search at watch.limit (see RegexWatch).
-  // Throws Failure with PCRE2's own text ("match limit exceeded" and the
-  // like) when the engine's limits or watch.limit cut the search short, and
-  // passes on whatever the pump throws, after the search has stopped.
+  // Like Search, for a search that may run long: gives the same matches,
+  // keeps calling watch.pump and stops the search at watch.limit (see
+  // RegexWatch). Throws Failure with PCRE2's own text ("match limit
+  // exceeded" and the like) when the engine's limits or watch.limit cut the
+  // search short, and passes on whatever the pump throws, after the search
+  // has stopped. The clock is looked at between items of the pattern, also
+  // inside one long match attempt; only PCRE2's own bookkeeping (such as
+  // growing its backtracking memory) runs without a look. A pattern whose
+  // start positions PCRE2 would choose otherwise with callouts in it (none
+  // is known) is searched without the pump and the time limit.
   bool WatchedSearch(std::string_view subject, size_t from,
                      RegexMatchData* scratch, RegexMatch* match,
                      const RegexWatch& watch) const;
@@ -133,8 +142,8 @@ class Regex {
                       const RegexMatchData& scratch) const;
 
   // The pattern as compiled; a watched search runs `watched_`, the same
-  // pattern with a callout before it, when the engine starts that one at
-  // the same places.
+  // pattern with a callout before every item, when the engine starts that
+  // one at the same places.
   std::unique_ptr<pcre2_real_code_8, Free> code_;
   std::unique_ptr<pcre2_real_code_8, Free> watched_;
   bool jit_ = false;

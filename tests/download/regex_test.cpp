@@ -20,7 +20,7 @@ using namespace std::string_literals;
 // short, "compile error at <offset>: <text>" stands alone.
 std::vector<std::string> Scan(const std::string& pattern,
                               const std::string& subject,
-                              Regex::Engine engine) {
+                              Regex::Engine engine, bool quick_look = true) {
   const Regex regex(pattern, engine);
   if (!regex.ok()) {
     return {"compile error at " + std::to_string(regex.error_offset()) + ": " +
@@ -29,9 +29,11 @@ std::vector<std::string> Scan(const std::string& pattern,
   RegexMatchData scratch;
   RegexMatch match;
   std::vector<std::string> found;
+  RegexWatch watch;
+  watch.quick_look = quick_look;
   size_t from = 0;
   try {
-    while (regex.WatchedSearch(subject, from, &scratch, &match, RegexWatch())) {
+    while (regex.WatchedSearch(subject, from, &scratch, &match, watch)) {
       found.push_back(subject.substr(match.start, match.end - match.start));
       from = match.end > match.start ? match.end : match.start + 1;
     }
@@ -107,6 +109,10 @@ TEST(RegexTest, JitGivesTheInterpretersMatches) {
       {"[^x]<a.*?>", "x\r\n<a 1>", {}},
       {"(?:\\s|x)<a.*?>", "x\r\n<a 1>", {}},
       {"\\s?<.*?>", "<a>\r\n<b>", {"<a>", "<b>"}},
+      // The same where the next match is farther than a quick look goes.
+      {"\\s<a.*?>", std::string(3000, 'x') + "\r\n<a 1>", {}},
+      {"\\s<a.*?>", std::string(3000, 'x') + "\n<a 1>", {"\n<a 1>"}},
+      {"<a.*?>", "<a 0>" + std::string(3000, '<') + "<a 1>", {"<a 0>", "<a 1>"}},
       // A pattern beginning with .*? is tried at line starts only.
       {".*?>", "a>\r\nb>", {"a>", "b>"}},
       {".*?", "a\r\nb", {"a", "b"}},
@@ -119,6 +125,9 @@ TEST(RegexTest, JitGivesTheInterpretersMatches) {
         << Hex(c.pattern) << " in " << Hex(c.subject);
     EXPECT_EQ(c.expected,
               Scan(c.pattern, c.subject, Regex::Engine::kInterpreter))
+        << Hex(c.pattern) << " in " << Hex(c.subject);
+    EXPECT_EQ(c.expected, Scan(c.pattern, c.subject, Regex::Engine::kFastest,
+                               /*quick_look=*/false))
         << Hex(c.pattern) << " in " << Hex(c.subject);
   }
 }
