@@ -151,6 +151,9 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
 ChapterStore::~ChapterStore() = default;
 
 void ChapterStore::Create(std::string_view listAddress) {
+  // Bodies of a few kilobytes fit one 16 KiB page instead of spilling over
+  // two or three 4 KiB ones: building the novel text reads each in one go.
+  db_->Execute("PRAGMA page_size=16384");
   db_->Execute(kSchema);
   db_->Execute("PRAGMA application_id=" + std::to_string(kApplicationId) +
                "; PRAGMA user_version=" + std::to_string(kFormatVersion));
