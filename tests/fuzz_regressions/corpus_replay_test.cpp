@@ -20,6 +20,7 @@ DECLARE_TARGET(chapter_link_scanner)
 DECLARE_TARGET(chapter_text_cleaner)
 DECLARE_TARGET(ini_format)
 DECLARE_TARGET(markers)
+DECLARE_TARGET(page_chain)
 DECLARE_TARGET(response_reader)
 DECLARE_TARGET(text_encoding)
 #undef DECLARE_TARGET
@@ -37,6 +38,7 @@ constexpr Target kTargets[] = {
     {"chapter_text_cleaner", FuzzOneInput_chapter_text_cleaner},
     {"ini_format", FuzzOneInput_ini_format},
     {"markers", FuzzOneInput_markers},
+    {"page_chain", FuzzOneInput_page_chain},
     {"response_reader", FuzzOneInput_response_reader},
     {"text_encoding", FuzzOneInput_text_encoding},
 };
