@@ -60,7 +60,8 @@ class EpubWriter {
 
   // Adds the table of contents and the package document and writes the
   // file, replacing an older one only once it is complete. A book without
-  // chapters gets one page holding the title. Throws Failure as above.
+  // chapters gets one page holding the title. Throws Failure as above;
+  // AddChapter() and Finish() after a Finish() throw Failure too.
   void Finish();
 
  private:

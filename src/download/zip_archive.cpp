@@ -46,6 +46,7 @@ void ZipWriter::Raise(const char* text) const {
 }
 
 void ZipWriter::Add(const std::string& name, std::string bytes, bool stored) {
+  if (!archive_) Raise("the archive is already written");
   contents_.push_back(std::move(bytes));
   const std::string& kept = contents_.back();
   zip_source_t* source = zip_source_buffer(archive_.get(), kept.data(), kept.size(), 0);
@@ -65,6 +66,7 @@ void ZipWriter::Add(const std::string& name, std::string bytes, bool stored) {
 }
 
 void ZipWriter::Close() {
+  if (!archive_) Raise("the archive is already written");
   if (zip_close(archive_.get()) != 0) Raise(zip_strerror(archive_.get()));
   archive_.release();  // zip_close freed it
   contents_.clear();

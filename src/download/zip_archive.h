@@ -37,7 +37,7 @@ class ZipWriter {
 
   // Writes the archive. libzip writes a temporary file beside the path and
   // renames it over the path, so a failed or interrupted write leaves the
-  // old file whole. Throws Failure as above.
+  // old file whole. Throws Failure as above; a second Close() throws too.
   void Close();
 
  private:

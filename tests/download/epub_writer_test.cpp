@@ -222,18 +222,32 @@ TEST_F(EpubWriterTest, EpubcheckFindsNothingToReport) {
 
 TEST_F(EpubWriterTest, AFailedOrUnfinishedBookLeavesTheOldFile) {
   const std::string path = folder_ + "book.epub";
+  std::string failure;
   {
     EpubWriter writer(path, Metadata("old"));
     writer.Finish();
   }
   const std::string old = Read(path);
   {
+    EpubWriter writer(folder_ + "twice.epub", Metadata("twice"));
+    writer.Finish();
+    for (int call = 0; call < 2; ++call) {
+      failure.clear();
+      try {
+        call == 0 ? writer.AddChapter("T", "B") : writer.Finish();
+      } catch (const Failure& error) {
+        failure = error.message();
+      }
+      EXPECT_EQ("Cannot write " + folder_ + "twice.epub: the archive is already written", failure);
+    }
+  }
+  {
     EpubWriter writer(path, Metadata("new"));
     writer.AddChapter("T", "B");
   }  // never finished
   EXPECT_TRUE(old == Read(path));
 
-  std::string failure;
+  failure.clear();
   try {
     EpubWriter writer(folder_ + "missing/book.epub", Metadata("x"));
     writer.Finish();
