@@ -6,6 +6,7 @@ set(PAGEWICK_FUZZ_TARGETS
   chapter_text_cleaner
   ini_format
   markers
+  page_chain
   response_reader
   text_encoding
 )

@@ -7,6 +7,8 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
   libpcre2-dev
+  libsqlite3-dev libzip-dev
+  epubcheck default-jre-headless
   libgtest-dev libbenchmark-dev
   fonts-arphic-uming
   nginx-light curl
