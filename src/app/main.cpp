@@ -28,9 +28,9 @@ constexpr char kEncodingKey[] = "网站编码";
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent, std::string programFolder)
+TForm1::TForm1(QWidget* parent, ProgramHome home)
     : QWidget(parent),
-      programFolder_(std::move(programFolder)),
+      home_(std::move(home)),
       fetcher_(&TForm1::PumpEvents),
       failure_sink_([](const std::string& text) { ShowFailureBox(text); }) {
   CreateControls();
@@ -104,13 +104,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::string TForm1::Text(const QLineEdit* edit) const {
-  return FromWidgetText(edit->text());
-}
+std::string TForm1::Text(const QLineEdit* edit) const { return EditBytes(edit); }
 
-void TForm1::SetText(QLineEdit* edit, std::string_view gbk) {
-  edit->setText(ToWidgetText(gbk));
-}
+void TForm1::SetText(QLineEdit* edit, std::string_view gbk) { SetEditBytes(edit, gbk); }
 
 // --- Settings -------------------------------------------------------------
 
@@ -129,7 +125,8 @@ std::vector<std::pair<const char*, QLineEdit*>> TForm1::SettingsBoxes() const {
 void TForm1::FormCreate(QObject*) {
   utf8Mode = 1;
   stopFlag = 0;
-  iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
+  iniFile = std::make_unique<IniFile>(
+      home_.shippedSettings.empty() ? home_.settingsFile : home_.shippedSettings);
   const std::string section = Gbk(kSettingsSection);
   const auto boxes = SettingsBoxes();
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -149,7 +146,7 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FormDestroy(QObject*) {
-  iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
+  iniFile = std::make_unique<IniFile>(home_.settingsFile);
   const std::string section = Gbk(kSettingsSection);
   const auto boxes = SettingsBoxes();
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -269,7 +266,7 @@ void TForm1::stopBtnClick(QObject*) {
 }
 
 void TForm1::savebtnClick(QObject*) {
-  const NovelFilePath path = NovelFilePathFor(programFolder_, Text(novelNameEdit));
+  const NovelFilePath path = NovelFilePathFor(home_.novelFolder, Text(novelNameEdit));
   WriteNovelFile(path, novel->Text());
   log_->Log(Gbk("保存成功,路径为:") + path.shown);
 }
