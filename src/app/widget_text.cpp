@@ -14,6 +14,20 @@ namespace {
 // they were shown as.
 constexpr char kBytesProperty[] = "pagewickBytes";
 constexpr char kShownProperty[] = "pagewickShown";
+// The last edited text read and its bytes.
+constexpr char kEditedBytesProperty[] = "pagewickEditedBytes";
+constexpr char kEditedShownProperty[] = "pagewickEditedShown";
+
+// The bytes kept under `bytesName` when the box still shows what
+// `shownName` holds.
+bool KeptBytes(const QLineEdit* box, const QString& text, const char* shownName,
+               const char* bytesName, std::string* bytes) {
+  const QVariant shown = box->property(shownName);
+  if (!shown.isValid() || shown.toString() != text) return false;
+  const QByteArray kept = box->property(bytesName).toByteArray();
+  bytes->assign(kept.constData(), static_cast<size_t>(kept.size()));
+  return true;
+}
 
 }  // namespace
 
@@ -44,12 +58,18 @@ void SetEditBytes(QLineEdit* box, std::string_view gbk) {
 
 std::string EditBytes(const QLineEdit* box) {
   const QString text = box->text();
-  const QVariant shown = box->property(kShownProperty);
-  if (shown.isValid() && shown.toString() == text) {
-    const QByteArray bytes = box->property(kBytesProperty).toByteArray();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-  }
-  return FromWidgetText(text);
+  std::string bytes;
+  if (KeptBytes(box, text, kShownProperty, kBytesProperty, &bytes)) return bytes;
+  if (KeptBytes(box, text, kEditedShownProperty, kEditedBytesProperty, &bytes)) return bytes;
+  // A download reads every box for every chapter; converting an edited
+  // text once is enough. The same text always converts to the same bytes,
+  // so keeping them changes nothing the box shows or gives.
+  bytes = FromWidgetText(text);
+  auto* cache = const_cast<QLineEdit*>(box);
+  cache->setProperty(kEditedShownProperty, text);
+  cache->setProperty(kEditedBytesProperty,
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return bytes;
 }
 
 QValidator::State SingleLineValidator::validate(QString& input, int& pos) const {

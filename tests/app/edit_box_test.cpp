@@ -64,6 +64,7 @@ TEST_F(FormFixture, AValueEditedBackToItsTextKeepsItsBytes) {
     auto form = MakeForm();
     const QString shown = form->titleStart->text();
     form->titleStart->setText(shown + "y");
+    EXPECT_EQ(std::string(2046, 'x') + "?y", EditBytes(form->titleStart));  // as a run reads it
     form->titleStart->setText(shown);
   }
   EXPECT_EQ(value, StoredTitleStart(ReadFile("setup.ini")));
