@@ -1,5 +1,6 @@
 #include "app/status_log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -105,18 +106,30 @@ class LogFeed : public QObject {
       Insert(WithParagraphBreaks(ToWidgetText(text)), true, true);
       return;
     }
-    if (!Loading()) {
+    const bool was_loading = Loading();
+    if (!was_loading) {
       read_only_ = view_->isReadOnly();
       view_->setReadOnly(true);
-      feed_->start();
     }
     // Plain copies now, cut where characters allow only as they go in; each
-    // is freed as soon as it is in.
+    // is freed as soon as it is in. Fresh memory for hundreds of megabytes
+    // takes seconds on a busy machine, so the window is served between
+    // copies; user input waits meanwhile, since a handler it started could
+    // change or free the text being copied.
+    QElapsedTimer clock;
+    clock.start();
     for (size_t from = 0; from == 0 || from < text.size(); from += StatusLog::kSliceBytes) {
       const size_t size = std::min(StatusLog::kSliceBytes, text.size() - from);
       slices_.push_back(Slice{std::string(text.substr(from, size)), from == 0,
                               from + size == text.size()});
+      if (clock.elapsed() >= kFeedBudgetMs) {
+        copying_ = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        copying_ = false;
+        clock.restart();
+      }
     }
+    if (!was_loading) feed_->start();
   }
 
  private:
@@ -144,6 +157,11 @@ class LogFeed : public QObject {
   }
 
   void FeedSome() {
+    if (copying_) {
+      // A line is still being copied: its last slice is not there yet.
+      feed_->start();
+      return;
+    }
     QElapsedTimer clock;
     clock.start();
     while (Loading() && clock.elapsed() < kFeedBudgetMs) {
@@ -186,6 +204,7 @@ class LogFeed : public QObject {
   std::deque<Slice> slices_;
   bool break_behind_ = true;  // of the line being put in
   bool read_only_ = false;    // the view's own setting while it loads
+  bool copying_ = false;      // AddLine serves the window while it copies
 };
 
 std::string LogStamp(std::time_t moment) {

@@ -28,7 +28,9 @@ std::string LogStamp();
 // A text of more than kSliceBytes (a whole page source) would hold the window
 // still for seconds and take several copies of itself in memory if it went
 // into the view at once. It goes in slice by slice from the event loop
-// instead, the window answering in between; texts added meanwhile queue
+// instead, the window answering in between (while the call copies the text,
+// the window repaints and its timers run, but user input waits until the
+// call returns); texts added meanwhile queue
 // behind it, and the view is read-only until the queue is empty, so nothing
 // the user types lands inside it. Otherwise the view's text is up to date
 // when a call returns.
