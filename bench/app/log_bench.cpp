@@ -76,7 +76,6 @@ int main(int argc, char* argv[]) {
   ticker.start();
   log.AddLine(page);
   const qint64 call_ms = clock.elapsed();
-  last_tick = call_ms;
   while (log.Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 loaded_ms = clock.elapsed();
   // Painting and scrolling to the end come after the text is in.
@@ -91,8 +90,10 @@ int main(int argc, char* argv[]) {
               static_cast<long long>(form->novelText->document()->characterCount()));
   std::printf("AddLine returned after %lld ms, page in after %lld ms\n",
               static_cast<long long>(call_ms), static_cast<long long>(loaded_ms));
-  std::printf("longest time the event loop went unserved: %lld ms in the call, %lld ms after\n",
-              static_cast<long long>(call_ms), static_cast<long long>(longest_gap));
+  // The call serves timers while it copies; a gap of its length would mean
+  // it did not.
+  std::printf("longest time the event loop went unserved: %lld ms\n",
+              static_cast<long long>(longest_gap));
   std::printf("peak RSS %.0f MB = %.2f x page (before page %.0f MB, with page %.0f MB)\n",
               peak_kb / 1024.0, static_cast<double>(peak_kb - base_kb) / (megabytes << 10),
               base_kb / 1024.0, with_page_kb / 1024.0);
