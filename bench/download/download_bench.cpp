@@ -5,6 +5,7 @@
 // and how the run's time grows from the smaller to the larger novel.
 //
 //   download_bench [--hidden] [--rounds=N] [small_count [large_count]]
+//   xvfb-run -a download_bench ...   (the window on a real X server)
 //
 // Defaults: 2000 and 5000 chapters, 3 rounds each. The window is shown, as a
 // user has it; --hidden leaves it hidden, which takes the painting out of
@@ -300,7 +301,11 @@ int Run(int small, int large, bool shown, int rounds) {
 }  // namespace pagewick
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // With an X server (xvfb-run -a download_bench) the window runs on it, as
+  // a desktop user has it; without one, offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   bool shown = true;
   int rounds = 3;
   std::vector<int> counts;

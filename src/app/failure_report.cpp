@@ -27,6 +27,8 @@ std::string FailureReportText(std::string_view message) {
 void ShowFailureBox(std::string_view text) {
   QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                   ToWidgetText(text), QMessageBox::Ok);
+  // A server's status line is shown as sent, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <limits>
+
 #include "app/app_texts.h"
 #include "app/main.h"
+#include "app/widget_text.h"
 
 namespace pagewick {
 
@@ -31,7 +34,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top,
   auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(left, top, width, 20);
-  edit->setMaxLength(32767 * 32);  // Qt's ceiling; the boxes have no limit of their own
+  // The boxes have no limit of their own; Qt's default would be 32767.
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  edit->setValidator(new SingleLineValidator(edit));
   if (hint) edit->setToolTip(QString::fromUtf8(hint));
   return edit;
 }

@@ -39,9 +39,9 @@ class RunLog : public DownloadListener {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent, std::string programFolder)
+TForm1::TForm1(QWidget* parent, ProgramHome home)
     : QWidget(parent),
-      programFolder_(std::move(programFolder)),
+      home_(std::move(home)),
       fetcher_(&TForm1::PumpEvents),
       failure_sink_([](const std::string& text) { ShowFailureBox(text); }) {
   CreateControls();
@@ -129,13 +129,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::string TForm1::Text(const QLineEdit* edit) const {
-  return FromWidgetText(edit->text());
-}
+std::string TForm1::Text(const QLineEdit* edit) const { return EditBytes(edit); }
 
-void TForm1::SetText(QLineEdit* edit, std::string_view gbk) {
-  edit->setText(ToWidgetText(gbk));
-}
+void TForm1::SetText(QLineEdit* edit, std::string_view gbk) { SetEditBytes(edit, gbk); }
 
 // --- Settings -------------------------------------------------------------
 
@@ -178,14 +174,15 @@ void TForm1::ShowRules(const SiteRules& rules) {
 void TForm1::FormCreate(QObject*) {
   utf8Mode = 1;
   stopFlag = 0;
-  iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
+  iniFile = std::make_unique<IniFile>(
+      home_.shippedSettings.empty() ? home_.settingsFile : home_.shippedSettings);
   const SiteRules rules = ReadSiteRules(*iniFile);
   ShowRules(rules);
   utf8Mode = rules.utf8 ? 1 : 0;
 }
 
 void TForm1::FormDestroy(QObject*) {
-  iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
+  iniFile = std::make_unique<IniFile>(home_.settingsFile);
   WriteSiteRules(*iniFile, RulesInBoxes());
 }
 
@@ -291,7 +288,7 @@ void TForm1::stopBtnClick(QObject*) {
 }
 
 void TForm1::savebtnClick(QObject*) {
-  const NovelFilePath path = NovelFilePathFor(programFolder_, Text(novelNameEdit));
+  const NovelFilePath path = NovelFilePathFor(home_.novelFolder, Text(novelNameEdit));
   WriteNovelFile(path, novel->Text());
   saved_length_ = novel->Text().size();
   log_->Log(Gbk("保存成功,路径为:") + path.shown);

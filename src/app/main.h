@@ -47,9 +47,12 @@ class TForm1 : public QWidget {
  public:
   // Builds the window and every control, then runs FormCreate. Failures of
   // FormCreate are reported; the window is usable all the same.
-  // `programFolder` (ending in "/") holds setup.ini and the novel files.
-  explicit TForm1(QWidget* parent = nullptr,
-                  std::string programFolder = ProgramFolder());
+  // `home` says where setup.ini and the novel files are.
+  explicit TForm1(QWidget* parent = nullptr, ProgramHome home = FindProgramHome());
+  // The portable home: setup.ini and the novel files in `programFolder`
+  // (ending in "/").
+  TForm1(QWidget* parent, const std::string& programFolder)
+      : TForm1(parent, HomeIn(programFolder)) {}
   // Saves collected text that is not in a file yet (see savebtnClick), then
   // runs FormDestroy (which writes the settings) before the controls go.
   ~TForm1() override;
@@ -145,7 +148,7 @@ class TForm1 : public QWidget {
   std::string Text(const QLineEdit* edit) const;
   void SetText(QLineEdit* edit, std::string_view gbk);
 
-  const std::string programFolder_;
+  const ProgramHome home_;
   std::unique_ptr<StatusLog> log_;
   PageFetcher fetcher_;
   std::function<void(const std::string&)> failure_sink_;

@@ -1,5 +1,8 @@
 #include "app/status_log.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -7,7 +10,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <deque>
+
 #include "app/widget_text.h"
+#include "base/gbk.h"
 
 namespace pagewick {
 
@@ -32,7 +39,173 @@ QString WithParagraphBreaks(const QString& text) {
   return out;
 }
 
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Where the part of `text` that goes in now may end: at or after `size`
+// when the text is longer, never inside a double-byte character and never
+// behind a CR or LF (a CR LF pair must not be split), so that each part
+// shows exactly as its share of the whole text would. `text` starts on a
+// character boundary.
+size_t PartEnd(std::string_view text, size_t size) {
+  if (text.size() <= size) return text.size();
+  size = std::max<size_t>(size, 1);
+  // A byte below 0x40 is neither a lead nor a trail byte: a character of its
+  // own, so a part may end behind it. Pages are full of them ("<", " ", "/").
+  for (size_t i = size; i < text.size() && i < size + 4096; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i - 1]);
+    if (c < 0x40 && !IsBreak(static_cast<char>(c))) return i;
+  }
+  size_t i = 0;
+  auto step = [&] {
+    const unsigned char trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool pair = IsGbkLeadByte(static_cast<unsigned char>(text[i])) && trail >= 0x40 &&
+                      trail != 0x7F && trail != 0xFF;
+    i += pair ? 2 : 1;
+  };
+  while (i < text.size() && i < size) step();
+  while (i < text.size() && IsBreak(text[i - 1])) step();
+  return i;
+}
+
+// Time the event loop leaves to one round of slices.
+constexpr int kFeedBudgetMs = 40;
+
 }  // namespace
+
+// What the view still has to take: lines in slices, in order.
+class LogFeed : public QObject {
+ public:
+  explicit LogFeed(QPlainTextEdit* view)
+      : QObject(view), view_(view), refresh_(new QTimer(this)), feed_(new QTimer(this)) {
+    // Whole page sources pass through the log; keeping each added line as an
+    // undo step would hold every one of them in memory again.
+    view_->setUndoRedoEnabled(false);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(StatusLog::kRefreshMs);
+    connect(refresh_, &QTimer::timeout, this, [this] {
+      QTextCursor end(view_->document());
+      end.movePosition(QTextCursor::End);
+      view_->setTextCursor(end);
+      view_->setUpdatesEnabled(true);
+      view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    });
+    feed_->setSingleShot(true);
+    feed_->setInterval(0);
+    connect(feed_, &QTimer::timeout, this, &LogFeed::FeedSome);
+  }
+
+  bool Loading() const { return !slices_.empty(); }
+
+  void Clear() {
+    if (Loading()) Finish();
+    view_->clear();
+  }
+
+  void AddLine(std::string_view text) {
+    if (!Loading() && text.size() <= StatusLog::kSliceBytes) {
+      Insert(WithParagraphBreaks(ToWidgetText(text)), true, true);
+      return;
+    }
+    const bool was_loading = Loading();
+    if (!was_loading) {
+      read_only_ = view_->isReadOnly();
+      view_->setReadOnly(true);
+    }
+    // Plain copies now, cut where characters allow only as they go in; each
+    // is freed as soon as it is in. Fresh memory for hundreds of megabytes
+    // takes seconds on a busy machine, so the window is served between
+    // copies; user input waits meanwhile, since a handler it started could
+    // change or free the text being copied.
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t from = 0; from == 0 || from < text.size(); from += StatusLog::kSliceBytes) {
+      const size_t size = std::min(StatusLog::kSliceBytes, text.size() - from);
+      slices_.push_back(Slice{std::string(text.substr(from, size)), from == 0,
+                              from + size == text.size()});
+      if (clock.elapsed() >= kFeedBudgetMs) {
+        copying_ = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        copying_ = false;
+        clock.restart();
+      }
+    }
+    if (!was_loading) feed_->start();
+  }
+
+ private:
+  struct Slice {
+    std::string bytes;
+    bool first;  // of its line
+    bool last;
+  };
+
+  // Puts a piece of a line at the end of the view. The line's first piece
+  // decides where its break goes, by the rule of AddLine; its last piece
+  // puts the break behind it when that is the place.
+  void Insert(QString piece, bool first, bool last) {
+    QTextDocument* doc = view_->document();
+    if (first) break_behind_ = doc->lastBlock().text().isEmpty();
+    if (first && !break_behind_) piece.prepend(QChar::ParagraphSeparator);
+    if (last && break_behind_) piece += QChar::ParagraphSeparator;
+    if (!refresh_->isActive()) {
+      view_->setUpdatesEnabled(false);
+      refresh_->start();
+    }
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(piece);
+  }
+
+  void FeedSome() {
+    if (copying_) {
+      // A line is still being copied: its last slice is not there yet.
+      feed_->start();
+      return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (Loading() && clock.elapsed() < kFeedBudgetMs) {
+      Slice& slice = slices_.front();
+      size_t end = slice.bytes.size();
+      if (!slice.last) {
+        // Cut near the end of this copy; the few bytes behind the cut go
+        // in with the next one.
+        end = PartEnd(slice.bytes, slice.bytes.size() - std::min<size_t>(slice.bytes.size(), 8192));
+        if (end == slice.bytes.size()) {
+          // No safe cut in this copy (a long run of breaks): join the next.
+          Slice& next = slices_[1];
+          next.bytes.insert(0, slice.bytes);
+          next.first = slice.first;
+          slices_.pop_front();
+          continue;
+        }
+      }
+      Insert(WithParagraphBreaks(ToWidgetText(std::string_view(slice.bytes).substr(0, end))),
+             slice.first, slice.last);
+      if (!slice.last) slices_[1].bytes.insert(0, slice.bytes, end, std::string::npos);
+      slices_.pop_front();
+    }
+    if (Loading()) {
+      feed_->start();
+    } else {
+      Finish();
+    }
+  }
+
+  void Finish() {
+    slices_.clear();
+    feed_->stop();
+    view_->setReadOnly(read_only_);
+  }
+
+  QPlainTextEdit* view_;
+  QTimer* refresh_;
+  QTimer* feed_;
+  std::deque<Slice> slices_;
+  bool break_behind_ = true;  // of the line being put in
+  bool read_only_ = false;    // the view's own setting while it loads
+  bool copying_ = false;      // AddLine serves the window while it copies
+};
 
 std::string LogStamp(std::time_t moment) {
   std::tm local{};
@@ -44,43 +217,16 @@ std::string LogStamp(std::time_t moment) {
 
 std::string LogStamp() { return LogStamp(std::time(nullptr)); }
 
-StatusLog::StatusLog(QPlainTextEdit* view) : view_(view), refresh_(new QTimer(view)) {
-  // Whole page sources pass through the log; keeping each added line as an
-  // undo step would hold every one of them in memory again.
-  view_->setUndoRedoEnabled(false);
-  refresh_->setSingleShot(true);
-  refresh_->setInterval(kRefreshMs);
-  QObject::connect(refresh_, &QTimer::timeout, view_, [view] {
-    QTextCursor end(view->document());
-    end.movePosition(QTextCursor::End);
-    view->setTextCursor(end);
-    view->setUpdatesEnabled(true);
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-  });
-}
+StatusLog::StatusLog(QPlainTextEdit* view) : feed_(new LogFeed(view)) {}
 
-void StatusLog::Clear() { view_->clear(); }
+void StatusLog::Clear() { feed_->Clear(); }
 
-void StatusLog::AddLine(std::string_view text) {
-  QTextDocument* doc = view_->document();
-  const bool ends_with_break = doc->lastBlock().text().isEmpty();
-  QTextCursor cursor(doc);
-  cursor.movePosition(QTextCursor::End);
-  QString piece = WithParagraphBreaks(ToWidgetText(text));
-  if (ends_with_break) {
-    piece += QChar::ParagraphSeparator;
-  } else {
-    piece.prepend(QChar::ParagraphSeparator);
-  }
-  if (!refresh_->isActive()) {
-    view_->setUpdatesEnabled(false);
-    refresh_->start();
-  }
-  cursor.insertText(piece);
-}
+void StatusLog::AddLine(std::string_view text) { feed_->AddLine(text); }
 
 void StatusLog::Log(std::string_view message) {
   AddLine(LogStamp() + std::string(message));
 }
+
+bool StatusLog::Loading() const { return feed_->Loading(); }
 
 }  // namespace pagewick

@@ -2,14 +2,16 @@
 #ifndef PAGEWICK_APP_STATUS_LOG_H_
 #define PAGEWICK_APP_STATUS_LOG_H_
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
 
 class QPlainTextEdit;
-class QTimer;
 
 namespace pagewick {
+
+class LogFeed;
 
 // "yyyy-mm-dd hh:nn:ss : " for the given moment in local time: 24-hour
 // clock, every number zero-padded, 22 characters. Never fails.
@@ -21,16 +23,27 @@ std::string LogStamp();
 //
 // A download adds a line per chapter, and redrawing the view after each one
 // would cost more than fetching the chapter; so the view is redrawn and
-// scrolled at most every kRefreshMs while lines keep coming. Its text is
-// always up to date.
+// scrolled at most every kRefreshMs while lines keep coming.
+//
+// A text of more than kSliceBytes (a whole page source) would hold the window
+// still for seconds and take several copies of itself in memory if it went
+// into the view at once. It goes in slice by slice from the event loop
+// instead, the window answering in between (while the call copies the text,
+// the window repaints and its timers run, but user input waits until the
+// call returns); texts added meanwhile queue
+// behind it, and the view is read-only until the queue is empty, so nothing
+// the user types lands inside it. Otherwise the view's text is up to date
+// when a call returns.
 class StatusLog {
  public:
   static constexpr int kRefreshMs = 40;
+  static constexpr size_t kSliceBytes = size_t{1} << 20;
 
-  // `view` owns everything the log needs; the log may be copied freely.
+  // `view` owns everything the log needs; the log may be copied freely and
+  // the copies share the queue.
   explicit StatusLog(QPlainTextEdit* view);
 
-  // Removes all text.
+  // Removes all text, the queued slices included.
   void Clear();
   // Adds `text` as a new last line: after the text when the view is empty or
   // ends with a line break, otherwise (the user typed a last line) after a
@@ -39,10 +52,11 @@ class StatusLog {
   void AddLine(std::string_view text);
   // AddLine(LogStamp() + message).
   void Log(std::string_view message);
+  // True while queued slices have yet to reach the view.
+  bool Loading() const;
 
  private:
-  QPlainTextEdit* view_;
-  QTimer* refresh_;  // a child of the view
+  LogFeed* feed_;  // a child of the view
 };
 
 }  // namespace pagewick

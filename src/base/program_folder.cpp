@@ -1,10 +1,74 @@
 #include "base/program_folder.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace pagewick {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// mkdir -p, each new folder with `mode` less the umask.
+void MakeFolders(const std::string& folder, mode_t mode) {
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return;
+  }
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The value of XDG_DOWNLOAD_DIR in a user-dirs.dirs file, as xdg-user-dirs
+// writes it: XDG_DOWNLOAD_DIR="$HOME/Downloads" or an absolute path in
+// double quotes, with "\" escaping the next character. Empty when the file
+// names none or names something else (a relative path, a variable).
+std::string DownloadFolderIn(const std::string& dirsFile, const std::string& home) {
+  std::ifstream in(dirsFile, std::ios::binary);
+  std::string line;
+  std::string found;
+  // The shell that reads the file keeps the last assignment.
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos) continue;
+    constexpr char kKey[] = "XDG_DOWNLOAD_DIR=\"";
+    if (line.compare(i, sizeof(kKey) - 1, kKey) != 0) continue;
+    i += sizeof(kKey) - 1;
+    std::string value;
+    bool closed = false;
+    for (; i < line.size(); ++i) {
+      if (line[i] == '"') {
+        closed = true;
+        break;
+      }
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      value += line[i];
+    }
+    if (!closed) continue;
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+      found = home + value.substr(5);
+    } else if (!value.empty() && value[0] == '/') {
+      found = value;
+    }
+  }
+  return found;
+}
+
+}  // namespace
 
 std::string ProgramFolder() {
   std::vector<char> buffer(4096);
@@ -18,5 +82,49 @@ std::string ProgramFolder() {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+ProgramHome HomeIn(const std::string& folder) {
+  return ProgramHome{folder + "setup.ini", folder, ""};
+}
+
+HomeEnvironment ThisEnvironment() {
+  HomeEnvironment environment;
+  environment.programFolder = ProgramFolder();
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    environment.home = home;
+  } else if (const passwd* user = getpwuid(geteuid()); user != nullptr && user->pw_dir) {
+    environment.home = user->pw_dir;
+  }
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) environment.configHome = config;
+  environment.mayWrite = [](const std::string& folder) {
+    // Mode bits alone do not tell: ask the system, as the later writes will.
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  };
+  return environment;
+}
+
+ProgramHome FindProgramHome(const HomeEnvironment& environment) {
+  if (environment.mayWrite(environment.programFolder)) return HomeIn(environment.programFolder);
+  std::string home = environment.home;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  // A relative $XDG_CONFIG_HOME is invalid and to be ignored.
+  const std::string config = !environment.configHome.empty() && environment.configHome[0] == '/'
+                                 ? WithSlash(environment.configHome)
+                                 : home + "/.config/";
+  ProgramHome result;
+  const std::string settingsFolder = config + "pagewick/";
+  // Settings are the user's own, as the base directory rules ask.
+  MakeFolders(settingsFolder, 0700);
+  result.settingsFile = settingsFolder + "setup.ini";
+  std::string downloads = DownloadFolderIn(config + "user-dirs.dirs", home);
+  if (downloads.empty()) downloads = home + "/Downloads";
+  result.novelFolder = WithSlash(downloads);
+  MakeFolders(result.novelFolder, 0777);
+  const std::string shipped = environment.programFolder + "setup.ini";
+  if (!Exists(result.settingsFile) && Exists(shipped)) result.shippedSettings = shipped;
+  return result;
+}
+
+ProgramHome FindProgramHome() { return FindProgramHome(ThisEnvironment()); }
 
 }  // namespace pagewick

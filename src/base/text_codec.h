@@ -25,6 +25,18 @@ std::string GbkToUtf8(std::string_view gbk);
 // is a character GBK lacks. U+0000 gives a zero byte. Never fails.
 std::string Utf16ToGbk(std::u16string_view utf16);
 
+// GBK to UTF-8 as code page 936 reads it: like GbkToUtf8, except that the
+// 2,149 two-byte codes GBK leaves unassigned (the user-defined areas
+// AAA1-AFFE, F8A1-FEFE and A140-A7A0, and the scattered holes such as A2AB)
+// become the private-use characters U+E000 to U+E864 instead of U+FFFD.
+// Never fails.
+std::string GbkToUtf8WithPrivateUse(std::string_view gbk);
+
+// The inverse edge: like Utf8ToGbk, except that U+E000 to U+E864 become
+// their two-byte codes again, so that any valid GBK text survives a round
+// trip through both. Never fails.
+std::string Utf8ToGbkWithPrivateUse(std::string_view utf8);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_BASE_TEXT_CODEC_H_

@@ -1,5 +1,10 @@
 #include "app/failure_report.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace pagewick {
@@ -29,6 +34,26 @@ TEST(FailureReportTest, AppendsFullStopByTheLastCharacter) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.shown, FailureReportText(c.message)) << c.message;
+  }
+}
+
+// What a server sends as its status line is shown as it is, never as markup.
+TEST(FailureReportTest, ShowsItsTextAsPlainText) {
+  const char* texts[] = {"HTTP/1.1 404 <b>x</b>.", "<html><i>a</i>&amp;", "a & b <br> c."};
+  for (const char* text : texts) {
+    QString shown = "<no box>";
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+      shown = label->text();
+      format = label->textFormat();
+      box->accept();
+    });
+    ShowFailureBox(text);
+    EXPECT_EQ(QString::fromLatin1(text), shown);
+    EXPECT_EQ(Qt::PlainText, format) << text;
   }
 }
 

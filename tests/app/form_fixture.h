@@ -28,7 +28,7 @@ class FormFixture : public ::testing::Test {
   }
 
   std::unique_ptr<TForm1> MakeForm() {
-    auto form = std::make_unique<TForm1>(nullptr, folder_);
+    auto form = std::make_unique<TForm1>(nullptr, HomeIn(folder_));
     form->SetFailureSink([this](const std::string& text) { reports_.push_back(text); });
     return form;
   }

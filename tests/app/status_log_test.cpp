@@ -1,14 +1,17 @@
 #include "app/status_log.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/widget_text.h"
 
@@ -99,6 +102,81 @@ TEST_F(StatusLogTest, ViewCatchesUpWithTheEndWhileLinesKeepComing) {
   EXPECT_EQ(view_.verticalScrollBar()->maximum(), view_.verticalScrollBar()->value());
   EXPECT_GT(view_.verticalScrollBar()->maximum(), 0);
   EXPECT_TRUE(view_.textCursor().atEnd());
+}
+
+// The view's text of `gbk` added as one line into an empty view.
+QString ShownAlone(const std::string& gbk) {
+  static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\n|\r"));
+  return ToWidgetText(gbk).replace(breaks, QStringLiteral("\n")) + "\n";
+}
+
+void WaitUntilLoaded(const StatusLog& log) {
+  for (int i = 0; i < 10000 && log.Loading(); ++i) QTest::qWait(1);
+  ASSERT_FALSE(log.Loading());
+}
+
+// A page too big to go in at once shows exactly as a small one does,
+// wherever its parts end: pages made of pieces that a careless cut would
+// split (CR LF pairs, double-byte characters, a lead byte before a break).
+TEST_F(StatusLogTest, AHugePageShowsExactlyWhereverItsPartsEnd) {
+  struct {
+    const char* what;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"no byte below 0x40 but breaks",
+       {"\r\n", "\n\r", "\r", "\n", "\xD6\xD0", "\xAA\xA1", "\xD6", "a", "\xFF", "\x80"}},
+      {"markup between", {"<p>", " ", "\r\n", "\xD6\xD0", "\xD6", "\n\r", "x"}},
+      {"nothing but breaks", {"\r", "\n", "\r\n", "\n\r"}},
+  };
+  for (const auto& c : cases) {
+    // Plain lines up to a little before the end of the first part, then the
+    // pieces all around where the part may end.
+    std::string page;
+    while (page.size() < StatusLog::kSliceBytes - 16384) page += std::string(999, 'x') + "\n";
+    uint32_t seed = 7;
+    while (page.size() < StatusLog::kSliceBytes + 16384) {
+      seed = seed * 1103515245 + 12345;
+      page += c.pieces[(seed >> 16) % c.pieces.size()];
+    }
+    page += "end";
+    log_.Clear();
+    log_.AddLine(page);
+    WaitUntilLoaded(log_);
+    EXPECT_TRUE(Shown() == ShownAlone(page)) << c.what;
+  }
+}
+
+// While a huge page goes in, the window keeps answering: a timer due at once
+// fires before the page is all in, and lines added meanwhile, or by the
+// user's typing, come behind it in their order.
+TEST_F(StatusLogTest, AHugePageGoesInWhileTheWindowAnswers) {
+  std::string page;
+  for (int i = 0; page.size() < 5 * StatusLog::kSliceBytes; ++i) {
+    page += "<p>\xD5\xE2\xCA\xC7 " + std::to_string(i) + "</p>\r\n";
+  }
+  view_.setPlainText("typed");
+  qsizetype shown_when_timer_fired = -1;
+  QTimer::singleShot(0, [&] { shown_when_timer_fired = Shown().size(); });
+  log_.AddLine(page);
+  log_.AddLine("after");
+  EXPECT_TRUE(view_.isReadOnly());
+  WaitUntilLoaded(log_);
+  const QString expected = "typed\n" + ShownAlone(page).chopped(1) + "after\n";
+  EXPECT_GT(shown_when_timer_fired, 0);
+  EXPECT_LT(shown_when_timer_fired, expected.size());
+  EXPECT_TRUE(Shown() == expected);
+  EXPECT_FALSE(view_.isReadOnly());
+}
+
+TEST_F(StatusLogTest, ClearingDropsWhatAHugePageHadLeft) {
+  log_.AddLine(std::string(3 * StatusLog::kSliceBytes, 'a'));
+  ASSERT_TRUE(log_.Loading());
+  log_.Clear();
+  EXPECT_FALSE(log_.Loading());
+  EXPECT_FALSE(view_.isReadOnly());
+  log_.AddLine("next");
+  QTest::qWait(10);
+  EXPECT_EQ(QString("next\n"), Shown());
 }
 
 }  // namespace

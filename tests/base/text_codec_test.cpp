@@ -51,5 +51,57 @@ TEST(TextCodecTest, Utf16ToGbkConvertsUnitByUnit) {
   EXPECT_EQ("?", Utf16ToGbk(u"\u0E01"));
 }
 
+// The private-use characters of code page 936: the corners of each
+// user-defined area, the first and last of the scattered holes, and a hole
+// that GB18030 gave a real character since (A8BC) but code page 936 keeps.
+TEST(TextCodecTest, UnassignedGbkCodesAreThePrivateUseCharactersOfCodePage936) {
+  struct {
+    std::string gbk;
+    std::string utf8;
+  } cases[] = {
+      {"\xAA\xA1", "\xEE\x80\x80"},                 // U+E000
+      {"\xAF\xFE", "\xEE\x88\xB3"},                 // U+E233
+      {"\xF8\xA1", "\xEE\x88\xB4"},                 // U+E234
+      {"\xFE\xFE", "\xEE\x93\x85"},                 // U+E4C5
+      {"\xA1\x40", "\xEE\x93\x86"},                 // U+E4C6
+      {"\xA1\x80", "\xEE\x94\x85"},                 // U+E505: 0x7F is no trail byte
+      {"\xA7\xA0", "\xEE\x9D\xA5"},                 // U+E765
+      {"\xA2\xAB", "\xEE\x9D\xA6"},                 // U+E766, the first hole
+      {"\xA8\xBC", "\xEE\x9F\x87"},                 // U+E7C7
+      {"\xFE\x80", "\xEE\xA1\x84"},                 // U+E844: 0x7F is no trail byte
+      {"\xFE\xA0", "\xEE\xA1\xA4"},                 // U+E864, the last
+      {"a\xA2\xAB\xD6\xD0z", "a\xEE\x9D\xA6\xE4\xB8\xAD" "z"},
+      {"\xFF\xAA\xA1", "\xEF\xBF\xBD\xEE\x80\x80"},   // bad byte before
+      {"\xAA\xA1\xD6", "\xEE\x80\x80\xEF\xBF\xBD"},   // lead byte cut off after
+      {"\xAA\x30", "\xEF\xBF\xBD" "0"},               // no trail byte: no code
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.utf8, GbkToUtf8WithPrivateUse(c.gbk)) << c.gbk;
+    if (c.utf8.find("\xEF\xBF\xBD") == std::string::npos) {
+      EXPECT_EQ(c.gbk, Utf8ToGbkWithPrivateUse(c.utf8)) << c.gbk;
+    }
+  }
+  // Beyond U+E864 GBK has nothing: "?" as for every character it lacks.
+  EXPECT_EQ("?", Utf8ToGbkWithPrivateUse("\xEE\xA1\xA5"));
+  EXPECT_EQ("?", Utf8ToGbkWithPrivateUse("\xEF\xA3\xBF"));  // U+F8FF
+}
+
+TEST(TextCodecTest, EveryTwoByteCodeSurvivesTheRoundTrip) {
+  std::string all;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      all += static_cast<char>(lead);
+      all += static_cast<char>(trail);
+    }
+  }
+  const std::string utf8 = GbkToUtf8WithPrivateUse(all);
+  EXPECT_EQ(std::string::npos, utf8.find("\xEF\xBF\xBD"));
+  EXPECT_EQ(all, Utf8ToGbkWithPrivateUse(utf8));
+  // The plain conversions keep their policy for these codes.
+  EXPECT_EQ("\xEF\xBF\xBD\xEF\xBF\xBD", GbkToUtf8("\xAA\xA1"));
+  EXPECT_EQ("?", Utf8ToGbk("\xEE\x80\x80"));
+}
+
 }  // namespace
 }  // namespace pagewick

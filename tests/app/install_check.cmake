@@ -1,0 +1,48 @@
+# Installs the build into a fresh prefix and checks that the menu entry
+# starts the installed program: cmake -DBUILD_DIR=... -DWORK_DIR=... -P install_check.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix with blank")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(entry "${prefix}/share/applications/pagewick.desktop")
+file(READ "${entry}" text)
+set(expected "[Desktop Entry]
+Type=Application
+Name=Pagewick小说下载工具
+Comment=Download a serialized web novel into one text file
+TryExec=${prefix}/bin/pagewick
+Exec=\"${prefix}/bin/pagewick\"
+Icon=pagewick
+Terminal=false
+Categories=Network;Utility;
+")
+if(NOT text STREQUAL expected)
+  message(FATAL_ERROR "desktop entry:\n${text}\nexpected:\n${expected}")
+endif()
+
+if(NOT EXISTS "${prefix}/bin/pagewick" OR IS_DIRECTORY "${prefix}/bin/pagewick")
+  message(FATAL_ERROR "no program at ${prefix}/bin/pagewick")
+endif()
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "${prefix}/bin/pagewick"
+     UNRESOLVED_DEPENDENCIES_VAR missing)
+if(missing)
+  message(FATAL_ERROR "the installed program cannot load: ${missing}")
+endif()
+foreach(size 16 24 32 48 64 128 256)
+  if(NOT EXISTS "${prefix}/share/icons/hicolor/${size}x${size}/apps/pagewick.png")
+    message(FATAL_ERROR "no ${size}x${size} icon named pagewick")
+  endif()
+endforeach()
+
+find_program(validate desktop-file-validate)
+if(validate)
+  execute_process(COMMAND "${validate}" "${entry}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "desktop-file-validate rejects the entry")
+  endif()
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
