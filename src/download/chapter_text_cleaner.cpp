@@ -1,5 +1,6 @@
 #include "download/chapter_text_cleaner.h"
 
+#include "download/chapter.h"
 #include "download/regex.h"
 #include "rules/markers.h"
 
@@ -33,7 +34,7 @@ std::string RemoveTags(const std::string& body) {
 
 std::string CleanChapterText(std::string_view body,
                              std::string_view lineBreakMarker) {
-  std::string text = ReplaceEvery(body, lineBreakMarker, "\x0A\x0D");
+  std::string text = ReplaceEvery(body, lineBreakMarker, kNovelLineBreak);
   text = RemoveTags(text);
   // The order matters: "&amp;" comes after the first four entities and
   // before the last four, so "&amp;lt;" ends as "<" but "&amp;hellip;"

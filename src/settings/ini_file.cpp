@@ -179,11 +179,20 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   std::string content;
   if (!ReadRegularFile(path_, &content)) return std::string(defaultValue);
   std::optional<std::string> value = IniReadValue(content, section, key);
-  return value ? std::move(*value) : std::string(defaultValue);
+  if (!value) return std::string(defaultValue);
+  const std::size_t zero = value->find('\0');
+  if (zero != std::string::npos) value->resize(zero);
+  return std::move(*value);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key,
                           std::string_view value) {
+  WriteStrings(section, {{std::string(key), std::string(value)}});
+}
+
+void IniFile::WriteStrings(
+    std::string_view section,
+    const std::vector<std::pair<std::string, std::string>>& values) {
   std::string target = ReplacedFile(path_);
   std::string content;
   struct stat info;
@@ -196,9 +205,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   } else {
     refused = errno != ENOENT;
   }
-  if (refused ||
-      !ReplaceContent(target, existing,
-                      IniWriteValue(content, section, key, value))) {
+  if (!refused) {
+    for (const auto& [key, value] : values) {
+      content = IniWriteValue(content, section, key, value);
+    }
+  }
+  if (refused || !ReplaceContent(target, existing, content)) {
     throw Failure("Unable to write to " + Utf8ToGbk(path_));
   }
 }

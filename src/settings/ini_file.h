@@ -26,6 +26,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pagewick {
 
@@ -39,7 +41,9 @@ class IniFile {
 
   // The value of `key` in `section` (GBK). `defaultValue` when the file is
   // missing, is not a regular file or cannot be read, or when the section
-  // or the key is missing. A key with an empty value gives "". Never fails.
+  // or the key is missing. A key with an empty value gives "". The value
+  // ends at its first zero byte, as the C string of the profile functions
+  // does. Never fails.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
 
@@ -49,6 +53,13 @@ class IniFile {
   // refused (see above); the file then keeps its previous content.
   void WriteString(std::string_view section, std::string_view key,
                    std::string_view value);
+
+  // Sets every key of `values` (key, value; GBK) in `section`, in this
+  // order, as WriteString would one after the other, but in one replace of
+  // the file: it holds either its old content or all of the new values.
+  // Throws as WriteString; nothing is written then.
+  void WriteStrings(std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
   std::string path_;

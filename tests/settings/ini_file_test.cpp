@@ -182,5 +182,23 @@ TEST_F(IniFileTest, LongValueIsWrittenWholeAndReadCut) {
   EXPECT_EQ(std::string(2047, 'a'), file.ReadString("s", "k", "d"));
 }
 
+TEST_F(IniFileTest, ValueEndsAtItsFirstZeroByte) {
+  Put(path_, std::string("[s]\r\nk=ab\0cd\r\nz=\0x\r\n", 20));
+  IniFile file(path_);
+  EXPECT_EQ("ab", file.ReadString("s", "k", "d"));
+  EXPECT_EQ("", file.ReadString("s", "z", "d"));
+}
+
+TEST_F(IniFileTest, WriteStringsSetsEveryKeyInOrderInOneFile) {
+  Put(path_, "[s]\r\nb=old\r\n");
+  IniFile file(path_);
+  file.WriteStrings("s", {{"a", "1"}, {"b", "2"}, {"c", " 3"}});
+  EXPECT_EQ("[s]\r\nb=2\r\na=1\r\nc=\" 3\"\r\n", Get(path_));
+  EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
+  ASSERT_EQ(0, ::chmod(path_.c_str(), 0444));
+  EXPECT_THROW(file.WriteStrings("s", {{"a", "x"}, {"b", "y"}}), Failure);
+  EXPECT_EQ("[s]\r\nb=2\r\na=1\r\nc=\" 3\"\r\n", Get(path_));
+}
+
 }  // namespace
 }  // namespace pagewick

@@ -1,0 +1,129 @@
+#include "settings/site_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/text_codec.h"
+#include "support/printable.h"
+
+namespace pagewick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SiteRulesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "site_rules_test.XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    folder_ = pattern;
+    path_ = folder_ + "/setup.ini";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  std::string Get() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string folder_;
+  std::string path_;
+};
+
+// GBK text of a UTF-8 literal of the test.
+std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
+
+// The file a close writes from the default rules: section 配置文件 and the 13
+// keys in their order.
+std::string DefaultFile() {
+  return G("[配置文件]\r\n"
+           "小说名称=陈二狗的妖孽人生\r\n"
+           "网站编码=utf-8\r\n"
+           "章节补全地址=http://www.quanben.net\r\n"
+           "章节列表=http://www.quanben.net/chenergoudeyaonierensheng/\r\n"
+           "列表开始=<div class=\"booklist\">\r\n"
+           "列表结束=<div class=\"tishi\">\r\n"
+           "章节开始=<li><a href=\"\r\n"
+           "章节结束=\">\r\n"
+           "标题开始=<h2>\r\n"
+           "标题结束=</h2>\r\n"
+           "正文开始=<div class=\"cont\">\r\n"
+           "正文结束=<div class=\"chapter_Turnpage\">\r\n"
+           "换行标记=<br />\r\n");
+}
+
+TEST_F(SiteRulesTest, FirstStartGivesTheDefaultsAndTheCloseWritesAllKeysInOrder) {
+  IniFile file(path_);
+  SiteRules rules = ReadSiteRules(file);
+  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_EQ("\xB3\xC2\xB6\xFE\xB9\xB7\xB5\xC4\xD1\xFD\xC4\xF5\xC8\xCB\xC9\xFA",
+            rules.novelName);
+  EXPECT_TRUE(rules.utf8);
+  EXPECT_EQ("<li><a href=\"", rules.chapterStart);
+  EXPECT_EQ("\">", rules.chapterEnd);
+  WriteSiteRules(file, rules);
+  EXPECT_EQ(Hex(DefaultFile()), Hex(Get()));
+  // What was written reads back as the same rules.
+  SiteRules again = ReadSiteRules(file);
+  WriteSiteRules(file, again);
+  EXPECT_EQ(Hex(DefaultFile()), Hex(Get()));
+}
+
+TEST_F(SiteRulesTest, OnlyExactGb2312SelectsGbk) {
+  struct {
+    const char* stored;  // nullptr: key missing
+    bool utf8;
+    const char* written;
+  } cases[] = {
+      {nullptr, true, "utf-8"},  {"", true, "utf-8"},       {"utf-8", true, "utf-8"},
+      {"gb2312", false, "gb2312"}, {"GB2312", true, "utf-8"}, {" gb2312 ", false, "gb2312"},
+      {"gbk", true, "utf-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+    Put(c.stored ? G("[配置文件]\r\n网站编码=") + c.stored + "\r\n" : std::string());
+    IniFile file(path_);
+    SiteRules rules = ReadSiteRules(file);
+    EXPECT_EQ(c.utf8, rules.utf8);
+    WriteSiteRules(file, rules);
+    EXPECT_EQ(c.written, file.ReadString(G("配置文件"), G("网站编码"), "?"));
+  }
+}
+
+TEST_F(SiteRulesTest, StoredValuesReplaceTheDefaultsKeyByKey) {
+  Put(G("[配置文件]\r\n换行标记=\r\n标题开始= <h1> \r\n小说名称=\"书\"\r\n"
+        "[其他]\r\n正文开始=nope\r\n"));
+  SiteRules rules = ReadSiteRules(IniFile(path_));
+  EXPECT_EQ("", rules.lineBreak);
+  EXPECT_EQ("<h1>", rules.titleStart);
+  EXPECT_EQ(G("书"), rules.novelName);
+  EXPECT_EQ("<div class=\"cont\">", rules.bodyStart);
+}
+
+// A zero byte in a value (a hand-made or hostile file) ends the value, so a
+// novel name cannot carry hidden bytes past it.
+TEST_F(SiteRulesTest, ValueEndsAtItsFirstZeroByte) {
+  Put(G("[配置文件]\r\n小说名称=precious.cfg") + std::string("\0.txt\r\n", 7) +
+      G("标题开始=") + std::string("\0<h1>\r\n", 7));
+  SiteRules rules = ReadSiteRules(IniFile(path_));
+  EXPECT_EQ("precious.cfg", rules.novelName);
+  EXPECT_EQ("", rules.titleStart);
+}
+
+TEST_F(SiteRulesTest, WriteKeepsOtherSectionsAndLines) {
+  Put("; mine\r\n[other]\r\na=1\r\n");
+  IniFile file(path_);
+  WriteSiteRules(file, DefaultSiteRules());
+  EXPECT_EQ(Hex("; mine\r\n[other]\r\na=1\r\n" + DefaultFile()), Hex(Get()));
+}
+
+}  // namespace
+}  // namespace pagewick
