@@ -21,19 +21,17 @@ struct RawOptions {
   double connectTimeout = 15;
   double idleTimeout = 30;
   int parallel = 4;
+  std::string encoding;
+  std::string format = "txt";
 };
 
 void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
   command->add_option("--rules", options->rulesFile,
                       "setup.ini to read the site rules from (default: the window's)");
-  command->add_option("--encoding", options->encoding,
-                      "site encoding; auto decides from the response's charset, a <meta> "
-                      "charset, then whether the page is valid UTF-8 (default: the rules')")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, EncodingChoice>{{"utf-8", EncodingChoice::kUtf8},
-                                                {"gbk", EncodingChoice::kGbk},
-                                                {"auto", EncodingChoice::kAuto}},
-          CLI::ignore_case));
+  command->add_option("--encoding", raw->encoding,
+                      "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
+                      "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
+      ->check(CLI::IsMember({"utf-8", "gbk", "auto"}, CLI::ignore_case));
   command->add_option("--cacert", options->http.extraCaFile,
                       "PEM file of a CA to trust besides the system's");
   command->add_option("--delay", raw->delayMs, "milliseconds between two request starts to one host")
@@ -74,11 +72,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
                        "file to write (default: ./<novel name>.txt)");
   download->add_option("-j,--jobs", raw.parallel, "pages in flight at once")
       ->check(CLI::Range(1, 64));
-  download->add_option("--format", options->format, "txt (GBK, as the window) or txt-utf8")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, OutputFormat>{{"txt", OutputFormat::kTxt},
-                                              {"txt-utf8", OutputFormat::kTxtUtf8}},
-          CLI::ignore_case));
+  download->add_option("--format", raw.format, "txt (GBK, as the window writes) or txt-utf8")
+      ->check(CLI::IsMember({"txt", "txt-utf8"}, CLI::ignore_case));
 
   try {
     app.parse(argc, argv);
@@ -91,6 +86,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
     std::cerr << "pagewick-cli: --json and --quiet exclude each other\n";
     return kExitUsage;
   }
+  static const std::map<std::string, EncodingChoice> encodings = {
+      {"", EncodingChoice::kRules},
+      {"utf-8", EncodingChoice::kUtf8},
+      {"gbk", EncodingChoice::kGbk},
+      {"auto", EncodingChoice::kAuto}};
+  options->encoding = encodings.at(CLI::detail::to_lower(raw.encoding));
+  options->format = CLI::detail::to_lower(raw.format) == "txt-utf8" ? OutputFormat::kTxtUtf8
+                                                                     : OutputFormat::kTxt;
   options->policy.parallel = static_cast<size_t>(raw.parallel);
   options->policy.delay = std::chrono::milliseconds(raw.delayMs);
   options->policy.backoff = std::chrono::milliseconds(raw.backoffMs);

@@ -41,8 +41,8 @@ class DownloadListener {
   virtual void OnPage(size_t index, PageResult result) = 0;
   // Try `attempt` (1 = the first) of page `index` failed for `reason`; the
   // next starts after `wait`.
-  virtual void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
-                       const std::string& reason) {}
+  virtual void OnRetry(size_t /*index*/, int /*attempt*/, std::chrono::milliseconds /*wait*/,
+                       const std::string& /*reason*/) {}
 };
 
 // What a finished try means for the page.
