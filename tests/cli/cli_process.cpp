@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -78,9 +79,26 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
   return run;
 }
 
+namespace {
+
+std::vector<std::string>& TempFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+void RemoveTempFolders() {
+  for (const std::string& folder : TempFolders()) {
+    std::system(("rm -rf '" + folder + "'").c_str());
+  }
+}
+
+}  // namespace
+
 std::string MakeTempFolder() {
   std::string pattern = "/tmp/pagewick-cli-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  if (TempFolders().empty()) std::atexit(RemoveTempFolders);
+  TempFolders().push_back(pattern);
   return pattern;
 }
 

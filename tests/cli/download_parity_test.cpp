@@ -141,3 +141,68 @@ TEST_F(DownloadParityTest, ANameThatLeavesTheFolderIsRefusedAndASubFolderServes)
 
 }  // namespace
 }  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST_F(DownloadParityTest, WithoutATerminalEachChapterGetsOneLine) {
+  const std::string work = MakeTempFolder();
+  const std::string rules = WriteRules(work, RulesFor(*nginx_, "utf8", "n"));
+  const CliRun run = RunCli({"download", "--rules", rules, "-j", "3"}, work);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string expected = "40 chapters listed on " + nginx_->Url("/utf8/book/index.html") + "\n";
+  for (size_t n = 1; n <= 40; ++n) {
+    expected += "[" + std::to_string(n) + "/40] " + GbkToUtf8(site_->chapters[n - 1].title) + "\n";
+  }
+  EXPECT_EQ(run.err.substr(0, expected.size()), expected);
+  EXPECT_NE(run.err.find("40 of 40 chapters written to ./n.txt in "), std::string::npos) << run.err;
+}
+
+TEST_F(DownloadParityTest, CheckReportsTheFourStepsAndJudgesTheSample) {
+  const std::string url = nginx_->Url("/gbk/book/");
+  const std::string& list = site_->list_page;
+  const size_t regionStart = list.find("<div class=\"booklist\">") + 22;
+  const size_t regionSize = list.find("<div class=\"tishi\">") - regionStart;
+  struct {
+    const char* what;
+    bool rulesUtf8;
+    const char* titleEnd;
+    std::vector<std::string> extra;
+    int exitCode;
+    std::vector<std::string> lines;  // each must stand in the report as a whole line
+  } cases[] = {
+      {"good rules", false, "</h2>", {}, 0,
+       {"List page: " + url + "index.html",
+        "List region: " + std::to_string(regionSize) + " bytes",
+        "Chapter links: 40",
+        "  first  1 " + url + "1.html", "         2 " + url + "2.html", "         3 " + url + "3.html",
+        "  last   38 " + url + "38.html", "         40 " + url + "40.html",
+        "Sample chapter 1: " + url + "1.html", "  title: 第1章 山路漫漫", "OK"}},
+      {"sample 3", false, "</h2>", {"--sample", "3"}, 0,
+       {"Sample chapter 3: " + url + "3.html", "  title: 第3章 <span>夜行</span>", "OK"}},
+      {"no title", false, "</h9>", {}, 1, {"Warning: the title is empty", "FAILED"}},
+      {"wrong encoding", true, "</h2>", {}, 1,
+       {"  hint: the page reads cleaner as GBK (--encoding gbk)", "Chapter links: 0",
+        "Sample chapter 1: the list has no such chapter", "FAILED"}},
+      {"sample beyond the list", false, "</h2>", {"--sample", "41"}, 1,
+       {"Sample chapter 41: the list has no such chapter"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = MakeTempFolder();
+    SiteRules rules = RulesFor(*nginx_, "gbk", "n");
+    rules.utf8 = c.rulesUtf8;
+    rules.titleEnd = c.titleEnd;
+    std::vector<std::string> args = {"check", "--rules", WriteRules(work, rules)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = RunCli(args, work);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos)
+          << "missing line: " << line << "\nreport:\n" << run.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagewick
