@@ -59,26 +59,26 @@ TextWarnings WarnAboutChapter(std::string_view title, std::string_view body) {
   TextWarnings warnings;
   warnings.emptyTitle = title.empty();
   warnings.emptyBody = body.empty();
+  // "?", "<" and "&" are never the second byte of a GBK character, so the
+  // bytes can be counted as they stand.
   size_t characters = 0;
   for (std::string_view text : {title, body}) {
     for (size_t i = 0; i < text.size(); ++i) {
       const unsigned char c = text[i];
       ++characters;
       if (c == '?') ++warnings.questionMarks;
-      // Skip the second byte of a double-byte character: it can be "?" or "<".
-      if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) ++i;
+      // A double-byte character counts once.
+      if (c >= 0x81 && c <= 0xFE && i + 1 < text.size() &&
+          static_cast<unsigned char>(text[i + 1]) >= 0x40 && text[i + 1] != 0x7F) {
+        ++i;
+      }
     }
   }
   for (size_t i = 0; i < body.size(); ++i) {
-    const unsigned char c = body[i];
-    if (c >= 0x81 && c <= 0xFE) {
-      ++i;
-      continue;
-    }
+    const char c = body[i];
     if (c == '<' && i + 1 < body.size() &&
         (IsAsciiLetter(body[i + 1]) || body[i + 1] == '/' || body[i + 1] == '!')) {
-      const size_t close = body.find('>', i);
-      if (close != std::string_view::npos) ++warnings.tagsLeft;
+      if (body.find('>', i) != std::string_view::npos) ++warnings.tagsLeft;
     } else if (c == '&') {
       size_t j = i + 1;
       if (j < body.size() && body[j] == '#') ++j;
