@@ -25,6 +25,16 @@ std::string GbkToUtf8(std::string_view gbk);
 // is a character GBK lacks. U+0000 gives a zero byte. Never fails.
 std::string Utf16ToGbk(std::u16string_view utf16);
 
+// UTF-8 to GB18030, which encodes every Unicode character: GBK's two-byte
+// codes where GBK has the character, four-byte codes (lead byte, digit,
+// lead byte, digit) for the rest. A malformed UTF-8 sequence becomes one
+// "?". Never fails.
+std::string Utf8ToGb18030(std::string_view utf8);
+
+// GB18030 to UTF-8. A byte that does not start a valid GB18030 character
+// becomes U+FFFD and the conversion goes on with the next byte. Never fails.
+std::string Gb18030ToUtf8(std::string_view gb18030);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_BASE_TEXT_CODEC_H_

@@ -23,12 +23,13 @@ class NovelText {
   // The bytes of the file:
   //  txt:      the GBK text, byte for byte the window's novel file;
   //  txt-utf8: the same text in UTF-8 with every line end (LF CR, CR LF, LF
-  //            or CR alone) written as one LF.
+  //            or CR alone) written as one LF, keeping every character of a
+  //            UTF-8 site that GBK lacks (where the txt file has "?").
   std::string FileBytes() const;
 
  private:
   OutputFormat format_;
-  std::string text_;  // GBK, LF CR line breaks
+  std::string text_;  // GBK for txt, GB18030 for txt-utf8; LF CR line breaks
 };
 
 // `text` with every LF CR, CR LF, lone LF and lone CR as one LF.
