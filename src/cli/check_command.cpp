@@ -2,7 +2,7 @@
 
 #include "base/failure.h"
 #include "cli/commands.h"
-#include "cli/link_report.h"
+#include "download/chapter_link_report.h"
 #include "cli/site_session.h"
 #include "download/chapter.h"
 #include "fetch/text_encoding.h"

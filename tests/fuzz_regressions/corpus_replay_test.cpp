@@ -16,6 +16,8 @@
 #define DECLARE_TARGET(name) \
   extern "C" int FuzzOneInput_##name(const uint8_t* data, size_t size);
 DECLARE_TARGET(address)
+DECLARE_TARGET(chapter_link_report)
+DECLARE_TARGET(charset_sniffer)
 DECLARE_TARGET(chapter_link_scanner)
 DECLARE_TARGET(chapter_text_cleaner)
 DECLARE_TARGET(ini_format)
@@ -33,6 +35,8 @@ struct Target {
 
 constexpr Target kTargets[] = {
     {"address", FuzzOneInput_address},
+    {"chapter_link_report", FuzzOneInput_chapter_link_report},
+    {"charset_sniffer", FuzzOneInput_charset_sniffer},
     {"chapter_link_scanner", FuzzOneInput_chapter_link_scanner},
     {"chapter_text_cleaner", FuzzOneInput_chapter_text_cleaner},
     {"ini_format", FuzzOneInput_ini_format},

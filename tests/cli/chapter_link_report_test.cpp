@@ -1,4 +1,4 @@
-#include "cli/link_report.h"
+#include "download/chapter_link_report.h"
 
 #include <gtest/gtest.h>
 

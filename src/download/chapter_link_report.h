@@ -1,8 +1,8 @@
-// What `pagewick-cli check` says about the chapter links of a list region
+// What the rule check says about the chapter links of a list region
 // and the text of a sample chapter. Pure functions of their input, so the
 // fuzz target drives them directly.
-#ifndef PAGEWICK_CLI_LINK_REPORT_H_
-#define PAGEWICK_CLI_LINK_REPORT_H_
+#ifndef PAGEWICK_DOWNLOAD_CHAPTER_LINK_REPORT_H_
+#define PAGEWICK_DOWNLOAD_CHAPTER_LINK_REPORT_H_
 
 #include <cstddef>
 #include <string>
@@ -41,4 +41,4 @@ TextWarnings WarnAboutChapter(std::string_view title, std::string_view body);
 
 }  // namespace pagewick
 
-#endif  // PAGEWICK_CLI_LINK_REPORT_H_
+#endif  // PAGEWICK_DOWNLOAD_CHAPTER_LINK_REPORT_H_
