@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,37 @@ TEST(ParallelDownloadTest, ACancelledRunReportsNothingMore) {
                              recorder, cancel));
   EXPECT_TRUE(recorder.order.empty());
   EXPECT_EQ(client.running(), 0u);
+}
+
+}  // namespace
+}  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(ParallelDownloadTest, DelaySpacesTheStartsOfRequestsToOneHost) {
+  std::mutex mutex;
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  ScriptedServer server([&](const std::string&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    arrivals.push_back(std::chrono::steady_clock::now());
+    return Script::Bytes(HttpResponse("p"));
+  });
+  CurlClient client(HttpOptions{});
+  DownloadPolicy policy;
+  policy.parallel = 4;
+  policy.delay = milliseconds(200);
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages({server.Url("/1"), server.Url("/2"), server.Url("/3"), server.Url("/4")},
+                            policy, client, recorder, cancel));
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(arrivals.size(), 4u);
+  // Only a lower bound: a slow machine may space them further, never closer
+  // (less a little for the way from the start to the server).
+  for (size_t i = 1; i < arrivals.size(); ++i) {
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], milliseconds(150)) << i;
+  }
 }
 
 }  // namespace
