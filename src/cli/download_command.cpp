@@ -122,7 +122,7 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   client.reset();
 
   try {
-    WriteFileAtomically(outputPath, novel.FileBytes());
+    WriteFileAtomically(outputPath, novel.TakeFileBytes());
     summary.output = outputPath;
   } catch (const Failure& failure) {
     summary.error = failure.message();

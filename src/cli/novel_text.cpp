@@ -41,9 +41,11 @@ std::string NovelText::AppendPage(std::string_view page, SiteEncoding encoding,
   return GbkToUtf8(chapter.title);
 }
 
-std::string NovelText::FileBytes() const {
-  if (format_ == OutputFormat::kTxt) return text_;
-  return WithLfLineEnds(Gb18030ToUtf8(text_));
+std::string NovelText::TakeFileBytes() {
+  std::string text = std::move(text_);
+  text_.clear();
+  if (format_ == OutputFormat::kTxt) return text;
+  return WithLfLineEnds(Gb18030ToUtf8(text));
 }
 
 std::string WithLfLineEnds(std::string_view text) {

@@ -20,12 +20,13 @@ class NovelText {
   // the title in UTF-8.
   std::string AppendPage(std::string_view page, SiteEncoding encoding, const SiteRules& rules);
 
-  // The bytes of the file:
+  // The bytes of the file, taken out of this object (which is empty
+  // afterwards), so the text is never held twice:
   //  txt:      the GBK text, byte for byte the window's novel file;
   //  txt-utf8: the same text in UTF-8 with every line end (LF CR, CR LF, LF
   //            or CR alone) written as one LF, keeping every character of a
   //            UTF-8 site that GBK lacks (where the txt file has "?").
-  std::string FileBytes() const;
+  std::string TakeFileBytes();
 
  private:
   OutputFormat format_;

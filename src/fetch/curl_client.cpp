@@ -76,6 +76,25 @@ TransferError Classify(CURLcode code) {
   }
 }
 
+// The rules join addresses byte for byte, so an address may hold blanks,
+// control bytes or GBK bytes, which libcurl refuses; sent percent-encoded
+// (RFC 3986, 2.1) they reach the site as the same bytes.
+std::string EscapedUrl(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    if (c > 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct CurlClient::Impl {
@@ -158,7 +177,8 @@ uint64_t CurlClient::Start(const std::string& url) {
   const HttpOptions& o = impl_->options;
   transfer->reply.id = impl_->nextId++;
   transfer->lastActivity = Clock::now();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  const std::string escaped = EscapedUrl(url);
+  curl_easy_setopt(easy, CURLOPT_URL, escaped.c_str());  // libcurl copies it
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

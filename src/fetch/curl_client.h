@@ -63,7 +63,9 @@ class CurlClient {
   CurlClient& operator=(const CurlClient&) = delete;
 
   // Starts a GET of `url` and returns its id. Only http and https are
-  // allowed, for the address and for every redirect.
+  // allowed, for the address and for every redirect. Bytes outside
+  // printable ASCII (blanks, control bytes, GBK text) are sent
+  // percent-encoded.
   uint64_t Start(const std::string& url);
 
   // Drives the transfers for at most `wait` (returning early when one ends

@@ -69,7 +69,7 @@ TEST(NovelTextTest, TheUtf8FileKeepsWhatGbkLacksAndTheGbkFileHasQuestionMarks) {
   for (const auto& c : cases) {
     NovelText novel(c.format);
     EXPECT_EQ(novel.AppendPage(page, SiteEncoding::kUtf8, SimpleRules("6")), c.title);
-    EXPECT_EQ(novel.FileBytes(), c.file);
+    EXPECT_EQ(novel.TakeFileBytes(), c.file);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(NovelTextTest, GbkPagesInTheUtf8FileEuroSignIncluded) {
   EXPECT_EQ(novel.AppendPage("<h1>\xB5\xDA</h1><p>\x80|x\xFF</p>", SiteEncoding::kGbk,
                              SimpleRules("|")),
             "\xE7\xAC\xAC");
-  EXPECT_EQ(novel.FileBytes(), "\xE7\xAC\xAC\n\xE2\x82\xAC\nx\xEF\xBF\xBD");
+  EXPECT_EQ(novel.TakeFileBytes(), "\xE7\xAC\xAC\n\xE2\x82\xAC\nx\xEF\xBF\xBD");
 }
 
 }  // namespace

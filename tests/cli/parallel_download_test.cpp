@@ -142,3 +142,21 @@ TEST(ParallelDownloadTest, DelaySpacesTheStartsOfRequestsToOneHost) {
 
 }  // namespace
 }  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(ParallelDownloadTest, BlanksAndGbkBytesInAnAddressArePercentEncoded) {
+  std::map<std::string, Route> routes;
+  routes["/a%20b/%B5%DA%091.html"] = {HttpResponse("found"), milliseconds(0)};
+  ScriptedServer server(routes);
+  CurlClient client(HttpOptions{});
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages({server.Url("/a b/\xB5\xDA\t1.html#part")}, DownloadPolicy{}, client,
+                            recorder, cancel));
+  EXPECT_EQ(recorder.bodies, std::vector<std::string>{"found"});
+}
+
+}  // namespace
+}  // namespace pagewick
