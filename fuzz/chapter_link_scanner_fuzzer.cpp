@@ -3,10 +3,12 @@
 // Any pattern may fail to compile; that must surface as a Failure with the
 // compile message at the first NextMatch and nowhere else. Every match must
 // be non-empty, matches must not overlap, and each address must be the
-// prefix followed by TextBetween of the match. Where neither marker holds a
-// pattern metacharacter the matches are also checked against a hand-written
-// scan: the start marker, the shortest run of bytes without a line end, the
-// end marker, leftmost first.
+// prefix followed by TextBetween of the match. The scan (JIT, with the
+// watching callout) must give exactly the matches, and the same failure at
+// the same place, as PCRE2's interpreter running the plain pattern. Where
+// neither marker holds a pattern metacharacter the matches are also checked
+// against a hand-written scan: the start marker, the shortest run of bytes
+// without a line end, the end marker, leftmost first.
 //
 // Input: fields start marker, end marker, prefix; the list region is the rest.
 #include <cstddef>
@@ -17,6 +19,7 @@
 
 #include "base/failure.h"
 #include "download/chapter_link_scanner.h"
+#include "download/regex.h"
 #include "fuzz_input.h"
 #include "rules/markers.h"
 
@@ -73,6 +76,28 @@ std::vector<std::string> ReferenceMatches(std::string_view subject,
   return matches;
 }
 
+// Every match of `pattern` in `subject` by PCRE2's interpreter alone, each
+// search going on where the previous match ended; a search cut short ends
+// the list with "error: " and PCRE2's text.
+std::vector<std::string> InterpreterMatches(const std::string& subject,
+                                            const std::string& pattern) {
+  const pagewick::Regex regex(pattern, pagewick::Regex::Engine::kInterpreter);
+  pagewick::RegexMatchData scratch;
+  pagewick::RegexMatch match;
+  std::vector<std::string> matches;
+  size_t from = 0;
+  try {
+    while (regex.WatchedSearch(subject, from, &scratch, &match,
+                               pagewick::RegexWatch())) {
+      matches.push_back(subject.substr(match.start, match.end - match.start));
+      from = match.end > match.start ? match.end : match.start + 1;
+    }
+  } catch (const pagewick::Failure& failure) {
+    matches.push_back("error: " + failure.message());
+  }
+  return matches;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,24 +116,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pagewick::Failure& failure) {
     static constexpr std::string_view kCompile =
         "TPerlRegEx.Compile() - Error in regex at offset ";
-    FUZZ_CHECK(failure.message().compare(0, kCompile.size(), kCompile) == 0,
-               "unexpected failure \"%s\"", Escaped(failure.message()).c_str());
-    FUZZ_CHECK(!IsLiteral(start) || !IsLiteral(end),
-               "literal markers \"%s\" \"%s\" failed to compile: %s",
-               Escaped(start).c_str(), Escaped(end).c_str(),
-               Escaped(failure.message()).c_str());
-    return 0;
+    if (failure.message().compare(0, kCompile.size(), kCompile) == 0) {
+      FUZZ_CHECK(!IsLiteral(start) || !IsLiteral(end),
+                 "literal markers \"%s\" \"%s\" failed to compile: %s",
+                 Escaped(start).c_str(), Escaped(end).c_str(),
+                 Escaped(failure.message()).c_str());
+      return 0;
+    }
+    matches.push_back("error: " + failure.message());
   }
   // Matches are non-empty and do not overlap, so there are at most as many
   // as the subject has bytes.
+  std::string error;
   size_t total = matches.empty() ? 0 : matches.back().size();
-  while (!matches.empty() && scanner.NextMatch(&matched)) {
-    FUZZ_CHECK(matches.size() < subject.size(), "more matches than bytes");
-    matches.push_back(matched);
-    total += matched.size();
+  try {
+    while (!matches.empty() && scanner.NextMatch(&matched)) {
+      FUZZ_CHECK(matches.size() < subject.size(), "more matches than bytes");
+      matches.push_back(matched);
+      total += matched.size();
+    }
+    if (!matches.empty()) {
+      FUZZ_CHECK(!scanner.NextMatch(&matched), "a match after the end of the list");
+    }
+  } catch (const pagewick::Failure& failure) {
+    error = "error: " + failure.message();
   }
-  FUZZ_CHECK(!scanner.NextMatch(&matched), "a match after the end of the list");
-  FUZZ_CHECK(total <= subject.size(), "matches longer than the subject");
+  if (!matches.empty() && matches.back().compare(0, 7, "error: ") == 0) {
+    error = matches.back();
+    matches.pop_back();
+  }
+  FUZZ_CHECK(total <= subject.size() || !error.empty(),
+             "matches longer than the subject");
 
   for (const std::string& m : matches) {
     FUZZ_CHECK(!m.empty(), "an empty match");
@@ -119,14 +157,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                Escaped(m).c_str(), Escaped(url).c_str());
   }
 
+  std::vector<std::string> scanned = matches;
+  if (!error.empty()) scanned.push_back(error);
+  const std::string pattern = start + ".*?" + end;
+  const std::vector<std::string> interpreted = InterpreterMatches(subject, pattern);
+  FUZZ_CHECK(scanned == interpreted,
+             "pattern \"%s\" in \"%s\": %zu matches, interpreter %zu; "
+             "last \"%s\" vs \"%s\"",
+             Escaped(pattern).c_str(), Escaped(subject).c_str(), scanned.size(),
+             interpreted.size(),
+             scanned.empty() ? "" : Escaped(scanned.back()).c_str(),
+             interpreted.empty() ? "" : Escaped(interpreted.back()).c_str());
+
   if (IsLiteral(start) && IsLiteral(end)) {
     const std::vector<std::string> expected = ReferenceMatches(subject, start, end);
-    FUZZ_CHECK(matches == expected,
+    FUZZ_CHECK(scanned == expected,
                "markers \"%s\" \"%s\" in \"%s\": %zu matches, reference %zu; "
                "first \"%s\" vs \"%s\"",
                Escaped(start).c_str(), Escaped(end).c_str(),
-               Escaped(subject).c_str(), matches.size(), expected.size(),
-               matches.empty() ? "" : Escaped(matches.front()).c_str(),
+               Escaped(subject).c_str(), scanned.size(), expected.size(),
+               scanned.empty() ? "" : Escaped(scanned.front()).c_str(),
                expected.empty() ? "" : Escaped(expected.front()).c_str());
   }
   return 0;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/printable.h"  // Escaped, for the reports
+
 namespace pagewick {
 
 class FuzzInput {
@@ -56,22 +58,6 @@ class FuzzInput {
   std::string_view data_;
   size_t at_ = 0;
 };
-
-// Shows a byte string with every byte outside printable ASCII (and the
-// backslash) as \xHH, so a report can be pasted into a test.
-inline std::string Escaped(std::string_view bytes) {
-  std::string out;
-  char hex[8];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      out += static_cast<char>(c);
-    } else {
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 }  // namespace pagewick
 

@@ -103,6 +103,14 @@ SEEDS = {
         "garbage": b"\x00\x00\x00\xff garbage status\r\n\r\n",
         "long_line": b"\x00\x00HTTP/1.1 200 OK\r\nX: " + b"a" * 16400 + b"\r\n\r\n",
         "huge_length": b"\x00\x00HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx",
+        "chunk_16_digits": b"\x00\x02HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+        b"000000000000000A\r\n0123456789\r\n00000000000000000\r\n\r\n",
+        "chunk_too_large": b"\x00\x00HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+        b"2\r\nab\r\n10000000000000000\r\nabc",
+        "body_limit": b"\x03\x04HTTP/1.1 200 OK\r\n\r\n0123456789abcdef" + b"x" * 8,
+        "length_limit": b"\x05\x00HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n0123456789abcdefg",
+        "head_limit": b"\x06\x09HTTP/1.1 200 OK\r\n" + b"X-Filler: abcdefghij\r\n" * 12 + b"\r\nok",
+        "silent_body": b"\x02\x00HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc",
     },
     "text_encoding": {
         "ascii": b"<html>plain</html>\n",

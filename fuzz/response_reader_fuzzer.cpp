@@ -1,17 +1,20 @@
 // Fuzz target: the HTTP response reader fed from an in-memory byte stream.
 //
 // The reader must end every stream with a body or a Failure, never with any
-// other exception, and never hand back more bytes than arrived. A failure
-// message is one of the reader's fixed texts, the source's own socket error,
-// or a status line, which is a line of the stream. A silent peer after a
-// successful header is an endless wait in the program; the in-memory
-// source reports that wait as std::logic_error, which is accepted.
+// other exception, and never hand back more bytes than arrived or than the
+// size limit allows. A failure message is one of the reader's fixed texts,
+// the page-size text of the limit in force, the source's own socket error,
+// or a status line, which is a line of the stream. "Read Timeout" comes only
+// from a peer that goes silent, and the header cap only from a stream longer
+// than it.
 //
-// Input: choice byte (how the stream ends), piece-size byte (how the bytes
-// are split into reads), then the bytes of the stream.
+// Input: choice byte (how the stream ends: value % 3; a 16-byte body limit
+// instead of 64 KB when value / 3 is odd; a 256-byte header cap instead of
+// 1 MB when value / 6 is odd), piece-size byte (how the bytes are split
+// into reads), then the bytes of the stream. The limits are small so that
+// no input makes the reader reserve much memory.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,17 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const End end = choice % 3 == 0 ? End::kClose : choice % 3 == 1 ? End::kError
                                                                   : End::kSilence;
   pagewick::MemoryByteSource source(Pieces(stream, seed), end, kSocketError);
+  pagewick::ResponseLimits limits;
+  limits.max_body_bytes = (choice / 3) % 2 == 1 ? 16 : 64 << 10;
+  limits.max_head_bytes = (choice / 6) % 2 == 1 ? 256 : 1 << 20;
+  const std::string too_large = pagewick::PageTooLargeMessage(limits.max_body_bytes);
 
   try {
-    const std::string body = pagewick::ReadResponse(source);
+    const std::string body = pagewick::ReadResponse(source, limits);
     FUZZ_CHECK(body.size() <= stream.size(), "a body of %zu bytes from %zu bytes",
                body.size(), stream.size());
+    FUZZ_CHECK(body.size() <= limits.max_body_bytes, "a body of %zu bytes past the limit %zu",
+               body.size(), limits.max_body_bytes);
   } catch (const pagewick::Failure& failure) {
     const std::string& message = failure.message();
     const bool fixed = message == "Connection Closed Gracefully." ||
                        message == "Undefined situation" ||
                        message == "Max line length exceeded." ||
-                       message == "Read Timeout";
+                       message == too_large ||
+                       (message == "Max header size exceeded." &&
+                        stream.size() > limits.max_head_bytes) ||
+                       (message == "Read Timeout" && end == End::kSilence);
     const bool socket = end == End::kError && message == kSocketError;
     // A status line: a whole line of the stream (before its CR LF or LF).
     bool status_line = false;
@@ -82,9 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fixed || socket || status_line,
                "stream \"%s\" (end %d) failed with \"%s\"", Escaped(stream).c_str(),
                static_cast<int>(end), Escaped(message).c_str());
-  } catch (const std::logic_error& wait) {
-    FUZZ_CHECK(end == End::kSilence, "logic_error \"%s\" from a peer that does not go silent",
-               wait.what());
   }
   return 0;
 }

@@ -47,10 +47,11 @@ section "Fuzz every target for ${fuzz_seconds} s"
 # Findings are kept in build-fuzz/findings/<target>/ for replay.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-targets=()
-for dir in fuzz/corpus/*/; do
-  targets+=("$(basename "$dir")")
-done
+# The targets are those that CMake builds: the names between
+# "set(PAGEWICK_FUZZ_TARGETS" and ")" in fuzz/targets.cmake, comments left out.
+mapfile -t targets < <(sed -n '/^set(PAGEWICK_FUZZ_TARGETS/,/)/p' fuzz/targets.cmake |
+  sed -e 's/#.*//' -e 's/set(PAGEWICK_FUZZ_TARGETS//' -e 's/)//' | tr -s ' \t' '\n' | grep -v '^$')
+[ "${#targets[@]}" -gt 0 ] || { echo "no fuzz targets in fuzz/targets.cmake" >&2; exit 1; }
 
 fuzz_one() {
   local name="$1"

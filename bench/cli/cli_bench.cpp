@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/novel_site.h"
+#include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "fetch/page_fetcher.h"
 #include "settings/ini_file.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "download/chapter.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -77,7 +78,7 @@ void BM_ReplaceEvery(benchmark::State& state) {
     text.append("<br />");
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ReplaceEvery(text, "<br />", "\x0A\x0D"));
+    benchmark::DoNotOptimize(ReplaceEvery(text, "<br />", kNovelLineBreak));
   }
   state.SetBytesProcessed(state.iterations() * text.size());
 }

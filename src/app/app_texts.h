@@ -3,6 +3,8 @@
 #ifndef PAGEWICK_APP_APP_TEXTS_H_
 #define PAGEWICK_APP_APP_TEXTS_H_
 
+#include "settings/site_rules.h"  // kDefaultSiteAddress
+
 namespace pagewick {
 
 inline constexpr char kApplicationTitle[] = "Pagewick小说下载工具";
@@ -11,8 +13,6 @@ inline constexpr char kWindowCaption[] = "Pagewick小说下载工具 by Pagewick
 inline constexpr char kTipsCaption[] =
     "提示：采集时会自动替换所有HTML标记！采集完成后会以您填写的小说名称自动保存在软件当前目录……&";
 inline constexpr char kThankLine[] = "感谢每一位坚持连载的网络小说作者！";
-// The novel site the defaults point at: scheme and host, no final "/".
-inline constexpr char kDefaultSiteAddress[] = "http://www.quanben.net";
 
 }  // namespace pagewick
 

@@ -11,20 +11,31 @@
 #include "app/failure_report.h"
 #include "app/widget_text.h"
 #include "base/failure.h"
-#include "download/chapter_link_scanner.h"
-#include "download/chapter_text_cleaner.h"
+#include "download/chapter.h"
+#include "download/download_run.h"
 #include "download/novel_file.h"
-#include "rules/markers.h"
+#include "fetch/fetch_interrupted.h"
+#include "rules/rule_steps.h"
 
 namespace pagewick {
 
 namespace {
 
-// The line break of the collected and shown text: LF, then CR.
-constexpr char kLineBreak[] = "\x0A\x0D";
+// Turns the events of a download run into the lines of the log view.
+class RunLog : public DownloadListener {
+ public:
+  explicit RunLog(StatusLog& log) : log_(log) {}
+  void ScanStarted() override { log_.Log(Gbk("正在扫描章节目录...")); }
+  void Chapter(int number, const std::string& title) override {
+    log_.Log(Gbk("当前第 ") + std::to_string(number) + Gbk(" 个章节:") + title);
+  }
+  void Interrupted() override { log_.Log(Gbk("采集中断,请保存当前采集结果...")); }
+  // The window ends the run itself: the text into `novel`, then the save.
+  void Finished() override {}
 
-constexpr char kSettingsSection[] = "配置文件";
-constexpr char kEncodingKey[] = "网站编码";
+ private:
+  StatusLog& log_;
+};
 
 }  // namespace
 
@@ -44,6 +55,15 @@ TForm1::TForm1(QWidget* parent, std::string programFolder)
 
 TForm1::~TForm1() {
   hide();
+  // A run broken off by a failure, or a save that failed, leaves collected
+  // text that only this process holds; it is written before the window goes.
+  if (novelContent.size() != saved_length_) {
+    RunHandler([this] {
+      novel->Clear();
+      novel->SetText(novelContent);
+      savebtnClick(savebtn);
+    });
+  }
   RunHandler([this] { FormDestroy(this); });
 }
 
@@ -74,6 +94,8 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   ++handler_depth_;
   try {
     handler();
+  } catch (const FetchInterrupted&) {
+    // Broken off on the user's behalf (stop or close): nothing to report.
   } catch (const Failure& failure) {
     ReportFailure(failure.message());
   } catch (const std::exception& error) {
@@ -98,6 +120,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // stays until it is done, then the close is carried out.
   if (handler_depth_ > 0) {
     close_requested_ = true;
+    // A fetch may wait for a server that never answers; the close must not
+    // depend on it. A run ends as if stopped and still saves its text.
+    fetcher_.Interrupt();
     event->ignore();
     return;
   }
@@ -114,52 +139,54 @@ void TForm1::SetText(QLineEdit* edit, std::string_view gbk) {
 
 // --- Settings -------------------------------------------------------------
 
-// The edit boxes stored in setup.ini, in the order of the file, each with
-// its key. Key 2, the site encoding, sits between the first and the second
-// and is handled on its own.
-std::vector<std::pair<const char*, QLineEdit*>> TForm1::SettingsBoxes() const {
-  return {{"小说名称", novelNameEdit}, {"章节补全地址", novelIndex1},
-          {"章节列表", novelList},     {"列表开始", listStart},
-          {"列表结束", listEnd},       {"章节开始", ChapterStart},
-          {"章节结束", ChapterEnd},    {"标题开始", titleStart},
-          {"标题结束", titleEnd},      {"正文开始", bodyStart},
-          {"正文结束", bodyEnd},       {"换行标记", paraedit}};
+SiteRules TForm1::RulesInBoxes() const {
+  SiteRules rules;
+  rules.novelName = Text(novelNameEdit);
+  rules.utf8 = novelCodeBox->currentIndex() == 0;
+  rules.chapterPrefix = Text(novelIndex1);
+  rules.listAddress = Text(novelList);
+  rules.listStart = Text(listStart);
+  rules.listEnd = Text(listEnd);
+  rules.chapterStart = Text(ChapterStart);
+  rules.chapterEnd = Text(ChapterEnd);
+  rules.titleStart = Text(titleStart);
+  rules.titleEnd = Text(titleEnd);
+  rules.bodyStart = Text(bodyStart);
+  rules.bodyEnd = Text(bodyEnd);
+  rules.lineBreak = Text(paraedit);
+  return rules;
+}
+
+void TForm1::ShowRules(const SiteRules& rules) {
+  SetText(novelNameEdit, rules.novelName);
+  // Selecting from code does not run novelCodeBoxChange; FormCreate sets
+  // utf8Mode itself.
+  novelCodeBox->setCurrentIndex(rules.utf8 ? 0 : 1);
+  SetText(novelIndex1, rules.chapterPrefix);
+  SetText(novelList, rules.listAddress);
+  SetText(listStart, rules.listStart);
+  SetText(listEnd, rules.listEnd);
+  SetText(ChapterStart, rules.chapterStart);
+  SetText(ChapterEnd, rules.chapterEnd);
+  SetText(titleStart, rules.titleStart);
+  SetText(titleEnd, rules.titleEnd);
+  SetText(bodyStart, rules.bodyStart);
+  SetText(bodyEnd, rules.bodyEnd);
+  SetText(paraedit, rules.lineBreak);
 }
 
 void TForm1::FormCreate(QObject*) {
   utf8Mode = 1;
   stopFlag = 0;
   iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
-  const std::string section = Gbk(kSettingsSection);
-  const auto boxes = SettingsBoxes();
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    // A box's default text is the default of its key.
-    auto [key, box] = boxes[i];
-    SetText(box, iniFile->ReadString(section, Gbk(key), Text(box)));
-    if (i == 0) {
-      if (iniFile->ReadString(section, Gbk(kEncodingKey), "") == "gb2312") {
-        novelCodeBox->setCurrentIndex(1);
-        utf8Mode = 0;
-      } else {
-        novelCodeBox->setCurrentIndex(0);
-        utf8Mode = 1;
-      }
-    }
-  }
+  const SiteRules rules = ReadSiteRules(*iniFile);
+  ShowRules(rules);
+  utf8Mode = rules.utf8 ? 1 : 0;
 }
 
 void TForm1::FormDestroy(QObject*) {
   iniFile = std::make_unique<IniFile>(programFolder_ + "setup.ini");
-  const std::string section = Gbk(kSettingsSection);
-  const auto boxes = SettingsBoxes();
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    auto [key, box] = boxes[i];
-    iniFile->WriteString(section, Gbk(key), Text(box));
-    if (i == 0) {
-      iniFile->WriteString(section, Gbk(kEncodingKey),
-                           novelCodeBox->currentIndex() == 0 ? "utf-8" : "gb2312");
-    }
-  }
+  WriteSiteRules(*iniFile, RulesInBoxes());
 }
 
 // --- Site encoding --------------------------------------------------------
@@ -189,7 +216,7 @@ void TForm1::ChapterViewsClick(QObject*) {
     log_->Log(Gbk("请先显示章节列表的源码"));
     return;
   }
-  listBlock = TextBetween(listPageSource, Text(listStart), Text(listEnd));
+  listBlock = ListRegion(listPageSource, RulesInBoxes());
   log_->AddLine(listBlock);
 }
 
@@ -200,8 +227,7 @@ void TForm1::ChapterViewClick(QObject*) {
     return;
   }
   log_->Log(Gbk("正在测试章节规则，请稍候..."));
-  const std::string link = TextBetween(listBlock, Text(ChapterStart), Text(ChapterEnd));
-  const std::string address = Text(novelIndex1) + link;
+  const std::string address = FirstChapterAddress(listBlock, RulesInBoxes());
   log_->AddLine(address);
   std::string page = fetcher_.FetchSiteText(address, utf8Mode);
   chapterPageSource = std::move(page);
@@ -215,11 +241,9 @@ void TForm1::bodyViewsClick(QObject*) {
     return;
   }
   log_->Log(Gbk("正在测试正文规则，请稍候..."));
-  const std::string title = TextBetween(chapterPageSource, Text(titleStart), Text(titleEnd));
-  std::string body = TextBetween(chapterPageSource, Text(bodyStart), Text(bodyEnd));
-  body = ReplaceEvery(body, Text(paraedit), kLineBreak);
-  log_->Log(Gbk("这是测试的标题：") + kLineBreak + title);
-  log_->Log(Gbk("这是测试的正文：") + kLineBreak + body);
+  const ChapterPreview preview = PreviewChapter(chapterPageSource, RulesInBoxes());
+  log_->Log(Gbk("这是测试的标题：") + kNovelLineBreak + preview.title);
+  log_->Log(Gbk("这是测试的正文：") + kNovelLineBreak + preview.body);
   startBtn->setEnabled(true);
 }
 
@@ -234,27 +258,22 @@ void TForm1::startBtnClick(QObject*) {
   startBtn->setEnabled(false);
   stopFlag = 0;
   stopBtn->setEnabled(true);
-  log_->Log(Gbk("正在扫描章节目录..."));
-  ChapterLinkScanner scanner(listBlock, Text(ChapterStart), Text(ChapterEnd));
-  const std::string chapter_prefix = Gbk("当前第 ");
-  const std::string chapter_infix = Gbk(" 个章节:");
-  std::string match;
-  for (int n = 1; scanner.NextMatch(&match); ++n) {
-    if (stopFlag == 1) {
-      log_->Log(Gbk("采集中断,请保存当前采集结果..."));
-      break;
-    }
-    // Every box is read afresh for each chapter: a rule fixed during a run
-    // applies from the next chapter on.
-    const std::string address =
-        ChapterUrlFor(Text(novelIndex1), match, Text(ChapterStart), Text(ChapterEnd));
-    const std::string page = fetcher_.FetchSiteText(address, utf8Mode);
-    const std::string title = TextBetween(page, Text(titleStart), Text(titleEnd));
-    log_->Log(chapter_prefix + std::to_string(n) + chapter_infix + title);
-    const std::string body = CleanChapterText(
-        TextBetween(page, Text(bodyStart), Text(bodyEnd)), Text(paraedit));
-    novelContent.append(title).append(kLineBreak).append(body);
-  }
+  RunLog events(*log_);
+  DownloadCallbacks callbacks;
+  // Every box is read afresh for each chapter: a rule fixed during a run
+  // applies from the next chapter on.
+  callbacks.rules = [this] { return RulesInBoxes(); };
+  callbacks.fetch = [this](const std::string& address) {
+    return fetcher_.FetchSiteText(address, utf8Mode);
+  };
+  callbacks.stopRequested = [this] { return stopFlag == 1; };
+  callbacks.pump = &TForm1::PumpEvents;
+  ++runs_active_;
+  struct RunCount {
+    int& runs;
+    ~RunCount() { --runs; }
+  } count{runs_active_};
+  RunDownload(listBlock, callbacks, events, &novelContent);
   novel->Clear();
   novel->SetText(novelContent);
   log_->Log(Gbk("采集完成..."));
@@ -266,11 +285,15 @@ void TForm1::startBtnClick(QObject*) {
 void TForm1::stopBtnClick(QObject*) {
   stopFlag = 1;
   startBtn->setEnabled(true);
+  // A run waiting for a page stops now, before that chapter, rather than
+  // after a server that may never answer.
+  if (runs_active_ > 0) fetcher_.Interrupt();
 }
 
 void TForm1::savebtnClick(QObject*) {
   const NovelFilePath path = NovelFilePathFor(programFolder_, Text(novelNameEdit));
   WriteNovelFile(path, novel->Text());
+  saved_length_ = novel->Text().size();
   log_->Log(Gbk("保存成功,路径为:") + path.shown);
 }
 

@@ -16,6 +16,7 @@
 #include "base/program_folder.h"
 #include "fetch/page_fetcher.h"
 #include "settings/ini_file.h"
+#include "settings/site_rules.h"
 
 class QComboBox;
 class QGroupBox;
@@ -49,7 +50,8 @@ class TForm1 : public QWidget {
   // `programFolder` (ending in "/") holds setup.ini and the novel files.
   explicit TForm1(QWidget* parent = nullptr,
                   std::string programFolder = ProgramFolder());
-  // Runs FormDestroy (which writes the settings) before the controls go.
+  // Saves collected text that is not in a file yet (see savebtnClick), then
+  // runs FormDestroy (which writes the settings) before the controls go.
   ~TForm1() override;
 
   // Where failure reports go; the default shows the modal message box.
@@ -126,15 +128,20 @@ class TForm1 : public QWidget {
  private:
   void CreateControls();
   void ConnectHandlers();
-  // Runs one handler; a failure that leaves it goes to the failure report.
-  // A close asked for while handlers run takes effect when the outermost
-  // one has finished.
+  // Runs one handler; a failure that leaves it goes to the failure report,
+  // except a fetch that the window itself broke off (stop or close), which
+  // ends the handler silently. A close asked for while handlers run breaks
+  // off their waiting fetches and takes effect when the outermost one has
+  // finished.
   void RunHandler(const std::function<void()>& handler);
   void ReportFailure(std::string_view message);
   // Processes every pending window event; installed into the fetcher.
   static void PumpEvents();
 
-  std::vector<std::pair<const char*, QLineEdit*>> SettingsBoxes() const;
+  // The rules as the boxes and the encoding selector show them now.
+  SiteRules RulesInBoxes() const;
+  // Puts `rules` into the boxes and the encoding selector.
+  void ShowRules(const SiteRules& rules);
   std::string Text(const QLineEdit* edit) const;
   void SetText(QLineEdit* edit, std::string_view gbk);
 
@@ -144,6 +151,11 @@ class TForm1 : public QWidget {
   std::function<void(const std::string&)> failure_sink_;
   int handler_depth_ = 0;
   bool close_requested_ = false;
+  // Download runs now on the stack (nested ones count too).
+  int runs_active_ = 0;
+  // How much of novelContent the last successful save wrote. The text only
+  // grows, so anything beyond this is not in a file yet.
+  std::size_t saved_length_ = 0;
 };
 
 }  // namespace pagewick

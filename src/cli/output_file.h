@@ -14,11 +14,11 @@ namespace pagewick {
 // part of it between slashes is "..".
 std::string DefaultOutputPath(std::string_view folder, std::string_view novelNameGbk);
 
-// Writes `content` to a new file beside `path` and renames it over `path`,
-// so `path` holds either its old content or all of the new. The new file
-// gets the permissions a newly created file would. Raises Failure (UTF-8
-// message with the system's reason) when that fails; `path` is then as it
-// was and no temporary file is left.
+// Replaces `path` with `content` through the file layer (SystemFileSystem's
+// ReplaceFile): `path` holds either its old content or all of the new, and a
+// new file gets the permissions a newly created file would. Raises Failure
+// ("cannot write <path>: <system's reason>", UTF-8) when that fails; `path`
+// is then as it was and no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace pagewick

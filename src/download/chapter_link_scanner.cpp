@@ -1,6 +1,7 @@
 #include "download/chapter_link_scanner.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "base/failure.h"
@@ -10,8 +11,9 @@ namespace pagewick {
 
 ChapterLinkScanner::ChapterLinkScanner(std::string listRegion,
                                        std::string_view startMarker,
-                                       std::string_view endMarker)
+                                       std::string_view endMarker, Pump pump)
     : subject_(std::move(listRegion)) {
+  watch_.pump = std::move(pump);
   pattern_.reserve(startMarker.size() + 3 + endMarker.size());
   pattern_.append(startMarker);
   pattern_.append(".*?");
@@ -32,8 +34,20 @@ bool ChapterLinkScanner::NextMatch(std::string* matched) {
     }
     regex_ = std::move(regex);
   }
+  if (searching_) {
+    throw std::logic_error("ChapterLinkScanner::NextMatch called from its own pump");
+  }
   RegexMatch match;
-  if (!regex_->Search(subject_, position_, &scratch_, &match)) return false;
+  searching_ = true;
+  bool found = false;
+  try {
+    found = regex_->WatchedSearch(subject_, position_, &scratch_, &match, watch_);
+  } catch (...) {
+    searching_ = false;
+    throw;
+  }
+  searching_ = false;
+  if (!found) return false;
   // The engine refuses empty matches; stepping past one anyway keeps a
   // pattern that escapes that rule (e.g. through \K) from looping.
   position_ = match.end > match.start ? match.end : match.start + 1;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "download/regex.h"
+#include "fetch/pump.h"
 
 namespace pagewick {
 
@@ -21,30 +22,41 @@ class ChapterLinkScanner {
  public:
   // Copies the list region, so later changes to the caller's text do not
   // reach the scan, and builds the pattern startMarker + ".*?" + endMarker.
-  // Compiles nothing yet.
+  // Compiles nothing yet. `pump` is called while a long search runs (see
+  // NextMatch); it may be empty.
   ChapterLinkScanner(std::string listRegion, std::string_view startMarker,
-                     std::string_view endMarker);
+                     std::string_view endMarker, Pump pump = {});
   ChapterLinkScanner(const ChapterLinkScanner&) = delete;
   ChapterLinkScanner& operator=(const ChapterLinkScanner&) = delete;
 
   // Finds the next match, which begins where the previous one ended (the
   // first call searches from the start of the list region), so matches never
   // overlap. Returns true and sets *matched to the whole matched text when
-  // one is found. Returns false at the end of the list, and also when the
-  // engine reports an error such as an exceeded limit: the run takes either
-  // as the end of the list.
+  // one is found; returns false at the end of the list.
   //
   // Compiles the pattern on the first call. Throws Failure with the message
   // "TPerlRegEx.Compile() - Error in regex at offset %d: %s" (PCRE2's
   // 0-based offset and text) when it does not compile.
+  //
+  // While a search runs, calls the pump about every 50 ms (between two
+  // match attempts; one attempt is held to PCRE2's match limit), so the
+  // window keeps responding; handlers that the pump runs may make and run
+  // scanners of their own, but must not call this scanner. A search may
+  // take at most 5 s of its own time, time in the pump not counted. When
+  // that limit or one of PCRE2's limits cuts a search short, throws Failure
+  // with PCRE2's text (e.g. "match limit exceeded"), never taking the cut
+  // for the end of the list; the scanner then stays where it was. Whatever
+  // the pump throws is passed on once the search has stopped.
   bool NextMatch(std::string* matched);
 
  private:
   std::string subject_;
   std::string pattern_;
+  RegexWatch watch_;  // holds the pump
   std::unique_ptr<Regex> regex_;  // made by the first NextMatch
   RegexMatchData scratch_;
   size_t position_ = 0;  // byte offset where the next match may begin
+  bool searching_ = false;  // a search of this scanner is under way
 };
 
 // Returns the address of one chapter: `prefix` followed by the text between

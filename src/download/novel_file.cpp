@@ -1,88 +1,50 @@
 #include "download/novel_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "base/failure.h"
 #include "base/text_codec.h"
 
 namespace pagewick {
-
 namespace {
 
-// The system's description of an error, without the trailing blanks and
-// full stops that would clash with the report's own punctuation.
-std::string ErrorText(int error) {
-  std::string text = std::strerror(error);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
-  return Utf8ToGbk(text);
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// Why a novel name may not be joined to the folder, or "". A name comes from
+// the user or from a shared setup.ini, so it must not reach outside the
+// folder nor hide bytes that cut the name short or that no one can see.
+// "/" and "." are below 0x40, so they are never the second byte of a GBK
+// character and the bytewise split is sound.
+std::string NameRefusal(std::string_view name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return "The novel name holds a control character";
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and tells whether the close succeeded.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
+  if (!name.empty() && name.front() == '/') return "The novel name is an absolute path";
+  std::string_view rest = name;
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    if (rest.substr(0, slash) == "..") {
+      return "The novel name leads out of the novel folder";
+    }
+    if (slash == std::string_view::npos) return "";
+    rest.remove_prefix(slash + 1);
   }
-
- private:
-  int fd_;
-};
-
-// The read-only mark is honoured even for root, as the desktop's read-only
-// attribute is: a file, or for a new file its folder, with no write
-// permission bit at all is refused.
-bool MarkedReadOnly(const std::string& diskPath) {
-  struct stat info;
-  if (::stat(diskPath.c_str(), &info) == 0) return (info.st_mode & 0222) == 0;
-  const size_t slash = diskPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : diskPath.substr(0, slash + 1);
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         (info.st_mode & 0222) == 0;
 }
 
 }  // namespace
 
-NovelFilePath NovelFilePathFor(std::string_view programFolder,
+NovelFilePath NovelFilePathFor(std::string_view novelFolder,
                                std::string_view novelNameGbk) {
   NovelFilePath path;
-  path.disk = std::string(programFolder) + GbkToUtf8(novelNameGbk) + ".txt";
-  path.shown = Utf8ToGbk(programFolder) + std::string(novelNameGbk) + ".txt";
+  path.disk = std::string(novelFolder) + GbkToUtf8(novelNameGbk) + ".txt";
+  path.shown = Utf8ToGbk(novelFolder) + std::string(novelNameGbk) + ".txt";
+  path.refusal = NameRefusal(novelNameGbk);
   return path;
 }
 
-void WriteNovelFile(const NovelFilePath& path, std::string_view content) {
-  FileDescriptor file(MarkedReadOnly(path.disk)
-                          ? -1
-                          : ::open(path.disk.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) {
-    const int error = MarkedReadOnly(path.disk) ? EACCES : errno;
-    throw Failure("Cannot create file \"" + path.shown + "\". " + ErrorText(error));
-  }
-  const char* data = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(file.get(), data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Failure("Stream write error");
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (!file.Close()) throw Failure("Stream write error");
+void WriteNovelFile(const NovelFilePath& path, std::string_view content,
+                    FileSystem& files) {
+  const std::string cannot_create = "Cannot create file \"" + path.shown + "\". ";
+  if (!path.refusal.empty()) throw Failure(cannot_create + path.refusal);
+  const FileStatus status = files.ReplaceFile(path.disk, content, 0644);
+  if (status.failed == FileStatus::Step::kWrite) throw Failure("Stream write error");
+  if (!status.ok()) throw Failure(cannot_create + Utf8ToGbk(SystemErrorText(status.error)));
 }
 
 }  // namespace pagewick

@@ -5,17 +5,29 @@
 // zero bytes are ordinary. Every pattern is compiled with the newline
 // convention ANY and no other option, with PCRE2's default character tables,
 // so "." matches any byte but 0x0A..0x0D and 0x85. Every search refuses the
-// empty match (PCRE2_NOTEMPTY) and runs with PCRE2's default limits.
+// empty match (PCRE2_NOTEMPTY) and runs with PCRE2's default limits, which
+// hold for each start position on its own.
+//
+// Patterns read as the classic 8-bit PCRE library reads them where PCRE2
+// differs: a backslash before one of the letters i j m q y F I J M O T Y
+// stands for that letter, and \8 or \9 that is no back reference (fewer
+// groups in the whole pattern) stands for the digit. Every other escape
+// keeps PCRE2's meaning, and is an error where PCRE2 makes it one.
 #ifndef PAGEWICK_DOWNLOAD_REGEX_H_
 #define PAGEWICK_DOWNLOAD_REGEX_H_
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "fetch/pump.h"
+
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
 
 namespace pagewick {
 
@@ -37,24 +49,48 @@ class RegexMatchData {
   friend class Regex;
   struct Free {
     void operator()(pcre2_real_match_data_8* data) const;
+    void operator()(pcre2_real_match_context_8* context) const;
   };
   std::unique_ptr<pcre2_real_match_data_8, Free> data_;
+  // For the first, bounded look of a watched search, and for the rest.
+  std::unique_ptr<pcre2_real_match_context_8, Free> quick_;
+  std::unique_ptr<pcre2_real_match_context_8, Free> watched_;
+};
+
+// What a search that must not hold the caller up does meanwhile.
+struct RegexWatch {
+  // Called whenever about 50 ms of searching have passed since the search
+  // began or since the pump last returned, between two start positions.
+  // May be empty. It may run searches of its own, with other scratch space.
+  Pump pump;
+  // The most time the search itself may take, time spent in `pump` not
+  // counted. Past it the search stops as if the engine's match limit had
+  // been reached.
+  std::chrono::steady_clock::duration limit = std::chrono::seconds(5);
 };
 
 // A compiled pattern. Immutable once made, so one Regex may be searched
 // from several threads at once, each with its own RegexMatchData.
 class Regex {
  public:
+  enum class Engine {
+    // The JIT where the platform has it, checked so that its results are
+    // the interpreter's (see Search).
+    kFastest,
+    // PCRE2's interpreter only, on the pattern as given, without the
+    // machinery of a watched search. The reference the tests compare with.
+    kInterpreter,
+  };
+
   // Compiles `pattern` (all of its bytes, zero bytes included). Never
   // throws for a bad pattern: ok() is then false and error_offset() and
-  // error_text() say where and why PCRE2 stopped. Uses the JIT compiler
-  // where the platform has it; searches give the same results either way.
-  explicit Regex(std::string_view pattern);
+  // error_text() say where and why PCRE2 stopped.
+  explicit Regex(std::string_view pattern, Engine engine = Engine::kFastest);
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
 
   bool ok() const { return code_ != nullptr; }
-  // 0-based byte offset in the pattern at which compiling failed.
+  // 0-based byte offset in the pattern as given at which compiling failed.
   size_t error_offset() const { return error_offset_; }
   // PCRE2's own text for the compile error, e.g. "missing closing
   // parenthesis".
@@ -66,14 +102,43 @@ class Regex {
   // false when there is none, when `from` is beyond the end of the subject,
   // when the pattern did not compile, and when PCRE2 reports an error (a
   // limit exceeded).
+  //
+  // The JIT and the interpreter give the same results: where the JIT is
+  // known to differ (the interpreter never starts a match at the LF of a
+  // CR LF pair after trying the CR, unless the pattern names CR or LF
+  // itself) or gives up early (its own stack or limits), the search is
+  // redone by the interpreter, whose answer counts.
   bool Search(std::string_view subject, size_t from, RegexMatchData* scratch,
               RegexMatch* match) const;
+
+  // Like Search, for a search that may run long. Keeps calling
+  // watch.pump and stops the search at watch.limit (see RegexWatch).
+  // Throws Failure with PCRE2's own text ("match limit exceeded" and the
+  // like) when the engine's limits or watch.limit cut the search short, and
+  // passes on whatever the pump throws, after the search has stopped.
+  bool WatchedSearch(std::string_view subject, size_t from,
+                     RegexMatchData* scratch, RegexMatch* match,
+                     const RegexWatch& watch) const;
 
  private:
   struct Free {
     void operator()(pcre2_real_code_8* code) const;
   };
+  int Run(const pcre2_real_code_8* code, std::string_view subject,
+          size_t from, RegexMatchData* scratch,
+          pcre2_real_match_context_8* context) const;
+  int RunWatched(std::string_view subject, size_t from,
+                 RegexMatchData* scratch, void* watch_state) const;
+  bool LfAfterTriedCr(std::string_view subject, size_t from,
+                      const RegexMatchData& scratch) const;
+
+  // The pattern as compiled; a watched search runs `watched_`, the same
+  // pattern with a callout before it, when the engine starts that one at
+  // the same places.
   std::unique_ptr<pcre2_real_code_8, Free> code_;
+  std::unique_ptr<pcre2_real_code_8, Free> watched_;
+  bool jit_ = false;
+  bool names_cr_or_lf_ = false;
   size_t error_offset_ = 0;
   std::string error_text_;
 };

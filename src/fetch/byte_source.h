@@ -25,8 +25,8 @@ class ByteSource {
 
   // Waits for bytes, at most `limit` unless it is kNoLimit, and copies up to
   // `capacity` of them into `buffer`. Returns the count, 0 once the peer has
-  // closed, or nullopt when the limit passed without data. Raises Failure
-  // with a socket error message.
+  // closed, or nullopt when the limit (or a time budget of the source's own)
+  // passed without data. Raises Failure with a socket error message.
   virtual std::optional<size_t> Read(char* buffer, size_t capacity,
                                      std::chrono::milliseconds limit) = 0;
 };

@@ -11,15 +11,24 @@
 
 namespace pagewick {
 
-PageFetcher::PageFetcher(Pump pump) : pump_(std::move(pump)) {}
+PageFetcher::PageFetcher(Pump pump, FetchLimits limits)
+    : pump_(std::move(pump)), limits_(limits) {}
 
 std::string PageFetcher::FetchPage(std::string_view address) const {
   const Address parsed = ParseAddress(address);
-  const uint32_t ip = ResolveIpv4(parsed.host, pump_);
-  const Socket socket = ConnectIpv4(ip, parsed.port, pump_);
-  SendAll(socket, RequestBytes(parsed), pump_);
-  SocketByteSource source(socket, pump_);
-  return ReadResponse(source);
+  // Every wait of the fetch ends in a run of this pump, so checking here
+  // reaches the fetch wherever it waits, and an Interrupt() made by a handler
+  // inside the pump is seen as soon as that handler returns.
+  const uint64_t started = interruptions_.load();
+  const Pump pump = [this, started] {
+    RunPump(pump_);
+    if (interruptions_.load() != started) throw FetchInterrupted();
+  };
+  const uint32_t ip = ResolveIpv4(parsed.host, pump);
+  const Socket socket = ConnectIpv4(ip, parsed.port, pump, limits_.connect);
+  SendAll(socket, RequestBytes(parsed), pump);
+  SocketByteSource source(socket, pump, limits_.response);
+  return ReadResponse(source, limits_.reader);
 }
 
 std::string PageFetcher::FetchSiteText(std::string_view address,
@@ -28,5 +37,7 @@ std::string PageFetcher::FetchSiteText(std::string_view address,
   if (utf8_mode == 1) return Utf8ToSystemText(page);
   return page;
 }
+
+void PageFetcher::Interrupt() const { interruptions_.fetch_add(1); }
 
 }  // namespace pagewick

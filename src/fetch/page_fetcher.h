@@ -2,37 +2,73 @@
 #ifndef PAGEWICK_FETCH_PAGE_FETCHER_H_
 #define PAGEWICK_FETCH_PAGE_FETCHER_H_
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fetch/fetch_interrupted.h"
 #include "fetch/pump.h"
+#include "fetch/response_reader.h"
 
 namespace pagewick {
 
+// The time and size limits of every fetch. The defaults are the program's;
+// tests pass smaller ones.
+struct FetchLimits {
+  // Longest connection attempt.
+  std::chrono::milliseconds connect{120000};
+  // Longest time spent waiting for the response in all, time in the pump
+  // excluded.
+  std::chrono::milliseconds response{600000};
+  // Waits and sizes within the response.
+  ResponseLimits reader;
+};
+
 class PageFetcher {
  public:
-  explicit PageFetcher(Pump pump = {});
+  explicit PageFetcher(Pump pump = {}, FetchLimits limits = {});
+
+  PageFetcher(const PageFetcher&) = delete;
+  PageFetcher& operator=(const PageFetcher&) = delete;
 
   // One GET of `address` over a new IPv4 connection that is closed before
   // returning, on every path. Returns the body byte for byte.
   // Raises Failure with the message the user is to see: "IOHandler value is
   // not valid" (https), empty (other schemes), "'<port>' is not a valid
-  // integer value", "Socket Error # <code>\r\n<text>", "Connect timed out.",
-  // "Connection Closed Gracefully.", "Undefined situation", "Max line
-  // length exceeded.", "Read Timeout", or the status line of a failing
-  // response. The pump runs at most 125 ms apart while resolving and
-  // connecting, and after every wait for data (at most 250 ms); it may fetch
-  // again through this same object. No time limit applies to a successful
-  // response's body. Keeps nothing between calls.
+  // integer value", "Socket Error # <code>\r\n<text>", "Connect timed out."
+  // (after limits.connect), or one of ReadResponse's: "Connection Closed
+  // Gracefully.", "Undefined situation", "Max line length exceeded.", "Max
+  // header size exceeded.", "Max page size of 64 MB exceeded.", "Read
+  // Timeout", or the status line of a failing response. "Read Timeout" also
+  // when waiting for the response passes limits.response in all. Only time
+  // spent waiting for the network counts against the time limits, never
+  // time in the pump. The pump runs at most 125 ms apart while resolving
+  // and connecting, and after every wait for data (at most 250 ms); it may
+  // fetch again through this same object. Keeps nothing between calls.
+  // Raises FetchInterrupted when Interrupt() is called while this fetch
+  // waits; whatever the pump itself raises passes through.
   std::string FetchPage(std::string_view address) const;
 
   // FetchPage, then Utf8ToSystemText when `utf8_mode` is 1. The caller reads
   // its encoding mode once, before the fetch, and passes it here.
   std::string FetchSiteText(std::string_view address, uint8_t utf8_mode) const;
 
+  // Ends every fetch of this fetcher that is waiting at this moment (nested
+  // ones included) with FetchInterrupted as soon as control is back from the
+  // pump; fetches started later are not affected. Safe to call from inside a
+  // pumped handler, and from another thread (the fetch then ends after its
+  // current wait of at most 250 ms). A waiting name lookup is abandoned, not
+  // waited for.
+  void Interrupt() const;
+
  private:
   const Pump pump_;
+  const FetchLimits limits_;
+  // Counts the calls of Interrupt(); a fetch ends when it sees the count
+  // differ from the one it started with.
+  mutable std::atomic<uint64_t> interruptions_{0};
 };
 
 }  // namespace pagewick

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "base/failure.h"
 #include "fetch/socket_io.h"
@@ -114,7 +117,12 @@ uint32_t AddressOf(const Lookup& lookup) {
 
 }  // namespace
 
-uint32_t ResolveIpv4(std::string_view host, const Pump& pump) {
+uint32_t LookUpWithSystemResolver(const std::string& host) {
+  return AddressOf(LookUp(host));
+}
+
+uint32_t ResolveIpv4(std::string_view host, const Pump& pump,
+                     const HostLookup& lookup) {
   if (host.empty() || IsLocalhost(host)) return htonl(INADDR_LOOPBACK);
   uint32_t address;
   if (ParseDottedQuad(host, &address)) return address;
@@ -126,19 +134,28 @@ uint32_t ResolveIpv4(std::string_view host, const Pump& pump) {
   }
 
   std::string name(host);
-  std::future<Lookup> pending;
+  // The worker owns the promise, the name and the lookup, so it may outlive
+  // this call: when the pump raises (an interruption above all), the wait
+  // ends at once and the worker finishes its lookup on its own; nothing
+  // joins it.
+  std::promise<uint32_t> promise;
+  std::future<uint32_t> pending = promise.get_future();
   try {
-    pending = std::async(std::launch::async, LookUp, name);
+    std::thread([promise = std::move(promise), name, lookup]() mutable {
+      try {
+        promise.set_value(lookup(name));
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: look the name up here, without pumping.
-    return AddressOf(LookUp(name));
+    return lookup(name);
   }
-  // The future's destructor waits for the worker, so every way out of
-  // this function (the pump raising included) joins it.
   while (pending.wait_for(kConnectStep) != std::future_status::ready) {
     RunPump(pump);
   }
-  return AddressOf(pending.get());
+  return pending.get();
 }
 
 }  // namespace pagewick

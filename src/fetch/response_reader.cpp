@@ -10,13 +10,14 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "fetch/fetch_interrupted.h"
 
 namespace pagewick {
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
 constexpr char kClosedGracefully[] = "Connection Closed Gracefully.";
+constexpr size_t kMegabyte = 1 << 20;
 
 // Raised when a limited wait for data passes its limit.
 class ReadTimeout : public Failure {
@@ -24,12 +25,62 @@ class ReadTimeout : public Failure {
   ReadTimeout() : Failure("Read Timeout") {}
 };
 
+// Where a body goes: into the page, or nowhere for a drained error page;
+// never past the size limit either way.
+class BodySink {
+ public:
+  BodySink(size_t max_bytes, bool keep) : max_bytes_(max_bytes), keep_(keep) {}
+
+  // Raises the page-size failure unless `count` more bytes fit.
+  void CheckRoom(uint64_t count) const {
+    if (count > max_bytes_ - size_) throw Failure(PageTooLargeMessage(max_bytes_));
+  }
+
+  // For a body of known length: one block of exactly that size.
+  void Reserve(size_t count) {
+    if (keep_ && blocks_.empty()) blocks_.emplace_back().reserve(count);
+  }
+
+  void Add(const char* data, size_t count) {
+    CheckRoom(count);
+    size_ += count;
+    if (!keep_) return;
+    // Blocks of about 1 MB, joined once by Take(): growing one string would
+    // copy it again at every doubling and briefly hold three times its size.
+    if (blocks_.empty() || (blocks_.back().size() >= kMegabyte &&
+                            blocks_.back().capacity() - blocks_.back().size() < count)) {
+      blocks_.emplace_back();
+    }
+    blocks_.back().append(data, count);
+  }
+
+  std::string Take() {
+    if (blocks_.size() == 1) return std::move(blocks_.front());
+    std::string body;
+    body.reserve(size_);
+    for (std::string& block : blocks_) {
+      body += block;
+      std::string().swap(block);
+    }
+    return body;
+  }
+
+ private:
+  const size_t max_bytes_;
+  const bool keep_;
+  size_t size_ = 0;
+  std::vector<std::string> blocks_;
+};
+
 // Buffered reading of lines and counted bytes from a ByteSource.
 class Reader {
  public:
-  explicit Reader(ByteSource& source) : source_(source) {}
+  explicit Reader(ByteSource& source) : source_(source), buffer_(kFirstBuffer) {}
 
   void set_limit(std::chrono::milliseconds limit) { limit_ = limit; }
+
+  // Bytes handed out so far, line ends included.
+  uint64_t consumed() const { return consumed_; }
 
   // The next line without its LF and without a CR just before the LF, or
   // nullopt when the peer closes before the LF.
@@ -42,7 +93,7 @@ class Reader {
           unscanned == 0 ? nullptr : memchr(begin + scanned, '\n', unscanned);
       if (lf != nullptr) {
         size_t length = static_cast<const char*>(lf) - begin;
-        start_ += length + 1;
+        Consume(length + 1);
         if (length > 0 && begin[length - 1] == '\r') --length;
         if (length > kMaxLineLength) throw Failure("Max line length exceeded.");
         return std::string(begin, length);
@@ -56,45 +107,63 @@ class Reader {
     }
   }
 
-  // Appends the next `count` bytes to `out` (drops them when `out` is null).
-  // Returns false when the peer closes sooner.
-  bool ReadExactly(uint64_t count, std::string* out) {
+  // Passes the next `count` bytes to `out`. Returns false when the peer
+  // closes sooner.
+  bool ReadExactly(uint64_t count, BodySink& out) {
     while (count > 0) {
       if (start_ == end_ && Fill() == 0) return false;
       size_t n = static_cast<size_t>(std::min<uint64_t>(count, end_ - start_));
-      if (out != nullptr) out->append(buffer_.data() + start_, n);
-      start_ += n;
+      out.Add(buffer_.data() + start_, n);
+      Consume(n);
       count -= n;
     }
     return true;
   }
 
-  // Appends every byte up to the peer's close to `out` (or drops them).
-  void ReadToClose(std::string* out) {
+  // Passes every byte up to the peer's close to `out`.
+  void ReadToClose(BodySink& out) {
     do {
-      if (out != nullptr && end_ > start_) {
-        out->append(buffer_.data() + start_, end_ - start_);
-      }
-      start_ = end_;
+      out.Add(buffer_.data() + start_, end_ - start_);
+      Consume(end_ - start_);
     } while (Fill() > 0);
   }
 
  private:
+  // The buffer starts small (most reads are small, and fuzzing creates many
+  // readers) and doubles while reads fill it, up to kLargestBuffer.
+  static constexpr size_t kFirstBuffer = 16 * 1024;
+  static constexpr size_t kLargestBuffer = 128 * 1024;
+  // A read is never offered less room than this.
+  static constexpr size_t kSmallestRead = 8 * 1024;
+
+  void Consume(size_t count) {
+    start_ += count;
+    consumed_ += count;
+  }
+
   // Reads once more from the source behind the unread bytes. Returns the
   // count read, 0 when the peer has closed.
   size_t Fill() {
     if (start_ == end_) {
       start_ = end_ = 0;
-    } else if (start_ > 0 && buffer_.size() - end_ < kReadChunk) {
-      std::copy(buffer_.begin() + start_, buffer_.begin() + end_,
-                buffer_.begin());
+    } else if (buffer_.size() - end_ < kSmallestRead) {
+      // Only the start of one line is ever left unread here (a line is at
+      // most kMaxLineLength + 2 bytes), and this happens about once per
+      // buffer filled, so moving it costs little.
+      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
       end_ -= start_;
       start_ = 0;
     }
-    if (buffer_.size() - end_ < kReadChunk) buffer_.resize(end_ + kReadChunk);
-    std::optional<size_t> n =
-        source_.Read(buffer_.data() + end_, buffer_.size() - end_, limit_);
+    // Grows only while the start of a line leaves too little room, or while
+    // reads come back full.
+    if (buffer_.size() - end_ < kSmallestRead ||
+        (last_read_full_ && buffer_.size() < kLargestBuffer)) {
+      buffer_.resize(buffer_.size() * 2);
+    }
+    const size_t room = buffer_.size() - end_;
+    std::optional<size_t> n = source_.Read(buffer_.data() + end_, room, limit_);
     if (!n) throw ReadTimeout();
+    last_read_full_ = *n == room;
     end_ += *n;
     return *n;
   }
@@ -104,6 +173,8 @@ class Reader {
   std::vector<char> buffer_;
   size_t start_ = 0;  // first unread byte
   size_t end_ = 0;    // one past the last byte read
+  bool last_read_full_ = false;
+  uint64_t consumed_ = 0;
 };
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -132,12 +203,14 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
-// A hexadecimal number, or nullopt (too long counts as not a number).
+// A hexadecimal number of any length, leading zeros included; a value
+// beyond uint64_t saturates, which any size limit then refuses. nullopt
+// when the text is not a hexadecimal number.
 std::optional<uint64_t> ParseHex(std::string_view text) {
-  if (text.empty() || text.size() > 15) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   uint64_t value = 0;
   for (char c : text) {
-    int digit;
+    uint64_t digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
     } else if (c >= 'a' && c <= 'f') {
@@ -147,7 +220,7 @@ std::optional<uint64_t> ParseHex(std::string_view text) {
     } else {
       return std::nullopt;
     }
-    value = value * 16 + digit;
+    value = value > (UINT64_MAX - digit) / 16 ? UINT64_MAX : value * 16 + digit;
   }
   return value;
 }
@@ -188,13 +261,22 @@ int StatusCode(std::string_view status_line) {
   return code;
 }
 
-Head ReadHead(Reader& reader) {
+// Reads one status line and its header lines; raises once the lines read
+// since the response began pass `max_head_bytes`.
+Head ReadHead(Reader& reader, size_t max_head_bytes) {
+  auto next_line = [&] {
+    std::optional<std::string> line = reader.ReadLine();
+    if (reader.consumed() > max_head_bytes) {
+      throw Failure("Max header size exceeded.");
+    }
+    return line;
+  };
   Head head;
-  std::optional<std::string> status = reader.ReadLine();
+  std::optional<std::string> status = next_line();
   if (!status) throw Failure(kClosedGracefully);
   head.status_line = std::move(*status);
   head.code = StatusCode(head.status_line);
-  std::optional<std::string> line = reader.ReadLine();
+  std::optional<std::string> line = next_line();
   if (!line) throw Failure(kClosedGracefully);
   while (line) {
     if (line->empty()) {
@@ -209,12 +291,12 @@ Head ReadHead(Reader& reader) {
     } else {
       head.lines.push_back(std::move(*line));
     }
-    line = reader.ReadLine();
+    line = next_line();
   }
   return head;
 }
 
-void ReadChunkedBody(Reader& reader, std::string* out) {
+void ReadChunkedBody(Reader& reader, BodySink& out) {
   for (;;) {
     std::optional<std::string> size_line = reader.ReadLine();
     if (!size_line) throw Failure(kClosedGracefully);
@@ -223,6 +305,7 @@ void ReadChunkedBody(Reader& reader, std::string* out) {
     size_text = size_text.substr(0, size_text.find_first_of(" \t;"));
     std::optional<uint64_t> size = ParseHex(size_text);
     if (!size || *size == 0) break;
+    out.CheckRoom(*size);
     if (!reader.ReadExactly(*size, out) || !reader.ReadLine()) {
       throw Failure(kClosedGracefully);
     }
@@ -231,14 +314,13 @@ void ReadChunkedBody(Reader& reader, std::string* out) {
   if (!reader.ReadLine()) throw Failure(kClosedGracefully);
 }
 
-void ReadBody(Reader& reader, const Head& head, std::string* out) {
+void ReadBody(Reader& reader, const Head& head, BodySink& out) {
   std::optional<int64_t> length =
       ParseDecimal(head.Find("Content-Length"));
   if (length && *length > 0) {
-    if (out != nullptr) {
-      // Reserve what is announced, within reason: the peer may lie.
-      out->reserve(static_cast<size_t>(std::min<int64_t>(*length, 64 << 20)));
-    }
+    out.CheckRoom(static_cast<uint64_t>(*length));
+    // The peer may close sooner, but it can announce no more than the limit.
+    out.Reserve(static_cast<size_t>(*length));
     if (!reader.ReadExactly(static_cast<uint64_t>(*length), out)) {
       throw Failure(kClosedGracefully);
     }
@@ -252,10 +334,20 @@ void ReadBody(Reader& reader, const Head& head, std::string* out) {
 
 }  // namespace
 
-std::string ReadResponse(ByteSource& source) {
+std::string PageTooLargeMessage(size_t max_body_bytes) {
+  const std::string size = max_body_bytes % kMegabyte == 0
+                               ? std::to_string(max_body_bytes / kMegabyte) + " MB"
+                               : std::to_string(max_body_bytes) + " bytes";
+  return "Max page size of " + size + " exceeded.";
+}
+
+std::string ReadResponse(ByteSource& source, const ResponseLimits& limits) {
   Reader reader(source);
-  Head head = ReadHead(reader);
-  while (head.code == 100 && head.complete) head = ReadHead(reader);
+  reader.set_limit(limits.wait);
+  Head head = ReadHead(reader, limits.max_head_bytes);
+  while (head.code == 100 && head.complete) {
+    head = ReadHead(reader, limits.max_head_bytes);
+  }
 
   const bool redirect = (head.code >= 300 && head.code <= 399 &&
                          head.code != 304) ||
@@ -267,11 +359,15 @@ std::string ReadResponse(ByteSource& source) {
   if (redirect || !success) {
     if (head.complete) {
       // The error page is read and dropped so that the peer is not cut off
-      // mid-send; only a stall replaces the status line as the message.
-      reader.set_limit(kDrainWaitLimit);
+      // mid-send; only a stall (or an interruption) replaces the status line
+      // as the message. Past the size limit it is no longer worth draining.
+      reader.set_limit(limits.drain_wait);
+      BodySink dropped(limits.max_body_bytes, false);
       try {
-        ReadBody(reader, head, nullptr);
+        ReadBody(reader, head, dropped);
       } catch (const ReadTimeout&) {
+        throw;
+      } catch (const FetchInterrupted&) {
         throw;
       } catch (const Failure&) {
       }
@@ -279,9 +375,9 @@ std::string ReadResponse(ByteSource& source) {
     throw Failure(head.status_line);
   }
   if (head.code == 204) return std::string();
-  std::string body;
-  ReadBody(reader, head, &body);
-  return body;
+  BodySink body(limits.max_body_bytes, true);
+  ReadBody(reader, head, body);
+  return body.Take();
 }
 
 }  // namespace pagewick

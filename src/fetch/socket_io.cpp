@@ -174,15 +174,31 @@ void SendAll(const Socket& socket, std::string_view data, const Pump& pump) {
 
 std::optional<size_t> SocketByteSource::Read(char* buffer, size_t capacity,
                                              std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+  // Only time spent in poll() counts against the limits: a handler that the
+  // pump runs may take as long as it likes, and bytes that arrived meanwhile
+  // are still read (by one last poll without waiting) before a limit is
+  // declared passed.
+  Clock::duration waited{0};
   for (;;) {
-    int wait = static_cast<int>(kReadWait.count());
-    if (limit != kNoLimit) {
-      int left = MillisecondsUntil(deadline);
-      if (left == 0) return std::nullopt;
-      wait = std::min(wait, left);
+    std::optional<Clock::duration> left;
+    if (limit != kNoLimit) left = limit - waited;
+    if (total_limit_ != kNoLimit) {
+      const Clock::duration total_left = total_limit_ - total_waited_;
+      if (!left || total_left < *left) left = total_left;
     }
-    short ready = PollOnce(socket_.fd(), POLLIN, wait);
+    int wait = static_cast<int>(kReadWait.count());
+    const bool last = left && *left <= Clock::duration::zero();
+    if (last) {
+      wait = 0;
+    } else if (left) {
+      wait = static_cast<int>(std::min<int64_t>(
+          wait, std::chrono::ceil<std::chrono::milliseconds>(*left).count()));
+    }
+    const auto before = Clock::now();
+    const short ready = PollOnce(socket_.fd(), POLLIN, wait);
+    const Clock::duration spent = Clock::now() - before;
+    waited += spent;
+    total_waited_ += spent;
     if (ready != 0) {
       ssize_t n = ::recv(socket_.fd(), buffer, capacity, 0);
       if (n >= 0) {
@@ -192,6 +208,8 @@ std::optional<size_t> SocketByteSource::Read(char* buffer, size_t capacity,
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         ThrowSocketError(errno);
       }
+    } else if (last) {
+      return std::nullopt;
     }
     RunPump(pump_);
   }

@@ -56,11 +56,16 @@ Socket ConnectIpv4(uint32_t address, uint16_t port, const Pump& pump,
 void SendAll(const Socket& socket, std::string_view data, const Pump& pump);
 
 // Reads from a connected socket. Each wait lasts at most kReadWait and is
-// followed by a run of the pump, whether data arrived or not.
+// followed by a run of the pump, whether data arrived or not. Only the time
+// spent waiting counts against a read's `limit` and against `total_limit`
+// (the waiting of all reads together), never the time the pump takes; bytes
+// that arrived meanwhile are read before a limit is declared passed. A read
+// returns nullopt when either limit has passed without data.
 class SocketByteSource : public ByteSource {
  public:
-  SocketByteSource(const Socket& socket, const Pump& pump)
-      : socket_(socket), pump_(pump) {}
+  SocketByteSource(const Socket& socket, const Pump& pump,
+                   std::chrono::milliseconds total_limit = kNoLimit)
+      : socket_(socket), pump_(pump), total_limit_(total_limit) {}
 
   std::optional<size_t> Read(char* buffer, size_t capacity,
                              std::chrono::milliseconds limit) override;
@@ -68,6 +73,8 @@ class SocketByteSource : public ByteSource {
  private:
   const Socket& socket_;
   const Pump& pump_;
+  const std::chrono::milliseconds total_limit_;
+  std::chrono::steady_clock::duration total_waited_{0};
 };
 
 }  // namespace pagewick

@@ -1,26 +1,29 @@
-// The settings file: reads and writes single values of an INI file on disk.
+// The settings file: reads and writes values of an INI file on disk.
 //
 // An IniFile holds only the path. Every read goes to the file and every
 // write reaches it before the call returns; nothing is cached. The text
 // rules are those of ini_format.h.
 //
-// A write never leaves a half-written file: the new content goes to a
-// temporary file beside the original, is flushed to disk and then renamed
-// over it, so the file holds either its old or its new content. This needs
-// a folder that accepts new files; where the folder refuses them the write
-// fails, even if the file itself could be written, because rewriting the
-// file in place could leave it cut short. A symbolic link is followed and
-// its target replaced; the file keeps its permission bits and, where the
-// process may set them, its owner.
+// The tool's text is GBK, and so is a settings file it creates. A file that
+// a Linux editor saved in UTF-8 is read and written in UTF-8: when the file
+// has no section of the asked name spelled in GBK but begins with a UTF-8
+// byte order mark or has the section spelled in UTF-8, section and key
+// names are looked for in UTF-8, values read are turned into GBK and values
+// written into UTF-8, so the file stays in one encoding. A character GBK
+// lacks reads as "?".
 //
-// A write is refused, as Windows refuses a file with the read-only
-// attribute, when
-//  - the file exists and has no write permission bit at all (so a file made
-//    read-only with chmod stays read-only for root too);
-//  - the path names a directory or anything else that is not a regular file;
-//  - the folder has no write permission bit, or the system refuses the
-//    temporary file, the rename or the flush;
-//  - the existing file cannot be read, since its other lines would be lost.
+// A write never leaves a half-written file: the new content replaces the
+// old one in one step (FileSystem::ReplaceFile), so the file holds either
+// its old or its new content. This needs a folder that accepts new files;
+// where the folder refuses them the write fails, even if the file itself
+// could be written, because rewriting the file in place could leave it cut
+// short. A symbolic link is followed and its target replaced; the file keeps
+// its permission bits and, where the process may set them, its owner.
+//
+// A write is refused by the rules of base/file_system.h (no write bit on
+// the file or its folder, even for root; the system says this user may not
+// write it; not a regular file), and when the existing file cannot be read,
+// since its other lines would be lost.
 #ifndef PAGEWICK_SETTINGS_INI_FILE_H_
 #define PAGEWICK_SETTINGS_INI_FILE_H_
 
@@ -29,13 +32,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_system.h"
+
 namespace pagewick {
 
 class IniFile {
  public:
   // `path` is handed to the system as it is (UTF-8 file names). Reads and
-  // creates nothing.
-  explicit IniFile(std::string path);
+  // creates nothing. `files` must outlive the object.
+  explicit IniFile(std::string path, FileSystem& files = SystemFileSystem());
 
   const std::string& path() const { return path_; }
 
@@ -50,7 +55,7 @@ class IniFile {
   // Sets `key` in `section` to `value` (GBK), creating the file and the
   // section when they are missing and keeping every other line as it was.
   // Throws Failure("Unable to write to " + path in GBK) when the write is
-  // refused (see above); the file then keeps its previous content.
+  // refused or fails (see above); the file then keeps its previous content.
   void WriteString(std::string_view section, std::string_view key,
                    std::string_view value);
 
@@ -63,6 +68,7 @@ class IniFile {
 
  private:
   std::string path_;
+  FileSystem* files_;
 };
 
 }  // namespace pagewick

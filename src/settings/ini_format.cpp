@@ -162,6 +162,16 @@ std::optional<std::string> IniReadValue(std::string_view content,
   return std::nullopt;
 }
 
+bool IniHasSection(std::string_view content, std::string_view section) {
+  LineReader reader(content);
+  Line line;
+  while (reader.Next(&line)) {
+    ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
+    if (parsed.kind == LineKind::kSection && NamesEqual(parsed.name, section)) return true;
+  }
+  return false;
+}
+
 std::string IniWriteValue(std::string_view content, std::string_view section,
                           std::string_view key, std::string_view value) {
   std::string key_line(key);

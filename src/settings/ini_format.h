@@ -40,6 +40,9 @@ std::optional<std::string> IniReadValue(std::string_view content,
                                         std::string_view section,
                                         std::string_view key);
 
+// Whether `section` has a header line in the content.
+bool IniHasSection(std::string_view content, std::string_view section);
+
 // The content with `key` of `section` set to `value`:
 //  - the first line of the key, as IniReadValue finds it, is replaced by
 //    key "=" value CR LF, with the key spelled as passed;

@@ -13,7 +13,7 @@
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
-#include "novel_site.h"
+#include "support/novel_site.h"
 #include "support/nginx_server.h"
 #include "support/scripted_server.h"
 #include "window_driver.h"
@@ -88,7 +88,7 @@ TEST_F(DownloadRunTest, WholeNovelFromNginxInBothEncodings) {
   std::system(("rm -rf '" + root + "'").c_str());
 }
 
-TEST_F(DownloadRunTest, TwoRunsAppendAndStopTakesEffectBeforeTheNextChapter) {
+TEST_F(DownloadRunTest, TwoRunsAppendAndStopEndsTheWaitingChapter) {
   const NovelSite site = MakeNovelSite(6);
   auto routes = Routes(site);
   ScriptedServer server([&](const std::string& request) {
@@ -126,18 +126,22 @@ TEST_F(DownloadRunTest, TwoRunsAppendAndStopTakesEffectBeforeTheNextChapter) {
         slow.Signal();
       });
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  // The stop ends the waiting fetch of chapter 4 at once: the run ends as a
+  // stop before that chapter.
   QStringList expected{U("正在扫描章节目录...")};
-  expected << ChapterLines(site, 1, 4) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
+  expected << ChapterLines(site, 1, 3) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
            << SaveLine();
   EXPECT_EQ(expected, LogMessages(*form));
-  std::string first_four;
-  for (int n = 0; n < 4; ++n) first_four += site.chapters[n].expected;
-  EXPECT_EQ(site.ExpectedNovel() + first_four, NovelFile());
+  std::string first_three;
+  for (int n = 0; n < 3; ++n) first_three += site.chapters[n].expected;
+  EXPECT_EQ(site.ExpectedNovel() + first_three, NovelFile());
   EXPECT_EQ(1, form->stopFlag);
   EXPECT_TRUE(reports_.empty());
 }
 
-TEST_F(DownloadRunTest, StopDuringTheLastChapterEndsLikeANormalRun) {
+// Even during the last chapter a stop ends the wait: that chapter is not
+// collected, and the run ends as a stop.
+TEST_F(DownloadRunTest, StopDuringTheLastChapterEndsTheRunBeforeIt) {
   const NovelSite site = MakeNovelSite(3);
   auto routes = Routes(site);
   ScriptedServer server([&](const std::string& request) {
@@ -159,8 +163,10 @@ TEST_F(DownloadRunTest, StopDuringTheLastChapterEndsLikeANormalRun) {
   form->startBtn->setEnabled(true);
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   QStringList expected{U("正在扫描章节目录...")};
-  expected << ChapterLines(site, 1, 3) << U("采集完成...") << SaveLine();
+  expected << ChapterLines(site, 1, 2) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
+           << SaveLine();
   EXPECT_EQ(expected, LogMessages(*form));
+  EXPECT_EQ(site.chapters[0].expected + site.chapters[1].expected, NovelFile());
 }
 
 TEST_F(DownloadRunTest, FailureInChapterThreeOfTenKeepsWhatWasCollected) {
@@ -241,9 +247,9 @@ TEST_F(DownloadRunTest, UnwritableNovelNameIsReportedAndTheTextKept) {
   EXPECT_EQ(site.ExpectedNovel() + site.ExpectedNovel(), ReadFile("没有/这本.txt"));
 }
 
-// Stop, then start again while the first run waits for chapter 2: the second
-// run goes through inside the first, which then carries on with its own scan
-// and can no longer be stopped.
+// Test step (4) enables 开始采集下载 again while the first run waits for
+// chapter 2; a second run started then goes through inside the first, which
+// then carries on with its own scan and can no longer be stopped.
 TEST_F(DownloadRunTest, RunStartedInsideAWaitingRun) {
   const NovelSite site = MakeNovelSite(3);
   auto routes = Routes(site);
@@ -264,7 +270,7 @@ TEST_F(DownloadRunTest, RunStartedInsideAWaitingRun) {
         return ScriptedServer::RequestTarget(server.Requests().back()) == "/book/2.html";
       },
       [&] {
-        QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+        QTest::mouseClick(form->bodyViews, Qt::LeftButton);
         // A test step inside the run replaces the list region; the running
         // scan keeps the one it took at its start.
         form->listEnd->setText("nowhere");
@@ -287,7 +293,9 @@ TEST_F(DownloadRunTest, RunStartedInsideAWaitingRun) {
   EXPECT_TRUE(reports_.empty());
 }
 
-TEST_F(DownloadRunTest, ClosingDuringARunLetsItFinishThenCloses) {
+// A close ends the run's waiting fetch as a stop would; the run saves what
+// it had, then the window closes and the settings are written.
+TEST_F(DownloadRunTest, ClosingDuringARunStopsItSavesThenCloses) {
   const NovelSite site = MakeNovelSite(3);
   auto routes = Routes(site);
   ScriptedServer server([&](const std::string& request) {
@@ -311,7 +319,8 @@ TEST_F(DownloadRunTest, ClosingDuringARunLetsItFinishThenCloses) {
       });
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   EXPECT_TRUE(visible_after_close);
-  EXPECT_EQ(site.ExpectedNovel(), NovelFile());
+  EXPECT_EQ(site.chapters[0].expected, NovelFile());
+  EXPECT_EQ(U("采集中断,请保存当前采集结果..."), LogMessages(*form)[2]);
   EXPECT_EQ(SaveLine(), LogMessages(*form).last());
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(FileExists("setup.ini"));

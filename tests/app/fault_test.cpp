@@ -12,7 +12,7 @@
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
-#include "novel_site.h"
+#include "support/novel_site.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_server.h"
 #include "window_driver.h"
@@ -53,7 +53,8 @@ TEST_F(FaultTest, BrokenChapterResponsesEndTheRunWithTheirMessage) {
   const NovelSite site = MakeNovelSite(3);
   const std::string ok = "HTTP/1.1 200 OK\r\n";
   std::string many_headers = ok;
-  for (int i = 0; i < 100000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
+  // Many lines, but within the fetcher's 1 MB cap on the whole header block.
+  for (int i = 0; i < 50000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
   many_headers += "Content-Length: " + std::to_string(site.chapters[1].page.size()) + "\r\n\r\n" +
                   site.chapters[1].page;
   struct {
@@ -70,7 +71,7 @@ TEST_F(FaultTest, BrokenChapterResponsesEndTheRunWithTheirMessage) {
       {"1 MB header line", Script::Bytes(ok + "X-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n"),
        "Max line length exceeded."},
       {"garbage status line", Script::Bytes("garbage\r\n\r\n"), "garbage."},
-      {"100,000 header lines", Script::Bytes(many_headers), ""},
+      {"50,000 header lines", Script::Bytes(many_headers), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,8 +104,9 @@ TEST_F(FaultTest, CollectedTextSurvivesAFailureForTheNextRun) {
   EXPECT_EQ(site.chapters[0].expected + site.ExpectedNovel(), ReadFile("novel.txt"));
 }
 
-// A body that never ends keeps the fetch waiting; the window still answers
-// (the stop button works), and once the peer goes the chapter is kept.
+// A body that never ends keeps the fetch waiting; the window still answers,
+// and 停止采集 ends that wait at once: the run ends as a stop before the
+// endless chapter and saves what it had.
 TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
   const NovelSite site = MakeNovelSite(3);
   auto server = ServeWithFault(
@@ -112,16 +114,74 @@ TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
   auto form = ReadyForm(*server);
   // The list page, chapter 1 twice (test step and run), then chapter 2.
   auto stopper = WhenReady([&] { return server->Requests().size() >= 4; },
-                           [&] {
-                             QTest::mouseClick(form->stopBtn, Qt::LeftButton);
-                             server->Stop();
-                           });
+                           [&] { QTest::mouseClick(form->stopBtn, Qt::LeftButton); });
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   EXPECT_TRUE(reports_.empty());
-  const QStringList shown = LogMessages(*form);
-  ASSERT_GE(shown.size(), 4);
-  EXPECT_EQ(QString::fromUtf8("当前第 2 个章节:endless"), shown[2]);
-  EXPECT_EQ(QString::fromUtf8("采集中断,请保存当前采集结果..."), shown[3]);
+  EXPECT_EQ((QStringList{QString::fromUtf8("正在扫描章节目录..."),
+                         QString::fromUtf8("当前第 1 个章节:") + ToWidgetText(site.chapters[0].title),
+                         QString::fromUtf8("采集中断,请保存当前采集结果..."),
+                         QString::fromUtf8("采集完成..."),
+                         QString::fromUtf8("保存成功,路径为:") + QString::fromStdString(folder_) +
+                             "novel.txt"}),
+            LogMessages(*form));
+  EXPECT_EQ(site.chapters[0].expected, ReadFile("novel.txt"));
+  EXPECT_EQ(4u, server->Requests().size());
+}
+
+// A server that accepts and never answers holds neither a stop nor a close:
+// each ends the waiting fetch, the run saves its chapters, the window closes.
+TEST_F(FaultTest, SilentServerHoldsNeitherStopNorClose) {
+  const NovelSite site = MakeNovelSite(3);
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "stop");
+    reports_.clear();
+    auto server = ServeWithFault(site, Script().Stall());
+    auto form = ReadyForm(*server);
+    form->show();
+    auto actor = WhenReady([&] { return server->Requests().size() >= 4; },
+                           [&] {
+                             if (close) {
+                               form->close();
+                             } else {
+                               QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+                             }
+                           });
+    QTest::mouseClick(form->startBtn, Qt::LeftButton);
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_EQ(site.chapters[0].expected, ReadFile("novel.txt"));
+    EXPECT_EQ(QString::fromUtf8("采集中断,请保存当前采集结果..."), LogMessages(*form)[2]);
+    EXPECT_EQ(!close, form->isVisible());
+    EXPECT_EQ(4u, server->Requests().size());
+  }
+}
+
+// A close while a test step waits for a silent server ends that wait: the
+// window closes without a report.
+TEST_F(FaultTest, CloseDuringAWaitingStepEndsIt) {
+  ScriptedServer server(Script().Stall());
+  auto form = MakeForm();
+  form->novelList->setText(QString::fromStdString(server.Url("/book/index.html")));
+  form->show();
+  auto closer = WhenReady([&] { return server.connection_count() >= 1; },
+                          [&] { form->close(); });
+  QTest::mouseClick(form->listViews, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ("", form->listPageSource);
+}
+
+// Chapters collected by a run that a failure broke off are written when the
+// window closes, so nothing collected is lost at exit.
+TEST_F(FaultTest, CollectedTextNotYetInAFileIsWrittenAtExit) {
+  const NovelSite site = MakeNovelSite(3);
+  auto server = ServeWithFault(site, Script::Bytes(HttpResponse("gone", "404 Not Found")));
+  auto form = ReadyForm(*server);
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  EXPECT_EQ((std::vector<std::string>{"HTTP/1.1 404 Not Found."}), reports_);
+  EXPECT_FALSE(FileExists("novel.txt"));
+  form.reset();
+  EXPECT_EQ(site.chapters[0].expected, ReadFile("novel.txt"));
+  EXPECT_EQ((std::vector<std::string>{"HTTP/1.1 404 Not Found."}), reports_);
 }
 
 TEST_F(FaultTest, FullDiskWhileWritingTheNovelKeepsTheText) {
@@ -146,9 +206,11 @@ TEST_F(FaultTest, ReadOnlyProgramFolder) {
   chmod(folder_.c_str(), 0555);
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   form.reset();
-  ASSERT_EQ(2u, reports_.size());
+  // The collected text is not in a file yet, so the close tries once more.
+  ASSERT_EQ(3u, reports_.size());
   EXPECT_EQ("Cannot create file \"" + folder_ + "novel.txt\". Permission denied.", reports_[0]);
-  EXPECT_EQ("Unable to write to " + folder_ + "setup.ini.", reports_[1]);
+  EXPECT_EQ(reports_[0], reports_[1]);
+  EXPECT_EQ("Unable to write to " + folder_ + "setup.ini.", reports_[2]);
 }
 
 TEST_F(FaultTest, SettingsFileThatIsAFolder) {

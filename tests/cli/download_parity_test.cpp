@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/novel_site.h"
+#include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
 #include "settings/ini_file.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/novel_site.h"
+#include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
 #include "cli/tls_nginx.h"

@@ -88,6 +88,12 @@ TEST(ChapterLinkScannerTest, Matches) {
       // With both markers empty, every byte but a line end is one match.
       {"ab\ncd\r\ne"s, "", "", {"a", "b", "c", "d", "e"}},
       {"\n\x85", "", "", {}},
+      // A backslash before a letter that the classic library reads as the
+      // letter itself.
+      {"<a href=\"i1.html\">", "<a href=\"\\i", "\">", {"<a href=\"i1.html\">"}},
+      // No match starts at the LF of a CR LF pair after the CR was tried.
+      {"x\r\n<a 1>", "\\s<a", ">", {}},
+      {"x\n<a 1>", "\\s<a", ">", {"\n<a 1>"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, AllMatches(c.list, c.start, c.end))
@@ -153,13 +159,43 @@ TEST(ChapterLinkScannerTest, KeepsItsOwnCopyOfTheList) {
   EXPECT_EQ("<a 1>", matched);
 }
 
-TEST(ChapterLinkScannerTest, SearchErrorEndsTheList) {
+TEST(ChapterLinkScannerTest, SearchCutShortFailsWithTheLibrarysText) {
   // Nested repeats against a long run of "a" exceed PCRE2's match limit
-  // before "ac" at the end is reached; the error ends the list.
-  const std::string list = std::string(40, 'a') + "bc" + "ac";
-  ChapterLinkScanner scanner(list, "(a+)+c", "");
+  // before "ac" at the end is reached; that is no end of the list.
+  const std::string list = "<a 1>" + std::string(40, 'a') + "bc" + "ac";
+  ChapterLinkScanner scanner(list, "<a.*?>|(a+)+c", "");
   std::string matched;
-  EXPECT_FALSE(scanner.NextMatch(&matched));
+  ASSERT_TRUE(scanner.NextMatch(&matched));
+  EXPECT_EQ("<a 1>", matched);
+  try {
+    scanner.NextMatch(&matched);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("match limit exceeded", failure.message());
+  }
+}
+
+TEST(ChapterLinkScannerTest, PumpsDuringALongSearchAndRunsNestedScans) {
+  // Each search for these markers backtracks over the rest of the list from
+  // every start position: the one "X" is at its very end.
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += "<a href=" + std::to_string(i) + ">";
+  list += "X";
+  int pumped = 0;
+  std::vector<std::string> nested;
+  ChapterLinkScanner scanner(list, "(?:[^<]|<)*X", ">", [&] {
+    if (++pumped == 1) nested = AllMatches("<a 1><a 2>", "<a", ">");
+    if (pumped == 2) throw Failure("stopped");
+  });
+  std::string matched;
+  try {
+    scanner.NextMatch(&matched);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("stopped", failure.message());
+  }
+  EXPECT_EQ(2, pumped);
+  EXPECT_EQ((std::vector<std::string>{"<a 1>", "<a 2>"}), nested);
 }
 
 }  // namespace

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
-#include <string_view>
-
-#include "download/regex.h"
-#include "rules/markers.h"
 
 #include "support/printable.h"
+#include "support/reference_cleaner.h"
 
 namespace pagewick {
 namespace {
@@ -83,34 +79,9 @@ TEST(ChapterTextCleanerTest, OtherMarkers) {
   }
 }
 
-// The tag stage done literally: delete each match from the text and search
-// again from where it began in the shortened text.
-std::string EraseAndResearch(std::string body) {
-  const Regex tag("<.*?>|&nbsp;");
-  RegexMatchData scratch;
-  RegexMatch match;
-  size_t position = 0;
-  while (tag.Search(body, position, &scratch, &match)) {
-    body.erase(match.start, match.end - match.start);
-    position = match.start;
-  }
-  return body;
-}
-
-std::string LiteralClean(std::string_view body, std::string_view marker) {
-  std::string text = EraseAndResearch(ReplaceEvery(body, marker, "\x0A\x0D"));
-  static const char* const kEntities[][2] = {
-      {"&hellip;", "..."},     {"&ldquo;", "\xA1\xB0"},
-      {"&rdquo;", "\xA1\xB1"}, {"&mdash;", "\xA1\xAA\xA1\xAA"},
-      {"&amp;", "&"},          {"&lt;", "<"},
-      {"&gt;", ">"},           {"&quot;", "\""},
-      {"&#183;", "\xA1\xA4"},
-  };
-  for (const auto& row : kEntities) text = ReplaceEvery(text, row[0], row[1]);
-  return text;
-}
-
-TEST(ChapterTextCleanerTest, SkippingMatchesEqualsErasingThem) {
+// The cleaner skips each removed match instead of erasing it and searching
+// the shortened text again; the reference does the latter.
+TEST(ChapterTextCleanerTest, AgreesWithTheReferenceCleaner) {
   // Pieces that build tags, &nbsp; and entities, broken and whole, with
   // line ends, a zero byte and GBK characters (啊 B0 A1, “ A1 B0).
   static const char* const kPieces[] = {
@@ -126,7 +97,8 @@ TEST(ChapterTextCleanerTest, SkippingMatchesEqualsErasingThem) {
       body += *piece == '\0' ? std::string(1, '\0') : std::string(piece);
     }
     const char* marker = kMarkers[random() % std::size(kMarkers)];
-    ASSERT_EQ(LiteralClean(body, marker), CleanChapterText(body, marker))
+    ASSERT_EQ(reference::CleanChapterText(body, marker),
+              CleanChapterText(body, marker))
         << Hex(body) << " with marker " << Hex(marker);
   }
 }

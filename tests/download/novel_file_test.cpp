@@ -5,10 +5,16 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <iterator>
+#include <vector>
 
 #include "base/failure.h"
+#include "support/failing_file_system.h"
 #include "support/file_size_limit.h"
+#include "support/printable.h"
 
 namespace pagewick {
 namespace {
@@ -33,6 +39,14 @@ class NovelFileTest : public ::testing::Test {
       return failure.message();
     }
     return "<no failure>";
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::string folder_;
 };
@@ -88,15 +102,91 @@ TEST_F(NovelFileTest, CreationFailuresNameThePathAndTheReason) {
             FailureOf(NovelFilePathFor(folder_, "dir"), "x"));
 }
 
-TEST_F(NovelFileTest, FullDiskIsAStreamWriteErrorAndKeepsWhatWasWritten) {
+// A save that fails part-way leaves the old novel as it was, not a cut-off
+// prefix of the new one, and no temporary file beside it.
+TEST_F(NovelFileTest, FullDiskIsAStreamWriteErrorAndKeepsTheOldFile) {
   const NovelFilePath path = NovelFilePathFor(folder_, "big");
+  WriteNovelFile(path, "old novel");
   std::string message;
   {
     FileSizeLimit full_disk(4096);
     message = FailureOf(path, std::string(10000, 'z'));
   }
   EXPECT_EQ("Stream write error", message);
-  EXPECT_EQ(std::string(4096, 'z'), Read(path.disk));
+  EXPECT_EQ("old novel", Read(path.disk));
+  EXPECT_EQ(std::vector<std::string>{"big.txt"}, Names());
+}
+
+// A name from the user or a shared setup.ini never leads out of the folder,
+// never names a file elsewhere, and hides no byte that cuts it short.
+TEST_F(NovelFileTest, NamesThatLeaveTheFolderAreRefused) {
+  const std::string outside = "Cannot create file \"%s\". The novel name leads out of the novel folder";
+  const std::string absolute = "Cannot create file \"%s\". The novel name is an absolute path";
+  const std::string control = "Cannot create file \"%s\". The novel name holds a control character";
+  struct {
+    std::string name;
+    std::string message;  // %s: the shown path
+  } cases[] = {
+      {"../escaped", outside},
+      {"sub/../../x", outside},
+      {"..", outside},
+      {"a/..", outside},
+      {"/tmp/victim", absolute},
+      {std::string("precious.cfg\0", 13), control},
+      {"\x01start", control},
+      {"mid\ndle", control},
+      {"end\x7F", control},
+  };
+  mkdir((folder_ + "sub").c_str(), 0755);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Hex(c.name));
+    const NovelFilePath path = NovelFilePathFor(folder_, c.name);
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, path.shown);
+    EXPECT_EQ(Hex(expected), Hex(FailureOf(path, "site text")));
+  }
+  EXPECT_EQ((std::vector<std::string>{"sub"}), Names());
+  EXPECT_FALSE(std::ifstream(folder_ + "../escaped.txt").good());
+}
+
+TEST_F(NovelFileTest, NamesInsideTheFolderAreWritten) {
+  mkdir((folder_ + "sub").c_str(), 0755);
+  for (const std::string name : {"..x", "x..", "sub/./b", "./c", "sub//d", "\xB2\xE2.."}) {
+    SCOPED_TRACE(Hex(name));
+    const NovelFilePath path = NovelFilePathFor(folder_, name);
+    EXPECT_EQ("", path.refusal);
+    WriteNovelFile(path, name);
+    EXPECT_EQ(name, Read(path.disk));
+  }
+}
+
+// The reason is the system's text of the call that failed.
+TEST_F(NovelFileTest, FailuresOfTheFileLayerKeepTheirOwnText) {
+  using Step = FileStatus::Step;
+  struct {
+    FileStatus status;
+    std::string message;
+  } cases[] = {
+      {FileStatus::Failed(Step::kOpen, EROFS), "Cannot create file \"%s\". Read-only file system"},
+      {FileStatus::Failed(Step::kReplace, EBUSY),
+       "Cannot create file \"%s\". Device or resource busy"},
+      {FileStatus::Failed(Step::kWrite, ENOSPC), "Stream write error"},
+  };
+  const NovelFilePath path = NovelFilePathFor(folder_, "n");
+  WriteNovelFile(path, "old");
+  for (const auto& c : cases) {
+    FailingFileSystem files;
+    files.failWrites = c.status;
+    std::string expected = c.message;
+    if (expected.find("%s") != std::string::npos) expected.replace(expected.find("%s"), 2, path.shown);
+    try {
+      WriteNovelFile(path, "new", files);
+      ADD_FAILURE() << "no failure for " << c.message;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(expected, failure.message());
+    }
+  }
+  EXPECT_EQ("old", Read(path.disk));
 }
 
 }  // namespace

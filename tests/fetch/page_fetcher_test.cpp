@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/failure.h"
+#include "fetch/resolver.h"
 #include "support/nginx_server.h"
 #include "support/scripted_server.h"
 
@@ -24,6 +31,8 @@ using std::chrono::milliseconds;
 std::string Outcome(const PageFetcher& fetcher, const std::string& address) {
   try {
     return fetcher.FetchPage(address);
+  } catch (const FetchInterrupted& f) {
+    return "INTERRUPTED" + f.message();
   } catch (const Failure& f) {
     return "FAILURE: " + f.message();
   }
@@ -120,6 +129,65 @@ TEST(PageFetcherTest, StalledErrorPageIsAReadTimeout) {
   ScriptedServer server(
       Script().Send("HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nab").Stall());
   EXPECT_EQ("FAILURE: Read Timeout", Outcome(PageFetcher(), server.Url("/missing")));
+}
+
+// Every time limit counts only the time spent waiting for the network: a
+// handler nested in the pump that runs longer than a limit (here at the
+// pump's fourth run, after the first wait for data that found nothing) does
+// not make the fetch fail when the bytes arrived meanwhile (the server sends
+// them when that handler starts). Silence and
+// trickles still end in "Read Timeout".
+TEST(PageFetcherTest, TimeLimitsMeasureTheWaitForData) {
+  const std::string ok_head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+  const std::string not_found_head = "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n";
+  Script trickle = Script().Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n");
+  for (int i = 0; i < 40; ++i) trickle.Pause(milliseconds(40)).Send("x");
+  Script short_trickle = Script().Send(ok_head);
+  for (int i = 0; i < 5; ++i) short_trickle.Pause(milliseconds(40)).Send("x");
+  FetchLimits wait_100;
+  wait_100.reader.wait = milliseconds(100);
+  FetchLimits drain_100;
+  drain_100.reader.drain_wait = milliseconds(100);
+  FetchLimits response_150;
+  response_150.response = milliseconds(150);
+  FetchLimits trickle_300;
+  trickle_300.response = milliseconds(300);
+  trickle_300.reader.wait = milliseconds(100);
+  struct {
+    const char* name;
+    FetchLimits limits;
+    Script script;
+    int long_handler_at;
+    std::string outcome;
+  } cases[] = {
+      {"error page arrives during a long handler", drain_100,
+       Script().Send(not_found_head).WaitForSignal().Send("gone!").Stall(), 4,
+       "FAILURE: HTTP/1.1 404 Not Found"},
+      {"page arrives during a long handler", wait_100,
+       Script().Send(ok_head).WaitForSignal().Send("hello").Stall(), 4, "hello"},
+      {"response arrives during a handler longer than the whole limit", response_150,
+       Script().WaitForSignal().Send(ok_head + "hello").Stall(), 3, "hello"},
+      {"error page stalls", drain_100, Script().Send(not_found_head + "go").Stall(), 0,
+       "FAILURE: Read Timeout"},
+      {"page stalls", wait_100, Script().Send(ok_head + "hel").Stall(), 0, "FAILURE: Read Timeout"},
+      {"page stalls after a long handler", wait_100, Script().Send(ok_head + "hel").Stall(), 4,
+       "FAILURE: Read Timeout"},
+      {"no answer", wait_100, Script().Stall(), 0, "FAILURE: Read Timeout"},
+      {"headers stall", wait_100, Script().Send("HTTP/1.1 200 OK\r\n").Stall(), 0, "FAILURE: Read Timeout"},
+      {"trickle past the whole limit", trickle_300, trickle, 0, "FAILURE: Read Timeout"},
+      {"trickle within the whole limit", trickle_300, short_trickle, 0, "xxxxx"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(c.script, std::chrono::seconds(10));
+    int pumps = 0;
+    PageFetcher fetcher([&] {
+      if (++pumps == c.long_handler_at) {
+        server.Signal();
+        std::this_thread::sleep_for(milliseconds(300));
+      }
+    }, c.limits);
+    EXPECT_EQ(c.outcome, Outcome(fetcher, server.Url("/p"))) << c.name;
+  }
 }
 
 TEST(PageFetcherTest, FailureTexts) {
@@ -219,6 +287,131 @@ TEST(PageFetcherTest, ReleasesTheConnectionOnEveryPath) {
   }
   }
   EXPECT_EQ(before, OpenDescriptors());
+}
+
+// Each row is a fetch that would wait until the server gives up: the pump's
+// third run (after connect, send and one empty wait) interrupts it.
+TEST(PageFetcherTest, InterruptEndsAWaitingFetch) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  struct {
+    const char* name;
+    Script script;
+  } cases[] = {
+      {"accepts and never answers", Script().Stall()},
+      {"status line cut", Script().Send("HTTP/1.1 200").Stall()},
+      {"headers never end", Script().Send(ok + "Server: x\r\n").Stall()},
+      {"body stalls", Script().Send(ok + "Content-Length: 9\r\n\r\nabc").Stall()},
+      {"body to close stalls", Script().Send(ok + "\r\nabc").Stall()},
+      {"chunked stalls", Script().Send(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n").Stall()},
+      {"error page stalls", Script().Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\na").Stall()},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(c.script, std::chrono::seconds(10));
+    int pumps = 0;
+    PageFetcher* self = nullptr;
+    PageFetcher fetcher([&] {
+      if (++pumps == 3) self->Interrupt();
+    });
+    self = &fetcher;
+    EXPECT_EQ("INTERRUPTED", Outcome(fetcher, server.Url("/p"))) << c.name;
+    EXPECT_EQ(3, pumps) << c.name;
+  }
+}
+
+TEST(PageFetcherTest, InterruptEndsNestedFetchesButNotLaterOnes) {
+  ScriptedServer server(ScriptedServer::Chooser([](const std::string& request) {
+    if (ScriptedServer::RequestTarget(request) == "/ok") return Script::Bytes(HttpResponse("ok"));
+    return Script().Stall();
+  }), std::chrono::seconds(10));
+  int depth = 0;
+  bool interrupted = false;
+  std::vector<std::string> inner;
+  PageFetcher* self = nullptr;
+  PageFetcher fetcher([&] {
+    // The outer fetch's first wait starts a handler that fetches; that inner
+    // fetch waits too, and a handler inside it interrupts. Like the window's
+    // handlers, each catches what ends its own fetch.
+    if (depth == 0 && inner.empty()) {
+      ++depth;
+      inner.push_back(Outcome(*self, server.Url("/inner")));
+      inner.push_back(Outcome(*self, server.Url("/ok")));
+      --depth;
+    } else if (depth == 1 && !interrupted) {
+      ++depth;
+      interrupted = true;
+      self->Interrupt();
+      inner.push_back(Outcome(*self, server.Url("/ok")));
+      --depth;
+    }
+  });
+  self = &fetcher;
+  EXPECT_EQ("INTERRUPTED", Outcome(fetcher, server.Url("/outer")));
+  EXPECT_EQ((std::vector<std::string>{"ok", "INTERRUPTED", "ok"}), inner);
+  // An interruption with no fetch waiting touches none that come later.
+  fetcher.Interrupt();
+  EXPECT_EQ("ok", Outcome(fetcher, server.Url("/ok")));
+}
+
+// A listener whose backlog is full drops further connection requests, so a
+// connect to it waits.
+TEST(PageFetcherTest, InterruptEndsAConnectAttempt) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), size));
+  ASSERT_EQ(0, listen(listener, 0));
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size));
+  std::vector<int> fillers;
+  for (int i = 0; i < 8; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
+  }
+  pollfd probe{fillers.back(), POLLOUT, 0};
+  const bool waits = poll(&probe, 1, 200) == 0;
+  int pumps = 0;
+  PageFetcher* self = nullptr;
+  PageFetcher fetcher([&] {
+    if (++pumps == 2) self->Interrupt();
+  });
+  self = &fetcher;
+  const std::string outcome =
+      waits ? Outcome(fetcher, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/") : "";
+  for (int fd : fillers) close(fd);
+  close(listener);
+  if (!waits) GTEST_SKIP() << "this network stack does not drop connection requests";
+  EXPECT_EQ("INTERRUPTED", outcome);
+  EXPECT_EQ(2, pumps);
+}
+
+TEST(PageFetcherTest, ResolverWaitEndsWithoutWaitingForTheLookup) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  HostLookup slow = [released, finished](const std::string&) -> uint32_t {
+    released.wait();
+    *finished = true;
+    return htonl(INADDR_LOOPBACK);
+  };
+  int pumps = 0;
+  auto interrupting = [&] {
+    if (++pumps == 2) throw FetchInterrupted();
+  };
+  EXPECT_THROW(ResolveIpv4("novel.example", interrupting, slow), FetchInterrupted);
+  EXPECT_EQ(2, pumps);
+  EXPECT_FALSE(*finished);
+  release.set_value();
+
+  HostLookup failing = [](const std::string& host) -> uint32_t {
+    throw Failure("Socket Error # 11001\r\nHost not found." + host);
+  };
+  try {
+    ResolveIpv4("x.example", {}, failing);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ("Socket Error # 11001\r\nHost not found.x.example", f.message());
+  }
 }
 
 TEST(PageFetcherTest, FetchSiteTextConvertsOnlyInUtf8Mode) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -14,10 +18,11 @@ namespace {
 using End = MemoryByteSource::End;
 
 // The body, or "FAILURE: " and the message.
-std::string Outcome(std::vector<std::string> pieces, End end = End::kClose) {
+std::string Outcome(std::vector<std::string> pieces, End end = End::kClose,
+                    const ResponseLimits& limits = {}) {
   MemoryByteSource source(std::move(pieces), end, "Socket Error # 10054\r\nConnection reset by peer.");
   try {
-    return ReadResponse(source);
+    return ReadResponse(source, limits);
   } catch (const Failure& f) {
     return "FAILURE: " + f.message();
   }
@@ -122,6 +127,11 @@ TEST(ResponseReaderTest, Failures) {
        End::kError, "FAILURE: HTTP/1.1 404 Not Found"},
       {"500 body stalls", {"HTTP/1.1 500 Oops\r\nContent-Length: 50\r\n\r\nab"}, End::kSilence,
        "FAILURE: Read Timeout"},
+      {"200 body stalls", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nab"}, End::kSilence,
+       "FAILURE: Read Timeout"},
+      {"200 body to close stalls", {"HTTP/1.1 200 OK\r\n\r\nab"}, End::kSilence, "FAILURE: Read Timeout"},
+      {"no answer at all", {}, End::kSilence, "FAILURE: Read Timeout"},
+      {"headers stall", {"HTTP/1.1 200 OK\r\nServer: x\r\n"}, End::kSilence, "FAILURE: Read Timeout"},
       {"status word not a number", {"HTTP/1.1 2xx OK\r\n\r\n"}, End::kClose, "FAILURE: HTTP/1.1 2xx OK"},
       {"no blank in the status line", {"garbage\r\n\r\n"}, End::kClose, "FAILURE: garbage"},
       {"101", {"HTTP/1.1 101 Switching\r\n\r\n"}, End::kClose, "FAILURE: HTTP/1.1 101 Switching"},
@@ -129,6 +139,131 @@ TEST(ResponseReaderTest, Failures) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.outcome, Outcome(c.pieces, c.end)) << c.name;
   }
+}
+
+TEST(ResponseReaderTest, ChunkSizesOfAnyLength) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string too_large = "FAILURE: " + PageTooLargeMessage(64 << 20);
+  struct {
+    std::string chunks;
+    std::string outcome;
+  } cases[] = {
+      {"000000000000000A\r\n0123456789\r\n0\r\n\r\n", "0123456789"},
+      {"00000000000000000000000000000003;x=1\r\nabc\r\n0000000000000000000\r\n\r\n", "abc"},
+      {"2\r\nab\r\n0000000000000000000000000000000000000000000000000000000000000000000000000002\r\ncd\r\n0\r\n\r\n",
+       "abcd"},
+      {"4000001\r\nabc", too_large},
+      {"FFFFFFFFFFFFFFF\r\nabc", too_large},
+      {"FFFFFFFFFFFFFFFF\r\nabc", too_large},
+      {"10000000000000000\r\nabc", too_large},
+      {"1000000000000000000000000000000000000003\r\nabc\r\n0\r\n\r\n", too_large},
+      {"2\r\nab\r\n4000000\r\nabc", too_large},
+      {"2\r\nab\r\n00000000000000000000000000000000x\r\n\r\n", "ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, Outcome({head + c.chunks})) << c.chunks;
+  }
+}
+
+TEST(ResponseReaderTest, CapsTheHeaderBlock) {
+  // A block of exactly `size` bytes: status line, filler lines, empty line.
+  auto head_of = [](size_t size) {
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    while (head.size() + 2 < size) {
+      const size_t line = std::min<size_t>(1000, size - 2 - head.size());
+      head += (line <= 4 ? std::string(line - 2, 'y') : "X: " + std::string(line - 5, 'x')) + "\r\n";
+    }
+    return head + "\r\n";
+  };
+  const std::string one_mb = head_of(1 << 20);
+  ASSERT_EQ(size_t{1} << 20, one_mb.size());
+  const std::string over = head_of((1 << 20) + 1);
+  ASSERT_EQ((size_t{1} << 20) + 1, over.size());
+  std::string continues;
+  while (continues.size() <= (1 << 20)) continues += "HTTP/1.1 100 Continue\r\n\r\n";
+  std::string endless = "HTTP/1.1 200 OK\r\n";
+  while (endless.size() < (3 << 20)) endless += "Set-Cookie: " + std::string(100, 'c') + "\r\n";
+  struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    End end;
+    std::string outcome;
+  } cases[] = {
+      {"1 MB in all", {one_mb + "ok"}, End::kClose, "ok"},
+      {"1 MB and one byte", {over + "ok"}, End::kClose, "FAILURE: Max header size exceeded."},
+      {"1 MB and one byte, one byte a read", {over.substr(0, 100), over.substr(100) + "ok"}, End::kClose,
+       "FAILURE: Max header size exceeded."},
+      {"LF line ends count too", {"HTTP/1.1 200 OK\n" + over.substr(over.find('\n') + 1) + "ok"}, End::kClose,
+       "ok"},
+      {"endless block", {endless}, End::kSilence, "FAILURE: Max header size exceeded."},
+      {"endless block of a 404", {"HTTP/1.1 404 Not Found\r\n" + endless.substr(17)}, End::kClose,
+       "FAILURE: Max header size exceeded."},
+      {"100 responses count together", {continues + "HTTP/1.1 200 OK\r\n\r\nok"}, End::kClose,
+       "FAILURE: Max header size exceeded."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, Outcome(c.pieces, c.end)) << c.name;
+  }
+}
+
+TEST(ResponseReaderTest, CapsTheBody) {
+  ResponseLimits limits;
+  limits.max_body_bytes = 10;
+  const std::string too_large = "FAILURE: Max page size of 10 bytes exceeded.";
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+  struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    End end;
+    std::string outcome;
+  } cases[] = {
+      {"length at the limit", {ok + "Content-Length: 10\r\n\r\n0123456789"}, End::kClose, "0123456789"},
+      {"length past the limit, before any byte", {ok + "Content-Length: 11\r\n\r\n"}, End::kSilence,
+       too_large},
+      {"to close at the limit", {ok + "\r\n01234", "56789"}, End::kClose, "0123456789"},
+      {"to close past the limit", {ok + "\r\n01234", "56789", "X"}, End::kSilence, too_large},
+      {"chunks at the limit", {chunked + "6\r\n012345\r\n4\r\n6789\r\n0\r\n\r\n"}, End::kClose,
+       "0123456789"},
+      {"chunks past the limit, before the chunk", {chunked + "6\r\n012345\r\n5\r\n"}, End::kSilence,
+       too_large},
+      {"error page past the limit is not drained", {"HTTP/1.1 404 Not Found\r\nContent-Length: 11\r\n\r\n"},
+       End::kSilence, "FAILURE: HTTP/1.1 404 Not Found"},
+      {"error page to close past the limit", {"HTTP/1.1 500 Oops\r\n\r\n01234567890"}, End::kSilence,
+       "FAILURE: HTTP/1.1 500 Oops"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, Outcome(c.pieces, c.end, limits)) << c.name;
+  }
+  EXPECT_EQ("Max page size of 64 MB exceeded.", PageTooLargeMessage(64 << 20));
+}
+
+// A peer that sends body bytes without end.
+class EndlessBody : public ByteSource {
+ public:
+  explicit EndlessBody(std::string head) : head_(std::move(head)) {}
+  std::optional<size_t> Read(char* buffer, size_t capacity, std::chrono::milliseconds) override {
+    const size_t n = sent_ < head_.size() ? head_.copy(buffer, capacity, sent_) : 0;
+    std::fill(buffer + n, buffer + capacity, 'x');
+    sent_ += capacity;
+    return capacity;
+  }
+  size_t sent() const { return sent_; }
+
+ private:
+  std::string head_;
+  size_t sent_ = 0;
+};
+
+TEST(ResponseReaderTest, EndlessBodyStopsAt64MB) {
+  EndlessBody source("HTTP/1.1 200 OK\r\n\r\n");
+  try {
+    ReadResponse(source);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ("Max page size of 64 MB exceeded.", f.message());
+  }
+  EXPECT_LT(source.sent(), (64u << 20) + (1u << 20));
 }
 
 TEST(ResponseReaderTest, KeepsLargeBodiesWhole) {

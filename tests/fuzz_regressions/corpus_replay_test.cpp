@@ -13,18 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#define DECLARE_TARGET(name) \
+// fuzz_targets.inc is made by CMake from fuzz/targets.cmake.
+#define FUZZ_TARGET(name) \
   extern "C" int FuzzOneInput_##name(const uint8_t* data, size_t size);
-DECLARE_TARGET(address)
-DECLARE_TARGET(chapter_link_report)
-DECLARE_TARGET(charset_sniffer)
-DECLARE_TARGET(chapter_link_scanner)
-DECLARE_TARGET(chapter_text_cleaner)
-DECLARE_TARGET(ini_format)
-DECLARE_TARGET(markers)
-DECLARE_TARGET(response_reader)
-DECLARE_TARGET(text_encoding)
-#undef DECLARE_TARGET
+#include "fuzz_targets.inc"
+#undef FUZZ_TARGET
 
 namespace {
 
@@ -34,15 +27,9 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"address", FuzzOneInput_address},
-    {"chapter_link_report", FuzzOneInput_chapter_link_report},
-    {"charset_sniffer", FuzzOneInput_charset_sniffer},
-    {"chapter_link_scanner", FuzzOneInput_chapter_link_scanner},
-    {"chapter_text_cleaner", FuzzOneInput_chapter_text_cleaner},
-    {"ini_format", FuzzOneInput_ini_format},
-    {"markers", FuzzOneInput_markers},
-    {"response_reader", FuzzOneInput_response_reader},
-    {"text_encoding", FuzzOneInput_text_encoding},
+#define FUZZ_TARGET(name) {#name, FuzzOneInput_##name},
+#include "fuzz_targets.inc"
+#undef FUZZ_TARGET
 };
 
 class CorpusReplay : public testing::TestWithParam<Target> {};

@@ -1,10 +1,12 @@
 #include "settings/ini_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "support/failing_file_system.h"
+#include "support/printable.h"
 
 namespace pagewick {
 namespace {
@@ -198,6 +202,87 @@ TEST_F(IniFileTest, WriteStringsSetsEveryKeyInOrderInOneFile) {
   ASSERT_EQ(0, ::chmod(path_.c_str(), 0444));
   EXPECT_THROW(file.WriteStrings("s", {{"a", "x"}, {"b", "y"}}), Failure);
   EXPECT_EQ("[s]\r\nb=2\r\na=1\r\nc=\" 3\"\r\n", Get(path_));
+}
+
+// A non-root user whose folder lets them create files must still not
+// replace a settings file that they may not write (and so take it over).
+TEST_F(IniFileTest, FileThisUserMayNotWriteIsRefusedWhateverTheFolderAllows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(0, ::chmod(folder_.c_str(), 0777));
+  const std::string old = "[s]\r\nk=root's\r\n";
+  Put(path_, old);
+  ASSERT_EQ(0, ::chmod(path_.c_str(), 0644));
+  const std::string path = path_;
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    try {
+      IniFile(path).WriteString("s", "k", "nobody's");
+    } catch (const Failure& failure) {
+      ::_exit(failure.message() == "Unable to write to " + path ? 0 : 3);
+    }
+    ::_exit(1);
+  }
+  int status = -1;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: replaced, 2: no user nobody, 3: other text";
+  EXPECT_EQ(old, Get(path_));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+  EXPECT_EQ(0u, info.st_uid);
+  EXPECT_EQ(0644u, info.st_mode & 07777);
+  EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
+}
+
+// What Linux editors write: the section and the values in UTF-8, with or
+// without a byte order mark. It is read, and written back in UTF-8 into the
+// same section, never as a second section in GBK.
+TEST_F(IniFileTest, Utf8FileIsReadAndWrittenInUtf8) {
+  const std::string section = "\xC5\xE4\xD6\xC3";              // 配置 in GBK
+  const std::string section_utf8 = "\xE9\x85\x8D\xE7\xBD\xAE";  // in UTF-8
+  const std::string key = "\xC3\xFB";                              // 名 in GBK
+  const std::string key_utf8 = "\xE5\x90\x8D";
+  const std::string value = "\xCA\xE9";                            // 书 in GBK
+  const std::string value_utf8 = "\xE4\xB9\xA6";
+  const std::string bom = "\xEF\xBB\xBF";
+  struct {
+    std::string before;
+    std::string after;  // after writing `value` to `key` and "x" to "k2"
+  } cases[] = {
+      {"[" + section_utf8 + "]\n" + key_utf8 + "=old\n",
+       "[" + section_utf8 + "]\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
+      {bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=old\r\n",
+       bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
+      {bom, bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
+      // A GBK section wins: a GBK file stays exactly as it was handled.
+      {"[" + section + "]\r\n" + key + "=old\r\n",
+       "[" + section + "]\r\n" + key + "=" + value + "\r\nk2=x\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Hex(c.before));
+    Put(path_, c.before);
+    IniFile file(path_);
+    EXPECT_EQ(c.before == bom ? "d" : "old", file.ReadString(section, key, "d"));
+    file.WriteStrings(section, {{key, value}, {"k2", "x"}});
+    EXPECT_EQ(Hex(c.after), Hex(Get(path_)));
+    EXPECT_EQ(Hex(value), Hex(file.ReadString(section, key, "d")));
+  }
+}
+
+TEST_F(IniFileTest, Utf8ValueGbkLacksReadsAsQuestionMark) {
+  Put(path_, "[\xE9\x85\x8D\xE7\xBD\xAE]\nk=a\xF0\x9F\x98\x80" "b\n");
+  EXPECT_EQ("a?b", IniFile(path_).ReadString("\xC5\xE4\xD6\xC3", "k", "d"));
+}
+
+TEST_F(IniFileTest, FailedWriteOfTheFileLayerIsRefusedAndWritesNothing) {
+  Put(path_, "[s]\r\nk=old\r\n");
+  FailingFileSystem files;
+  files.failWrites = FileStatus::Failed(FileStatus::Step::kWrite, ENOSPC);
+  IniFile file(path_, files);
+  ExpectRefused(file, path_);
+  EXPECT_EQ("[s]\r\nk=old\r\n", Get(path_));
+  EXPECT_EQ("old", file.ReadString("s", "k", "d"));
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "base/failure.h"
 #include "base/text_codec.h"
+#include "support/failing_file_system.h"
 #include "support/printable.h"
 
 namespace pagewick {
@@ -123,6 +126,39 @@ TEST_F(SiteRulesTest, WriteKeepsOtherSectionsAndLines) {
   IniFile file(path_);
   WriteSiteRules(file, DefaultSiteRules());
   EXPECT_EQ(Hex("; mine\r\n[other]\r\na=1\r\n" + DefaultFile()), Hex(Get()));
+}
+
+// Two instances closing together must not mix their keys: the close is one
+// replace of the file, and a refused close writes none of its keys.
+TEST_F(SiteRulesTest, TheCloseIsOneReplaceOfTheFile) {
+  FailingFileSystem files;
+  IniFile file(path_, files);
+  WriteSiteRules(file, DefaultSiteRules());
+  EXPECT_EQ(1, files.writes);
+  EXPECT_EQ(Hex(DefaultFile()), Hex(Get()));
+
+  SiteRules other = DefaultSiteRules();
+  other.novelName = "x";
+  other.lineBreak = "y";
+  files.failWrites = FileStatus::Failed(FileStatus::Step::kWrite, ENOSPC);
+  EXPECT_THROW(WriteSiteRules(file, other), Failure);
+  EXPECT_EQ(Hex(DefaultFile()), Hex(Get()));
+}
+
+TEST_F(SiteRulesTest, Utf8FileKeepsItsEncoding) {
+  const std::string utf8 = "[配置文件]\n小说名称=书名\n网站编码=gb2312\n";
+  Put(utf8);
+  IniFile file(path_);
+  SiteRules rules = ReadSiteRules(file);
+  EXPECT_EQ(G("书名"), rules.novelName);
+  EXPECT_FALSE(rules.utf8);
+  EXPECT_EQ("<h2>", rules.titleStart);
+  rules.novelName = G("新书");
+  WriteSiteRules(file, rules);
+  const std::string written = Get();
+  EXPECT_EQ(0u, written.find("[配置文件]\n小说名称=新书\r\n网站编码=gb2312\r\n"));
+  EXPECT_EQ(std::string::npos, written.find(G("配置文件")));
+  EXPECT_NE(std::string::npos, written.find("换行标记=<br />\r\n"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "novel_site.h"
+#include "support/novel_site.h"
 
 #include <sys/stat.h>
 

@@ -2,8 +2,8 @@
 // and the novel file that a full download of it must give. The expected
 // text is built from the same pieces as the pages, by the rules a reader of
 // the pages would apply, never by the code under test.
-#ifndef PAGEWICK_TESTS_APP_NOVEL_SITE_H_
-#define PAGEWICK_TESTS_APP_NOVEL_SITE_H_
+#ifndef PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_
+#define PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ NovelSite MakeNovelSite(int chapterCount, unsigned seed = 1);
 
 }  // namespace pagewick
 
-#endif  // PAGEWICK_TESTS_APP_NOVEL_SITE_H_
+#endif  // PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_

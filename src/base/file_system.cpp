@@ -1,0 +1,237 @@
+#include "base/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace pagewick {
+namespace {
+
+using Step = FileStatus::Step;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+  // Closes now and reports the result: for a file just written, close may
+  // be where a delayed write error shows up.
+  bool Close() {
+    int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes the temporary file on every path that does not rename it. errno
+// is kept, so the error of the call that failed is the one reported.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (path_.empty()) return;
+    const int saved = errno;
+    ::unlink(path_.c_str());
+    errno = saved;
+  }
+
+  const std::string& path() const { return path_; }
+  void Set(std::string path) { path_ = std::move(path); }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+bool HasWriteBit(mode_t mode) { return (mode & 0222) != 0; }
+
+// Writes everything, going on after a signal and after short writes.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file that a write replaces: the target of a symbolic link, so that
+// the rename does not turn the link into a plain file.
+std::string ReplacedFile(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+// Asks the system whether this process (its effective ids) may write `path`.
+bool MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether the file at `target` (existing or not) may be written, by the rules
+// of the header. Fills *existing and sets *exists when the file is there.
+FileStatus CheckWritable(const std::string& target, struct stat* existing, bool* exists) {
+  *exists = false;
+  if (::stat(target.c_str(), existing) == 0) {
+    *exists = true;
+    if (S_ISDIR(existing->st_mode)) return FileStatus::Failed(Step::kOpen, EISDIR);
+    if (!S_ISREG(existing->st_mode)) return FileStatus::Failed(Step::kOpen, EINVAL);
+    if (!HasWriteBit(existing->st_mode)) return FileStatus::Failed(Step::kOpen, EACCES);
+    if (!MayWrite(target)) return FileStatus::Failed(Step::kOpen, errno);
+    return FileStatus::Ok();
+  }
+  if (errno != ENOENT) return FileStatus::Failed(Step::kOpen, errno);
+  const std::string folder = FolderOf(target);
+  struct stat folder_info;
+  if (::stat(folder.c_str(), &folder_info) != 0) return FileStatus::Failed(Step::kOpen, errno);
+  if (!S_ISDIR(folder_info.st_mode)) return FileStatus::Failed(Step::kOpen, ENOTDIR);
+  if (!HasWriteBit(folder_info.st_mode)) return FileStatus::Failed(Step::kOpen, EACCES);
+  return FileStatus::Ok();
+}
+
+// Creates a new file beside `target`; the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile* temporary) {
+  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem + std::to_string(attempt);
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      temporary->Set(std::move(candidate));
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  FileStatus ReadFile(const std::string& path, std::string* content) const override {
+    // O_NONBLOCK keeps a FIFO named like the file from blocking the open;
+    // such a file is then rejected as not regular.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return FileStatus::Failed(Step::kOpen, errno);
+    if (!S_ISREG(info.st_mode)) return FileStatus::Failed(Step::kOpen, EISDIR);
+    content->clear();
+    char buffer[16384];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n == 0) return FileStatus::Ok();
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return FileStatus::Failed(Step::kOpen, errno);
+      }
+      content->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  FileStatus ReplaceFile(const std::string& path, std::string_view content,
+                         mode_t newFileMode) override {
+    const std::string target = ReplacedFile(path);
+    struct stat existing;
+    bool exists = false;
+    FileStatus allowed = CheckWritable(target, &existing, &exists);
+    if (!allowed.ok()) return allowed;
+    // The temporary file and the rename need a folder that takes new files;
+    // rewriting in place instead could leave the file cut short.
+    const std::string folder = FolderOf(target);
+    struct stat folder_info;
+    if (::stat(folder.c_str(), &folder_info) != 0) return FileStatus::Failed(Step::kOpen, errno);
+    if (!HasWriteBit(folder_info.st_mode)) return FileStatus::Failed(Step::kOpen, EACCES);
+    if (!MayWrite(folder)) return FileStatus::Failed(Step::kOpen, errno);
+
+    // An existing file keeps its bits, set below past the umask; until then
+    // only the owner may open the temporary file.
+    TemporaryFile temporary;
+    FileDescriptor fd(CreateTemporaryBeside(target, exists ? 0600 : newFileMode, &temporary));
+    if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
+    if (exists) {
+      if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+        return FileStatus::Failed(Step::kOpen, errno);
+      }
+      if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        // Only root may give the file back to its owner; anyone else who may
+        // write the file keeps it as their own, as an editor saving it would.
+        [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
+      }
+    }
+    if (!WriteAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+      return FileStatus::Failed(Step::kWrite, errno);
+    }
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
+      return FileStatus::Failed(Step::kReplace, errno);
+    }
+    temporary.Release();
+
+    // Makes the rename itself durable; the new content is already in place,
+    // so a folder that cannot be flushed is no failure.
+    FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder_fd.valid()) ::fsync(folder_fd.get());
+    return FileStatus::Ok();
+  }
+
+  FileStatus WriteInPlace(const std::string& path, std::string_view content,
+                          mode_t newFileMode) override {
+    struct stat existing;
+    bool exists = false;
+    FileStatus allowed = CheckWritable(path, &existing, &exists);
+    if (!allowed.ok()) return allowed;
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode));
+    if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
+    if (!WriteAll(fd.get(), content) || !fd.Close()) {
+      return FileStatus::Failed(Step::kWrite, errno);
+    }
+    return FileStatus::Ok();
+  }
+};
+
+}  // namespace
+
+std::string SystemErrorText(int error) {
+  std::string text = std::strerror(error);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}
+
+}  // namespace pagewick
