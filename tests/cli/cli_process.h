@@ -25,6 +25,11 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
               std::chrono::milliseconds limit = std::chrono::seconds(60),
               const std::function<void(pid_t, const std::string&)>& watch = {});
 
+// Runs pagewick-cli with `args` in `workDir` on a pseudo-terminal (stdin,
+// stdout and stderr) and returns everything it wrote there in out.
+CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& workDir,
+                        std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 // A fresh empty folder below the system's temporary folder.
 std::string MakeTempFolder();
 

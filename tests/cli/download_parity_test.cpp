@@ -206,3 +206,25 @@ TEST_F(DownloadParityTest, CheckReportsTheFourStepsAndJudgesTheSample) {
 
 }  // namespace
 }  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST_F(DownloadParityTest, OnATerminalOneProgressLineIsRedrawnThenTheSummary) {
+  const std::string work = MakeTempFolder();
+  const std::string rules = WriteRules(work, RulesFor(*nginx_, "gbk", "n"));
+  const CliRun run = RunCliOnTerminal({"download", "--rules", rules, "-j", "2"}, work);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // The terminal turns LF into CR LF; the line is redrawn in place.
+  EXPECT_EQ(run.out.rfind("\r\x1b[K[0/40] ", 0), 0u) << run.out;
+  const size_t last = run.out.rfind("\r\x1b[K[40/40] ");
+  ASSERT_NE(last, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", failures 0\r\n40 of 40 chapters written to ./n.txt in ", last),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("\n[1/40] "), std::string::npos);  // no line per chapter
+  EXPECT_EQ(ReadFile(work + "/n.txt"), site_->ExpectedNovel());
+}
+
+}  // namespace
+}  // namespace pagewick

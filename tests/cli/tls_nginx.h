@@ -32,7 +32,7 @@ class TlsNginx {
   // The PEM file of the throwaway CA.
   std::string caFile() const { return dir_ + "/ca.pem"; }
   // The access log: one line per request, "<uri> <protocol> <gzip ratio>
-  // cookie=<Cookie> ua=<User-Agent>".
+  // conn=<connection serial number> cookie=<Cookie> ua=<User-Agent>".
   std::string AccessLog() const;
 
  private:

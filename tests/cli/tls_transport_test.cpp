@@ -3,6 +3,7 @@
 // cookies and the User-Agent.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -93,6 +94,7 @@ TEST_F(TlsTransportTest, ChaptersComeOverHttp2GzippedWithTheSessionCookieAndABro
   EXPECT_EQ(ReadFile(work + "/n.txt"), site_->ExpectedNovel());
   std::istringstream log(nginx_->AccessLog().substr(logBefore));
   int chapters = 0;
+  std::set<std::string> connections;
   for (std::string line; std::getline(log, line);) {
     if (line.rfind("/book/", 0) != 0 || line.rfind("/book/index.html", 0) == 0) continue;
     SCOPED_TRACE(line);
@@ -100,9 +102,14 @@ TEST_F(TlsTransportTest, ChaptersComeOverHttp2GzippedWithTheSessionCookieAndABro
     EXPECT_NE(line.find(" HTTP/2.0 "), std::string::npos);
     EXPECT_EQ(line.find(" HTTP/2.0 - "), std::string::npos);  // a gzip ratio, so gzipped
     EXPECT_NE(line.find("cookie=sid=pagewick42 "), std::string::npos);
+    const size_t conn = line.find(" conn=");
+    ASSERT_NE(conn, std::string::npos);
+    connections.insert(line.substr(conn, line.find(' ', conn + 1) - conn));
     EXPECT_NE(line.find("ua=Mozilla/5.0 (X11; Linux x86_64)"), std::string::npos);
   }
   EXPECT_EQ(chapters, 12);
+  // Kept alive: one connection carries every chapter's stream.
+  EXPECT_EQ(connections.size(), 1u);
 }
 
 }  // namespace
