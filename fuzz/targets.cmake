@@ -2,6 +2,8 @@
 # <name> has its source <name>_fuzzer.cpp and its seed corpus corpus/<name>.
 set(PAGEWICK_FUZZ_TARGETS
   address
+  chapter_link_report
+  charset_sniffer
   chapter_link_scanner
   chapter_text_cleaner
   ini_format

@@ -13,6 +13,7 @@ packages=(
   fonts-arphic-uming
   nginx-light curl
   clang libclang-rt-14-dev
+  libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev openssl
 )
 
 missing=()

@@ -237,4 +237,14 @@ std::string Utf8ToGbkWithPrivateUse(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToGb18030(std::string_view utf8) {
+  static thread_local const IconvHandle cd("GB18030", "UTF-8");
+  return ConvertLossy(cd, utf8, "?", Utf8SequenceLength);
+}
+
+std::string Gb18030ToUtf8(std::string_view gb18030) {
+  static thread_local const IconvHandle cd("UTF-8", "GB18030");
+  return ConvertLossy(cd, gb18030, "\xEF\xBF\xBD", [](unsigned char) { return size_t{1}; });
+}
+
 }  // namespace pagewick

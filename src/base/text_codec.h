@@ -36,6 +36,15 @@ std::string GbkToUtf8WithPrivateUse(std::string_view gbk);
 // their two-byte codes again, so that any valid GBK text survives a round
 // trip through both. Never fails.
 std::string Utf8ToGbkWithPrivateUse(std::string_view utf8);
+// UTF-8 to GB18030, which encodes every Unicode character: GBK's two-byte
+// codes where GBK has the character, four-byte codes (lead byte, digit,
+// lead byte, digit) for the rest. A malformed UTF-8 sequence becomes one
+// "?". Never fails.
+std::string Utf8ToGb18030(std::string_view utf8);
+
+// GB18030 to UTF-8. A byte that does not start a valid GB18030 character
+// becomes U+FFFD and the conversion goes on with the next byte. Never fails.
+std::string Gb18030ToUtf8(std::string_view gb18030);
 
 }  // namespace pagewick
 

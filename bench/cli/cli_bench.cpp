@@ -1,0 +1,201 @@
+// Prints how long 2,000 chapters take from a loopback site that answers
+// every page after 20 ms: the window's fetcher one page after the other,
+// pagewick-cli -j 1 and -j 8, and the ideal (chapters x 20 ms / 8); then,
+// on the same site without delay, pagewick-cli -j 1 next to one curl process
+// fetching the same pages over one kept-alive connection; then the peak
+// memory of pagewick-cli for 20,000 chapters next to the file's size.
+//
+// Usage: cli_bench [chapters] [big chapters]   (defaults 2000 and 20000)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/novel_site.h"
+#include "base/text_codec.h"
+#include "fetch/page_fetcher.h"
+#include "settings/ini_file.h"
+#include "settings/site_rules.h"
+
+extern char** environ;
+
+namespace pagewick {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The delaying server, stopped by its pid when this goes.
+class DelayedSite {
+ public:
+  DelayedSite(const std::string& root, int delayMs) {
+    int out[2];
+    if (::pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string script = PAGEWICK_BENCH_DIR "/delayed_site.py";
+    std::string delay = std::to_string(delayMs);
+    std::string rootCopy = root;
+    std::string python = "python3";
+    char* argv[] = {python.data(), script.data(), rootCopy.data(), delay.data(), nullptr};
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buffer[32] = {};
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer - 1);
+    ::close(out[0]);
+    port_ = n > 0 ? std::atoi(buffer) : 0;
+    if (port_ == 0) std::abort();
+  }
+  ~DelayedSite() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+struct ChildRun {
+  double seconds = -1;
+  long maxRssKb = 0;
+  int exitCode = -1;
+};
+
+ChildRun RunChild(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ChildRun run;
+  const auto start = Clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.seconds = Since(start);
+  run.maxRssKb = usage.ru_maxrss;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string WriteRules(const std::string& folder, const DelayedSite& site) {
+  SiteRules rules = DefaultSiteRules();
+  rules.novelName = "bench";
+  rules.utf8 = false;
+  rules.chapterPrefix = site.Url("/gbk");
+  rules.listAddress = site.Url("/gbk/book/index.html");
+  IniFile file(folder + "/setup.ini");
+  WriteSiteRules(file, rules);
+  return file.path();
+}
+
+ChildRun RunCliOn(const std::string& folder, const DelayedSite& site, int jobs,
+                  const std::string& expected) {
+  const std::string out = folder + "/out.txt";
+  ChildRun run = RunChild({PAGEWICK_CLI_PATH, "download", "--rules", WriteRules(folder, site), "-o",
+                           out, "-j", std::to_string(jobs), "--quiet"});
+  std::ifstream in(out, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (run.exitCode != 0 || got != expected) run.seconds = -1;
+  return run;
+}
+
+double WindowFetcher(const NovelSite& novel, const DelayedSite& site) {
+  PageFetcher fetcher;
+  const auto start = Clock::now();
+  for (const NovelChapter& chapter : novel.chapters) {
+    if (fetcher.FetchSiteText(site.Url("/gbk" + chapter.path), 0) != chapter.page) return -1;
+  }
+  return Since(start);
+}
+
+double CurlKeptAlive(const std::string& folder, const NovelSite& novel, const DelayedSite& site) {
+  const std::string config = folder + "/curl.conf";
+  std::ofstream curl(config);
+  curl << "silent\nshow-error\nfail\n";
+  for (const NovelChapter& chapter : novel.chapters) {
+    curl << "url = \"" << site.Url("/gbk" + chapter.path) << "\"\noutput = \"/dev/null\"\n";
+  }
+  curl.close();
+  const ChildRun run = RunChild({"curl", "-K", config});
+  return run.exitCode == 0 ? run.seconds : -1;
+}
+
+std::string MakeFolder() {
+  std::string pattern = "/tmp/pagewick-cli-bench-XXXXXX";
+  if (!::mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+}  // namespace
+}  // namespace pagewick
+
+int main(int argc, char** argv) {
+  using namespace pagewick;
+  const int chapters = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const int bigChapters = argc > 2 ? std::atoi(argv[2]) : 20000;
+  constexpr int kDelayMs = 20;
+  const std::string folder = MakeFolder();
+  const NovelSite novel = MakeNovelSite(chapters);
+  novel.WriteTo(folder);
+  const std::string expected = novel.ExpectedNovel();
+
+  std::printf("%d chapters, every page answered after %d ms\n", chapters, kDelayMs);
+  {
+    DelayedSite site(folder, kDelayMs);
+    const double window = WindowFetcher(novel, site);
+    const ChildRun one = RunCliOn(folder, site, 1, expected);
+    const ChildRun eight = RunCliOn(folder, site, 8, expected);
+    const double ideal = chapters * kDelayMs / 1000.0 / 8;
+    std::printf("  %-22s %8s %10s\n", "", "seconds", "vs ideal");
+    std::printf("  %-22s %8.2f %10.2f\n", "window's fetcher", window, window / ideal);
+    std::printf("  %-22s %8.2f %10.2f\n", "pagewick-cli -j 1", one.seconds, one.seconds / ideal);
+    std::printf("  %-22s %8.2f %10.2f   (target <= 1.25)\n", "pagewick-cli -j 8", eight.seconds,
+                eight.seconds / ideal);
+    std::printf("  %-22s %8.2f %10.2f\n", "ideal (x 20 ms / 8)", ideal, 1.0);
+    std::printf("  -j 8 is %.1fx faster than the window's fetcher (target >= 6)\n",
+                window / eight.seconds);
+  }
+  std::printf("the same site without delay\n");
+  {
+    DelayedSite site(folder, 0);
+    double best = 1e9, bestCurl = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      best = std::min(best, RunCliOn(folder, site, 1, expected).seconds);
+      bestCurl = std::min(bestCurl, CurlKeptAlive(folder, novel, site));
+    }
+    std::printf("  pagewick-cli -j 1 %.3f s, one curl process (kept alive) %.3f s: ratio %.2f "
+                "(target <= 1.0)\n", best, bestCurl, best / bestCurl);
+  }
+  if (bigChapters > 0) {
+    const std::string bigFolder = MakeFolder();
+    const NovelSite big = MakeNovelSite(bigChapters, 2);
+    big.WriteTo(bigFolder);
+    DelayedSite site(bigFolder, 0);
+    const ChildRun run = RunCliOn(bigFolder, site, 8, big.ExpectedNovel());
+    const double fileMb = big.ExpectedNovel().size() / 1e6;
+    std::printf("%d chapters: %.2f s, peak RSS %.1f MB, file %.1f MB (target: RSS <= 100 MB + "
+                "file)\n", bigChapters, run.seconds, run.maxRssKb / 1000.0, fileMb);
+    std::system(("rm -rf '" + bigFolder + "'").c_str());
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+  return 0;
+}

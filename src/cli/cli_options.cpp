@@ -1,0 +1,106 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+
+namespace pagewick {
+
+namespace {
+
+std::chrono::milliseconds Seconds(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+}
+
+struct RawOptions {
+  long long delayMs = 0;
+  long long backoffMs = 500;
+  double retryAfterCap = 60;
+  double connectTimeout = 15;
+  double idleTimeout = 30;
+  int parallel = 4;
+  std::string encoding;
+  std::string format = "txt";
+};
+
+void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
+  command->add_option("--rules", options->rulesFile,
+                      "setup.ini to read the site rules from (default: the window's)");
+  command->add_option("--encoding", raw->encoding,
+                      "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
+                      "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
+      ->check(CLI::IsMember({"utf-8", "gbk", "auto"}, CLI::ignore_case));
+  command->add_option("--cacert", options->http.extraCaFile,
+                      "PEM file of a CA to trust besides the system's");
+  command->add_option("--delay", raw->delayMs, "milliseconds between two request starts to one host")
+      ->check(CLI::Range(0LL, 3600000LL));
+  command->add_option("--retries", options->policy.retries, "further tries of a failing page")
+      ->check(CLI::Range(0, 100));
+  command->add_option("--connect-timeout", raw->connectTimeout, "seconds to wait for a connection")
+      ->check(CLI::Range(0.001, 3600.0));
+  command->add_option("--idle-timeout", raw->idleTimeout,
+                      "seconds a page may send nothing before it fails")
+      ->check(CLI::Range(0.001, 3600.0));
+  command->add_option("--user-agent", options->http.userAgent, "User-Agent header to send");
+  command->add_flag("--json", options->json, "one JSON object per event on stdout");
+  command->add_flag("--quiet", options->quiet, "print only the summary");
+  // Shortened waits for tests; not shown in the help.
+  command->add_option("--backoff", raw->backoffMs)->group("")->check(CLI::Range(0LL, 3600000LL));
+  command->add_option("--retry-after-cap", raw->retryAfterCap)->group("")->check(CLI::Range(0.0, 86400.0));
+}
+
+}  // namespace
+
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOptions* options) {
+  CLI::App app{"Downloads a serialized novel chapter by chapter with the rules of the "
+               "Pagewick window's setup.ini.",
+               "pagewick-cli"};
+  app.set_version_flag("--version", std::string("pagewick-cli ") + PAGEWICK_VERSION);
+  app.require_subcommand(1);
+  RawOptions raw;
+
+  CLI::App* check = app.add_subcommand("check", "run the four rule tests and print a report");
+  AddCommonOptions(check, options, &raw);
+  check->add_option("--sample", options->sample, "the chapter to try, counted from 1")
+      ->check(CLI::PositiveNumber);
+
+  CLI::App* download = app.add_subcommand("download", "download every chapter into one file");
+  AddCommonOptions(download, options, &raw);
+  download->add_option("-o,--output", options->outputFile,
+                       "file to write (default: ./<novel name>.txt)");
+  download->add_option("-j,--jobs", raw.parallel, "pages in flight at once")
+      ->check(CLI::Range(1, 64));
+  download->add_option("--format", raw.format, "txt (GBK, as the window writes) or txt-utf8")
+      ->check(CLI::IsMember({"txt", "txt-utf8"}, CLI::ignore_case));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+  options->command = check->parsed() ? CliCommand::kCheck : CliCommand::kDownload;
+  if (options->json && options->quiet) {
+    std::cerr << "pagewick-cli: --json and --quiet exclude each other\n";
+    return kExitUsage;
+  }
+  static const std::map<std::string, EncodingChoice> encodings = {
+      {"", EncodingChoice::kRules},
+      {"utf-8", EncodingChoice::kUtf8},
+      {"gbk", EncodingChoice::kGbk},
+      {"auto", EncodingChoice::kAuto}};
+  options->encoding = encodings.at(CLI::detail::to_lower(raw.encoding));
+  options->format = CLI::detail::to_lower(raw.format) == "txt-utf8" ? OutputFormat::kTxtUtf8
+                                                                     : OutputFormat::kTxt;
+  options->policy.parallel = static_cast<size_t>(raw.parallel);
+  options->policy.delay = std::chrono::milliseconds(raw.delayMs);
+  options->policy.backoff = std::chrono::milliseconds(raw.backoffMs);
+  options->policy.retryAfterCap = Seconds(raw.retryAfterCap);
+  options->http.connectTimeout = Seconds(raw.connectTimeout);
+  options->http.idleTimeout = Seconds(raw.idleTimeout);
+  return std::nullopt;
+}
+
+}  // namespace pagewick

@@ -1,0 +1,67 @@
+#include "cli/novel_text.h"
+
+#include "base/text_codec.h"
+#include "download/chapter.h"
+#include "fetch/text_encoding.h"
+
+namespace pagewick {
+
+namespace {
+
+// The page as GB18030 text for the UTF-8 file. GB18030 agrees with GBK on
+// every two-byte code GBK has and keeps the rule the marker search relies
+// on (a second byte never starts a character), so the rules' GBK markers
+// and the cleaning's GBK replacements work on it unchanged; its four-byte
+// codes carry what GBK lacks.
+std::string PageToGb18030(std::string_view page, SiteEncoding encoding) {
+  if (encoding == SiteEncoding::kUtf8) {
+    // A page the window would read differently (or empty) is read as the
+    // window reads it, so both files hold the same text.
+    if (IsWellFormedUtf8(page)) return Utf8ToGb18030(page);
+    return Utf8ToGb18030(GbkToUtf8(Utf8ToSystemText(page)));
+  }
+  // Through Unicode because the one byte 0x80 (the euro sign of code page
+  // 936) is no GB18030 character.
+  return Utf8ToGb18030(GbkToUtf8(page));
+}
+
+}  // namespace
+
+std::string NovelText::AppendPage(std::string_view page, SiteEncoding encoding,
+                                  const SiteRules& rules) {
+  if (format_ == OutputFormat::kTxtUtf8) {
+    const ChapterText chapter = CutChapter(PageToGb18030(page, encoding), rules);
+    AppendChapter(&text_, chapter);
+    return Gb18030ToUtf8(chapter.title);
+  }
+  const std::string gbk =
+      encoding == SiteEncoding::kUtf8 ? Utf8ToSystemText(page) : std::string(page);
+  const ChapterText chapter = CutChapter(gbk, rules);
+  AppendChapter(&text_, chapter);
+  return GbkToUtf8(chapter.title);
+}
+
+std::string NovelText::TakeFileBytes() {
+  std::string text = std::move(text_);
+  text_.clear();
+  if (format_ == OutputFormat::kTxt) return text;
+  return WithLfLineEnds(Gb18030ToUtf8(text));
+}
+
+std::string WithLfLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') {
+      out += c;
+      continue;
+    }
+    out += '\n';
+    // The other half of a two-byte line end belongs to this one.
+    if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != c) ++i;
+  }
+  return out;
+}
+
+}  // namespace pagewick

@@ -1,0 +1,94 @@
+// Wraps libcurl.
+//
+// Nothing else includes curl.h. A CurlClient owns one multi handle, so
+// connections are kept alive and reused (HTTP/2 streams multiplexed where
+// the server offers them), and one share handle that keeps the cookies of
+// one run in memory. It runs on the thread that made it; only Wakeup() may
+// be called from elsewhere.
+#ifndef PAGEWICK_FETCH_CURL_CLIENT_H_
+#define PAGEWICK_FETCH_CURL_CLIENT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pagewick {
+
+// A current desktop browser's User-Agent: some sites refuse anything else.
+extern const char kBrowserUserAgent[];
+
+struct HttpOptions {
+  std::string userAgent = kBrowserUserAgent;
+  // A PEM file of CA certificates trusted in addition to the system's store.
+  // Certificates are always verified.
+  std::string extraCaFile;
+  std::chrono::milliseconds connectTimeout{15000};
+  // A transfer that receives nothing for this long fails as timed out.
+  std::chrono::milliseconds idleTimeout{30000};
+  int maxRedirects = 10;
+};
+
+// Why a transfer ended without a response.
+enum class TransferError {
+  kNone,             // a response arrived (any status)
+  kConnect,          // name resolution or connection failed, refused or reset
+  kTimeout,          // connect or idle limit passed
+  kTls,              // certificate or handshake refused
+  kRedirectRefused,  // too many redirects, or one to a scheme other than http(s)
+  kOther,
+};
+
+struct HttpReply {
+  uint64_t id = 0;
+  TransferError error = TransferError::kNone;
+  std::string errorText;     // libcurl's explanation when error != kNone
+  long status = 0;           // of the last response, after redirects
+  std::string body;          // decoded (gzip, deflate, br)
+  std::string contentType;   // the Content-Type header, "" when absent
+  // The Retry-After header (seconds or an HTTP date) as seconds from now;
+  // -1 when absent or unreadable.
+  long long retryAfterSeconds = -1;
+  std::string effectiveUrl;  // where the last redirect led
+};
+
+class CurlClient {
+ public:
+  // Raises Failure when libcurl cannot be set up or `extraCaFile` cannot be
+  // read.
+  explicit CurlClient(HttpOptions options);
+  ~CurlClient();
+  CurlClient(const CurlClient&) = delete;
+  CurlClient& operator=(const CurlClient&) = delete;
+
+  // Starts a GET of `url` and returns its id. Only http and https are
+  // allowed, for the address and for every redirect. Bytes outside
+  // printable ASCII (blanks, control bytes, GBK text) are sent
+  // percent-encoded.
+  uint64_t Start(const std::string& url);
+
+  // Drives the transfers for at most `wait` (returning early when one ends
+  // or Wakeup() is called) and returns those that ended, in no set order.
+  std::vector<HttpReply> Run(std::chrono::milliseconds wait);
+
+  // Drops every transfer still running; their replies never come.
+  void AbortAll();
+  size_t running() const;
+
+  // Makes a waiting Run() return soon. Safe from any thread, not from a
+  // signal handler.
+  void Wakeup();
+
+  // The host part of an address ("" when it has none), lower case, for
+  // per-host pacing.
+  static std::string HostOf(const std::string& url);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_FETCH_CURL_CLIENT_H_

@@ -1,0 +1,162 @@
+#include "download/parallel_download.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/scripted_server.h"
+
+namespace pagewick {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(ParallelDownloadTest, WhatIsTriedAgain) {
+  struct {
+    TransferError error;
+    long status;
+    TryVerdict verdict;
+    const char* reason;
+  } cases[] = {
+      {TransferError::kNone, 200, TryVerdict::kDone, ""},
+      {TransferError::kNone, 204, TryVerdict::kDone, ""},
+      {TransferError::kNone, 404, TryVerdict::kFail, "HTTP 404"},
+      {TransferError::kNone, 403, TryVerdict::kFail, "HTTP 403"},
+      {TransferError::kNone, 301, TryVerdict::kFail, "HTTP 301"},
+      {TransferError::kNone, 429, TryVerdict::kRetry, "HTTP 429"},
+      {TransferError::kNone, 500, TryVerdict::kRetry, "HTTP 500"},
+      {TransferError::kNone, 503, TryVerdict::kRetry, "HTTP 503"},
+      {TransferError::kConnect, 0, TryVerdict::kRetry, "connection failed: x"},
+      {TransferError::kTimeout, 0, TryVerdict::kRetry, "timed out: x"},
+      {TransferError::kTls, 0, TryVerdict::kFail, "TLS refused: x"},
+      {TransferError::kRedirectRefused, 0, TryVerdict::kFail, "redirect refused: x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    HttpReply reply;
+    reply.error = c.error;
+    reply.status = c.status;
+    reply.errorText = "x";
+    std::string reason;
+    EXPECT_EQ(JudgeTry(reply, &reason), c.verdict);
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
+TEST(ParallelDownloadTest, WaitsDoubleWithJitterInTheUpperHalfAndRetryAfterIsCapped) {
+  DownloadPolicy policy;
+  policy.backoff = milliseconds(400);
+  policy.backoffCap = milliseconds(3000);
+  policy.retryAfterCap = milliseconds(5000);
+  struct {
+    int attempt;
+    long long retryAfter;
+    double random;
+    long long wait;
+  } cases[] = {
+      {1, -1, 0.0, 200}, {1, -1, 0.5, 300},  {2, -1, 0.0, 400},  {3, -1, 0.99, 1592},
+      {4, -1, 0.0, 1500}, {30, -1, 0.0, 1500}, {1, 2, 0.7, 2000}, {1, 0, 0.7, 0},
+      {1, 3600, 0.0, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.attempt) + " " + std::to_string(c.retryAfter));
+    EXPECT_EQ(RetryWait(policy, c.attempt, c.retryAfter, c.random).count(), c.wait);
+  }
+}
+
+class Recorder : public DownloadListener {
+ public:
+  void OnPage(size_t index, PageResult result) override {
+    order.push_back(index);
+    bodies.push_back(result.ok ? result.body : "failed: " + result.failure);
+  }
+  std::vector<size_t> order;
+  std::vector<std::string> bodies;
+};
+
+TEST(ParallelDownloadTest, PagesComeInListOrderWhateverOrderTheyArriveIn) {
+  // The first pages answer last.
+  std::map<std::string, Route> routes;
+  for (int n = 0; n < 6; ++n) {
+    routes["/" + std::to_string(n)] = {HttpResponse("page " + std::to_string(n)),
+                                       milliseconds(60 * (6 - n))};
+  }
+  ScriptedServer server(routes);
+  std::vector<std::string> urls;
+  for (int n = 0; n < 6; ++n) urls.push_back(server.Url("/" + std::to_string(n)));
+  urls.push_back(server.Url("/missing"));
+  CurlClient client(HttpOptions{});
+  DownloadPolicy policy;
+  policy.parallel = 7;
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages(urls, policy, client, recorder, cancel));
+  EXPECT_EQ(recorder.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(recorder.bodies, (std::vector<std::string>{"page 0", "page 1", "page 2", "page 3",
+                                                       "page 4", "page 5", "failed: HTTP 404"}));
+}
+
+TEST(ParallelDownloadTest, ACancelledRunReportsNothingMore) {
+  ScriptedServer server(Script().Stall());
+  CurlClient client(HttpOptions{});
+  Recorder recorder;
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(DownloadPages({server.Url("/a"), server.Url("/b")}, DownloadPolicy{}, client,
+                             recorder, cancel));
+  EXPECT_TRUE(recorder.order.empty());
+  EXPECT_EQ(client.running(), 0u);
+}
+
+}  // namespace
+}  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(ParallelDownloadTest, DelaySpacesTheStartsOfRequestsToOneHost) {
+  std::mutex mutex;
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  ScriptedServer server([&](const std::string&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    arrivals.push_back(std::chrono::steady_clock::now());
+    return Script::Bytes(HttpResponse("p"));
+  });
+  CurlClient client(HttpOptions{});
+  DownloadPolicy policy;
+  policy.parallel = 4;
+  policy.delay = milliseconds(200);
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages({server.Url("/1"), server.Url("/2"), server.Url("/3"), server.Url("/4")},
+                            policy, client, recorder, cancel));
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(arrivals.size(), 4u);
+  // Only a lower bound: a slow machine may space them further, never closer
+  // (less a little for the way from the start to the server).
+  for (size_t i = 1; i < arrivals.size(); ++i) {
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], milliseconds(150)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(ParallelDownloadTest, BlanksAndGbkBytesInAnAddressArePercentEncoded) {
+  std::map<std::string, Route> routes;
+  routes["/a%20b/%B5%DA%091.html"] = {HttpResponse("found"), milliseconds(0)};
+  ScriptedServer server(routes);
+  CurlClient client(HttpOptions{});
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages({server.Url("/a b/\xB5\xDA\t1.html#part")}, DownloadPolicy{}, client,
+                            recorder, cancel));
+  EXPECT_EQ(recorder.bodies, std::vector<std::string>{"found"});
+}
+
+}  // namespace
+}  // namespace pagewick
