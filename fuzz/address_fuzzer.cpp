@@ -18,25 +18,11 @@
 #include "fetch/address.h"
 #include "fetch/request.h"
 #include "fuzz_input.h"
+#include "support/reference_address.h"
 
 namespace {
 
 bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-std::string PercentEncoded(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (b <= 0x20 || b == 0x7F) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out;
-}
 
 // Counts the lines of `request` when every CR and LF in it belongs to a
 // CR LF pair and it ends with one; -1 otherwise.
@@ -93,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (slashed.find("://") == std::string::npos) {
     FUZZ_CHECK(address.host.empty() && address.port_text.empty() && address.port == 80 &&
-                   address.target == PercentEncoded(slashed),
+                   address.target == pagewick::reference::PercentEncoded(slashed),
                "\"%s\" without a scheme gave host \"%s\", port %u, target \"%s\"",
                Escaped(raw).c_str(), Escaped(address.host).c_str(), address.port,
                Escaped(address.target).c_str());

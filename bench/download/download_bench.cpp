@@ -250,7 +250,7 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
               chapters / best.seconds);
   std::printf("  curl, one process   %8.3f s  (%.0f pages/s, a new connection each)\n", best_curl,
               chapters / best_curl);
-  std::printf("  ratio run/curl      %8.2f     (target <= 1.50, aim 1.00)\n",
+  std::printf("  ratio run/curl      %8.2f     (target <= 1.20, aim 1.00)\n",
               best.seconds / best_curl);
   // On a shared machine the wall times swing with other load; CPU times
   // swing less. The window's CPU time covers all its work, curl's only the

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "download/chapter.h"
 #include "rules/markers.h"
 
 namespace pagewick {

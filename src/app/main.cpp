@@ -11,10 +11,10 @@
 #include "app/failure_report.h"
 #include "app/widget_text.h"
 #include "base/failure.h"
-#include "download/chapter.h"
 #include "download/download_run.h"
 #include "download/novel_file.h"
 #include "fetch/fetch_interrupted.h"
+#include "rules/markers.h"
 #include "rules/rule_steps.h"
 
 namespace pagewick {

@@ -14,7 +14,11 @@ ChapterText CutChapter(std::string_view page, const SiteRules& rules) {
 }
 
 void AppendChapter(std::string* novel, const ChapterText& chapter) {
-  novel->append(chapter.title).append(kNovelLineBreak).append(chapter.body);
+  AppendChapter(novel, chapter.title, chapter.body);
+}
+
+void AppendChapter(std::string* novel, std::string_view title, std::string_view body) {
+  novel->append(title).append(kNovelLineBreak).append(body);
 }
 
 }  // namespace pagewick

@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "rules/markers.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
-
-// The line break of collected and shown text: LF, then CR (in this order,
-// not CR LF). The novel file holds it as it stands.
-inline constexpr char kNovelLineBreak[] = "\x0A\x0D";
 
 // A chapter as the novel file holds it (GBK bytes).
 struct ChapterText {
@@ -29,6 +26,8 @@ ChapterText CutChapter(std::string_view page, const SiteRules& rules);
 // Appends title, kNovelLineBreak and body to *novel, with nothing before or
 // after: the next chapter's title follows the body's last byte.
 void AppendChapter(std::string* novel, const ChapterText& chapter);
+// The same for a title and a body held elsewhere (a store's columns).
+void AppendChapter(std::string* novel, std::string_view title, std::string_view body);
 
 }  // namespace pagewick
 

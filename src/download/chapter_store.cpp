@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/text_codec.h"
+#include "download/chapter.h"
 #include "download/sqlite.h"
 
 namespace pagewick {
@@ -384,7 +385,9 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
     for (const std::string& address : addresses) {
       sizes_->Reset();
       sizes_->BindBlob(1, address);
-      if (sizes_->Step()) total += static_cast<size_t>(sizes_->ColumnInteger(0)) + 2;
+      if (sizes_->Step()) {
+        total += static_cast<size_t>(sizes_->ColumnInteger(0)) + sizeof(kNovelLineBreak) - 1;
+      }
     }
     sizes_->Reset();
     novel->reserve(total);
@@ -395,9 +398,7 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
         if (missing != nullptr) missing->push_back(address);
         continue;
       }
-      novel->append(find_->ColumnBlob(1));
-      novel->append("\x0A\x0D", 2);
-      novel->append(find_->ColumnBlob(2));
+      AppendChapter(novel, find_->ColumnBlob(1), find_->ColumnBlob(2));
     }
     find_->Reset();
   } catch (const SqliteError& error) {

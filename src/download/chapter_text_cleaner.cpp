@@ -1,6 +1,5 @@
 #include "download/chapter_text_cleaner.h"
 
-#include "download/chapter.h"
 #include "download/regex.h"
 #include "rules/markers.h"
 

@@ -18,6 +18,10 @@
 
 namespace pagewick {
 
+// The line break of collected and shown text: LF, then CR (in this order,
+// not CR LF). The novel file holds it as it stands.
+inline constexpr char kNovelLineBreak[] = "\x0A\x0D";
+
 // Returns the 1-based byte position of the first occurrence of `marker` in
 // `text` that begins on a character boundary, or 0 when there is none.
 //

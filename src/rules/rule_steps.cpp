@@ -1,6 +1,5 @@
 #include "rules/rule_steps.h"
 
-#include "download/chapter.h"
 #include "rules/markers.h"
 
 namespace pagewick {

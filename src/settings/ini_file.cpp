@@ -22,6 +22,25 @@ bool IsUtf8Section(std::string_view content, std::string_view sectionGbk) {
   return IniHasSection(content, GbkToUtf8(sectionGbk));
 }
 
+// A value ends at its first zero byte, as the C string of the profile
+// functions does.
+void CutAtZero(std::string* value) {
+  const std::size_t zero = value->find('\0');
+  if (zero != std::string::npos) value->resize(zero);
+}
+
+// The GBK value of a key of a UTF-8 section, as ReadString gives it.
+std::optional<std::string> ReadUtf8Value(std::string_view content,
+                                         std::string_view sectionUtf8,
+                                         std::string_view keyUtf8) {
+  std::optional<std::string> value = IniReadValue(content, sectionUtf8, keyUtf8);
+  if (value) {
+    value = Utf8ToGbk(*value);
+    CutAtZero(&*value);
+  }
+  return value;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path, FileSystem& files)
@@ -33,14 +52,12 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   if (!files_->ReadFile(path_, &content).ok()) return std::string(defaultValue);
   std::optional<std::string> value;
   if (IsUtf8Section(content, section)) {
-    value = IniReadValue(content, GbkToUtf8(section), GbkToUtf8(key));
-    if (value) value = Utf8ToGbk(*value);
+    value = ReadUtf8Value(content, GbkToUtf8(section), GbkToUtf8(key));
   } else {
     value = IniReadValue(content, section, key);
+    if (value) CutAtZero(&*value);
   }
   if (!value) return std::string(defaultValue);
-  const std::size_t zero = value->find('\0');
-  if (zero != std::string::npos) value->resize(zero);
   return std::move(*value);
 }
 
@@ -61,7 +78,17 @@ void IniFile::WriteStrings(
     if (IsUtf8Section(content, section)) {
       const std::string sectionUtf8 = GbkToUtf8(section);
       for (const auto& [key, value] : values) {
-        content = IniWriteValue(content, sectionUtf8, GbkToUtf8(key), GbkToUtf8(value));
+        const std::string keyUtf8 = GbkToUtf8(key);
+        const std::string valueUtf8 = GbkToUtf8(value);
+        // GBK lacks some of what UTF-8 holds, and reads it as "?". A value
+        // that reads as what is written back was not changed; when writing
+        // it would lose such characters, its line keeps its bytes.
+        const std::optional<std::string> stored = IniReadValue(content, sectionUtf8, keyUtf8);
+        if (stored && *stored != valueUtf8 &&
+            ReadUtf8Value(content, sectionUtf8, keyUtf8) == value) {
+          continue;
+        }
+        content = IniWriteValue(content, sectionUtf8, keyUtf8, valueUtf8);
       }
     } else {
       for (const auto& [key, value] : values) {

@@ -10,7 +10,8 @@
 // byte order mark or has the section spelled in UTF-8, section and key
 // names are looked for in UTF-8, values read are turned into GBK and values
 // written into UTF-8, so the file stays in one encoding. A character GBK
-// lacks reads as "?".
+// lacks reads as "?"; writing back the value as it was read leaves its line
+// as it was, so such characters are not lost.
 //
 // A write never leaves a half-written file: the new content replaces the
 // old one in one step (FileSystem::ReplaceFile), so the file holds either

@@ -17,6 +17,7 @@
 #include "app/main.h"
 #include "app/widget_text.h"
 #include "form_fixture.h"
+#include "support/default_setup_ini.h"
 
 namespace pagewick {
 namespace {
@@ -130,21 +131,7 @@ TEST_F(FormFixture, TabVisitsTheControlsInOrderAndNeverTheHiddenOnes) {
 
 TEST_F(FormFixture, NormalEndWritesTheThirteenKeysInOrder) {
   MakeForm().reset();
-  const std::string expected = Utf8ToGbkForTest(
-      "[配置文件]\r\n"
-      "小说名称=陈二狗的妖孽人生\r\n"
-      "网站编码=utf-8\r\n"
-      "章节补全地址=http://www.quanben.net\r\n"
-      "章节列表=http://www.quanben.net/chenergoudeyaonierensheng/\r\n"
-      "列表开始=<div class=\"booklist\">\r\n"
-      "列表结束=<div class=\"tishi\">\r\n"
-      "章节开始=<li><a href=\"\r\n"
-      "章节结束=\">\r\n"
-      "标题开始=<h2>\r\n"
-      "标题结束=</h2>\r\n"
-      "正文开始=<div class=\"cont\">\r\n"
-      "正文结束=<div class=\"chapter_Turnpage\">\r\n"
-      "换行标记=<br />\r\n");
+  const std::string expected = Utf8ToGbkForTest(kDefaultSetupIniUtf8);
   EXPECT_EQ(expected, ReadFile("setup.ini"));
   EXPECT_TRUE(reports_.empty());
 }

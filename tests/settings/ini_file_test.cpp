@@ -275,6 +275,33 @@ TEST_F(IniFileTest, Utf8ValueGbkLacksReadsAsQuestionMark) {
   EXPECT_EQ("a?b", IniFile(path_).ReadString("\xC5\xE4\xD6\xC3", "k", "d"));
 }
 
+// A UTF-8 value with characters that GBK lacks reads with "?" in their
+// place; written back unchanged, its line keeps its bytes. A changed value,
+// and one that GBK holds whole, is written in UTF-8.
+TEST_F(IniFileTest, Utf8ValueWrittenBackUnchangedKeepsItsLine) {
+  const std::string section = "\xC5\xE4\xD6\xC3";  // 配置 in GBK
+  const std::string head = "[\xE9\x85\x8D\xE7\xBD\xAE]\n";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  struct {
+    std::string line;     // the key's line in the file
+    std::string written;  // GBK value written to k
+    std::string after;    // the key's line afterwards
+  } cases[] = {
+      {"k=a" + emoji + "b\n", "a?b", "k=a" + emoji + "b\n"},
+      {"k=a" + emoji + "\n", "a?", "k=a" + emoji + "\n"},
+      {"k=\xE4\xB9\xA6\n", "\xCA\xE9", "k=\xE4\xB9\xA6\r\n"},
+      {"k=a" + emoji + "b\n", "a?c", "k=a?c\r\n"},
+      {"k=\xE4\xB9\xA6\n", "\xCA\xE9x", "k=\xE4\xB9\xA6x\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Hex(c.line) + " <- " + Hex(c.written));
+    Put(path_, head + c.line + "z=1\n");
+    IniFile file(path_);
+    file.WriteStrings(section, {{"k", c.written}, {"z", "1"}});
+    EXPECT_EQ(Hex(head + c.after + "z=1\r\n"), Hex(Get(path_)));
+  }
+}
+
 TEST_F(IniFileTest, FailedWriteOfTheFileLayerIsRefusedAndWritesNothing) {
   Put(path_, "[s]\r\nk=old\r\n");
   FailingFileSystem files;

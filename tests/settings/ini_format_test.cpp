@@ -5,26 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "support/printable.h"
+
 namespace pagewick {
 namespace {
 
 // 配置文件 and 小说名称 in GBK.
 const std::string kSection = "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE";
 const std::string kNovelName = "\xD0\xA1\xCB\xB5\xC3\xFB\xB3\xC6";
-
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
 
 TEST(IniReadValueTest, ValueRules) {
   const std::optional<std::string> kMissing;
@@ -74,7 +62,7 @@ TEST(IniReadValueTest, ValueRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, IniReadValue(c.content, "s", "k"))
-        << Printable(c.content);
+        << Hex(c.content);
   }
 }
 
@@ -140,16 +128,16 @@ TEST(IniWriteValueTest, EditsOnlyTheKeyLine) {
       {"k=0\r\n[s]\r\n", "k=0\r\n[s]\r\nk=v\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Printable(c.expected),
-              Printable(IniWriteValue(c.content, "s", "k", "v")))
-        << Printable(c.content);
+    EXPECT_EQ(Hex(c.expected),
+              Hex(IniWriteValue(c.content, "s", "k", "v")))
+        << Hex(c.content);
   }
 }
 
 TEST(IniWriteValueTest, KeepsOtherBytesOfABinaryFile) {
   std::string junk("\x00\xFF\x80\r\n\xFE=\x01\n", 9);
   std::string written = IniWriteValue(junk, "s", "k", "v");
-  EXPECT_EQ(Printable(junk + "[s]\r\nk=v\r\n"), Printable(written));
+  EXPECT_EQ(Hex(junk + "[s]\r\nk=v\r\n"), Hex(written));
   EXPECT_EQ("v", IniReadValue(written, "s", "k"));
 }
 
@@ -182,10 +170,10 @@ TEST(IniWriteValueTest, ValuesReadBackUnchanged) {
   for (const auto& value : cases) {
     std::string content = IniWriteValue("", kSection, kNovelName, value);
     EXPECT_EQ(value, IniReadValue(content, kSection, kNovelName))
-        << Printable(value);
+        << Hex(value);
     // Writing again over the stored line gives the same file.
     EXPECT_EQ(content, IniWriteValue(content, kSection, kNovelName, value))
-        << Printable(value);
+        << Hex(value);
   }
 }
 
@@ -207,9 +195,9 @@ TEST(IniWriteValueTest, StoresValues) {
       {"x \rb", "k=\"x \"\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Printable("[s]\r\n" + c.line),
-              Printable(IniWriteValue("", "s", "k", c.value)))
-        << Printable(c.value);
+    EXPECT_EQ(Hex("[s]\r\n" + c.line),
+              Hex(IniWriteValue("", "s", "k", c.value)))
+        << Hex(c.value);
   }
 }
 

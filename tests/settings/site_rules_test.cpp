@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "base/text_codec.h"
+#include "support/default_setup_ini.h"
 #include "support/failing_file_system.h"
 #include "support/printable.h"
 
@@ -46,22 +47,7 @@ std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
 
 // The file a close writes from the default rules: section 配置文件 and the 13
 // keys in their order.
-std::string DefaultFile() {
-  return G("[配置文件]\r\n"
-           "小说名称=陈二狗的妖孽人生\r\n"
-           "网站编码=utf-8\r\n"
-           "章节补全地址=http://www.quanben.net\r\n"
-           "章节列表=http://www.quanben.net/chenergoudeyaonierensheng/\r\n"
-           "列表开始=<div class=\"booklist\">\r\n"
-           "列表结束=<div class=\"tishi\">\r\n"
-           "章节开始=<li><a href=\"\r\n"
-           "章节结束=\">\r\n"
-           "标题开始=<h2>\r\n"
-           "标题结束=</h2>\r\n"
-           "正文开始=<div class=\"cont\">\r\n"
-           "正文结束=<div class=\"chapter_Turnpage\">\r\n"
-           "换行标记=<br />\r\n");
-}
+std::string DefaultFile() { return G(kDefaultSetupIniUtf8); }
 
 TEST_F(SiteRulesTest, FirstStartGivesTheDefaultsAndTheCloseWritesAllKeysInOrder) {
   IniFile file(path_);
