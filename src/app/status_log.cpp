@@ -147,13 +147,31 @@ class LogFeed : public QObject {
     if (first) break_behind_ = doc->lastBlock().text().isEmpty();
     if (first && !break_behind_) piece.prepend(QChar::ParagraphSeparator);
     if (last && break_behind_) piece += QChar::ParagraphSeparator;
+    // Text put into one paragraph makes the view lay out that whole
+    // paragraph again at once, so a long line (minified HTML) fed piece by
+    // piece would cost the square of its length. Pieces without a break are
+    // held back and go in with the next piece that has one (which ends the
+    // paragraph being extended) or with the line's last piece.
+    if (!last && !piece.contains(QChar::ParagraphSeparator)) {
+      held_ += piece;
+      return;
+    }
+    if (!held_.isEmpty()) {
+      held_ += piece;
+      piece = std::move(held_);
+      held_ = QString();
+    }
     if (!refresh_->isActive()) {
       view_->setUpdatesEnabled(false);
       refresh_->start();
     }
+    // Inside an edit block a cursor does not work out its column, which
+    // would lay out the whole paragraph it stands in.
     QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(piece);
+    cursor.endEditBlock();
   }
 
   void FeedSome() {
@@ -194,6 +212,7 @@ class LogFeed : public QObject {
 
   void Finish() {
     slices_.clear();
+    held_ = QString();
     feed_->stop();
     view_->setReadOnly(read_only_);
   }
@@ -202,6 +221,7 @@ class LogFeed : public QObject {
   QTimer* refresh_;
   QTimer* feed_;
   std::deque<Slice> slices_;
+  QString held_;              // pieces of a long line not in the view yet
   bool break_behind_ = true;  // of the line being put in
   bool read_only_ = false;    // the view's own setting while it loads
   bool copying_ = false;      // AddLine serves the window while it copies

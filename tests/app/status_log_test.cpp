@@ -168,6 +168,37 @@ TEST_F(StatusLogTest, AHugePageGoesInWhileTheWindowAnswers) {
   EXPECT_FALSE(view_.isReadOnly());
 }
 
+// A line longer than a part (minified HTML) goes in whole, however
+// it stands in its page and whatever the view ended with.
+TEST_F(StatusLogTest, AHugeLineWithoutBreaksShowsExactly) {
+  std::string long_line;
+  while (long_line.size() < StatusLog::kSliceBytes + 5000) {
+    long_line += "<p>\xD5\xE2\xCA\xC7 " + std::to_string(long_line.size()) + "</p>";
+  }
+  const std::string lines_around = "head\r\n" + long_line + "\n\r" + long_line + "\rtail";
+  struct {
+    const char* what;
+    const char* typed;  // the view's text before, as the user left it
+    std::string page;
+    QString expected;
+  } cases[] = {
+      {"one line, empty view", "", long_line, ShownAlone(long_line) + "after\n"},
+      {"one line after a typed line", "typed", long_line,
+       "typed\n" + ShownAlone(long_line).chopped(1) + "\nafter"},
+      {"between lines, empty view", "", lines_around, ShownAlone(lines_around) + "after\n"},
+      {"between lines after a typed line", "typed", lines_around,
+       "typed\n" + ShownAlone(lines_around).chopped(1) + "\nafter"},
+  };
+  for (const auto& c : cases) {
+    log_.Clear();
+    view_.setPlainText(c.typed);
+    log_.AddLine(c.page);
+    log_.AddLine("after");
+    WaitUntilLoaded(log_);
+    EXPECT_TRUE(Shown() == c.expected) << c.what;
+  }
+}
+
 TEST_F(StatusLogTest, ClearingDropsWhatAHugePageHadLeft) {
   log_.AddLine(std::string(3 * StatusLog::kSliceBytes, 'a'));
   ASSERT_TRUE(log_.Loading());
