@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "app/widget_text.h"
 #include "base/gbk.h"
@@ -96,6 +97,38 @@ class LogFeed : public QObject {
 
   bool Loading() const { return !slices_.empty(); }
 
+  void AddStoredLine(std::string* place, std::string text) {
+    // A handler that ran inside the one storing now may have left its text
+    // in this place, still going in: what is left of it must outlive the
+    // place's new value.
+    const char* from = place->data();
+    const char* to = from + place->size();
+    const std::less<const char*> before;
+    for (Slice& slice : slices_) {
+      if (!slice.stored.empty() && !before(slice.stored.data(), from) &&
+          before(slice.stored.data(), to)) {
+        slice.bytes.assign(slice.stored);
+        slice.stored = slice.bytes;
+      }
+    }
+    *place = std::move(text);
+    const std::string& stored = *place;
+    if (stored.size() <= StatusLog::kSliceBytes) {
+      AddLine(stored);
+      return;
+    }
+    // The place keeps the text as it is until the log is cleared or stores
+    // into it again, so it is read where it stands as it goes in: no copy,
+    // and user input is never held back for one.
+    const bool was_loading = Loading();
+    if (!was_loading) {
+      read_only_ = view_->isReadOnly();
+      view_->setReadOnly(true);
+    }
+    slices_.push_back(Slice{std::string(), stored, true, true});
+    if (!was_loading) feed_->start();
+  }
+
   void Clear() {
     if (Loading()) Finish();
     view_->clear();
@@ -120,8 +153,8 @@ class LogFeed : public QObject {
     clock.start();
     for (size_t from = 0; from == 0 || from < text.size(); from += StatusLog::kSliceBytes) {
       const size_t size = std::min(StatusLog::kSliceBytes, text.size() - from);
-      slices_.push_back(Slice{std::string(text.substr(from, size)), from == 0,
-                              from + size == text.size()});
+      slices_.push_back(Slice{std::string(text.substr(from, size)), std::string_view(),
+                              from == 0, from + size == text.size()});
       if (clock.elapsed() >= kFeedBudgetMs) {
         copying_ = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -135,7 +168,8 @@ class LogFeed : public QObject {
  private:
   struct Slice {
     std::string bytes;
-    bool first;  // of its line
+    std::string_view stored;  // what is left of a caller's text, read in place
+    bool first;               // of its line
     bool last;
   };
 
@@ -184,6 +218,16 @@ class LogFeed : public QObject {
     clock.start();
     while (Loading() && clock.elapsed() < kFeedBudgetMs) {
       Slice& slice = slices_.front();
+      if (!slice.stored.empty()) {
+        const size_t part = PartEnd(slice.stored, StatusLog::kSliceBytes);
+        const bool last = part == slice.stored.size();
+        Insert(WithParagraphBreaks(ToWidgetText(slice.stored.substr(0, part))), slice.first,
+               last);
+        slice.stored.remove_prefix(part);
+        slice.first = false;
+        if (last) slices_.pop_front();
+        continue;
+      }
       size_t end = slice.bytes.size();
       if (!slice.last) {
         // Cut near the end of this copy; the few bytes behind the cut go
@@ -242,6 +286,10 @@ StatusLog::StatusLog(QPlainTextEdit* view) : feed_(new LogFeed(view)) {}
 void StatusLog::Clear() { feed_->Clear(); }
 
 void StatusLog::AddLine(std::string_view text) { feed_->AddLine(text); }
+
+void StatusLog::AddStoredLine(std::string* place, std::string text) {
+  feed_->AddStoredLine(place, std::move(text));
+}
 
 void StatusLog::Log(std::string_view message) {
   AddLine(LogStamp() + std::string(message));

@@ -199,6 +199,31 @@ TEST_F(StatusLogTest, AHugeLineWithoutBreaksShowsExactly) {
   }
 }
 
+// A page the window keeps goes into its place and shows as AddLine shows
+// it, even when the place takes a new page (a handler run inside another)
+// before the first is all in.
+TEST_F(StatusLogTest, AStoredPageIsKeptAndShownExactly) {
+  auto page = [](const char* mark) {
+    std::string text;
+    for (int i = 0; text.size() < 4 * StatusLog::kSliceBytes; ++i) {
+      text += std::string(mark) + "\xD5\xE2 " + std::to_string(i) + "\r\n";
+    }
+    return text;
+  };
+  const std::string first = page("first"), second = page("second");
+  std::string place = "old", small_place = "old";
+  log_.AddStoredLine(&place, first);
+  EXPECT_TRUE(place == first);
+  EXPECT_TRUE(log_.Loading());
+  QTest::qWait(1);
+  log_.AddStoredLine(&place, second);
+  EXPECT_TRUE(place == second);
+  log_.AddStoredLine(&small_place, "small");
+  EXPECT_EQ("small", small_place);
+  WaitUntilLoaded(log_);
+  EXPECT_TRUE(Shown() == ShownAlone(first) + ShownAlone(second) + "small\n");
+}
+
 TEST_F(StatusLogTest, ClearingDropsWhatAHugePageHadLeft) {
   log_.AddLine(std::string(3 * StatusLog::kSliceBytes, 'a'));
   ASSERT_TRUE(log_.Loading());
