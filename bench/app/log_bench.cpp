@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
   std::printf("page %zu MB (%s), shown as %lld characters\n", megabytes,
               lines ? "lines" : "one line",
               static_cast<long long>(form->novelText->document()->characterCount()));
-  std::printf("AddLine returned after %lld ms, page in after %lld ms\n",
+  std::printf("AddStoredLine returned after %lld ms, page in after %lld ms\n",
               static_cast<long long>(call_ms), static_cast<long long>(loaded_ms));
   // A gap of the call's length would mean the window waited for it.
   std::printf("longest time the event loop went unserved: %lld ms\n",
