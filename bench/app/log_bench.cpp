@@ -74,7 +74,10 @@ int main(int argc, char* argv[]) {
   });
   clock.start();
   ticker.start();
-  log.AddLine(page);
+  // As the window's steps hand a page over: it keeps the page, the log
+  // reads it there.
+  std::string kept;
+  log.AddStoredLine(&kept, std::move(page));
   const qint64 call_ms = clock.elapsed();
   while (log.Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 loaded_ms = clock.elapsed();
@@ -88,10 +91,9 @@ int main(int argc, char* argv[]) {
   std::printf("page %zu MB (%s), shown as %lld characters\n", megabytes,
               lines ? "lines" : "one line",
               static_cast<long long>(form->novelText->document()->characterCount()));
-  std::printf("AddLine returned after %lld ms, page in after %lld ms\n",
+  std::printf("AddStoredLine returned after %lld ms, page in after %lld ms\n",
               static_cast<long long>(call_ms), static_cast<long long>(loaded_ms));
-  // The call serves timers while it copies; a gap of its length would mean
-  // it did not.
+  // A gap of the call's length would mean the window waited for it.
   std::printf("longest time the event loop went unserved: %lld ms\n",
               static_cast<long long>(longest_gap));
   std::printf("peak RSS %.0f MB = %.2f x page (before page %.0f MB, with page %.0f MB)\n",

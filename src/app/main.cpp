@@ -203,8 +203,7 @@ void TForm1::listViewsClick(QObject*) {
   }
   log_->Log(Gbk("正在显示源码，如果显示乱码或者不显示，请切换网站编码..."));
   std::string page = fetcher_.FetchSiteText(Text(novelList), utf8Mode);
-  listPageSource = std::move(page);
-  log_->AddLine(listPageSource);
+  log_->AddStoredLine(&listPageSource, std::move(page));
 }
 
 void TForm1::ChapterViewsClick(QObject*) {
@@ -213,8 +212,7 @@ void TForm1::ChapterViewsClick(QObject*) {
     log_->Log(Gbk("请先显示章节列表的源码"));
     return;
   }
-  listBlock = ListRegion(listPageSource, RulesInBoxes());
-  log_->AddLine(listBlock);
+  log_->AddStoredLine(&listBlock, ListRegion(listPageSource, RulesInBoxes()));
 }
 
 void TForm1::ChapterViewClick(QObject*) {
@@ -227,8 +225,7 @@ void TForm1::ChapterViewClick(QObject*) {
   const std::string address = FirstChapterAddress(listBlock, RulesInBoxes());
   log_->AddLine(address);
   std::string page = fetcher_.FetchSiteText(address, utf8Mode);
-  chapterPageSource = std::move(page);
-  log_->AddLine(chapterPageSource);
+  log_->AddStoredLine(&chapterPageSource, std::move(page));
 }
 
 void TForm1::bodyViewsClick(QObject*) {

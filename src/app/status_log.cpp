@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "app/widget_text.h"
 #include "base/gbk.h"
@@ -96,6 +97,38 @@ class LogFeed : public QObject {
 
   bool Loading() const { return !slices_.empty(); }
 
+  void AddStoredLine(std::string* place, std::string text) {
+    // A handler that ran inside the one storing now may have left its text
+    // in this place, still going in: what is left of it must outlive the
+    // place's new value.
+    const char* from = place->data();
+    const char* to = from + place->size();
+    const std::less<const char*> before;
+    for (Slice& slice : slices_) {
+      if (!slice.stored.empty() && !before(slice.stored.data(), from) &&
+          before(slice.stored.data(), to)) {
+        slice.bytes.assign(slice.stored);
+        slice.stored = slice.bytes;
+      }
+    }
+    *place = std::move(text);
+    const std::string& stored = *place;
+    if (stored.size() <= StatusLog::kSliceBytes) {
+      AddLine(stored);
+      return;
+    }
+    // The place keeps the text as it is until the log is cleared or stores
+    // into it again, so it is read where it stands as it goes in: no copy,
+    // and user input is never held back for one.
+    const bool was_loading = Loading();
+    if (!was_loading) {
+      read_only_ = view_->isReadOnly();
+      view_->setReadOnly(true);
+    }
+    slices_.push_back(Slice{std::string(), stored, true, true});
+    if (!was_loading) feed_->start();
+  }
+
   void Clear() {
     if (Loading()) Finish();
     view_->clear();
@@ -120,8 +153,8 @@ class LogFeed : public QObject {
     clock.start();
     for (size_t from = 0; from == 0 || from < text.size(); from += StatusLog::kSliceBytes) {
       const size_t size = std::min(StatusLog::kSliceBytes, text.size() - from);
-      slices_.push_back(Slice{std::string(text.substr(from, size)), from == 0,
-                              from + size == text.size()});
+      slices_.push_back(Slice{std::string(text.substr(from, size)), std::string_view(),
+                              from == 0, from + size == text.size()});
       if (clock.elapsed() >= kFeedBudgetMs) {
         copying_ = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -135,7 +168,8 @@ class LogFeed : public QObject {
  private:
   struct Slice {
     std::string bytes;
-    bool first;  // of its line
+    std::string_view stored;  // what is left of a caller's text, read in place
+    bool first;               // of its line
     bool last;
   };
 
@@ -147,13 +181,31 @@ class LogFeed : public QObject {
     if (first) break_behind_ = doc->lastBlock().text().isEmpty();
     if (first && !break_behind_) piece.prepend(QChar::ParagraphSeparator);
     if (last && break_behind_) piece += QChar::ParagraphSeparator;
+    // Text put into one paragraph makes the view lay out that whole
+    // paragraph again at once, so a long line (minified HTML) fed piece by
+    // piece would cost the square of its length. Pieces without a break are
+    // held back and go in with the next piece that has one (which ends the
+    // paragraph being extended) or with the line's last piece.
+    if (!last && !piece.contains(QChar::ParagraphSeparator)) {
+      held_ += piece;
+      return;
+    }
+    if (!held_.isEmpty()) {
+      held_ += piece;
+      piece = std::move(held_);
+      held_ = QString();
+    }
     if (!refresh_->isActive()) {
       view_->setUpdatesEnabled(false);
       refresh_->start();
     }
+    // Inside an edit block a cursor does not work out its column, which
+    // would lay out the whole paragraph it stands in.
     QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(piece);
+    cursor.endEditBlock();
   }
 
   void FeedSome() {
@@ -166,6 +218,16 @@ class LogFeed : public QObject {
     clock.start();
     while (Loading() && clock.elapsed() < kFeedBudgetMs) {
       Slice& slice = slices_.front();
+      if (!slice.stored.empty()) {
+        const size_t part = PartEnd(slice.stored, StatusLog::kSliceBytes);
+        const bool last = part == slice.stored.size();
+        Insert(WithParagraphBreaks(ToWidgetText(slice.stored.substr(0, part))), slice.first,
+               last);
+        slice.stored.remove_prefix(part);
+        slice.first = false;
+        if (last) slices_.pop_front();
+        continue;
+      }
       size_t end = slice.bytes.size();
       if (!slice.last) {
         // Cut near the end of this copy; the few bytes behind the cut go
@@ -194,6 +256,7 @@ class LogFeed : public QObject {
 
   void Finish() {
     slices_.clear();
+    held_ = QString();
     feed_->stop();
     view_->setReadOnly(read_only_);
   }
@@ -202,6 +265,7 @@ class LogFeed : public QObject {
   QTimer* refresh_;
   QTimer* feed_;
   std::deque<Slice> slices_;
+  QString held_;              // pieces of a long line not in the view yet
   bool break_behind_ = true;  // of the line being put in
   bool read_only_ = false;    // the view's own setting while it loads
   bool copying_ = false;      // AddLine serves the window while it copies
@@ -222,6 +286,10 @@ StatusLog::StatusLog(QPlainTextEdit* view) : feed_(new LogFeed(view)) {}
 void StatusLog::Clear() { feed_->Clear(); }
 
 void StatusLog::AddLine(std::string_view text) { feed_->AddLine(text); }
+
+void StatusLog::AddStoredLine(std::string* place, std::string text) {
+  feed_->AddStoredLine(place, std::move(text));
+}
 
 void StatusLog::Log(std::string_view message) {
   AddLine(LogStamp() + std::string(message));

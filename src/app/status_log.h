@@ -30,7 +30,7 @@ std::string LogStamp();
 // into the view at once. It goes in slice by slice from the event loop
 // instead, the window answering in between (while the call copies the text,
 // the window repaints and its timers run, but user input waits until the
-// call returns); texts added meanwhile queue
+// call returns; AddStoredLine needs no copy); texts added meanwhile queue
 // behind it, and the view is read-only until the queue is empty, so nothing
 // the user types lands inside it. Otherwise the view's text is up to date
 // when a call returns.
@@ -50,6 +50,13 @@ class StatusLog {
   // new line break, with none behind it. LF CR, CR LF, LF and CR inside the
   // text each show as one line break. The view scrolls to the end.
   void AddLine(std::string_view text);
+  // Sets *place to `text`, then AddLine(*place), for a page the window
+  // keeps: a huge one is read where it stands as it goes in, so the call
+  // returns at once and takes no copy of it. Until Clear() or until
+  // Loading() is false, *place must change only through this call (which
+  // copies what is left of an earlier text still going in from there) and
+  // must outlive the log's loading.
+  void AddStoredLine(std::string* place, std::string text);
   // AddLine(LogStamp() + message).
   void Log(std::string_view message);
   // True while queued slices have yet to reach the view.

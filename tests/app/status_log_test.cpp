@@ -168,6 +168,62 @@ TEST_F(StatusLogTest, AHugePageGoesInWhileTheWindowAnswers) {
   EXPECT_FALSE(view_.isReadOnly());
 }
 
+// A line longer than a part (minified HTML) goes in whole, however
+// it stands in its page and whatever the view ended with.
+TEST_F(StatusLogTest, AHugeLineWithoutBreaksShowsExactly) {
+  std::string long_line;
+  while (long_line.size() < StatusLog::kSliceBytes + 5000) {
+    long_line += "<p>\xD5\xE2\xCA\xC7 " + std::to_string(long_line.size()) + "</p>";
+  }
+  const std::string lines_around = "head\r\n" + long_line + "\n\r" + long_line + "\rtail";
+  struct {
+    const char* what;
+    const char* typed;  // the view's text before, as the user left it
+    std::string page;
+    QString expected;
+  } cases[] = {
+      {"one line, empty view", "", long_line, ShownAlone(long_line) + "after\n"},
+      {"one line after a typed line", "typed", long_line,
+       "typed\n" + ShownAlone(long_line).chopped(1) + "\nafter"},
+      {"between lines, empty view", "", lines_around, ShownAlone(lines_around) + "after\n"},
+      {"between lines after a typed line", "typed", lines_around,
+       "typed\n" + ShownAlone(lines_around).chopped(1) + "\nafter"},
+  };
+  for (const auto& c : cases) {
+    log_.Clear();
+    view_.setPlainText(c.typed);
+    log_.AddLine(c.page);
+    log_.AddLine("after");
+    WaitUntilLoaded(log_);
+    EXPECT_TRUE(Shown() == c.expected) << c.what;
+  }
+}
+
+// A page the window keeps goes into its place and shows as AddLine shows
+// it, even when the place takes a new page (a handler run inside another)
+// before the first is all in.
+TEST_F(StatusLogTest, AStoredPageIsKeptAndShownExactly) {
+  auto page = [](const char* mark) {
+    std::string text;
+    for (int i = 0; text.size() < 4 * StatusLog::kSliceBytes; ++i) {
+      text += std::string(mark) + "\xD5\xE2 " + std::to_string(i) + "\r\n";
+    }
+    return text;
+  };
+  const std::string first = page("first"), second = page("second");
+  std::string place = "old", small_place = "old";
+  log_.AddStoredLine(&place, first);
+  EXPECT_TRUE(place == first);
+  EXPECT_TRUE(log_.Loading());
+  QTest::qWait(1);
+  log_.AddStoredLine(&place, second);
+  EXPECT_TRUE(place == second);
+  log_.AddStoredLine(&small_place, "small");
+  EXPECT_EQ("small", small_place);
+  WaitUntilLoaded(log_);
+  EXPECT_TRUE(Shown() == ShownAlone(first) + ShownAlone(second) + "small\n");
+}
+
 TEST_F(StatusLogTest, ClearingDropsWhatAHugePageHadLeft) {
   log_.AddLine(std::string(3 * StatusLog::kSliceBytes, 'a'));
   ASSERT_TRUE(log_.Loading());
