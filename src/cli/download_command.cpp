@@ -1,6 +1,9 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <unordered_map>
 
 #include "base/failure.h"
 #include "cli/commands.h"
@@ -10,6 +13,8 @@
 #include "cli/site_session.h"
 #include "download/chapter.h"
 #include "download/chapter_link_scanner.h"
+#include "download/chapter_store.h"
+#include "download/epub_writer.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -18,41 +23,77 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Turns pages, as they come in list order, into the novel's text.
+// Turns pages, as they come in list order, into chapters of the store, one
+// transaction each, so a run killed at any moment keeps every chapter it
+// has finished.
 class ChapterCollector : public DownloadListener {
  public:
   ChapterCollector(const CliOptions& options, const SiteRules& rules,
-                   const std::vector<std::string>& urls, RunReporter& reporter,
-                   RunSummary& summary, NovelText& novel)
-      : options_(options), rules_(rules), urls_(urls), reporter_(reporter),
-        summary_(summary), novel_(novel) {}
+                   const std::vector<std::string>& urls, const std::vector<size_t>& places,
+                   ChapterStore& store, RunReporter& reporter, RunSummary& summary)
+      : options_(options), rules_(rules), urls_(urls), places_(places), store_(store),
+        reporter_(reporter), summary_(summary) {}
 
   void OnPage(size_t index, PageResult result) override {
     const std::string url = Shown(urls_[index]);
     if (!result.ok) {
-      summary_.failed.push_back({index + 1, url, result.failure});
-      reporter_.Failure(index + 1, url, result.failure);
+      summary_.failed.push_back({places_[index], url, result.failure});
+      reporter_.Failure(places_[index], url, result.failure);
       return;
     }
     const SiteEncoding encoding = EncodingFor(options_.encoding, rules_.utf8, result);
-    const std::string title = novel_.AppendPage(result.body, encoding, rules_);
-    ++summary_.done;
-    reporter_.Chapter(index + 1, url, title);
+    StoredChapter chapter;
+    chapter.place = static_cast<int64_t>(places_[index]);
+    chapter.address = urls_[index];
+    std::string page = PageText(result.body, encoding, options_.format);
+    result = PageResult();
+    ChapterText text = CutChapter(page, rules_);
+    chapter.title = std::move(text.title);
+    chapter.body = std::move(text.body);
+    chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
+    if (options_.keepPages) chapter.pages.push_back(std::move(page));
+    store_.Put(chapter);
+    ++summary_.fetched;
+    reporter_.Chapter(places_[index], url, TextToUtf8(chapter.title, options_.format));
   }
 
   void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
                const std::string& reason) override {
-    reporter_.Retry(index + 1, Shown(urls_[index]), attempt, wait, reason);
+    reporter_.Retry(places_[index], Shown(urls_[index]), attempt, wait, reason);
   }
 
  private:
   const CliOptions& options_;
   const SiteRules& rules_;
   const std::vector<std::string>& urls_;
+  const std::vector<size_t>& places_;
+  ChapterStore& store_;
   RunReporter& reporter_;
   RunSummary& summary_;
-  NovelText& novel_;
 };
+
+// ./<novel name>.txt, or .epub for a book.
+std::string DefaultOutputFor(const CliOptions& options, const std::string& novelName) {
+  std::string path = DefaultOutputPath("./", novelName);
+  if (options.format == OutputFormat::kEpub) path.replace(path.size() - 4, 4, ".epub");
+  return path;
+}
+
+// The book of the chapters of `urls` that the store holds, in that order.
+// Appends the addresses without a chapter to *absent. Raises Failure with a
+// GBK message.
+void WriteEpub(ChapterStore& store, const std::vector<std::string>& urls, const SiteRules& rules,
+               const std::string& path, std::vector<std::string>* absent) {
+  EpubMetadata metadata;
+  metadata.title = rules.novelName;
+  metadata.identifier = EpubIdentifierFor(rules.listAddress);
+  metadata.modified = std::time(nullptr);
+  EpubWriter book(path, std::move(metadata));
+  store.ForEach(urls, [&](const StoredChapter& chapter) {
+    book.AddChapter(chapter.title, chapter.body);
+  }, absent);
+  book.Finish();
+}
 
 ReportStyle StyleOf(const CliOptions& options, std::FILE* err) {
   if (options.json) return ReportStyle::kJson;
@@ -77,13 +118,28 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   SiteRules rules;
   std::string outputPath;
   std::unique_ptr<CurlClient> client;
+  std::unique_ptr<ChapterStore> store;
   try {
     rules = LoadRules(options);
-    outputPath = options.outputFile.empty() ? DefaultOutputPath("./", rules.novelName)
+    outputPath = options.outputFile.empty() ? DefaultOutputFor(options, rules.novelName)
                                             : options.outputFile;
     client = std::make_unique<CurlClient>(options.http);
   } catch (const Failure& failure) {
     summary.error = failure.message();
+    return finish(kExitUsage);
+  }
+  try {
+    // Opened before anything is fetched: a second run on the same novel
+    // learns at once that the novel is busy.
+    const std::string statePath = options.stateFile.empty()
+                                      ? DefaultChapterStorePath(rules.listAddress)
+                                      : options.stateFile;
+    store = std::make_unique<ChapterStore>(statePath, rules.listAddress);
+  } catch (const ChapterStoreBusy& busy) {
+    summary.error = Shown(busy.message());
+    return finish(kExitUsage);
+  } catch (const Failure& failure) {
+    summary.error = Shown(failure.message());
     return finish(kExitUsage);
   }
 
@@ -115,15 +171,58 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   }
 
   summary.total = urls.size();
+  std::vector<std::string> wanted;
+  std::vector<size_t> places;
+  try {
+    if (options.fresh) {
+      store->MarkForRefetch(urls);
+    } else if (options.refresh > 0) {
+      store->MarkLastForRefetch(urls, options.refresh);
+    }
+    wanted = store->MissingFrom(urls);
+    std::unordered_map<std::string, size_t> placeOf;
+    for (size_t i = urls.size(); i-- > 0;) placeOf[urls[i]] = i + 1;
+    StoredChapter ignored;
+    for (const std::string& url : wanted) {
+      places.push_back(placeOf[url]);
+      if (!store->Get(url, false, &ignored)) ++summary.fresh;
+    }
+  } catch (const Failure& failure) {
+    summary.error = Shown(failure.message());
+    return finish(kExitUsage);
+  }
+
   reporter->Start(Shown(listUrl), urls.size());
-  NovelText novel(options.format);
-  ChapterCollector collector(options, rules, urls, *reporter, summary, novel);
-  const bool complete = DownloadPages(urls, options.policy, *client, collector, interrupted);
+  ChapterCollector collector(options, rules, wanted, places, *store, *reporter, summary);
+  bool complete = false;
+  try {
+    complete = DownloadPages(wanted, options.policy, *client, collector, interrupted);
+  } catch (const Failure& failure) {
+    summary.error = Shown(failure.message());
+    return finish(kExitUsage);
+  }
   client.reset();
 
+  std::string text;
   try {
-    WriteFileAtomically(outputPath, novel.TakeFileBytes());
-    summary.output = outputPath;
+    std::vector<std::string> absent;
+    if (options.format == OutputFormat::kEpub) {
+      WriteEpub(*store, urls, rules, outputPath, &absent);
+      summary.output = outputPath;
+    } else {
+      store->AppendNovelText(urls, &text, &absent);
+    }
+    summary.done = urls.size() - absent.size();
+    summary.stored = summary.done - std::min(summary.done, summary.fetched);
+  } catch (const Failure& failure) {
+    summary.error = Shown(failure.message());
+    return finish(kExitUsage);
+  }
+  try {
+    if (options.format != OutputFormat::kEpub) {
+      WriteFileAtomically(outputPath, FileBytesOf(std::move(text), options.format));
+      summary.output = outputPath;
+    }
   } catch (const Failure& failure) {
     summary.error = failure.message();
     return finish(kExitUsage);

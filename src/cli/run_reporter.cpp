@@ -16,6 +16,10 @@ void PrintSummary(std::FILE* err, const RunSummary& s) {
   if (s.interrupted) std::fprintf(err, " (interrupted: incomplete)");
   if (!s.output.empty()) std::fprintf(err, " written to %s", s.output.c_str());
   std::fprintf(err, " in %.1f s\n", s.elapsed.count() / 1000.0);
+  if (s.total > 0) {
+    std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", s.fresh, s.fetched,
+                 s.stored);
+  }
   if (!s.failed.empty()) {
     std::fprintf(err, "%zu chapters failed:\n", s.failed.size());
     for (const FailedChapter& f : s.failed) {
@@ -127,7 +131,8 @@ class JsonReporter : public RunReporter {
       failed.push_back({{"number", f.number}, {"url", f.url}, {"reason", f.reason}});
     }
     nlohmann::json done = {{"event", "done"},       {"chapters", s.total},
-                           {"written", s.done},     {"failed", failed},
+                           {"written", s.done}, {"new", s.fresh}, {"fetched", s.fetched},
+                           {"from_store", s.stored},     {"failed", failed},
                            {"interrupted", s.interrupted}, {"output", s.output},
                            {"exit_code", s.exitCode}, {"elapsed_ms", s.elapsed.count()}};
     if (!s.error.empty()) done["error"] = s.error;
