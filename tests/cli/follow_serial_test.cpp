@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +32,28 @@ std::string ListWithout(const NovelSite& site, int number) {
   const size_t at = list.find(link);
   list.erase(at, list.find("\r\n", at) + 2 - at);
   return list;
+}
+
+// Runs Debian's epubcheck on `path`: "" when it reports no error and no
+// warning, else its report. Sets *skipped when it is not installed.
+std::string EpubCheck(const std::string& path, bool* skipped) {
+  const std::string program = "/usr/bin/epubcheck";
+  *skipped = ::access(program.c_str(), R_OK) != 0;
+  if (*skipped) return "";
+  // The program is a link to a jar, which runs directly only where
+  // binfmt_misc knows jars.
+  char real[PATH_MAX];
+  std::string command = "'" + program + "'";
+  if (::realpath(program.c_str(), real) != nullptr) {
+    command = std::string("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar '") + real + "'";
+  }
+  const std::string report = path + ".report";
+  const int status = std::system((command + " '" + path + "' > '" + report + "' 2>&1").c_str());
+  const std::string text = ReadFile(report);
+  const bool clean = status == 0 && text.find("No errors or warnings detected") != std::string::npos &&
+                     text.find("WARNING") == std::string::npos &&
+                     text.find("ERROR") == std::string::npos;
+  return clean ? "" : "exit status " + std::to_string(status) + "\n" + text;
 }
 
 class FollowSerialTest : public ::testing::Test {
@@ -200,6 +224,29 @@ TEST_F(FollowSerialTest, ASecondRunOnABusyNovelIsTurnedAway) {
       << run.out;
   EXPECT_EQ(TakeRequests().chapters, 0);
   EXPECT_NE(::access((work_ + "/n.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(FollowSerialTest, AnEpubIsBuiltFromTheStoreAndPassesEpubcheck) {
+  const NovelSite site = MakeNovelSite(12, 4);
+  Serve(site, site.list_page);
+  const std::vector<std::string> base = {"download", "--rules", work_ + "/setup.ini", "--state",
+                                         state_, "--cacert", nginx_->caFile(), "--quiet"};
+  ASSERT_EQ(RunCli(base, work_).exitCode, 0);
+  TakeRequests();
+  std::vector<std::string> epub = base;
+  epub.insert(epub.end(), {"--format", "epub"});
+  const CliRun run = RunCli(epub, work_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Every chapter came from the store; the book is named after the novel.
+  EXPECT_EQ(TakeRequests().chapters, 0);
+  EXPECT_NE(run.err.find("12 of 12 chapters written to ./n.epub in "), std::string::npos) << run.err;
+  const std::string book = ReadFile(work_ + "/n.epub");
+  EXPECT_EQ(book.substr(30, 28), "mimetypeapplication/epub+zip");
+  EXPECT_NE(book.find("OEBPS/c00012.xhtml"), std::string::npos);
+  EXPECT_EQ(book.find("OEBPS/c00013.xhtml"), std::string::npos);
+  bool skipped = false;
+  EXPECT_EQ(EpubCheck(work_ + "/n.epub", &skipped), "");
+  if (skipped) GTEST_SKIP() << "epubcheck is not installed; the book was not validated";
 }
 
 }  // namespace
