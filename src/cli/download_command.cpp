@@ -9,12 +9,14 @@
 #include "cli/commands.h"
 #include "cli/novel_text.h"
 #include "cli/output_file.h"
+#include "cli/page_follower.h"
 #include "cli/run_reporter.h"
 #include "cli/site_session.h"
 #include "download/chapter.h"
 #include "download/chapter_link_scanner.h"
 #include "download/chapter_store.h"
 #include "download/epub_writer.h"
+#include "download/paged_chapter.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -28,10 +30,17 @@ using Clock = std::chrono::steady_clock;
 // has finished.
 class ChapterCollector : public DownloadListener {
  public:
-  ChapterCollector(const CliOptions& options, const SiteRules& rules,
-                   const std::vector<std::string>& urls, const std::vector<size_t>& places,
-                   ChapterStore& store, RunReporter& reporter, RunSummary& summary)
-      : options_(options), rules_(rules), urls_(urls), places_(places), store_(store),
+  // `urls` are the chapters to fetch, `places` their 1-based places in
+  // `list`. With `follower` (chapters over several pages), a chapter's
+  // further pages are fetched through it, in order, before the chapter is
+  // stored.
+  ChapterCollector(const CliOptions& options, const SiteRules& rules, const PagingRules& paging,
+                   const std::vector<std::string>& list, const std::vector<std::string>& urls,
+                   const std::vector<size_t>& places, CurlClient* follower,
+                   const std::atomic<bool>& cancel, ChapterStore& store, RunReporter& reporter,
+                   RunSummary& summary)
+      : options_(options), rules_(rules), paging_(paging), list_(list), urls_(urls),
+        places_(places), follower_(follower), cancel_(cancel), store_(store),
         reporter_(reporter), summary_(summary) {}
 
   void OnPage(size_t index, PageResult result) override {
@@ -45,13 +54,30 @@ class ChapterCollector : public DownloadListener {
     StoredChapter chapter;
     chapter.place = static_cast<int64_t>(places_[index]);
     chapter.address = urls_[index];
-    std::string page = PageText(result.body, encoding, options_.format);
+    std::vector<std::string> pages = {PageText(result.body, encoding, options_.format)};
     result = PageResult();
-    ChapterText text = CutChapter(page, rules_);
+    if (follower_ != nullptr) {
+      // The next chapter's address and the list's end a chain that would
+      // run into them.
+      std::vector<std::string> stops = {rules_.listAddress};
+      if (places_[index] < list_.size()) stops.push_back(list_[places_[index]]);
+      PageChain chain(urls_[index], std::move(stops));
+      const std::string failure = FollowChain(*follower_, options_, rules_, paging_.chapter,
+                                              options_.format, &chain, &pages, cancel_);
+      if (cancel_.load()) return;
+      if (!failure.empty()) {
+        summary_.failed.push_back({places_[index], url, failure});
+        reporter_.Failure(places_[index], url, failure);
+        return;
+      }
+    }
+    ChapterText text = CutChapter(pages.front(), rules_);
     chapter.title = std::move(text.title);
-    chapter.body = std::move(text.body);
+    chapter.body = pages.size() == 1 ? std::move(text.body)
+                                     : JoinedChapterBody(pages, rules_.bodyStart, rules_.bodyEnd,
+                                                         rules_.lineBreak);
     chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
-    if (options_.keepPages) chapter.pages.push_back(std::move(page));
+    if (options_.keepPages) chapter.pages = std::move(pages);
     store_.Put(chapter);
     ++summary_.fetched;
     reporter_.Chapter(places_[index], url, TextToUtf8(chapter.title, options_.format));
@@ -65,8 +91,12 @@ class ChapterCollector : public DownloadListener {
  private:
   const CliOptions& options_;
   const SiteRules& rules_;
+  const PagingRules& paging_;
+  const std::vector<std::string>& list_;
   const std::vector<std::string>& urls_;
   const std::vector<size_t>& places_;
+  CurlClient* follower_;
+  const std::atomic<bool>& cancel_;
   ChapterStore& store_;
   RunReporter& reporter_;
   RunSummary& summary_;
@@ -116,11 +146,13 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   };
 
   SiteRules rules;
+  PagingRules paging;
   std::string outputPath;
   std::unique_ptr<CurlClient> client;
   std::unique_ptr<ChapterStore> store;
   try {
     rules = LoadRules(options);
+    paging = LoadPagingRules(options);
     outputPath = options.outputFile.empty() ? DefaultOutputFor(options, rules.novelName)
                                             : options.outputFile;
     client = std::make_unique<CurlClient>(options.http);
@@ -154,9 +186,23 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
     return finish(kExitListFailed);
   }
   const SiteEncoding listEncoding = EncodingFor(options.encoding, rules.utf8, listPage);
-  const std::string listRegion =
-      TextBetween(PageToGbk(listPage, listEncoding), rules.listStart, rules.listEnd);
+  std::vector<std::string> listPages = {PageToGbk(listPage, listEncoding)};
   listPage = PageResult();
+  if (paging.list.enabled()) {
+    PageChain chain(listUrl, {});
+    const std::string failure = FollowChain(*client, options, rules, paging.list,
+                                            OutputFormat::kTxt, &chain, &listPages, interrupted);
+    if (interrupted.load()) {
+      summary.interrupted = true;
+      return finish(kExitInterrupted);
+    }
+    if (!failure.empty()) {
+      summary.error = "a further list page could not be fetched: " + failure;
+      return finish(kExitListFailed);
+    }
+  }
+  const std::string listRegion = JoinListRegions(listPages, rules.listStart, rules.listEnd);
+  listPages.clear();
 
   std::vector<std::string> urls;
   try {
@@ -193,7 +239,10 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   }
 
   reporter->Start(Shown(listUrl), urls.size());
-  ChapterCollector collector(options, rules, wanted, places, *store, *reporter, summary);
+  std::unique_ptr<CurlClient> follower;
+  if (paging.chapter.enabled()) follower = std::make_unique<CurlClient>(options.http);
+  ChapterCollector collector(options, rules, paging, urls, wanted, places, follower.get(),
+                             interrupted, *store, *reporter, summary);
   bool complete = false;
   try {
     complete = DownloadPages(wanted, options.policy, *client, collector, interrupted);
@@ -202,6 +251,7 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
     return finish(kExitUsage);
   }
   client.reset();
+  follower.reset();
 
   std::string text;
   try {
