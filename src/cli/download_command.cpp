@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "base/failure.h"
 #include "cli/commands.h"
@@ -24,6 +26,62 @@ namespace pagewick {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Title and body of a chapter made of `pages` (texts of one form): the
+// title of the first page, the bodies of all joined.
+ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+  ChapterText text = CutChapter(pages.front(), rules);
+  if (pages.size() > 1) {
+    text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
+  }
+  return text;
+}
+
+// Everything that shapes a chapter's stored text out of its pages, as one
+// text: one "key=value" line each, "\" and line ends in values escaped.
+std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
+                             const CliOptions& options) {
+  static const char* const kEncodings[] = {"rules", "utf-8", "gbk", "auto"};
+  const std::pair<const char*, std::string> values[] = {
+      {"form", TextFormName(options.format)},
+      {"encoding", kEncodings[static_cast<int>(options.encoding)]},
+      {"site encoding", rules.utf8 ? "utf-8" : "gbk"},
+      {"title start", rules.titleStart},
+      {"title end", rules.titleEnd},
+      {"body start", rules.bodyStart},
+      {"body end", rules.bodyEnd},
+      {"line break", rules.lineBreak},
+      {"chapter next start", paging.chapter.start},
+      {"chapter next end", paging.chapter.end},
+  };
+  std::string text;
+  for (const auto& [key, value] : values) {
+    text += key;
+    text += '=';
+    for (const char c : value) {
+      if (c == '\\') text += "\\\\";
+      else if (c == '\n') text += "\\n";
+      else if (c == '\r') text += "\\r";
+      else text += c;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// "1-3, 7, 9-12" for places in ascending order.
+std::string PlaceRanges(const std::vector<size_t>& places) {
+  std::string text;
+  for (size_t i = 0; i < places.size();) {
+    size_t j = i;
+    while (j + 1 < places.size() && places[j + 1] == places[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(places[i]);
+    if (j > i) text += "-" + std::to_string(places[j]);
+    i = j + 1;
+  }
+  return text;
+}
 
 // Turns pages, as they come in list order, into chapters of the store, one
 // transaction each, so a run killed at any moment keeps every chapter it
@@ -71,17 +129,19 @@ class ChapterCollector : public DownloadListener {
         return;
       }
     }
-    ChapterText text = CutChapter(pages.front(), rules_);
+    ChapterText text = CutPages(pages, rules_);
     chapter.title = std::move(text.title);
-    chapter.body = pages.size() == 1 ? std::move(text.body)
-                                     : JoinedChapterBody(pages, rules_.bodyStart, rules_.bodyEnd,
-                                                         rules_.lineBreak);
+    chapter.body = std::move(text.body);
     chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
     if (options_.keepPages) chapter.pages = std::move(pages);
     store_.Put(chapter);
+    fetched_.insert(chapter.address);
     ++summary_.fetched;
     reporter_.Chapter(places_[index], url, TextToUtf8(chapter.title, options_.format));
   }
+
+  // The addresses stored by this run.
+  const std::unordered_set<std::string>& fetched() const { return fetched_; }
 
   void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
                const std::string& reason) override {
@@ -100,7 +160,37 @@ class ChapterCollector : public DownloadListener {
   ChapterStore& store_;
   RunReporter& reporter_;
   RunSummary& summary_;
+  std::unordered_set<std::string> fetched_;
 };
+
+// Brings the stored chapters of `urls` in line with changed shaping rules:
+// a chapter whose pages were kept is cut again from them; the others are
+// returned (their addresses) for the user to refetch. Raises Failure (GBK).
+std::vector<std::string> RecutStoredChapters(ChapterStore& store,
+                                             const std::vector<std::string>& urls,
+                                             const SiteRules& rules, RunSummary& summary) {
+  std::vector<std::string> stale;
+  std::unordered_set<std::string> done;
+  StoredChapter chapter;
+  size_t recut = 0;
+  for (const std::string& url : urls) {
+    if (!done.insert(url).second || !store.Get(url, true, &chapter)) continue;
+    if (chapter.pages.empty()) {
+      stale.push_back(url);
+      continue;
+    }
+    ChapterText text = CutPages(chapter.pages, rules);
+    chapter.title = std::move(text.title);
+    chapter.body = std::move(text.body);
+    store.Put(chapter);
+    ++recut;
+  }
+  if (recut > 0) {
+    summary.notes.push_back("the rules that shape the text changed: " + std::to_string(recut) +
+                            " stored chapters were cut again from their kept pages");
+  }
+  return stale;
+}
 
 // ./<novel name>.txt, or .epub for a book.
 std::string DefaultOutputFor(const CliOptions& options, const std::string& novelName) {
@@ -219,15 +309,34 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   summary.total = urls.size();
   std::vector<std::string> wanted;
   std::vector<size_t> places;
+  std::unordered_map<std::string, size_t> placeOf;
+  for (size_t i = urls.size(); i-- > 0;) placeOf[urls[i]] = i + 1;
+  const std::string shaping = ShapingRulesText(rules, paging, options);
+  // Chapters stored under other shaping rules whose pages were not kept.
+  std::vector<std::string> stale;
   try {
+    const std::string saved = store->Rules();
+    if (store->ChapterCount() == 0) {
+      store->SaveRules(shaping);
+    } else if (saved != shaping) {
+      if (saved.rfind(std::string("form=") + TextFormName(options.format) + "\n", 0) == 0) {
+        stale = RecutStoredChapters(*store, urls, rules, summary);
+      } else {
+        // Pages of another text form cannot be cut again to the same bytes.
+        std::unordered_set<std::string> seen;
+        for (const std::string& url : urls) {
+          StoredChapter chapter;
+          if (seen.insert(url).second && store->Get(url, false, &chapter)) stale.push_back(url);
+        }
+      }
+      if (stale.empty()) store->SaveRules(shaping);
+    }
     if (options.fresh) {
       store->MarkForRefetch(urls);
     } else if (options.refresh > 0) {
       store->MarkLastForRefetch(urls, options.refresh);
     }
     wanted = store->MissingFrom(urls);
-    std::unordered_map<std::string, size_t> placeOf;
-    for (size_t i = urls.size(); i-- > 0;) placeOf[urls[i]] = i + 1;
     StoredChapter ignored;
     for (const std::string& url : wanted) {
       places.push_back(placeOf[url]);
@@ -252,6 +361,30 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   }
   client.reset();
   follower.reset();
+
+  if (!stale.empty()) {
+    std::vector<size_t> left;
+    for (const std::string& url : stale) {
+      if (collector.fetched().count(url) == 0) left.push_back(placeOf[url]);
+    }
+    try {
+      if (left.empty()) {
+        store->SaveRules(shaping);
+      } else {
+        std::sort(left.begin(), left.end());
+        summary.notes.push_back(
+            "the rules that shape the text changed since " + std::to_string(left.size()) +
+            " of the stored chapters were fetched, and their pages were not kept (--keep-pages): "
+            "chapters " + PlaceRanges(left) + " still have the old text; run again with --fresh "
+            "to fetch every chapter again, or --refresh " +
+            std::to_string(urls.size() + 1 - left.front()) + " to fetch the chapters from " +
+            std::to_string(left.front()) + " on");
+      }
+    } catch (const Failure& failure) {
+      summary.error = Shown(failure.message());
+      return finish(kExitUsage);
+    }
+  }
 
   std::string text;
   try {

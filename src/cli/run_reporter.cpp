@@ -26,6 +26,7 @@ void PrintSummary(std::FILE* err, const RunSummary& s) {
       std::fprintf(err, "  %zu %s: %s\n", f.number, f.url.c_str(), f.reason.c_str());
     }
   }
+  for (const std::string& note : s.notes) std::fprintf(err, "note: %s\n", note.c_str());
   if (!s.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", s.error.c_str());
   std::fflush(err);
 }
@@ -136,6 +137,7 @@ class JsonReporter : public RunReporter {
                            {"interrupted", s.interrupted}, {"output", s.output},
                            {"exit_code", s.exitCode}, {"elapsed_ms", s.elapsed.count()}};
     if (!s.error.empty()) done["error"] = s.error;
+    if (!s.notes.empty()) done["notes"] = s.notes;
     Emit(done);
   }
 

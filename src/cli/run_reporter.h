@@ -29,6 +29,7 @@ struct RunSummary {
   bool interrupted = false;  // Ctrl+C: the chapters after `done` are missing
   std::string output;        // the file written, "" when none
   std::string error;         // why the run ended early (list page, rules, file)
+  std::vector<std::string> notes;  // what the user should know about the text
   int exitCode = 0;
   std::chrono::milliseconds elapsed{0};
 };

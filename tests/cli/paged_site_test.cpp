@@ -30,6 +30,7 @@ int PagesOf(int n) { return (n - 1) % 5 + 1; }
 struct PagedSite {
   std::vector<std::pair<std::string, std::string>> files;  // path, GBK page
   std::string expected;                                    // the novel file
+  std::string expectedNbspBreak;  // the file with "&nbsp;<br />" as the line-break marker
   int pages = 0;                                           // every page of every chapter
 };
 
@@ -41,7 +42,7 @@ PagedSite MakePagedSite() {
   std::string items[kListPages];
   for (int n = 1; n <= kChapters; ++n) {
     const std::string title = Utf8ToGbk("第" + std::to_string(n) + "章 分页");
-    std::string body;
+    std::string body, nbspBody;
     for (int page = 1; page <= PagesOf(n); ++page) {
       const std::string line = "p" + std::to_string(n) + "-" + std::to_string(page);
       std::string next;
@@ -58,9 +59,11 @@ PagedSite MakePagedSite() {
       html += "</div>\r\n</body></html>\r\n";
       site.files.emplace_back(ChapterPath(n, page), html);
       body += line + "a\n\r" + line + "b\n\r";
+      nbspBody += line + "a" + line + "b\n\r";  // the plain "<br />" goes as a tag
       ++site.pages;
     }
     site.expected += title + "\n\r" + body;
+    site.expectedNbspBreak += title + "\n\r" + nbspBody;
     items[(n - 1) * kListPages / kChapters] +=
         "<li><a href=\"" + ChapterPath(n, 1) + "\">" + std::to_string(n) + "</a></li>\r\n";
   }
@@ -96,6 +99,13 @@ class PagedSiteTest : public ::testing::Test {
     file.WriteString(kPagingSection, kListNextStartKey, "<a class=\"lnext\" href=\"");
     file.WriteString(kPagingSection, kListNextEndKey, "\">");
     nginx_->AccessLog();
+  }
+
+  void SetLineBreak(const std::string& marker) {
+    SiteRules rules = ReadSiteRules(IniFile(work_ + "/setup.ini"));
+    rules.lineBreak = marker;
+    IniFile file(work_ + "/setup.ini");
+    WriteSiteRules(file, rules);
   }
 
   int RequestsSince(size_t* seen) {
@@ -160,6 +170,61 @@ TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
         << run.out;
     EXPECT_NE(run.out.find("Chapter links: 15\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(PagedSiteTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRefetch) {
+  const std::string note =
+      "note: the rules that shape the text changed since 15 of the stored chapters were fetched, "
+      "and their pages were not kept (--keep-pages): chapters 1-15 still have the old text; run "
+      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
+      "from 1 on\n";
+  const std::string recut =
+      "note: the rules that shape the text changed: 15 stored chapters were cut again from their "
+      "kept pages\n";
+  struct Step {
+    const char* lineBreak;
+    std::vector<std::string> extra;
+    int requests;  // list pages included
+    bool nbspText;
+    std::string err;  // a note the run must give, "" for none
+  };
+  struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"pages kept",
+       {{"<br />", {"--keep-pages"}, kListPages + site_.pages, false, ""},
+        {"&nbsp;<br />", {}, kListPages, true, recut},
+        {"<br />", {}, kListPages, false, recut},
+        {"<br />", {}, kListPages, false, ""}}},
+      {"pages not kept",
+       {{"<br />", {}, kListPages + site_.pages, false, ""},
+        {"&nbsp;<br />", {}, kListPages, false, note},
+        {"&nbsp;<br />", {}, kListPages, false, note},
+        {"&nbsp;<br />", {"--refresh", "15"}, kListPages + site_.pages, true, ""},
+        {"&nbsp;<br />", {}, kListPages, true, ""}}},
+  };
+  for (const auto& c : cases) {
+    const std::string state = work_ + "/" + c.name;
+    size_t seen = nginx_->AccessLog().size();
+    int number = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(++number));
+      SetLineBreak(step.lineBreak);
+      std::vector<std::string> args = {"download", "--rules", work_ + "/setup.ini", "-o", "n.txt",
+                                       "--state", state, "--cacert", nginx_->caFile(), "--quiet"};
+      args.insert(args.end(), step.extra.begin(), step.extra.end());
+      const CliRun run = RunCli(args, work_);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFile(work_ + "/n.txt"), step.nbspText ? site_.expectedNbspBreak : site_.expected);
+      EXPECT_EQ(RequestsSince(&seen), step.requests);
+      if (step.err.empty()) {
+        EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+      } else {
+        EXPECT_NE(run.err.find(step.err), std::string::npos) << run.err;
+      }
+    }
   }
 }
 
