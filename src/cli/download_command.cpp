@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <ctime>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,52 +84,125 @@ std::string PlaceRanges(const std::vector<size_t>& places) {
   return text;
 }
 
-// Turns pages, as they come in list order, into chapters of the store, one
-// transaction each, so a run killed at any moment keeps every chapter it
-// has finished.
+// Turns pages into chapters of the store, one transaction each, so a run
+// killed at any moment keeps every chapter it has finished. The first pages
+// come in list order; a chapter over several pages waits for its further
+// pages, which FollowPending() fetches in waves: one page more of every
+// unfinished chapter per wave, all of a wave at once.
 class ChapterCollector : public DownloadListener {
  public:
   // `urls` are the chapters to fetch, `places` their 1-based places in
-  // `list`. With `follower` (chapters over several pages), a chapter's
-  // further pages are fetched through it, in order, before the chapter is
-  // stored.
+  // `list`.
   ChapterCollector(const CliOptions& options, const SiteRules& rules, const PagingRules& paging,
                    const std::vector<std::string>& list, const std::vector<std::string>& urls,
-                   const std::vector<size_t>& places, CurlClient* follower,
-                   const std::atomic<bool>& cancel, ChapterStore& store, RunReporter& reporter,
+                   const std::vector<size_t>& places, ChapterStore& store, RunReporter& reporter,
                    RunSummary& summary)
       : options_(options), rules_(rules), paging_(paging), list_(list), urls_(urls),
-        places_(places), follower_(follower), cancel_(cancel), store_(store),
-        reporter_(reporter), summary_(summary) {}
+        places_(places), store_(store), reporter_(reporter), summary_(summary) {}
 
   void OnPage(size_t index, PageResult result) override {
-    const std::string url = Shown(urls_[index]);
     if (!result.ok) {
-      summary_.failed.push_back({places_[index], url, result.failure});
-      reporter_.Failure(places_[index], url, result.failure);
+      Fail(index, result.failure);
       return;
     }
-    const SiteEncoding encoding = EncodingFor(options_.encoding, rules_.utf8, result);
+    std::vector<std::string> pages = {ReadPage(result)};
+    result = PageResult();
+    if (!paging_.chapter.enabled()) {
+      Store(index, std::move(pages));
+      return;
+    }
+    // The next chapter's address and the list's end a chain that would run
+    // into them.
+    std::vector<std::string> stops = {rules_.listAddress};
+    if (places_[index] < list_.size()) stops.push_back(list_[places_[index]]);
+    Pending pending{PageChain(urls_[index], std::move(stops)), std::move(pages)};
+    if (Follow(pending)) {
+      Store(index, std::move(pending.pages));
+    } else {
+      pending_.emplace(index, std::move(pending));
+    }
+  }
+
+  void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
+               const std::string& reason) override {
+    reporter_.Retry(places_[index], Shown(urls_[index]), attempt, wait, reason);
+  }
+
+  // Fetches the further pages of the chapters that have them. Returns false
+  // when `cancel` ended it (unfinished chapters are dropped).
+  bool FollowPending(CurlClient& client, const std::atomic<bool>& cancel) {
+    while (!pending_.empty()) {
+      Wave wave(*this);
+      for (const auto& [index, pending] : pending_) {
+        wave.indexes.push_back(index);
+        wave.urls.push_back(pending.chain.wanted());
+      }
+      if (!DownloadPages(wave.urls, options_.policy, client, wave, cancel)) return false;
+    }
+    return true;
+  }
+
+  // The addresses stored by this run.
+  const std::unordered_set<std::string>& fetched() const { return fetched_; }
+
+ private:
+  struct Pending {
+    PageChain chain;
+    std::vector<std::string> pages;
+  };
+
+  // One further page of each unfinished chapter.
+  class Wave : public DownloadListener {
+   public:
+    explicit Wave(ChapterCollector& owner) : owner_(owner) {}
+    void OnPage(size_t k, PageResult result) override {
+      const size_t index = indexes[k];
+      auto pending = owner_.pending_.find(index);
+      if (!result.ok) {
+        owner_.Fail(index, Shown(urls[k]) + ": " + result.failure);
+        owner_.pending_.erase(pending);
+        return;
+      }
+      pending->second.pages.push_back(owner_.ReadPage(result));
+      if (owner_.Follow(pending->second)) {
+        owner_.Store(index, std::move(pending->second.pages));
+        owner_.pending_.erase(pending);
+      }
+    }
+    void OnRetry(size_t k, int attempt, std::chrono::milliseconds wait,
+                 const std::string& reason) override {
+      owner_.reporter_.Retry(owner_.places_[indexes[k]], Shown(urls[k]), attempt, wait, reason);
+    }
+    std::vector<size_t> indexes;
+    std::vector<std::string> urls;
+
+   private:
+    ChapterCollector& owner_;
+  };
+
+  std::string ReadPage(const PageResult& result) const {
+    return PageText(result.body, EncodingFor(options_.encoding, rules_.utf8, result),
+                    options_.format);
+  }
+
+  // Takes the last page of `pending`; true when its chain has ended.
+  bool Follow(Pending& pending) const {
+    return pending.chain
+        .Follow(pending.pages.back(), rules_.chapterPrefix, paging_.chapter.start,
+                paging_.chapter.end)
+        .empty();
+  }
+
+  void Fail(size_t index, const std::string& reason) {
+    const std::string url = Shown(urls_[index]);
+    summary_.failed.push_back({places_[index], url, reason});
+    reporter_.Failure(places_[index], url, reason);
+  }
+
+  void Store(size_t index, std::vector<std::string> pages) {
     StoredChapter chapter;
     chapter.place = static_cast<int64_t>(places_[index]);
     chapter.address = urls_[index];
-    std::vector<std::string> pages = {PageText(result.body, encoding, options_.format)};
-    result = PageResult();
-    if (follower_ != nullptr) {
-      // The next chapter's address and the list's end a chain that would
-      // run into them.
-      std::vector<std::string> stops = {rules_.listAddress};
-      if (places_[index] < list_.size()) stops.push_back(list_[places_[index]]);
-      PageChain chain(urls_[index], std::move(stops));
-      const std::string failure = FollowChain(*follower_, options_, rules_, paging_.chapter,
-                                              options_.format, &chain, &pages, cancel_);
-      if (cancel_.load()) return;
-      if (!failure.empty()) {
-        summary_.failed.push_back({places_[index], url, failure});
-        reporter_.Failure(places_[index], url, failure);
-        return;
-      }
-    }
     ChapterText text = CutPages(pages, rules_);
     chapter.title = std::move(text.title);
     chapter.body = std::move(text.body);
@@ -137,29 +211,20 @@ class ChapterCollector : public DownloadListener {
     store_.Put(chapter);
     fetched_.insert(chapter.address);
     ++summary_.fetched;
-    reporter_.Chapter(places_[index], url, TextToUtf8(chapter.title, options_.format));
+    reporter_.Chapter(places_[index], Shown(urls_[index]),
+                      TextToUtf8(chapter.title, options_.format));
   }
 
-  // The addresses stored by this run.
-  const std::unordered_set<std::string>& fetched() const { return fetched_; }
-
-  void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
-               const std::string& reason) override {
-    reporter_.Retry(places_[index], Shown(urls_[index]), attempt, wait, reason);
-  }
-
- private:
   const CliOptions& options_;
   const SiteRules& rules_;
   const PagingRules& paging_;
   const std::vector<std::string>& list_;
   const std::vector<std::string>& urls_;
   const std::vector<size_t>& places_;
-  CurlClient* follower_;
-  const std::atomic<bool>& cancel_;
   ChapterStore& store_;
   RunReporter& reporter_;
   RunSummary& summary_;
+  std::map<size_t, Pending> pending_;  // by index, so a wave goes in list order
   std::unordered_set<std::string> fetched_;
 };
 
@@ -348,19 +413,17 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   }
 
   reporter->Start(Shown(listUrl), urls.size());
-  std::unique_ptr<CurlClient> follower;
-  if (paging.chapter.enabled()) follower = std::make_unique<CurlClient>(options.http);
-  ChapterCollector collector(options, rules, paging, urls, wanted, places, follower.get(),
-                             interrupted, *store, *reporter, summary);
+  ChapterCollector collector(options, rules, paging, urls, wanted, places, *store, *reporter,
+                             summary);
   bool complete = false;
   try {
-    complete = DownloadPages(wanted, options.policy, *client, collector, interrupted);
+    complete = DownloadPages(wanted, options.policy, *client, collector, interrupted) &&
+               collector.FollowPending(*client, interrupted);
   } catch (const Failure& failure) {
     summary.error = Shown(failure.message());
     return finish(kExitUsage);
   }
   client.reset();
-  follower.reset();
 
   if (!stale.empty()) {
     std::vector<size_t> left;
