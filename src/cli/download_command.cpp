@@ -84,11 +84,12 @@ std::string PlaceRanges(const std::vector<size_t>& places) {
   return text;
 }
 
-// Turns pages into chapters of the store, one transaction each, so a run
-// killed at any moment keeps every chapter it has finished. The first pages
-// come in list order; a chapter over several pages waits for its further
-// pages, which FollowPending() fetches in waves: one page more of every
-// unfinished chapter per wave, all of a wave at once.
+// Turns pages into chapters of the store, one transaction each, as soon as
+// they arrive, whatever their order, so a run killed at any moment has lost
+// at most the pages in flight. A chapter over several pages waits for its
+// further pages, which FollowPending() fetches in waves: one page more of
+// every unfinished chapter per wave, all of a wave at once. The user hears
+// of the chapters in list order.
 class ChapterCollector : public DownloadListener {
  public:
   // `urls` are the chapters to fetch, `places` their 1-based places in
@@ -137,7 +138,9 @@ class ChapterCollector : public DownloadListener {
         wave.indexes.push_back(index);
         wave.urls.push_back(pending.chain.wanted());
       }
-      if (!DownloadPages(wave.urls, options_.policy, client, wave, cancel)) return false;
+      DownloadPolicy policy = options_.policy;
+      policy.inListOrder = false;
+      if (!DownloadPages(wave.urls, policy, client, wave, cancel)) return false;
     }
     return true;
   }
@@ -145,7 +148,15 @@ class ChapterCollector : public DownloadListener {
   // The addresses stored by this run.
   const std::unordered_set<std::string>& fetched() const { return fetched_; }
 
+  // Reports the chapters still held back behind an unfinished one.
+  void ReportTheRest() { Report(true); }
+
  private:
+  // What became of a chapter, held until every chapter before it is told.
+  struct Outcome {
+    bool ok = false;
+    std::string text;  // the title (UTF-8) or the reason of the failure
+  };
   struct Pending {
     PageChain chain;
     std::vector<std::string> pages;
@@ -194,9 +205,25 @@ class ChapterCollector : public DownloadListener {
   }
 
   void Fail(size_t index, const std::string& reason) {
-    const std::string url = Shown(urls_[index]);
-    summary_.failed.push_back({places_[index], url, reason});
-    reporter_.Failure(places_[index], url, reason);
+    outcomes_[index] = Outcome{false, reason};
+    Report(false);
+  }
+
+  // Tells the outcomes in list order: those of an unbroken run from the
+  // first untold chapter on, or with `all` every one held.
+  void Report(bool all) {
+    for (auto it = outcomes_.begin(); it != outcomes_.end() && (all || it->first == nextTold_);
+         it = outcomes_.erase(it)) {
+      nextTold_ = it->first + 1;
+      const size_t place = places_[it->first];
+      const std::string url = Shown(urls_[it->first]);
+      if (it->second.ok) {
+        reporter_.Chapter(place, url, it->second.text);
+      } else {
+        summary_.failed.push_back({place, url, it->second.text});
+        reporter_.Failure(place, url, it->second.text);
+      }
+    }
   }
 
   void Store(size_t index, std::vector<std::string> pages) {
@@ -211,8 +238,8 @@ class ChapterCollector : public DownloadListener {
     store_.Put(chapter);
     fetched_.insert(chapter.address);
     ++summary_.fetched;
-    reporter_.Chapter(places_[index], Shown(urls_[index]),
-                      TextToUtf8(chapter.title, options_.format));
+    outcomes_[index] = Outcome{true, TextToUtf8(chapter.title, options_.format)};
+    Report(false);
   }
 
   const CliOptions& options_;
@@ -225,6 +252,8 @@ class ChapterCollector : public DownloadListener {
   RunReporter& reporter_;
   RunSummary& summary_;
   std::map<size_t, Pending> pending_;  // by index, so a wave goes in list order
+  std::map<size_t, Outcome> outcomes_;
+  size_t nextTold_ = 0;
   std::unordered_set<std::string> fetched_;
 };
 
@@ -417,8 +446,11 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
                              summary);
   bool complete = false;
   try {
-    complete = DownloadPages(wanted, options.policy, *client, collector, interrupted) &&
+    DownloadPolicy policy = options.policy;
+    policy.inListOrder = false;
+    complete = DownloadPages(wanted, policy, *client, collector, interrupted) &&
                collector.FollowPending(*client, interrupted);
+    collector.ReportTheRest();
   } catch (const Failure& failure) {
     summary.error = Shown(failure.message());
     return finish(kExitUsage);
