@@ -38,6 +38,31 @@ ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rul
   return text;
 }
 
+// Escapes "\\", LF and CR so a value takes one line.
+std::string OneLine(std::string_view value) {
+  std::string line;
+  for (const char c : value) {
+    if (c == '\\') line += "\\\\";
+    else if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  return line;
+}
+
+std::string FromOneLine(std::string_view line) {
+  std::string value;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      value += line[i];
+      continue;
+    }
+    const char c = line[++i];
+    value += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return value;
+}
+
 // Everything that shapes a chapter's stored text out of its pages, as one
 // text: one "key=value" line each, "\" and line ends in values escaped.
 std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
@@ -59,12 +84,7 @@ std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
   for (const auto& [key, value] : values) {
     text += key;
     text += '=';
-    for (const char c : value) {
-      if (c == '\\') text += "\\\\";
-      else if (c == '\n') text += "\\n";
-      else if (c == '\r') text += "\\r";
-      else text += c;
-    }
+    text += OneLine(value);
     text += '\n';
   }
   return text;
@@ -257,19 +277,47 @@ class ChapterCollector : public DownloadListener {
   std::unordered_set<std::string> fetched_;
 };
 
-// Brings the stored chapters of `urls` in line with changed shaping rules:
-// a chapter whose pages were kept is cut again from them; the others are
-// returned (their addresses) for the user to refetch. Raises Failure (GBK).
-std::vector<std::string> RecutStoredChapters(ChapterStore& store,
-                                             const std::vector<std::string>& urls,
-                                             const SiteRules& rules, RunSummary& summary) {
+// The saved rules text holds the shaping rules, then one line per stored
+// chapter that still has the text of earlier rules (its pages not kept).
+constexpr char kOldText[] = "old text=";
+
+std::string SavedRulesText(const std::string& shaping, const std::vector<std::string>& stale) {
+  std::string text = shaping;
+  for (const std::string& address : stale) text += kOldText + OneLine(address) + "\n";
+  return text;
+}
+
+// Splits a saved rules text into the shaping rules and the addresses of
+// the chapters with an older text.
+std::string SplitSavedRules(const std::string& saved, std::vector<std::string>* stale) {
+  const std::string marker = std::string("\n") + kOldText;
+  size_t at = saved.find(marker);
+  if (at == std::string::npos) return saved;
+  const std::string shaping = saved.substr(0, at + 1);
+  for (++at; at < saved.size();) {
+    size_t end = saved.find('\n', at);
+    if (end == std::string::npos) end = saved.size();
+    const std::string_view line(saved.data() + at, end - at);
+    if (line.substr(0, marker.size() - 1) == kOldText) {
+      stale->push_back(FromOneLine(line.substr(marker.size() - 1)));
+    }
+    at = end + 1;
+  }
+  return shaping;
+}
+
+// The stored chapters of `addresses` (each once) without kept pages; with
+// `recut`, chapters whose pages were kept are cut again from them under
+// `rules`. Raises Failure (GBK).
+std::vector<std::string> StaleChapters(ChapterStore& store, const std::vector<std::string>& addresses,
+                                       const SiteRules& rules, bool recut, RunSummary& summary) {
   std::vector<std::string> stale;
   std::unordered_set<std::string> done;
   StoredChapter chapter;
-  size_t recut = 0;
-  for (const std::string& url : urls) {
-    if (!done.insert(url).second || !store.Get(url, true, &chapter)) continue;
-    if (chapter.pages.empty()) {
+  size_t recutCount = 0;
+  for (const std::string& url : addresses) {
+    if (!done.insert(url).second || !store.Get(url, recut, &chapter)) continue;
+    if (!recut || chapter.pages.empty()) {
       stale.push_back(url);
       continue;
     }
@@ -277,10 +325,11 @@ std::vector<std::string> RecutStoredChapters(ChapterStore& store,
     chapter.title = std::move(text.title);
     chapter.body = std::move(text.body);
     store.Put(chapter);
-    ++recut;
+    ++recutCount;
   }
-  if (recut > 0) {
-    summary.notes.push_back("the rules that shape the text changed: " + std::to_string(recut) +
+  if (recutCount > 0) {
+    summary.notes.push_back("the rules that shape the text changed: " +
+                            std::to_string(recutCount) +
                             " stored chapters were cut again from their kept pages");
   }
   return stale;
@@ -406,24 +455,23 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   std::unordered_map<std::string, size_t> placeOf;
   for (size_t i = urls.size(); i-- > 0;) placeOf[urls[i]] = i + 1;
   const std::string shaping = ShapingRulesText(rules, paging, options);
-  // Chapters stored under other shaping rules whose pages were not kept.
+  // Stored chapters with the text of earlier shaping rules (pages not kept).
   std::vector<std::string> stale;
   try {
-    const std::string saved = store->Rules();
+    const std::string saved = SplitSavedRules(store->Rules(), &stale);
     if (store->ChapterCount() == 0) {
       store->SaveRules(shaping);
+      stale.clear();
     } else if (saved != shaping) {
-      if (saved.rfind(std::string("form=") + TextFormName(options.format) + "\n", 0) == 0) {
-        stale = RecutStoredChapters(*store, urls, rules, summary);
-      } else {
-        // Pages of another text form cannot be cut again to the same bytes.
-        std::unordered_set<std::string> seen;
-        for (const std::string& url : urls) {
-          StoredChapter chapter;
-          if (seen.insert(url).second && store->Get(url, false, &chapter)) stale.push_back(url);
-        }
-      }
-      if (stale.empty()) store->SaveRules(shaping);
+      // Every stored chapter, those of the list first.
+      std::vector<std::string> stored = urls;
+      for (const std::string& address : store->CurrentAddresses()) stored.push_back(address);
+      for (const std::string& address : stale) stored.push_back(address);
+      // Pages of another text form cannot be cut again to the same bytes.
+      const bool sameForm =
+          saved.rfind(std::string("form=") + TextFormName(options.format) + "\n", 0) == 0;
+      stale = StaleChapters(*store, stored, rules, sameForm, summary);
+      store->SaveRules(SavedRulesText(shaping, stale));
     }
     if (options.fresh) {
       store->MarkForRefetch(urls);
@@ -458,26 +506,29 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   client.reset();
 
   if (!stale.empty()) {
-    std::vector<size_t> left;
-    for (const std::string& url : stale) {
-      if (collector.fetched().count(url) == 0) left.push_back(placeOf[url]);
+    std::vector<std::string> remaining;
+    std::vector<size_t> left;  // places in the list
+    for (const std::string& address : stale) {
+      if (collector.fetched().count(address) != 0) continue;
+      remaining.push_back(address);
+      const auto place = placeOf.find(address);
+      if (place != placeOf.end()) left.push_back(place->second);
     }
     try {
-      if (left.empty()) {
-        store->SaveRules(shaping);
-      } else {
-        std::sort(left.begin(), left.end());
-        summary.notes.push_back(
-            "the rules that shape the text changed since " + std::to_string(left.size()) +
-            " of the stored chapters were fetched, and their pages were not kept (--keep-pages): "
-            "chapters " + PlaceRanges(left) + " still have the old text; run again with --fresh "
-            "to fetch every chapter again, or --refresh " +
-            std::to_string(urls.size() + 1 - left.front()) + " to fetch the chapters from " +
-            std::to_string(left.front()) + " on");
-      }
+      if (remaining.size() != stale.size()) store->SaveRules(SavedRulesText(shaping, remaining));
     } catch (const Failure& failure) {
       summary.error = Shown(failure.message());
       return finish(kExitUsage);
+    }
+    if (!left.empty()) {
+      std::sort(left.begin(), left.end());
+      summary.notes.push_back(
+          "the rules that shape the text changed since " + std::to_string(left.size()) +
+          " of the stored chapters were fetched, and their pages were not kept (--keep-pages): "
+          "chapters " + PlaceRanges(left) + " still have the old text; run again with --fresh "
+          "to fetch every chapter again, or --refresh " +
+          std::to_string(urls.size() + 1 - left.front()) + " to fetch the chapters from " +
+          std::to_string(left.front()) + " on");
     }
   }
 

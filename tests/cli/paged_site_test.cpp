@@ -31,6 +31,14 @@ struct PagedSite {
   std::vector<std::pair<std::string, std::string>> files;  // path, GBK page
   std::string expected;                                    // the novel file
   std::string expectedNbspBreak;  // the file with "&nbsp;<br />" as the line-break marker
+  std::vector<std::string> chapters, nbspChapters;  // the same, chapter by chapter
+
+  // The file when chapters from `nbspFrom` on were cut with "&nbsp;<br />".
+  std::string Mixed(int nbspFrom) const {
+    std::string text;
+    for (int n = 1; n <= kChapters; ++n) text += n >= nbspFrom ? nbspChapters[n - 1] : chapters[n - 1];
+    return text;
+  }
   int pages = 0;                                           // every page of every chapter
 };
 
@@ -64,6 +72,8 @@ PagedSite MakePagedSite() {
     }
     site.expected += title + "\n\r" + body;
     site.expectedNbspBreak += title + "\n\r" + nbspBody;
+    site.chapters.push_back(title + "\n\r" + body);
+    site.nbspChapters.push_back(title + "\n\r" + nbspBody);
     items[(n - 1) * kListPages / kChapters] +=
         "<li><a href=\"" + ChapterPath(n, 1) + "\">" + std::to_string(n) + "</a></li>\r\n";
   }
@@ -182,11 +192,17 @@ TEST_F(PagedSiteTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRefetc
   const std::string recut =
       "note: the rules that shape the text changed: 15 stored chapters were cut again from their "
       "kept pages\n";
+  const std::string noteTen =
+      "note: the rules that shape the text changed since 10 of the stored chapters were fetched, "
+      "and their pages were not kept (--keep-pages): chapters 1-10 still have the old text; run "
+      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
+      "from 1 on\n";
+  constexpr int kNone = kChapters + 1;
   struct Step {
     const char* lineBreak;
     std::vector<std::string> extra;
     int requests;  // list pages included
-    bool nbspText;
+    int nbspFrom;  // the first chapter with the "&nbsp;<br />" text
     std::string err;  // a note the run must give, "" for none
   };
   struct {
@@ -194,16 +210,19 @@ TEST_F(PagedSiteTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRefetc
     std::vector<Step> steps;
   } cases[] = {
       {"pages kept",
-       {{"<br />", {"--keep-pages"}, kListPages + site_.pages, false, ""},
-        {"&nbsp;<br />", {}, kListPages, true, recut},
-        {"<br />", {}, kListPages, false, recut},
-        {"<br />", {}, kListPages, false, ""}}},
+       {{"<br />", {"--keep-pages"}, kListPages + site_.pages, kNone, ""},
+        {"&nbsp;<br />", {}, kListPages, 1, recut},
+        {"<br />", {}, kListPages, kNone, recut},
+        {"<br />", {}, kListPages, kNone, ""}}},
       {"pages not kept",
-       {{"<br />", {}, kListPages + site_.pages, false, ""},
-        {"&nbsp;<br />", {}, kListPages, false, note},
-        {"&nbsp;<br />", {}, kListPages, false, note},
-        {"&nbsp;<br />", {"--refresh", "15"}, kListPages + site_.pages, true, ""},
-        {"&nbsp;<br />", {}, kListPages, true, ""}}},
+       {{"<br />", {}, kListPages + site_.pages, kNone, ""},
+        {"&nbsp;<br />", {}, kListPages, kNone, note},
+        {"&nbsp;<br />", {}, kListPages, kNone, note},
+        // Chapters 11 to 15 (15 pages) fetched again have the new text.
+        {"&nbsp;<br />", {"--refresh", "5"}, kListPages + 15, 11, noteTen},
+        {"&nbsp;<br />", {}, kListPages, 11, noteTen},
+        {"&nbsp;<br />", {"--refresh", "15"}, kListPages + site_.pages, 1, ""},
+        {"&nbsp;<br />", {}, kListPages, 1, ""}}},
   };
   for (const auto& c : cases) {
     const std::string state = work_ + "/" + c.name;
@@ -217,7 +236,7 @@ TEST_F(PagedSiteTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRefetc
       args.insert(args.end(), step.extra.begin(), step.extra.end());
       const CliRun run = RunCli(args, work_);
       ASSERT_EQ(run.exitCode, 0) << run.err;
-      EXPECT_EQ(ReadFile(work_ + "/n.txt"), step.nbspText ? site_.expectedNbspBreak : site_.expected);
+      EXPECT_EQ(ReadFile(work_ + "/n.txt"), site_.Mixed(step.nbspFrom));
       EXPECT_EQ(RequestsSince(&seen), step.requests);
       if (step.err.empty()) {
         EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
