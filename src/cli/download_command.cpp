@@ -15,6 +15,7 @@
 #include "cli/page_follower.h"
 #include "cli/run_reporter.h"
 #include "cli/site_session.h"
+#include "cli/stored_rules.h"
 #include "download/chapter.h"
 #include "download/chapter_link_scanner.h"
 #include "download/chapter_store.h"
@@ -34,58 +35,6 @@ ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rul
   ChapterText text = CutChapter(pages.front(), rules);
   if (pages.size() > 1) {
     text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
-  }
-  return text;
-}
-
-// Escapes "\\", LF and CR so a value takes one line.
-std::string OneLine(std::string_view value) {
-  std::string line;
-  for (const char c : value) {
-    if (c == '\\') line += "\\\\";
-    else if (c == '\n') line += "\\n";
-    else if (c == '\r') line += "\\r";
-    else line += c;
-  }
-  return line;
-}
-
-std::string FromOneLine(std::string_view line) {
-  std::string value;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '\\' || i + 1 == line.size()) {
-      value += line[i];
-      continue;
-    }
-    const char c = line[++i];
-    value += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return value;
-}
-
-// Everything that shapes a chapter's stored text out of its pages, as one
-// text: one "key=value" line each, "\" and line ends in values escaped.
-std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
-                             const CliOptions& options) {
-  static const char* const kEncodings[] = {"rules", "utf-8", "gbk", "auto"};
-  const std::pair<const char*, std::string> values[] = {
-      {"form", TextFormName(options.format)},
-      {"encoding", kEncodings[static_cast<int>(options.encoding)]},
-      {"site encoding", rules.utf8 ? "utf-8" : "gbk"},
-      {"title start", rules.titleStart},
-      {"title end", rules.titleEnd},
-      {"body start", rules.bodyStart},
-      {"body end", rules.bodyEnd},
-      {"line break", rules.lineBreak},
-      {"chapter next start", paging.chapter.start},
-      {"chapter next end", paging.chapter.end},
-  };
-  std::string text;
-  for (const auto& [key, value] : values) {
-    text += key;
-    text += '=';
-    text += OneLine(value);
-    text += '\n';
   }
   return text;
 }
@@ -276,35 +225,6 @@ class ChapterCollector : public DownloadListener {
   size_t nextTold_ = 0;
   std::unordered_set<std::string> fetched_;
 };
-
-// The saved rules text holds the shaping rules, then one line per stored
-// chapter that still has the text of earlier rules (its pages not kept).
-constexpr char kOldText[] = "old text=";
-
-std::string SavedRulesText(const std::string& shaping, const std::vector<std::string>& stale) {
-  std::string text = shaping;
-  for (const std::string& address : stale) text += kOldText + OneLine(address) + "\n";
-  return text;
-}
-
-// Splits a saved rules text into the shaping rules and the addresses of
-// the chapters with an older text.
-std::string SplitSavedRules(const std::string& saved, std::vector<std::string>* stale) {
-  const std::string marker = std::string("\n") + kOldText;
-  size_t at = saved.find(marker);
-  if (at == std::string::npos) return saved;
-  const std::string shaping = saved.substr(0, at + 1);
-  for (++at; at < saved.size();) {
-    size_t end = saved.find('\n', at);
-    if (end == std::string::npos) end = saved.size();
-    const std::string_view line(saved.data() + at, end - at);
-    if (line.substr(0, marker.size() - 1) == kOldText) {
-      stale->push_back(FromOneLine(line.substr(marker.size() - 1)));
-    }
-    at = end + 1;
-  }
-  return shaping;
-}
 
 // The stored chapters of `addresses` (each once) without kept pages; with
 // `recut`, chapters whose pages were kept are cut again from them under
