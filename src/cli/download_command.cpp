@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "base/failure.h"
+#include "cli/chapter_collector.h"
 #include "cli/commands.h"
 #include "cli/novel_text.h"
 #include "cli/output_file.h"
@@ -20,7 +20,6 @@
 #include "download/chapter_link_scanner.h"
 #include "download/chapter_store.h"
 #include "download/epub_writer.h"
-#include "download/paged_chapter.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -28,16 +27,6 @@ namespace pagewick {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Title and body of a chapter made of `pages` (texts of one form): the
-// title of the first page, the bodies of all joined.
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
-  ChapterText text = CutChapter(pages.front(), rules);
-  if (pages.size() > 1) {
-    text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
-  }
-  return text;
-}
 
 // "1-3, 7, 9-12" for places in ascending order.
 std::string PlaceRanges(const std::vector<size_t>& places) {
@@ -52,179 +41,6 @@ std::string PlaceRanges(const std::vector<size_t>& places) {
   }
   return text;
 }
-
-// Turns pages into chapters of the store, one transaction each, as soon as
-// they arrive, whatever their order, so a run killed at any moment has lost
-// at most the pages in flight. A chapter over several pages waits for its
-// further pages, which FollowPending() fetches in waves: one page more of
-// every unfinished chapter per wave, all of a wave at once. The user hears
-// of the chapters in list order.
-class ChapterCollector : public DownloadListener {
- public:
-  // `urls` are the chapters to fetch, `places` their 1-based places in
-  // `list`.
-  ChapterCollector(const CliOptions& options, const SiteRules& rules, const PagingRules& paging,
-                   const std::vector<std::string>& list, const std::vector<std::string>& urls,
-                   const std::vector<size_t>& places, ChapterStore& store, RunReporter& reporter,
-                   RunSummary& summary)
-      : options_(options), rules_(rules), paging_(paging), list_(list), urls_(urls),
-        places_(places), store_(store), reporter_(reporter), summary_(summary) {}
-
-  void OnPage(size_t index, PageResult result) override {
-    if (!result.ok) {
-      Fail(index, result.failure);
-      return;
-    }
-    std::vector<std::string> pages = {ReadPage(result)};
-    result = PageResult();
-    if (!paging_.chapter.enabled()) {
-      Store(index, std::move(pages));
-      return;
-    }
-    // The next chapter's address and the list's end a chain that would run
-    // into them.
-    std::vector<std::string> stops = {rules_.listAddress};
-    if (places_[index] < list_.size()) stops.push_back(list_[places_[index]]);
-    Pending pending{PageChain(urls_[index], std::move(stops)), std::move(pages)};
-    if (Follow(pending)) {
-      Store(index, std::move(pending.pages));
-    } else {
-      pending_.emplace(index, std::move(pending));
-    }
-  }
-
-  void OnRetry(size_t index, int attempt, std::chrono::milliseconds wait,
-               const std::string& reason) override {
-    reporter_.Retry(places_[index], Shown(urls_[index]), attempt, wait, reason);
-  }
-
-  // Fetches the further pages of the chapters that have them. Returns false
-  // when `cancel` ended it (unfinished chapters are dropped).
-  bool FollowPending(CurlClient& client, const std::atomic<bool>& cancel) {
-    while (!pending_.empty()) {
-      Wave wave(*this);
-      for (const auto& [index, pending] : pending_) {
-        wave.indexes.push_back(index);
-        wave.urls.push_back(pending.chain.wanted());
-      }
-      DownloadPolicy policy = options_.policy;
-      policy.inListOrder = false;
-      if (!DownloadPages(wave.urls, policy, client, wave, cancel)) return false;
-    }
-    return true;
-  }
-
-  // The addresses stored by this run.
-  const std::unordered_set<std::string>& fetched() const { return fetched_; }
-
-  // Reports the chapters still held back behind an unfinished one.
-  void ReportTheRest() { Report(true); }
-
- private:
-  // What became of a chapter, held until every chapter before it is told.
-  struct Outcome {
-    bool ok = false;
-    std::string text;  // the title (UTF-8) or the reason of the failure
-  };
-  struct Pending {
-    PageChain chain;
-    std::vector<std::string> pages;
-  };
-
-  // One further page of each unfinished chapter.
-  class Wave : public DownloadListener {
-   public:
-    explicit Wave(ChapterCollector& owner) : owner_(owner) {}
-    void OnPage(size_t k, PageResult result) override {
-      const size_t index = indexes[k];
-      auto pending = owner_.pending_.find(index);
-      if (!result.ok) {
-        owner_.Fail(index, Shown(urls[k]) + ": " + result.failure);
-        owner_.pending_.erase(pending);
-        return;
-      }
-      pending->second.pages.push_back(owner_.ReadPage(result));
-      if (owner_.Follow(pending->second)) {
-        owner_.Store(index, std::move(pending->second.pages));
-        owner_.pending_.erase(pending);
-      }
-    }
-    void OnRetry(size_t k, int attempt, std::chrono::milliseconds wait,
-                 const std::string& reason) override {
-      owner_.reporter_.Retry(owner_.places_[indexes[k]], Shown(urls[k]), attempt, wait, reason);
-    }
-    std::vector<size_t> indexes;
-    std::vector<std::string> urls;
-
-   private:
-    ChapterCollector& owner_;
-  };
-
-  std::string ReadPage(const PageResult& result) const {
-    return PageText(result.body, EncodingFor(options_.encoding, rules_.utf8, result),
-                    options_.format);
-  }
-
-  // Takes the last page of `pending`; true when its chain has ended.
-  bool Follow(Pending& pending) const {
-    return pending.chain
-        .Follow(pending.pages.back(), rules_.chapterPrefix, paging_.chapter.start,
-                paging_.chapter.end)
-        .empty();
-  }
-
-  void Fail(size_t index, const std::string& reason) {
-    outcomes_[index] = Outcome{false, reason};
-    Report(false);
-  }
-
-  // Tells the outcomes in list order: those of an unbroken run from the
-  // first untold chapter on, or with `all` every one held.
-  void Report(bool all) {
-    for (auto it = outcomes_.begin(); it != outcomes_.end() && (all || it->first == nextTold_);
-         it = outcomes_.erase(it)) {
-      nextTold_ = it->first + 1;
-      const size_t place = places_[it->first];
-      const std::string url = Shown(urls_[it->first]);
-      if (it->second.ok) {
-        reporter_.Chapter(place, url, it->second.text);
-      } else {
-        summary_.failed.push_back({place, url, it->second.text});
-        reporter_.Failure(place, url, it->second.text);
-      }
-    }
-  }
-
-  void Store(size_t index, std::vector<std::string> pages) {
-    StoredChapter chapter;
-    chapter.place = static_cast<int64_t>(places_[index]);
-    chapter.address = urls_[index];
-    ChapterText text = CutPages(pages, rules_);
-    chapter.title = std::move(text.title);
-    chapter.body = std::move(text.body);
-    chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
-    if (options_.keepPages) chapter.pages = std::move(pages);
-    store_.Put(chapter);
-    fetched_.insert(chapter.address);
-    ++summary_.fetched;
-    outcomes_[index] = Outcome{true, TextToUtf8(chapter.title, options_.format)};
-    Report(false);
-  }
-
-  const CliOptions& options_;
-  const SiteRules& rules_;
-  const PagingRules& paging_;
-  const std::vector<std::string>& list_;
-  const std::vector<std::string>& urls_;
-  const std::vector<size_t>& places_;
-  ChapterStore& store_;
-  RunReporter& reporter_;
-  RunSummary& summary_;
-  std::map<size_t, Pending> pending_;  // by index, so a wave goes in list order
-  std::map<size_t, Outcome> outcomes_;
-  size_t nextTold_ = 0;
-  std::unordered_set<std::string> fetched_;
-};
 
 // The stored chapters of `addresses` (each once) without kept pages; with
 // `recut`, chapters whose pages were kept are cut again from them under
