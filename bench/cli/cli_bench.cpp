@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "delayed_site.h"
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "fetch/page_fetcher.h"
@@ -36,42 +37,6 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The delaying server, stopped by its pid when this goes.
-class DelayedSite {
- public:
-  DelayedSite(const std::string& root, int delayMs) {
-    int out[2];
-    if (::pipe(out) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string script = PAGEWICK_BENCH_DIR "/delayed_site.py";
-    std::string delay = std::to_string(delayMs);
-    std::string rootCopy = root;
-    std::string python = "python3";
-    char* argv[] = {python.data(), script.data(), rootCopy.data(), delay.data(), nullptr};
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char buffer[32] = {};
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer - 1);
-    ::close(out[0]);
-    port_ = n > 0 ? std::atoi(buffer) : 0;
-    if (port_ == 0) std::abort();
-  }
-  ~DelayedSite() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 struct ChildRun {
   double seconds = -1;
@@ -110,8 +75,12 @@ std::string WriteRules(const std::string& folder, const DelayedSite& site) {
 ChildRun RunCliOn(const std::string& folder, const DelayedSite& site, int jobs,
                   const std::string& expected) {
   const std::string out = folder + "/out.txt";
+  // A store of its own for every run: an earlier run's chapters would
+  // otherwise be taken from it and nothing fetched.
+  const std::string state = folder + "/state.sqlite";
+  std::system(("rm -f '" + state + "' '" + state + "-wal' '" + state + "-shm'").c_str());
   ChildRun run = RunChild({PAGEWICK_CLI_PATH, "download", "--rules", WriteRules(folder, site), "-o",
-                           out, "-j", std::to_string(jobs), "--quiet"});
+                           out, "-j", std::to_string(jobs), "--quiet", "--state", state});
   std::ifstream in(out, std::ios::binary);
   const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (run.exitCode != 0 || got != expected) run.seconds = -1;

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Serves the files below ROOT on 127.0.0.1 over HTTP/1.1 with keep-alive,
 answering every request only after DELAY_MS milliseconds, as a distant site
-would. Prints the port it listens on, then serves until killed."""
+would. Prints the port it listens on, then serves until killed. With a
+third argument LOG, appends the path of every request to that file, one a
+line, as it arrives."""
 import asyncio
 import os
 import sys
 
 ROOT = os.path.realpath(sys.argv[1])
 DELAY = int(sys.argv[2]) / 1000.0
+LOG = open(sys.argv[3], "a", buffering=1) if len(sys.argv) > 3 else None
 
 
 async def serve(reader, writer):
@@ -16,6 +19,8 @@ async def serve(reader, writer):
             head = await reader.readuntil(b"\r\n\r\n")
             target = head.split(b" ", 2)[1].decode("latin-1").split("?")[0]
             keep = b"connection: close" not in head.lower()
+            if LOG:
+                LOG.write(target + "\n")
             path = os.path.realpath(os.path.join(ROOT, target.lstrip("/")))
             if DELAY:
                 await asyncio.sleep(DELAY)

@@ -3,7 +3,9 @@
 #include "base/failure.h"
 #include "cli/commands.h"
 #include "download/chapter_link_report.h"
+#include "cli/page_follower.h"
 #include "cli/site_session.h"
+#include "download/paged_chapter.h"
 #include "download/chapter.h"
 #include "fetch/text_encoding.h"
 #include "rules/markers.h"
@@ -71,14 +73,25 @@ std::vector<std::string> FirstLines(const std::string& gbk, size_t count, size_t
   return lines;
 }
 
+// "<label>: N (<why the chain ended>)" and the pages' addresses.
+void PrintFollowed(std::FILE* out, const char* label, const PageChain& chain) {
+  const std::vector<std::string>& addresses = chain.addresses();
+  std::fprintf(out, "%s: %zu (%s)\n", label, addresses.size(), ChainEndText(chain.end()));
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    std::fprintf(out, "    page %zu %s\n", i + 1, Shown(addresses[i]).c_str());
+  }
+}
+
 }  // namespace
 
 int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
              std::FILE* err) {
   SiteRules rules;
+  PagingRules paging;
   std::unique_ptr<CurlClient> client;
   try {
     rules = LoadRules(options);
+    paging = LoadPagingRules(options);
     client = std::make_unique<CurlClient>(options.http);
   } catch (const Failure& failure) {
     std::fprintf(err, "pagewick-cli: %s\n", failure.message().c_str());
@@ -103,8 +116,21 @@ int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted, st
                  other == SiteEncoding::kUtf8 ? "utf-8" : "gbk");
   }
 
+  std::vector<std::string> listPages = {PageToGbk(list, listEncoding)};
+  if (paging.list.enabled()) {
+    PageChain chain(rules.listAddress, {});
+    const std::string failure = FollowChain(*client, options, rules, paging.list,
+                                            OutputFormat::kTxt, &chain, &listPages, interrupted);
+    if (interrupted.load()) return kExitInterrupted;
+    PrintFollowed(out, "List pages followed", chain);
+    if (!failure.empty()) {
+      std::fprintf(out, "  could not be fetched: %s\n", failure.c_str());
+      return kExitListFailed;
+    }
+  }
+
   // Step 2: the list region.
-  const std::string region = TextBetween(PageToGbk(list, listEncoding), rules.listStart, rules.listEnd);
+  const std::string region = JoinListRegions(listPages, rules.listStart, rules.listEnd);
   std::fprintf(out, "List region: %zu bytes\n", region.size());
 
   // Step 3: the chapter links.
@@ -144,9 +170,26 @@ int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted, st
     return kExitSomeFailed;
   }
   const SiteEncoding pageEncoding = EncodingFor(options.encoding, rules.utf8, page);
-  const ChapterText chapter = CutChapter(PageToGbk(page, pageEncoding), rules);
+  std::vector<std::string> pages = {PageToGbk(page, pageEncoding)};
   std::fprintf(out, "  status %ld, %zu bytes, encoding %s\n", page.status, page.body.size(),
                EncodingName(pageEncoding));
+  if (paging.chapter.enabled()) {
+    std::vector<std::string> stops = {rules.listAddress};
+    if (sample < count) stops.push_back(links.addresses[sample]);
+    PageChain chain(address, std::move(stops));
+    const std::string failure = FollowChain(*client, options, rules, paging.chapter,
+                                            OutputFormat::kTxt, &chain, &pages, interrupted);
+    if (interrupted.load()) return kExitInterrupted;
+    PrintFollowed(out, "  chapter pages followed", chain);
+    if (!failure.empty()) {
+      std::fprintf(out, "  could not be fetched: %s\nFAILED\n", failure.c_str());
+      return kExitSomeFailed;
+    }
+  }
+  ChapterText chapter = CutChapter(pages.front(), rules);
+  if (pages.size() > 1) {
+    chapter.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
+  }
   std::fprintf(out, "  title: %s\n", Shown(chapter.title).c_str());
   size_t totalLines = 0;
   const std::vector<std::string> lines = FirstLines(chapter.body, kBodyLinesShown, &totalLines);

@@ -69,11 +69,20 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* download = app.add_subcommand("download", "download every chapter into one file");
   AddCommonOptions(download, options, &raw);
   download->add_option("-o,--output", options->outputFile,
-                       "file to write (default: ./<novel name>.txt)");
+                       "file to write (default: ./<novel name>.txt, .epub for epub)");
   download->add_option("-j,--jobs", raw.parallel, "pages in flight at once")
       ->check(CLI::Range(1, 64));
-  download->add_option("--format", raw.format, "txt (GBK, as the window writes) or txt-utf8")
-      ->check(CLI::IsMember({"txt", "txt-utf8"}, CLI::ignore_case));
+  download->add_option("--state", options->stateFile,
+                       "chapter store of this novel (default: one per list address under "
+                       "$XDG_STATE_HOME/pagewick/)");
+  download->add_option("--refresh", options->refresh,
+                       "fetch the last N listed chapters again")
+      ->check(CLI::NonNegativeNumber);
+  download->add_flag("--fresh", options->fresh, "fetch every chapter again, whatever is stored");
+  download->add_flag("--keep-pages", options->keepPages,
+                     "store the pages of each chapter, so changed rules can cut them again");
+  download->add_option("--format", raw.format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
+      ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
 
   try {
     app.parse(argc, argv);
@@ -92,8 +101,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {"gbk", EncodingChoice::kGbk},
       {"auto", EncodingChoice::kAuto}};
   options->encoding = encodings.at(CLI::detail::to_lower(raw.encoding));
-  options->format = CLI::detail::to_lower(raw.format) == "txt-utf8" ? OutputFormat::kTxtUtf8
-                                                                     : OutputFormat::kTxt;
+  static const std::map<std::string, OutputFormat> formats = {
+      {"txt", OutputFormat::kTxt},
+      {"txt-utf8", OutputFormat::kTxtUtf8},
+      {"epub", OutputFormat::kEpub}};
+  options->format = formats.at(CLI::detail::to_lower(raw.format));
   options->policy.parallel = static_cast<size_t>(raw.parallel);
   options->policy.delay = std::chrono::milliseconds(raw.delayMs);
   options->policy.backoff = std::chrono::milliseconds(raw.backoffMs);

@@ -12,14 +12,18 @@
 namespace pagewick {
 
 enum class CliCommand { kCheck, kDownload };
-enum class OutputFormat { kTxt, kTxtUtf8 };
+enum class OutputFormat { kTxt, kTxtUtf8, kEpub };
 // kRules: the site encoding stored in the rules file.
 enum class EncodingChoice { kRules, kUtf8, kGbk, kAuto };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
   std::string rulesFile;   // "" = the window's setup.ini
-  std::string outputFile;  // "" = ./<novel name>.txt
+  std::string outputFile;  // "" = ./<novel name>.txt (.epub for epub)
+  std::string stateFile;   // "" = DefaultChapterStorePath(list address)
+  size_t refresh = 0;      // fetch the last N listed chapters again
+  bool fresh = false;      // fetch every chapter again, whatever is stored
+  bool keepPages = false;  // store the pages each chapter was made of
   OutputFormat format = OutputFormat::kTxt;
   EncodingChoice encoding = EncodingChoice::kRules;
   bool json = false;

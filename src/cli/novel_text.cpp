@@ -27,25 +27,35 @@ std::string PageToGb18030(std::string_view page, SiteEncoding encoding) {
 
 }  // namespace
 
+std::string PageText(std::string_view page, SiteEncoding encoding, OutputFormat format) {
+  if (format == OutputFormat::kTxtUtf8) return PageToGb18030(page, encoding);
+  return encoding == SiteEncoding::kUtf8 ? Utf8ToSystemText(page) : std::string(page);
+}
+
+const char* TextFormName(OutputFormat format) {
+  return format == OutputFormat::kTxtUtf8 ? "gb18030" : "gbk";
+}
+
+std::string TextToUtf8(std::string_view text, OutputFormat format) {
+  return format == OutputFormat::kTxtUtf8 ? Gb18030ToUtf8(text) : GbkToUtf8(text);
+}
+
+std::string FileBytesOf(std::string text, OutputFormat format) {
+  if (format != OutputFormat::kTxtUtf8) return text;
+  return WithLfLineEnds(Gb18030ToUtf8(text));
+}
+
 std::string NovelText::AppendPage(std::string_view page, SiteEncoding encoding,
                                   const SiteRules& rules) {
-  if (format_ == OutputFormat::kTxtUtf8) {
-    const ChapterText chapter = CutChapter(PageToGb18030(page, encoding), rules);
-    AppendChapter(&text_, chapter);
-    return Gb18030ToUtf8(chapter.title);
-  }
-  const std::string gbk =
-      encoding == SiteEncoding::kUtf8 ? Utf8ToSystemText(page) : std::string(page);
-  const ChapterText chapter = CutChapter(gbk, rules);
+  const ChapterText chapter = CutChapter(PageText(page, encoding, format_), rules);
   AppendChapter(&text_, chapter);
-  return GbkToUtf8(chapter.title);
+  return TextToUtf8(chapter.title, format_);
 }
 
 std::string NovelText::TakeFileBytes() {
   std::string text = std::move(text_);
   text_.clear();
-  if (format_ == OutputFormat::kTxt) return text;
-  return WithLfLineEnds(Gb18030ToUtf8(text));
+  return FileBytesOf(std::move(text), format_);
 }
 
 std::string WithLfLineEnds(std::string_view text) {

@@ -6,10 +6,26 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
+#include "download/chapter.h"
 #include "fetch/charset_sniffer.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
+
+// The page (as it came from the site, read in `encoding`) as the text the
+// rules work on for `format`: GBK for txt and epub (for a UTF-8 page exactly
+// what the window makes of it), GB18030 for txt-utf8 (see novel_text.cpp).
+std::string PageText(std::string_view page, SiteEncoding encoding, OutputFormat format);
+
+// The name of the text form of `format`: "gbk" or "gb18030".
+const char* TextFormName(OutputFormat format);
+
+// Text of the form of `format` (see PageText) shown as UTF-8.
+std::string TextToUtf8(std::string_view text, OutputFormat format);
+
+// The file bytes of a novel text (title, LF CR, body per chapter) of the
+// form of `format`, for txt and txt-utf8 as TakeFileBytes() describes.
+std::string FileBytesOf(std::string text, OutputFormat format);
 
 class NovelText {
  public:

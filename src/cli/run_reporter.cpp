@@ -16,12 +16,17 @@ void PrintSummary(std::FILE* err, const RunSummary& s) {
   if (s.interrupted) std::fprintf(err, " (interrupted: incomplete)");
   if (!s.output.empty()) std::fprintf(err, " written to %s", s.output.c_str());
   std::fprintf(err, " in %.1f s\n", s.elapsed.count() / 1000.0);
+  if (s.total > 0) {
+    std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", s.fresh, s.fetched,
+                 s.stored);
+  }
   if (!s.failed.empty()) {
     std::fprintf(err, "%zu chapters failed:\n", s.failed.size());
     for (const FailedChapter& f : s.failed) {
       std::fprintf(err, "  %zu %s: %s\n", f.number, f.url.c_str(), f.reason.c_str());
     }
   }
+  for (const std::string& note : s.notes) std::fprintf(err, "note: %s\n", note.c_str());
   if (!s.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", s.error.c_str());
   std::fflush(err);
 }
@@ -127,10 +132,12 @@ class JsonReporter : public RunReporter {
       failed.push_back({{"number", f.number}, {"url", f.url}, {"reason", f.reason}});
     }
     nlohmann::json done = {{"event", "done"},       {"chapters", s.total},
-                           {"written", s.done},     {"failed", failed},
+                           {"written", s.done}, {"new", s.fresh}, {"fetched", s.fetched},
+                           {"from_store", s.stored},     {"failed", failed},
                            {"interrupted", s.interrupted}, {"output", s.output},
                            {"exit_code", s.exitCode}, {"elapsed_ms", s.elapsed.count()}};
     if (!s.error.empty()) done["error"] = s.error;
+    if (!s.notes.empty()) done["notes"] = s.notes;
     Emit(done);
   }
 

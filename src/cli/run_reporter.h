@@ -22,10 +22,14 @@ struct FailedChapter {
 struct RunSummary {
   size_t total = 0;      // chapters in the list
   size_t done = 0;       // chapters in the file
+  size_t fetched = 0;    // chapters fetched by this run
+  size_t fresh = 0;      // chapters the store had never held
+  size_t stored = 0;     // chapters in the file taken from the store
   std::vector<FailedChapter> failed;
   bool interrupted = false;  // Ctrl+C: the chapters after `done` are missing
   std::string output;        // the file written, "" when none
   std::string error;         // why the run ended early (list page, rules, file)
+  std::vector<std::string> notes;  // what the user should know about the text
   int exitCode = 0;
   std::chrono::milliseconds elapsed{0};
 };

@@ -17,13 +17,23 @@ std::string DefaultRulesFile() {
   return home.shippedSettings.empty() ? home.settingsFile : home.shippedSettings;
 }
 
-SiteRules LoadRules(const CliOptions& options) {
+namespace {
+
+std::string RulesPath(const CliOptions& options) {
   const std::string path = options.rulesFile.empty() ? DefaultRulesFile() : options.rulesFile;
   struct stat info;
   if (!options.rulesFile.empty() && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
     throw Failure("the rules file " + path + " does not exist");
   }
-  return ReadSiteRules(IniFile(path));
+  return path;
+}
+
+}  // namespace
+
+SiteRules LoadRules(const CliOptions& options) { return ReadSiteRules(IniFile(RulesPath(options))); }
+
+PagingRules LoadPagingRules(const CliOptions& options) {
+  return ReadPagingRules(IniFile(RulesPath(options)));
 }
 
 SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, const PageResult& page) {

@@ -11,6 +11,7 @@
 #include "download/parallel_download.h"
 #include "fetch/charset_sniffer.h"
 #include "fetch/curl_client.h"
+#include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
@@ -23,6 +24,10 @@ std::string DefaultRulesFile();
 // exist; a missing default file gives the window's defaults, as the window's
 // first start does.
 SiteRules LoadRules(const CliOptions& options);
+
+// The rules for chapters and lists over several pages from the same file
+// as LoadRules (none when it has no such section). Raises as LoadRules.
+PagingRules LoadPagingRules(const CliOptions& options);
 
 // The encoding a page is read in under `choice`.
 SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, const PageResult& page);

@@ -74,7 +74,8 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
 
   std::deque<Waiting> retries;  // ordered by readyAt
   size_t nextFresh = 0;         // first page never tried
-  size_t nextReport = 0;        // first page not reported yet
+  size_t nextReport = 0;        // first page not reported yet (in list order)
+  size_t reported = 0;          // pages reported
   std::map<size_t, PageResult> finished;
   std::map<uint64_t, Waiting> inFlight;  // by transfer id
   std::map<std::string, Clock::time_point> hostFree;  // earliest next start per host
@@ -85,7 +86,7 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
     return *when <= now;
   };
 
-  while (nextReport < urls.size()) {
+  while (reported < urls.size()) {
     if (cancel.load()) {
       client.AbortAll();
       return false;
@@ -97,7 +98,8 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
       std::optional<Waiting> next;
       if (!retries.empty() && retries.front().readyAt <= now) {
         next = retries.front();
-      } else if (nextFresh < urls.size() && nextFresh < nextReport + LookAhead(policy)) {
+      } else if (nextFresh < urls.size() &&
+                 (!policy.inListOrder || nextFresh < nextReport + LookAhead(policy))) {
         next = Waiting{nextFresh, 0, now};
       } else {
         if (!retries.empty()) wakeAt = std::min(wakeAt, retries.front().readyAt);
@@ -143,10 +145,17 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
         result.body = std::move(reply.body);
         result.contentType = std::move(reply.contentType);
       }
+      if (!policy.inListOrder) {
+        ++reported;
+        listener.OnPage(page.index, std::move(result));
+        if (cancel.load()) break;
+        continue;
+      }
       finished.emplace(page.index, std::move(result));
     }
     for (auto it = finished.begin(); it != finished.end() && it->first == nextReport;
          it = finished.erase(it)) {
+      ++reported;
       listener.OnPage(nextReport++, std::move(it->second));
       if (cancel.load()) break;
     }

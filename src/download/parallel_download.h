@@ -20,6 +20,7 @@ struct DownloadPolicy {
   std::chrono::milliseconds backoffCap{30000};  // longest computed wait
   std::chrono::milliseconds retryAfterCap{60000};  // longest Retry-After honoured
   unsigned seed = 0;                     // of the jitter; 0 takes a random one
+  bool inListOrder = true;               // false: each page reported as it finishes
 };
 
 struct PageResult {
@@ -37,7 +38,8 @@ class DownloadListener {
  public:
   virtual ~DownloadListener() = default;
   // Page `index` is finished, ok or failed after its last try. Called for
-  // index 0, 1, 2, ... in this order, whatever order the pages arrive in.
+  // index 0, 1, 2, ... in this order, whatever order the pages arrive in;
+  // with DownloadPolicy::inListOrder false, in the order they finish.
   virtual void OnPage(size_t index, PageResult result) = 0;
   // Try `attempt` (1 = the first) of page `index` failed for `reason`; the
   // next starts after `wait`.

@@ -36,8 +36,19 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // Each run gets a state folder of its own, so chapter stores of earlier
+  // runs (or of the user) never feed a test that did not ask for one.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string(*entry).rfind("XDG_STATE_HOME=", 0) != 0) environment.push_back(*entry);
+  }
+  environment.push_back("XDG_STATE_HOME=" + MakeTempFolder());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -87,10 +98,12 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string&
   std::vector<char*> argv = {program.data()};
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const std::string stateHome = MakeTempFolder();
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty");
   if (pid == 0) {
+    ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
     if (::chdir(workDir.c_str()) == 0) ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

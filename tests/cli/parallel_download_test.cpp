@@ -98,6 +98,29 @@ TEST(ParallelDownloadTest, PagesComeInListOrderWhateverOrderTheyArriveIn) {
                                                        "page 4", "page 5", "failed: HTTP 404"}));
 }
 
+TEST(ParallelDownloadTest, OutOfListOrderEachPageComesAsItFinishes) {
+  // The first pages answer last; the missing one at once.
+  std::map<std::string, Route> routes;
+  for (int n = 0; n < 6; ++n) {
+    routes["/" + std::to_string(n)] = {HttpResponse("page " + std::to_string(n)),
+                                       milliseconds(60 * (6 - n))};
+  }
+  ScriptedServer server(routes);
+  std::vector<std::string> urls;
+  for (int n = 0; n < 6; ++n) urls.push_back(server.Url("/" + std::to_string(n)));
+  urls.push_back(server.Url("/missing"));
+  CurlClient client(HttpOptions{});
+  DownloadPolicy policy;
+  policy.parallel = 7;
+  policy.inListOrder = false;
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages(urls, policy, client, recorder, cancel));
+  EXPECT_EQ(recorder.order, (std::vector<size_t>{6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(recorder.bodies, (std::vector<std::string>{"failed: HTTP 404", "page 5", "page 4",
+                                                       "page 3", "page 2", "page 1", "page 0"}));
+}
+
 TEST(ParallelDownloadTest, ACancelledRunReportsNothingMore) {
   ScriptedServer server(Script().Stall());
   CurlClient client(HttpOptions{});

@@ -1,0 +1,89 @@
+#include "cli/stored_rules.h"
+
+#include <string_view>
+#include <utility>
+
+#include "cli/novel_text.h"
+
+namespace pagewick {
+
+namespace {
+
+// Escapes "\\", LF and CR so a value takes one line.
+std::string OneLine(std::string_view value) {
+  std::string line;
+  for (const char c : value) {
+    if (c == '\\') line += "\\\\";
+    else if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  return line;
+}
+
+std::string FromOneLine(std::string_view line) {
+  std::string value;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      value += line[i];
+      continue;
+    }
+    const char c = line[++i];
+    value += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return value;
+}
+
+constexpr char kOldText[] = "old text=";
+
+}  // namespace
+
+std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
+                             const CliOptions& options) {
+  static const char* const kEncodings[] = {"rules", "utf-8", "gbk", "auto"};
+  const std::pair<const char*, std::string> values[] = {
+      {"form", TextFormName(options.format)},
+      {"encoding", kEncodings[static_cast<int>(options.encoding)]},
+      {"site encoding", rules.utf8 ? "utf-8" : "gbk"},
+      {"title start", rules.titleStart},
+      {"title end", rules.titleEnd},
+      {"body start", rules.bodyStart},
+      {"body end", rules.bodyEnd},
+      {"line break", rules.lineBreak},
+      {"chapter next start", paging.chapter.start},
+      {"chapter next end", paging.chapter.end},
+  };
+  std::string text;
+  for (const auto& [key, value] : values) {
+    text += key;
+    text += '=';
+    text += OneLine(value);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string SavedRulesText(const std::string& shaping, const std::vector<std::string>& stale) {
+  std::string text = shaping;
+  for (const std::string& address : stale) text += kOldText + OneLine(address) + "\n";
+  return text;
+}
+
+std::string SplitSavedRules(const std::string& saved, std::vector<std::string>* stale) {
+  const std::string marker = std::string("\n") + kOldText;
+  size_t at = saved.find(marker);
+  if (at == std::string::npos) return saved;
+  const std::string shaping = saved.substr(0, at + 1);
+  for (++at; at < saved.size();) {
+    size_t end = saved.find('\n', at);
+    if (end == std::string::npos) end = saved.size();
+    const std::string_view line(saved.data() + at, end - at);
+    if (line.substr(0, marker.size() - 1) == kOldText) {
+      stale->push_back(FromOneLine(line.substr(marker.size() - 1)));
+    }
+    at = end + 1;
+  }
+  return shaping;
+}
+
+}  // namespace pagewick

@@ -1,0 +1,35 @@
+// The rules text a chapter store keeps: what shaped its chapters' text,
+// and which stored chapters still have the text of earlier rules.
+#ifndef PAGEWICK_CLI_STORED_RULES_H_
+#define PAGEWICK_CLI_STORED_RULES_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "settings/paging_rules.h"
+#include "settings/site_rules.h"
+
+namespace pagewick {
+
+// Everything that shapes a chapter's stored text out of its pages, as one
+// text: one "key=value" line each for the text form of `options.format`,
+// the encodings, the title and body markers, the line-break marker and the
+// chapter's next-page markers; "\", LF and CR in values escaped. It begins
+// with "form=gbk\n" or "form=gb18030\n". Markers of the list and of the
+// chapter links are not in it: they choose chapters, not their text.
+std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
+                             const CliOptions& options);
+
+// The text to save: `shaping`, then one "old text=<address>" line for each
+// of `stale`, the stored chapters that still have an earlier text.
+std::string SavedRulesText(const std::string& shaping, const std::vector<std::string>& stale);
+
+// The inverse of SavedRulesText: returns the shaping rules and appends the
+// stale addresses to *stale. A text without such lines (an older or foreign
+// one included) is returned whole. Never fails.
+std::string SplitSavedRules(const std::string& saved, std::vector<std::string>* stale);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_CLI_STORED_RULES_H_

@@ -1,0 +1,253 @@
+// pagewick-cli download with its chapter store against a private nginx whose
+// folder the test changes between runs: updates fetch only new chapters,
+// a run killed with SIGKILL resumes, a busy store is refused. Pages fetched
+// are counted from nginx's access log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_process.h"
+#include "cli/tls_nginx.h"
+#include "download/chapter_store.h"
+#include "settings/ini_file.h"
+#include "settings/site_rules.h"
+#include "support/novel_site.h"
+
+namespace pagewick {
+namespace {
+
+// The list page of `site` without the link of chapter `number`.
+std::string ListWithout(const NovelSite& site, int number) {
+  const std::string link = "<li><a href=\"/book/" + std::to_string(number) + ".html\">";
+  std::string list = site.list_page;
+  const size_t at = list.find(link);
+  list.erase(at, list.find("\r\n", at) + 2 - at);
+  return list;
+}
+
+// Runs Debian's epubcheck on `path`: "" when it reports no error and no
+// warning, else its report. Sets *skipped when it is not installed.
+std::string EpubCheck(const std::string& path, bool* skipped) {
+  const std::string program = "/usr/bin/epubcheck";
+  *skipped = ::access(program.c_str(), R_OK) != 0;
+  if (*skipped) return "";
+  // The program is a link to a jar, which runs directly only where
+  // binfmt_misc knows jars.
+  char real[PATH_MAX];
+  std::string command = "'" + program + "'";
+  if (::realpath(program.c_str(), real) != nullptr) {
+    command = std::string("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar '") + real + "'";
+  }
+  const std::string report = path + ".report";
+  const int status = std::system((command + " '" + path + "' > '" + report + "' 2>&1").c_str());
+  const std::string text = ReadFile(report);
+  const bool clean = status == 0 && text.find("No errors or warnings detected") != std::string::npos &&
+                     text.find("WARNING") == std::string::npos &&
+                     text.find("ERROR") == std::string::npos;
+  return clean ? "" : "exit status " + std::to_string(status) + "\n" + text;
+}
+
+class FollowSerialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder();
+    ASSERT_EQ(::system(("mkdir -p " + root_ + "/book").c_str()), 0);
+    nginx_ = std::make_unique<TlsNginx>(root_);
+    work_ = MakeTempFolder();
+    state_ = work_ + "/novel.sqlite";
+    SiteRules rules = DefaultSiteRules();
+    rules.novelName = "n";
+    rules.utf8 = false;
+    rules.chapterPrefix = nginx_->HttpsUrl("");
+    rules.listAddress = nginx_->HttpsUrl("/book/index.html");
+    IniFile file(work_ + "/setup.ini");
+    WriteSiteRules(file, rules);
+    TakeRequests();
+  }
+
+  // Puts the list page and every chapter page of `site` in the served folder.
+  void Serve(const NovelSite& site, const std::string& listPage) {
+    WriteFile(root_ + "/book/index.html", listPage);
+    for (const NovelChapter& chapter : site.chapters) WriteFile(root_ + chapter.path, chapter.page);
+  }
+
+  CliRun Download(std::vector<std::string> extra = {},
+                  const std::function<void(pid_t, const std::string&)>& watch = {}) {
+    std::vector<std::string> args = {"download", "--rules", work_ + "/setup.ini", "-o", "n.txt",
+                                     "--state", state_, "--cacert", nginx_->caFile(), "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args, work_, std::chrono::seconds(60), watch);
+  }
+
+  // The pages requested since the last call: list pages and chapter pages.
+  struct Requests {
+    int list = 0;
+    int chapters = 0;
+  };
+  Requests TakeRequests() {
+    const std::string log = nginx_->AccessLog();
+    std::istringstream lines(log.substr(logSeen_));
+    logSeen_ = log.size();
+    Requests requests;
+    std::string line;
+    while (std::getline(lines, line)) {
+      (line.rfind("/book/index.html ", 0) == 0 ? requests.list : requests.chapters) += 1;
+    }
+    return requests;
+  }
+
+  static nlohmann::json DoneEvent(const CliRun& run) {
+    // The last line of the output.
+    const size_t end = run.out.find_last_not_of('\n');
+    if (end == std::string::npos) return nlohmann::json::object();
+    const size_t begin = run.out.rfind('\n', end);
+    const size_t from = begin == std::string::npos ? 0 : begin + 1;
+    const nlohmann::json event = nlohmann::json::parse(run.out.substr(from, end + 1 - from));
+    EXPECT_EQ(event["event"], "done");
+    return event;
+  }
+
+  std::string root_, work_, state_;
+  std::unique_ptr<TlsNginx> nginx_;
+  size_t logSeen_ = 0;
+};
+
+TEST_F(FollowSerialTest, AGrowingListFetchesOnlyWhatItLacks) {
+  const NovelSite grown = MakeNovelSite(40, 5);
+  const NovelSite first = MakeNovelSite(30, 5);
+  std::string withoutFive;
+  for (const NovelChapter& chapter : grown.chapters) {
+    if (chapter.path != "/book/5.html") withoutFive += chapter.expected;
+  }
+  struct {
+    const char* step;
+    const NovelSite* site;
+    std::string list;
+    std::vector<std::string> extra;
+    int chapterRequests;
+    int fresh;
+    std::string expected;
+  } steps[] = {
+      {"first run", &first, first.list_page, {}, 30, 30, first.ExpectedNovel()},
+      {"ten new chapters", &grown, grown.list_page, {}, 10, 10, grown.ExpectedNovel()},
+      {"nothing new", &grown, grown.list_page, {}, 0, 0, grown.ExpectedNovel()},
+      {"chapter 5 left the list", &grown, ListWithout(grown, 5), {}, 0, 0, withoutFive},
+      {"refresh the last 3", &grown, ListWithout(grown, 5), {"--refresh", "3"}, 3, 0, withoutFive},
+      {"chapter 5 is back", &grown, grown.list_page, {}, 0, 0, grown.ExpectedNovel()},
+      {"fresh", &grown, grown.list_page, {"--fresh"}, 40, 0, grown.ExpectedNovel()},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(*step.site, step.list);
+    const CliRun run = Download(step.extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(work_ + "/n.txt"), step.expected);
+    const Requests requests = TakeRequests();
+    EXPECT_EQ(requests.list, 1);
+    EXPECT_EQ(requests.chapters, step.chapterRequests);
+    const nlohmann::json done = DoneEvent(run);
+    EXPECT_EQ(done["new"], step.fresh) << run.out;
+    EXPECT_EQ(done["fetched"], step.chapterRequests) << run.out;
+  }
+}
+
+TEST_F(FollowSerialTest, TheSummaryLineSaysHowManyAreNew) {
+  const NovelSite grown = MakeNovelSite(12, 2);
+  Serve(MakeNovelSite(9, 2), MakeNovelSite(9, 2).list_page);
+  ASSERT_EQ(Download().exitCode, 0);
+  Serve(grown, grown.list_page);
+  std::vector<std::string> args = {"download", "--rules", work_ + "/setup.ini", "-o", "n.txt",
+                                   "--state", state_, "--cacert", nginx_->caFile(), "--quiet"};
+  const CliRun run = RunCli(args, work_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("12 of 12 chapters written to n.txt in "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\n3 new, 3 fetched, 9 from the chapter store\n"), std::string::npos)
+      << run.err;
+}
+
+TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
+  const int kChapters = 60;
+  const int kJobs = 3;
+  const NovelSite site = MakeNovelSite(kChapters, 8);
+  Serve(site, site.list_page);
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 3; ++round) {
+    const int killAfter = 1 + static_cast<int>(random() % (kChapters - 5));
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " chapter events");
+    ::unlink(state_.c_str());
+    ::unlink((state_ + "-wal").c_str());
+    ::unlink((state_ + "-shm").c_str());
+    ::unlink((work_ + "/n.txt").c_str());
+    TakeRequests();
+    bool killed = false;
+    const CliRun first = Download({"-j", std::to_string(kJobs)}, [&](pid_t pid, const std::string& out) {
+      size_t events = 0;
+      for (size_t at = out.find("\"event\":\"chapter\""); at != std::string::npos;
+           at = out.find("\"event\":\"chapter\"", at + 1)) {
+        ++events;
+      }
+      if (!killed && events >= static_cast<size_t>(killAfter)) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    });
+    ASSERT_TRUE(killed) << first.out;
+    EXPECT_NE(first.exitCode, 0);
+    const CliRun second = Download({"-j", std::to_string(kJobs)});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(ReadFile(work_ + "/n.txt"), site.ExpectedNovel());
+    const Requests requests = TakeRequests();
+    EXPECT_EQ(requests.list, 2);
+    EXPECT_LE(requests.chapters, kChapters + kJobs);
+    EXPECT_GE(requests.chapters, kChapters);
+    EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), kChapters - killAfter);
+  }
+}
+
+TEST_F(FollowSerialTest, ASecondRunOnABusyNovelIsTurnedAway) {
+  const NovelSite site = MakeNovelSite(5, 1);
+  Serve(site, site.list_page);
+  ChapterStore holder(state_, nginx_->HttpsUrl("/book/index.html"));
+  const CliRun run = Download();
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(DoneEvent(run)["error"],
+            "The chapter store " + state_ + " is busy: another run is working on this novel")
+      << run.out;
+  EXPECT_EQ(TakeRequests().chapters, 0);
+  EXPECT_NE(::access((work_ + "/n.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(FollowSerialTest, AnEpubIsBuiltFromTheStoreAndPassesEpubcheck) {
+  const NovelSite site = MakeNovelSite(12, 4);
+  Serve(site, site.list_page);
+  const std::vector<std::string> base = {"download", "--rules", work_ + "/setup.ini", "--state",
+                                         state_, "--cacert", nginx_->caFile(), "--quiet"};
+  ASSERT_EQ(RunCli(base, work_).exitCode, 0);
+  TakeRequests();
+  std::vector<std::string> epub = base;
+  epub.insert(epub.end(), {"--format", "epub"});
+  const CliRun run = RunCli(epub, work_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Every chapter came from the store; the book is named after the novel.
+  EXPECT_EQ(TakeRequests().chapters, 0);
+  EXPECT_NE(run.err.find("12 of 12 chapters written to ./n.epub in "), std::string::npos) << run.err;
+  const std::string book = ReadFile(work_ + "/n.epub");
+  EXPECT_EQ(book.substr(30, 28), "mimetypeapplication/epub+zip");
+  EXPECT_NE(book.find("OEBPS/c00012.xhtml"), std::string::npos);
+  EXPECT_EQ(book.find("OEBPS/c00013.xhtml"), std::string::npos);
+  bool skipped = false;
+  EXPECT_EQ(EpubCheck(work_ + "/n.epub", &skipped), "");
+  if (skipped) GTEST_SKIP() << "epubcheck is not installed; the book was not validated";
+}
+
+}  // namespace
+}  // namespace pagewick
