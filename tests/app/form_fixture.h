@@ -13,6 +13,7 @@
 
 #include "app/main.h"
 #include "base/text_codec.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 
@@ -38,11 +39,10 @@ class FormFixture : public ::testing::Test {
     return std::ifstream(Path(name)).good();
   }
   std::string ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(Path(name));
   }
   void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(Path(name), bytes);
   }
   static std::string Utf8ToGbkForTest(const std::string& utf8) { return Utf8ToGbk(utf8); }
 

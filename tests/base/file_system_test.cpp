@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/file_size_limit.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -40,11 +41,10 @@ class FileSystemTest : public testing::Test {
   }
   std::string At(const std::string& name) const { return folder_ + "/" + name; }
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFileBytes(path, bytes);
   }
   static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(path);
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;

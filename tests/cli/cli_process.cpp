@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/file_bytes.h"
+
 extern char** environ;
 
 namespace pagewick {
@@ -156,8 +158,7 @@ std::string MakeTempFolder() {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadFileBytes(path);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -16,6 +16,7 @@
 #include "download/sqlite.h"
 #include "support/file_size_limit.h"
 #include "support/printable.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -51,11 +52,10 @@ class ChapterStoreTest : public ::testing::Test {
     std::system(("chmod -R u+w '" + folder_ + "'; rm -rf '" + folder_ + "'").c_str());
   }
   std::string Read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(path);
   }
   void Write(const std::string& path, const std::string& bytes) const {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileBytes(path, bytes);
   }
   // The failure text of opening `path` for `list`, "<opened>" when it opens.
   static std::string OpenFailure(const std::string& path, const std::string& list) {

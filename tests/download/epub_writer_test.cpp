@@ -16,6 +16,7 @@
 #include "base/failure.h"
 #include "download/zip_archive.h"
 #include "support/printable.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -88,8 +89,7 @@ class EpubWriterTest : public ::testing::Test {
     std::system(("chmod -R u+w '" + folder_ + "'; rm -rf '" + folder_ + "'").c_str());
   }
   std::string Read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(path);
   }
   static EpubMetadata Metadata(std::string title) {
     EpubMetadata metadata;

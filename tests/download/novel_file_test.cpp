@@ -15,6 +15,7 @@
 #include "support/failing_file_system.h"
 #include "support/file_size_limit.h"
 #include "support/printable.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -29,8 +30,7 @@ class NovelFileTest : public ::testing::Test {
     std::system(("chmod -R u+w '" + folder_ + "'; rm -rf '" + folder_ + "'").c_str());
   }
   std::string Read(const std::string& disk) {
-    std::ifstream in(disk, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(disk);
   }
   std::string FailureOf(const NovelFilePath& path, std::string_view content) {
     try {

@@ -21,6 +21,7 @@
 #include "base/failure.h"
 #include "fetch/resolver.h"
 #include "support/nginx_server.h"
+#include "support/stalled_listener.h"
 #include "support/scripted_server.h"
 
 namespace pagewick {
@@ -355,33 +356,15 @@ TEST(PageFetcherTest, InterruptEndsNestedFetchesButNotLaterOnes) {
 // A listener whose backlog is full drops further connection requests, so a
 // connect to it waits.
 TEST(PageFetcherTest, InterruptEndsAConnectAttempt) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), size));
-  ASSERT_EQ(0, listen(listener, 0));
-  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size));
-  std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
-  }
-  pollfd probe{fillers.back(), POLLOUT, 0};
-  const bool waits = poll(&probe, 1, 200) == 0;
+  StalledListener stalled;
+  if (!stalled.Stalls()) GTEST_SKIP() << "this network stack does not drop connection requests";
   int pumps = 0;
   PageFetcher* self = nullptr;
   PageFetcher fetcher([&] {
     if (++pumps == 2) self->Interrupt();
   });
   self = &fetcher;
-  const std::string outcome =
-      waits ? Outcome(fetcher, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/") : "";
-  for (int fd : fillers) close(fd);
-  close(listener);
-  if (!waits) GTEST_SKIP() << "this network stack does not drop connection requests";
-  EXPECT_EQ("INTERRUPTED", outcome);
+  EXPECT_EQ("INTERRUPTED", Outcome(fetcher, stalled.Url()));
   EXPECT_EQ(2, pumps);
 }
 

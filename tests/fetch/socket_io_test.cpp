@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "support/stalled_listener.h"
 
 namespace pagewick {
 namespace {
@@ -44,33 +45,16 @@ TEST(SocketIoTest, ErrorMessagesUseWindowsSocketsCodes) {
 // A listener whose backlog is full drops further connection requests, so a
 // connect to it neither succeeds nor fails until the limit.
 TEST(SocketIoTest, ConnectGivesUpAtTheLimitAndPumpsMeanwhile) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), size));
-  ASSERT_EQ(0, listen(listener, 0));
-  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size));
-  std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    fillers.push_back(fd);
-    connect(fd, reinterpret_cast<sockaddr*>(&address), size);
-  }
+  StalledListener stalled;
   int pumps = 0;
   try {
-    ConnectIpv4(address.sin_addr.s_addr, ntohs(address.sin_port), [&] { ++pumps; },
+    ConnectIpv4(stalled.address(), stalled.port(), [&] { ++pumps; },
                 std::chrono::milliseconds(400));
-    for (int fd : fillers) close(fd);
-    close(listener);
     GTEST_SKIP() << "this network stack does not drop connection requests";
   } catch (const Failure& f) {
     EXPECT_EQ("Connect timed out.", f.message());
   }
   EXPECT_GE(pumps, 3);
-  for (int fd : fillers) close(fd);
-  close(listener);
 }
 
 }  // namespace

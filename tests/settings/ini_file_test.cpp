@@ -17,6 +17,7 @@
 #include "base/failure.h"
 #include "support/failing_file_system.h"
 #include "support/printable.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -40,12 +41,11 @@ class IniFileTest : public testing::Test {
   }
 
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFileBytes(path, bytes);
   }
 
   static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(path);
   }
 
   std::vector<std::string> Names() const {

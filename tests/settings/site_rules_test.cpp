@@ -14,6 +14,7 @@
 #include "support/default_setup_ini.h"
 #include "support/failing_file_system.h"
 #include "support/printable.h"
+#include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
@@ -32,10 +33,9 @@ class SiteRulesTest : public testing::Test {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
-  void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  void Put(const std::string& bytes) { WriteFileBytes(path_, bytes); }
   std::string Get() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(path_);
   }
 
   std::string folder_;
