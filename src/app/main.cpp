@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "download/download_run.h"
 #include "download/novel_file.h"
 #include "fetch/fetch_interrupted.h"
+#include "fetch/pump.h"
 #include "rules/markers.h"
 #include "rules/rule_steps.h"
 
@@ -27,7 +29,10 @@ class RunLog : public DownloadListener {
   explicit RunLog(StatusLog& log) : log_(log) {}
   void ScanStarted() override { log_.Log(Gbk("正在扫描章节目录...")); }
   void Chapter(int number, const std::string& title) override {
-    log_.Log(Gbk("当前第 ") + std::to_string(number) + Gbk(" 个章节:") + title);
+    // One line per chapter: the fixed parts are converted once.
+    static const std::string before = Gbk("当前第 ");
+    static const std::string after = Gbk(" 个章节:");
+    log_.Log(before + std::to_string(number) + after + title);
   }
   void Interrupted() override { log_.Log(Gbk("采集中断,请保存当前采集结果...")); }
   // The window ends the run itself: the text into `novel`, then the save.
@@ -112,7 +117,12 @@ void TForm1::ReportFailure(std::string_view message) {
 }
 
 void TForm1::PumpEvents() {
+  // A download pumps after every read of every chapter; events come far
+  // less often than that.
+  static QElapsedTimer last_run;
+  if (last_run.isValid() && last_run.elapsed() < kPumpPace.count()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  last_run.start();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

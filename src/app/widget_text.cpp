@@ -1,8 +1,8 @@
 #include "app/widget_text.h"
 
-#include <QByteArray>
 #include <QLineEdit>
-#include <QVariant>
+
+#include <unordered_map>
 
 #include "base/text_codec.h"
 
@@ -10,23 +10,26 @@ namespace pagewick {
 
 namespace {
 
-// Dynamic properties of an edit box: the bytes set from code and the text
-// they were shown as.
-constexpr char kBytesProperty[] = "pagewickBytes";
-constexpr char kShownProperty[] = "pagewickShown";
-// The last edited text read and its bytes.
-constexpr char kEditedBytesProperty[] = "pagewickEditedBytes";
-constexpr char kEditedShownProperty[] = "pagewickEditedShown";
+// What an edit box showed when its bytes were last set or read. A download
+// reads every box for every chapter; a table beside the boxes answers that
+// without converting or looking up properties by name.
+struct BoxBytes {
+  bool set = false;  // bytes given by SetEditBytes
+  QString shown;
+  std::string bytes;
+  bool edited = false;  // the last edited text read, and its bytes
+  QString edited_shown;
+  std::string edited_bytes;
+};
 
-// The bytes kept under `bytesName` when the box still shows what
-// `shownName` holds.
-bool KeptBytes(const QLineEdit* box, const QString& text, const char* shownName,
-               const char* bytesName, std::string* bytes) {
-  const QVariant shown = box->property(shownName);
-  if (!shown.isValid() || shown.toString() != text) return false;
-  const QByteArray kept = box->property(bytesName).toByteArray();
-  bytes->assign(kept.constData(), static_cast<size_t>(kept.size()));
-  return true;
+BoxBytes& KeptFor(const QLineEdit* box) {
+  static std::unordered_map<const QLineEdit*, BoxBytes> table;
+  auto [entry, added] = table.try_emplace(box);
+  if (added) {
+    // A later box may be made at the same address.
+    QObject::connect(box, &QObject::destroyed, [box] { table.erase(box); });
+  }
+  return entry->second;
 }
 
 }  // namespace
@@ -49,27 +52,23 @@ void SetEditBytes(QLineEdit* box, std::string_view gbk) {
   box->setText(text);
   // A box that had to change the text (a line break cut off) holds other
   // bytes now; those are read from its text.
-  const bool kept = box->text() == text;
-  box->setProperty(kShownProperty, kept ? QVariant(text) : QVariant());
-  box->setProperty(kBytesProperty,
-                   kept ? QVariant(QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size())))
-                        : QVariant());
+  BoxBytes& kept = KeptFor(box);
+  kept.set = box->text() == text;
+  kept.shown = kept.set ? text : QString();
+  kept.bytes = kept.set ? std::string(gbk) : std::string();
 }
 
 std::string EditBytes(const QLineEdit* box) {
   const QString text = box->text();
-  std::string bytes;
-  if (KeptBytes(box, text, kShownProperty, kBytesProperty, &bytes)) return bytes;
-  if (KeptBytes(box, text, kEditedShownProperty, kEditedBytesProperty, &bytes)) return bytes;
-  // A download reads every box for every chapter; converting an edited
-  // text once is enough. The same text always converts to the same bytes,
-  // so keeping them changes nothing the box shows or gives.
-  bytes = FromWidgetText(text);
-  auto* cache = const_cast<QLineEdit*>(box);
-  cache->setProperty(kEditedShownProperty, text);
-  cache->setProperty(kEditedBytesProperty,
-                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return bytes;
+  BoxBytes& kept = KeptFor(box);
+  if (kept.set && kept.shown == text) return kept.bytes;
+  if (kept.edited && kept.edited_shown == text) return kept.edited_bytes;
+  // The same text always converts to the same bytes, so keeping them
+  // changes nothing the box shows or gives.
+  kept.edited = true;
+  kept.edited_shown = text;
+  kept.edited_bytes = FromWidgetText(text);
+  return kept.edited_bytes;
 }
 
 QValidator::State SingleLineValidator::validate(QString& input, int& pos) const {

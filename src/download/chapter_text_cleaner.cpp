@@ -52,6 +52,8 @@ std::string CleanChapterText(std::string_view body,
       {"&quot;", "\""},
       {"&#183;", "\xA1\xA4"},  // ·
   };
+  // Every entity begins with "&"; most bodies have none left at all.
+  if (text.find('&') == std::string::npos) return text;
   for (const auto& row : kEntities) {
     // Most bodies hold few of these; skip the copy when an entity is absent.
     if (MarkerPos(row.entity, text) == 0) continue;

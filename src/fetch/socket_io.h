@@ -18,8 +18,12 @@
 namespace pagewick {
 
 inline constexpr std::chrono::milliseconds kConnectLimit{120000};
-inline constexpr std::chrono::milliseconds kConnectStep{125};
-inline constexpr std::chrono::milliseconds kReadWait{250};
+// The pump runs at most 125 ms apart while connecting and 250 ms apart while
+// data is awaited.
+inline constexpr std::chrono::milliseconds kConnectStep =
+    std::chrono::milliseconds{125} - kPumpPace;
+inline constexpr std::chrono::milliseconds kReadWait =
+    std::chrono::milliseconds{250} - kPumpPace;
 
 // The Windows Sockets code for a POSIX errno value; the errno value itself
 // when there is no counterpart.

@@ -11,27 +11,6 @@ namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-constexpr bool HasZeroByte(uint64_t x) {
-  return ((x - kOnes) & ~x & kHighBits) != 0;
-}
-
-// True when the eight bytes at `p` are all ASCII or all GBK lead bytes. From
-// a character boundary such a block ends on a boundary again: ASCII bytes
-// are characters of their own, and lead bytes pair up. Chinese text and
-// HTML markup are mostly made of such blocks, so the boundary cursor can
-// cross them eight bytes at a time.
-bool IsUniformBlock(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  const uint64_t high = x & kHighBits;
-  if (high == 0) return true;
-  return high == kHighBits && !HasZeroByte(x ^ kHighBits) &&  // no 0x80
-         !HasZeroByte(~x);                                      // no 0xFF
-}
-
 // The part of `s` that a search sees: the bytes before its first zero byte.
 std::string_view SearchedExtent(std::string_view s) {
   if (s.empty()) return s;  // its data() may be null, which memchr forbids
@@ -45,37 +24,34 @@ std::string_view SearchedExtent(std::string_view s) {
 // Both arguments are already cut to their searched extents; `marker` is not
 // empty.
 //
-// Chinese text is almost all lead bytes, so counting the lead-byte run
-// backwards from each candidate would be quadratic on a long run. Instead
-// one cursor walks forward over whole characters, from one candidate to the
-// next, and a candidate is on a boundary exactly when the cursor lands on
-// it. Walking a lead byte as a pair agrees with the run-parity rule: a byte
-// outside the lead set always ends a character, and the lead bytes after it
-// pair up.
+// A byte outside the lead set always ends a character, and lead-set bytes
+// after it pair up; so a candidate is on a boundary exactly when the run of
+// lead-set bytes just before it has even length. The run is counted back
+// only as far as the last known boundary (just behind the previous
+// candidate), so every byte is counted at most once however many candidates
+// a long Chinese run holds, and the text between candidates far apart is
+// never walked at all.
 size_t FindOnBoundary(std::string_view text, std::string_view marker) {
   const char* const base = text.data();
   const size_t size = text.size();
-  size_t from = 0;    // where the next candidate may start
-  size_t cursor = 0;  // a character boundary, never beyond the next candidate
+  size_t from = 0;      // where the next candidate may start
+  size_t boundary = 0;  // a character boundary, never beyond `from`
   while (from < size && size - from >= marker.size()) {
     // glibc's memmem runs in time linear in the haystack.
     const void* hit = memmem(base + from, size - from, marker.data(),
                              marker.size());
     if (hit == nullptr) return kNotFound;
     const size_t candidate = static_cast<const char*>(hit) - base;
-    while (cursor < candidate) {
-      if (candidate - cursor >= 8 && IsUniformBlock(base + cursor)) {
-        cursor += 8;
-        continue;
-      }
-      const size_t stop = std::min(candidate, cursor + 8);
-      while (cursor < stop) {
-        cursor +=
-            IsGbkLeadByte(static_cast<unsigned char>(base[cursor])) ? 2 : 1;
-      }
+    size_t run = candidate;
+    while (run > boundary &&
+           IsGbkLeadByte(static_cast<unsigned char>(base[run - 1]))) {
+      --run;
     }
-    if (cursor == candidate) return candidate;
-    from = candidate + 1;  // the candidate starts on a second byte
+    if ((candidate - run) % 2 == 0) return candidate;
+    // The candidate is the second byte of a pair, so a character starts
+    // behind it.
+    boundary = candidate + 1;
+    from = candidate + 1;
   }
   return kNotFound;
 }
