@@ -59,51 +59,84 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 }  // namespace
 
+NovelChapter MakeNovelChapter(int n, int chapterCount, std::mt19937& random,
+                              const NovelSiteShape& shape) {
+  NovelChapter chapter;
+  const std::string number = std::to_string(n);
+  chapter.path = "/book/" + number + ".html";
+  // Tags inside the title markers stay in the title.
+  const std::string title_utf8 =
+      "第" + number + "章 " +
+      (n % 7 == 3 ? std::string("<span>夜行</span>") : std::string("山路漫漫"));
+  chapter.title = G(title_utf8);
+  std::string body_html;
+  std::string body_text;
+  const int lines = shape.min_lines + static_cast<int>(random() % shape.line_spread);
+  for (int line = 0; line < lines; ++line) {
+    // Each line: an indent of four &nbsp;, words and extras, the marker.
+    body_html += "&nbsp;&nbsp;&nbsp;&nbsp;";
+    const int pieces = 1 + static_cast<int>(random() % shape.piece_spread);
+    for (int p = 0; p < pieces; ++p) {
+      const Piece& word = kWords[random() % std::size(kWords)];
+      body_html += word.html;
+      body_text += word.text;
+      // The last of the draws, so that the default sites stay as they were.
+      if (random() % shape.extra_one_in == static_cast<unsigned>(shape.extra_one_in - 1)) {
+        const Piece& extra = kExtras[random() % std::size(kExtras)];
+        body_html += extra.html;
+        body_text += extra.text;
+      }
+    }
+    // The line-break marker becomes LF CR; the page's own LF stays.
+    body_html += "<br />\n";
+    body_text += "\n\r\n";
+  }
+  std::string head = "<html>\r\n<head><meta charset=\"gbk\"><title>" + title_utf8;
+  std::string nav;
+  std::string turn_page = "<a href=\"/book/index.html\">目录</a>";
+  std::string footer;
+  if (shape.dressed) {
+    head = "<!DOCTYPE html>\r\n" + head +
+           "_陈二狗的妖孽人生</title>\r\n<link rel=\"stylesheet\" href=\"/css/style.css\" />\r\n"
+           "<script type=\"text/javascript\" src=\"/js/common.js\"></script>";
+    nav = "<div class=\"nav\"><a href=\"/\">首页</a> &gt; <a href=\"/book/index.html\">"
+          "陈二狗的妖孽人生</a> &gt; " + title_utf8 + "</div>\r\n";
+    const std::string previous = n > 1 ? std::to_string(n - 1) : number;
+    const std::string next = n < chapterCount ? std::to_string(n + 1) : number;
+    turn_page = "<a href=\"/book/" + previous + ".html\">上一章</a> " + turn_page +
+                " <a href=\"/book/" + next + ".html\">下一章</a>";
+    footer = "<div class=\"footer\">本站所有小说均来自网友上传，仅供试读。</div>\r\n";
+  } else {
+    head += "</title>";
+  }
+  chapter.page = G(head + "</head>\r\n<body>\r\n" + nav + "<h2>" + title_utf8 +
+                   "</h2>\r\n<div class=\"cont\">" + body_html +
+                   "</div>\r\n<div class=\"chapter_Turnpage\">" + turn_page + "</div>\r\n" +
+                   footer + "</body>\r\n</html>\r\n");
+  chapter.expected = chapter.title + "\n\r" + G(body_text + "\r\n");  // "</div>" goes, its CR LF stays
+  return chapter;
+}
+
+std::string NovelListItem(int n) {
+  const std::string number = std::to_string(n);
+  return "<li><a href=\"/book/" + number + ".html\">" + G("第" + number + "章") + "</a></li>\r\n";
+}
+
+std::string NovelListPage(const std::string& items) {
+  return G("<html>\r\n<head><meta charset=\"gbk\"><title>陈二狗的妖孽人生</title></head>\r\n"
+           "<body>\r\n<div class=\"booklist\">\r\n<ul>\r\n") +
+         items + G("</ul>\r\n</div>\r\n<div class=\"tishi\">本站提示</div>\r\n</body>\r\n</html>\r\n");
+}
+
 NovelSite MakeNovelSite(int chapterCount, unsigned seed) {
   std::mt19937 random(seed);
   NovelSite site;
   std::string list_items;
   for (int n = 1; n <= chapterCount; ++n) {
-    NovelChapter chapter;
-    chapter.path = "/book/" + std::to_string(n) + ".html";
-    // Tags inside the title markers stay in the title.
-    const std::string title_utf8 =
-        "第" + std::to_string(n) + "章 " +
-        (n % 7 == 3 ? std::string("<span>夜行</span>") : std::string("山路漫漫"));
-    chapter.title = G(title_utf8);
-    std::string body_html;
-    std::string body_text;
-    const int lines = 3 + static_cast<int>(random() % 5);
-    for (int line = 0; line < lines; ++line) {
-      // Each line: an indent of four &nbsp;, words and extras, the marker.
-      body_html += "&nbsp;&nbsp;&nbsp;&nbsp;";
-      const int pieces = 1 + static_cast<int>(random() % 4);
-      for (int p = 0; p < pieces; ++p) {
-        const Piece& word = kWords[random() % std::size(kWords)];
-        body_html += word.html;
-        body_text += word.text;
-        if (random() % 2) {
-          const Piece& extra = kExtras[random() % std::size(kExtras)];
-          body_html += extra.html;
-          body_text += extra.text;
-        }
-      }
-      // The line-break marker becomes LF CR; the page's own LF stays.
-      body_html += "<br />\n";
-      body_text += "\n\r\n";
-    }
-    chapter.page = G("<html>\r\n<head><meta charset=\"gbk\"><title>" + title_utf8 +
-                     "</title></head>\r\n<body>\r\n<h2>" + title_utf8 +
-                     "</h2>\r\n<div class=\"cont\">" + body_html +
-                     "</div>\r\n<div class=\"chapter_Turnpage\"><a href=\"/book/index.html\">目录</a></div>\r\n"
-                     "</body>\r\n</html>\r\n");
-    chapter.expected = chapter.title + "\n\r" + G(body_text + "\r\n");  // "</div>" goes, its CR LF stays
-    list_items += "<li><a href=\"" + chapter.path + "\">第" + std::to_string(n) + "章</a></li>\r\n";
-    site.chapters.push_back(std::move(chapter));
+    site.chapters.push_back(MakeNovelChapter(n, chapterCount, random));
+    list_items += NovelListItem(n);
   }
-  site.list_page = G("<html>\r\n<head><meta charset=\"gbk\"><title>陈二狗的妖孽人生</title></head>\r\n"
-                     "<body>\r\n<div class=\"booklist\">\r\n<ul>\r\n" + list_items +
-                     "</ul>\r\n</div>\r\n<div class=\"tishi\">本站提示</div>\r\n</body>\r\n</html>\r\n");
+  site.list_page = NovelListPage(list_items);
   return site;
 }
 

@@ -5,6 +5,7 @@
 #ifndef PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_
 #define PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,25 @@ struct NovelSite {
   // pages in UTF-8 (meta charset changed too) at root/utf8/book/....
   void WriteTo(const std::string& root) const;
 };
+
+// How the chapters of a generated site look. The defaults make the small
+// pages the tests use; a benchmark asks for chapters of ordinary length on
+// pages dressed as a real site's are.
+struct NovelSiteShape {
+  int min_lines = 3;  // body lines: min_lines + random() % line_spread
+  int line_spread = 5;
+  int piece_spread = 4;  // words on a line: 1 + random() % piece_spread
+  int extra_one_in = 2;  // markup or an entity after a word, one time in so many
+  bool dressed = false;  // navigation, previous and next links, a footer
+};
+
+// Chapter `n` (1-based) of `chapterCount`, drawing from `random` where
+// chapter n - 1 left it.
+NovelChapter MakeNovelChapter(int n, int chapterCount, std::mt19937& random,
+                              const NovelSiteShape& shape = {});
+// The list page's line for chapter `n`, and the list page around such lines.
+std::string NovelListItem(int n);
+std::string NovelListPage(const std::string& items);
 
 // Deterministic for a given count and seed.
 NovelSite MakeNovelSite(int chapterCount, unsigned seed = 1);
