@@ -1,31 +1,56 @@
 #include "download/chapter_text_cleaner.h"
 
-#include "download/regex.h"
 #include "rules/markers.h"
 
 namespace pagewick {
 namespace {
 
-// Removes every match of the tag pattern in one forward pass. Deleting a
-// match and searching the shortened text again from the offset where it
-// began finds exactly what searching on from the match's end finds: the
-// pattern has no lookbehind, no anchor and no word boundary, so nothing
-// before the search position can change a match. Skipping is linear where
-// erasing from the middle of the text would be quadratic.
-std::string RemoveTags(const std::string& body) {
-  // Compiled once per process; the initialisation of a function-local static
-  // is thread-safe, and a compiled Regex is only read afterwards.
-  static const Regex kTag("<.*?>|&nbsp;");
-  RegexMatchData scratch;
+// The bytes that end a line for "." under the ANY newline convention in
+// 8-bit mode, where the tag pattern "<.*?>" may not cross them.
+bool IsLineEnd(unsigned char c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85; }
+
+// Removes, leftmost first, every "<" up to the first ">" behind it on the
+// same line, and every "&nbsp;": what deleting the matches of
+// "<.*?>|&nbsp;" one by one leaves. Deleting a match and searching on from
+// where it began finds what searching on from its end finds (nothing before
+// the search position can change a match), so one forward pass does it.
+//
+// Written out rather than given to the regular-expression engine: the
+// engine's match limit stops a "<" that stands millions of bytes before its
+// line end, and the pass would then end early and leave every later tag in
+// the text. A "<" without a ">" on its line also tells that no "<" before
+// that line end has one, so the pass stays linear.
+std::string RemoveTags(std::string_view body) {
+  static constexpr std::string_view kNbsp = "&nbsp;";
   std::string kept;
   kept.reserve(body.size());
-  size_t position = 0;
-  RegexMatch match;
-  while (kTag.Search(body, position, &scratch, &match)) {
-    kept.append(body, position, match.start - position);
-    position = match.end;
+  size_t copied = 0;         // bytes before this are in `kept` or removed
+  size_t no_close_until = 0;  // a "<" before this has no ">" on its line
+  size_t i = 0;
+  while (i < body.size()) {
+    const char c = body[i];
+    if (c == '<' && i >= no_close_until) {
+      size_t j = i + 1;
+      while (j < body.size() && body[j] != '>' &&
+             !IsLineEnd(static_cast<unsigned char>(body[j]))) {
+        ++j;
+      }
+      if (j < body.size() && body[j] == '>') {
+        kept.append(body, copied, i - copied);
+        i = j + 1;
+        copied = i;
+        continue;
+      }
+      no_close_until = j;
+    } else if (c == '&' && body.compare(i, kNbsp.size(), kNbsp) == 0) {
+      kept.append(body, copied, i - copied);
+      i += kNbsp.size();
+      copied = i;
+      continue;
+    }
+    ++i;
   }
-  kept.append(body, position, std::string::npos);
+  kept.append(body, copied, std::string_view::npos);
   return kept;
 }
 

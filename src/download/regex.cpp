@@ -318,18 +318,6 @@ int Regex::RunWatched(std::string_view subject, size_t from,
                      scratch->data_.get(), context);
 }
 
-bool Regex::Search(std::string_view subject, size_t from,
-                   RegexMatchData* scratch, RegexMatch* match) const {
-  if (code_ == nullptr || scratch->data_ == nullptr || from > subject.size()) {
-    return false;
-  }
-  if (RunWatched(subject, from, scratch, nullptr) < 0) return false;
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch->data_.get());
-  match->start = ovector[0];
-  match->end = ovector[1];
-  return true;
-}
-
 bool Regex::WatchedSearch(std::string_view subject, size_t from,
                           RegexMatchData* scratch, RegexMatch* match,
                           const RegexWatch& watch) const {

@@ -79,7 +79,7 @@ class Regex {
  public:
   enum class Engine {
     // The JIT where the platform has it, checked so that its results are
-    // the interpreter's (see Search).
+    // the interpreter's (see WatchedSearch).
     kFastest,
     // PCRE2's interpreter only, on the pattern as given, without the
     // machinery of a watched search. The reference the tests compare with.
@@ -104,27 +104,24 @@ class Regex {
   // starts at or after byte offset `from`; bytes before `from` stay visible
   // to the engine. Returns true and fills *match when one is found. Returns
   // false when there is none, when `from` is beyond the end of the subject,
-  // when the pattern did not compile, and when PCRE2 reports an error (a
-  // limit exceeded).
+  // and when the pattern did not compile.
   //
   // The JIT and the interpreter give the same results: where the JIT is
   // known to differ (the interpreter never starts a match at the LF of a
   // CR LF pair after trying the CR, unless the pattern names CR or LF
   // itself) or gives up early (its own stack or limits), the search is
   // redone by the interpreter, whose answer counts.
-  bool Search(std::string_view subject, size_t from, RegexMatchData* scratch,
-              RegexMatch* match) const;
-
-  // Like Search, for a search that may run long: gives the same matches,
-  // keeps calling watch.pump and stops the search at watch.limit (see
-  // RegexWatch). Throws Failure with PCRE2's own text ("match limit
-  // exceeded" and the like) when the engine's limits or watch.limit cut the
-  // search short, and passes on whatever the pump throws, after the search
-  // has stopped. The clock is looked at between items of the pattern, also
-  // inside one long match attempt; only PCRE2's own bookkeeping (such as
-  // growing its backtracking memory) runs without a look. A pattern whose
-  // start positions PCRE2 would choose otherwise with callouts in it (none
-  // is known) is searched without the pump and the time limit.
+  //
+  // A search may run long: it keeps calling watch.pump and stops at
+  // watch.limit (see RegexWatch). Throws Failure with PCRE2's own text
+  // ("match limit exceeded" and the like) when the engine's limits or
+  // watch.limit cut the search short, and passes on whatever the pump
+  // throws, after the search has stopped. The clock is looked at between
+  // items of the pattern, also inside one long match attempt; only PCRE2's
+  // own bookkeeping (such as growing its backtracking memory) runs without a
+  // look. A pattern whose start positions PCRE2 would choose otherwise with
+  // callouts in it (none is known) is searched without the pump and the
+  // time limit.
   bool WatchedSearch(std::string_view subject, size_t from,
                      RegexMatchData* scratch, RegexMatch* match,
                      const RegexWatch& watch) const;

@@ -79,6 +79,19 @@ TEST(ChapterTextCleanerTest, OtherMarkers) {
   }
 }
 
+// A "<" millions of bytes before its line end is more than a regular
+// expression engine's match limit allows; the tags after it still go, and
+// many such "<" on one line cost no more than one.
+TEST(ChapterTextCleanerTest, LongLinesWithoutClosingBracket) {
+  const std::string run(12 << 20, 'a');
+  EXPECT_EQ("x<" + run + "\nbold&", CleanChapterText("x<" + run + "\n<b>bold</b>&amp;", "<br />"));
+  std::string many;
+  for (int i = 0; i < 1 << 20; ++i) many += "<&nbsp;";
+  std::string expected;
+  for (int i = 0; i < 1 << 20; ++i) expected += "<";
+  EXPECT_EQ(expected + "\r", CleanChapterText(many + "\r<i>", "<br />"));
+}
+
 // The cleaner skips each removed match instead of erasing it and searching
 // the shortened text again; the reference does the latter.
 TEST(ChapterTextCleanerTest, AgreesWithTheReferenceCleaner) {

@@ -178,7 +178,7 @@ TEST(RegexTest, WatchedSearchPumpsAndPassesOnWhatThePumpThrows) {
   EXPECT_EQ(3, pumped);
   EXPECT_EQ((std::vector<std::string>{"<a 1>", "<a 2>"}), nested);
   // The scratch space is fit for the next search.
-  ASSERT_TRUE(Regex("<a href=1>").Search(list, 0, &scratch, &match));
+  ASSERT_TRUE(Regex("<a href=1>").WatchedSearch(list, 0, &scratch, &match, RegexWatch()));
   EXPECT_EQ(10u, match.start);
 }
 
