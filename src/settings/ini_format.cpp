@@ -8,6 +8,17 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kLineBreak = "\r\n";
 
+// A file whose lines all end in LF alone was made or kept on this system;
+// lines written into it end the same way, so that it does not come back
+// with mixed line ends.
+std::string_view LineBreakFor(std::string_view content) {
+  if (content.find('\n') != std::string_view::npos &&
+      content.find('\r') == std::string_view::npos) {
+    return "\n";
+  }
+  return kLineBreak;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -174,10 +185,11 @@ bool IniHasSection(std::string_view content, std::string_view section) {
 
 std::string IniWriteValue(std::string_view content, std::string_view section,
                           std::string_view key, std::string_view value) {
+  const std::string_view line_break = LineBreakFor(content);
   std::string key_line(key);
   key_line += '=';
   key_line += Stored(value);
-  key_line += kLineBreak;
+  key_line += line_break;
 
   LineReader reader(content);
   bool found_section = false;
@@ -210,9 +222,9 @@ std::string IniWriteValue(std::string_view content, std::string_view section,
 
   std::string result;
   if (found_section) {
-    result.reserve(content.size() + key_line.size() + kLineBreak.size());
+    result.reserve(content.size() + key_line.size() + line_break.size());
     result += content.substr(0, insert_at);
-    if (insert_needs_break) result += kLineBreak;
+    if (insert_needs_break) result += line_break;
     result += key_line;
     result += content.substr(insert_at);
     return result;
@@ -221,12 +233,12 @@ std::string IniWriteValue(std::string_view content, std::string_view section,
   std::string_view body = content;
   if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom) body.remove_prefix(kUtf8Bom.size());
   if (!body.empty() && body.back() != '\n' && body.back() != '\r') {
-    result += kLineBreak;
+    result += line_break;
   }
   result += '[';
   result += section;
   result += ']';
-  result += kLineBreak;
+  result += line_break;
   result += key_line;
   return result;
 }

@@ -45,12 +45,14 @@ bool IniHasSection(std::string_view content, std::string_view section);
 
 // The content with `key` of `section` set to `value`:
 //  - the first line of the key, as IniReadValue finds it, is replaced by
-//    key "=" value CR LF, with the key spelled as passed;
+//    key "=" value and a line break, with the key spelled as passed;
 //  - otherwise the line is added after the last non-blank line of the
 //    section;
 //  - otherwise "[" section "]" and the key line are appended at the end of
-//    the content, after a CR LF when the content does not end with a line
-//    break.
+//    the content, after a line break when the content does not end with
+//    one.
+// The line breaks written are LF when every line break of the content is a
+// lone LF, CR LF otherwise (an empty content included).
 // Every other byte of the content is kept as it was.
 //
 // The value is written as it stands, except that

@@ -101,7 +101,7 @@ TEST_F(IniFileTest, WriteCreatesTheFileAndKeepsOtherLines) {
 
   Put(path_, "; mine\n[t]\nk=1\n\n[s]\nk=old\n");
   IniFile(path_).WriteString("s", "k", "v");
-  EXPECT_EQ("; mine\n[t]\nk=1\n\n[s]\nk=v\r\n", Get(path_));
+  EXPECT_EQ("; mine\n[t]\nk=1\n\n[s]\nk=v\n", Get(path_));
   EXPECT_EQ(std::vector<std::string>{"setup.ini"}, Names());
 }
 
@@ -251,7 +251,7 @@ TEST_F(IniFileTest, Utf8FileIsReadAndWrittenInUtf8) {
     std::string after;  // after writing `value` to `key` and "x" to "k2"
   } cases[] = {
       {"[" + section_utf8 + "]\n" + key_utf8 + "=old\n",
-       "[" + section_utf8 + "]\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
+       "[" + section_utf8 + "]\n" + key_utf8 + "=" + value_utf8 + "\nk2=x\n"},
       {bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=old\r\n",
        bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
       {bom, bom + "[" + section_utf8 + "]\r\n" + key_utf8 + "=" + value_utf8 + "\r\nk2=x\r\n"},
@@ -289,16 +289,16 @@ TEST_F(IniFileTest, Utf8ValueWrittenBackUnchangedKeepsItsLine) {
   } cases[] = {
       {"k=a" + emoji + "b\n", "a?b", "k=a" + emoji + "b\n"},
       {"k=a" + emoji + "\n", "a?", "k=a" + emoji + "\n"},
-      {"k=\xE4\xB9\xA6\n", "\xCA\xE9", "k=\xE4\xB9\xA6\r\n"},
-      {"k=a" + emoji + "b\n", "a?c", "k=a?c\r\n"},
-      {"k=\xE4\xB9\xA6\n", "\xCA\xE9x", "k=\xE4\xB9\xA6x\r\n"},
+      {"k=\xE4\xB9\xA6\n", "\xCA\xE9", "k=\xE4\xB9\xA6\n"},
+      {"k=a" + emoji + "b\n", "a?c", "k=a?c\n"},
+      {"k=\xE4\xB9\xA6\n", "\xCA\xE9x", "k=\xE4\xB9\xA6x\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Hex(c.line) + " <- " + Hex(c.written));
     Put(path_, head + c.line + "z=1\n");
     IniFile file(path_);
     file.WriteStrings(section, {{"k", c.written}, {"z", "1"}});
-    EXPECT_EQ(Hex(head + c.after + "z=1\r\n"), Hex(Get(path_)));
+    EXPECT_EQ(Hex(head + c.after + "z=1\n"), Hex(Get(path_)));
   }
 }
 

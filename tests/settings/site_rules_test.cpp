@@ -142,9 +142,10 @@ TEST_F(SiteRulesTest, Utf8FileKeepsItsEncoding) {
   rules.novelName = G("新书");
   WriteSiteRules(file, rules);
   const std::string written = Get();
-  EXPECT_EQ(0u, written.find("[配置文件]\n小说名称=新书\r\n网站编码=gb2312\r\n"));
+  EXPECT_EQ(0u, written.find("[配置文件]\n小说名称=新书\n网站编码=gb2312\n"));
   EXPECT_EQ(std::string::npos, written.find(G("配置文件")));
-  EXPECT_NE(std::string::npos, written.find("换行标记=<br />\r\n"));
+  EXPECT_NE(std::string::npos, written.find("换行标记=<br />\n"));
+  EXPECT_EQ(std::string::npos, written.find('\r'));
 }
 
 }  // namespace
