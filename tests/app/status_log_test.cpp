@@ -399,5 +399,54 @@ TEST_F(StatusLogTest, AHugeTextGoesInPackedAndComesBackExactly) {
   }
 }
 
+// Where a long run was cut, the user's edits change the text by exactly
+// what was typed: a break typed at or inside a continued block is one line
+// break there, and deleting the soft break in front of such a block deletes
+// no text.
+TEST_F(StatusLogTest, EditsAtASoftBreakChangeOnlyWhatWasTyped) {
+  log_.AddLine(MinifiedRun(2 * StatusLog::kSliceBytes));
+  WaitUntilLoaded(log_);
+  // A continued block well behind the one edited before.
+  auto continued = [this](int number) {
+    QTextBlock b = view_.document()->begin();
+    for (int i = 0; b.isValid() && i < 10 * number; ++i) b = b.next();
+    while (b.isValid() && b.userState() != LogView::kSoftBreak) b = b.next();
+    return b;
+  };
+  int number = 1;
+  struct {
+    const char* what;
+    int into_block;  // characters into the continued block
+    Qt::Key key;
+  } cases[] = {
+      {"Enter at the block's start", 0, Qt::Key_Return},
+      {"Enter inside the block", 7, Qt::Key_Return},
+      {"Backspace at the block's start", 0, Qt::Key_Backspace},
+      {"Backspace inside the block", 7, Qt::Key_Backspace},
+      {"Delete at the end of the block before", -1, Qt::Key_Delete},
+  };
+  for (const auto& c : cases) {
+    const QTextBlock block = continued(number++);
+    ASSERT_TRUE(block.isValid()) << c.what;
+    const QString before = Shown();
+    const int position = block.position() + c.into_block;
+    int soft_before = 0;  // soft breaks in front of the caret
+    for (QTextBlock b = view_.document()->begin(); b.isValid() && b.position() <= position;
+         b = b.next()) {
+      soft_before += b.userState() == LogView::kSoftBreak;
+    }
+    const int offset = position - soft_before;
+    QString expected = before;
+    if (c.key == Qt::Key_Return) expected.insert(offset, u'\n');
+    if (c.key == Qt::Key_Backspace && c.into_block > 0) expected.remove(offset - 1, 1);
+    QTextCursor cursor(view_.document());
+    cursor.setPosition(position);
+    view_.setTextCursor(cursor);
+    QTest::keyClick(&view_, c.key);
+    EXPECT_TRUE(Shown() == expected) << c.what;
+    EXPECT_TRUE(view_.CopyAll() == expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pagewick
