@@ -138,7 +138,8 @@ class LogFeed : public QObject {
     const bool was_loading = StartLoading();
     // The slice holds the text and reads it as a stored one; a long string
     // keeps its buffer when moved, and the queue never moves its slices.
-    Slice& slice = slices_.emplace_back(Slice{std::move(text), std::string_view(), true, true, true});
+    Slice& slice =
+        slices_.emplace_back(Slice{std::move(text), std::string_view(), true, true, true});
     slice.stored = slice.bytes;
     if (!was_loading) feed_->start();
   }

@@ -361,7 +361,8 @@ TEST_F(StatusLogTest, AHugeTextGoesInPackedAndComesBackExactly) {
   for (const Way& way : kWays) {
     for (const auto& c : cases) {
       for (const char* typed : {"", "typed"}) {
-        const std::string what = std::string(way.what) + ", " + c.what + ", typed \"" + typed + "\"";
+        const std::string what =
+            std::string(way.what) + ", " + c.what + ", typed \"" + typed + "\"";
         log_.Clear();
         view_.setPlainText(typed);
         std::vector<std::string> places(c.texts.size());
