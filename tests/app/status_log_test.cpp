@@ -1,5 +1,7 @@
 #include "app/status_log.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -41,13 +43,17 @@ TEST(LogStampTest, TwentyFourHourClockZeroPadded) {
   EXPECT_EQ(22u, LogStamp().size());
 }
 
-// The log view, with what copying its whole text would give.
+// The log view, with what copying its whole text gives.
 class CopyingView : public LogView {
  public:
   QString CopyAll() {
     selectAll();
+    copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    // Dragging the selection takes the same data.
     const std::unique_ptr<QMimeData> data(createMimeDataFromSelection());
-    return data->text();
+    EXPECT_TRUE(data->text() == copied);
+    return copied;
   }
 };
 
