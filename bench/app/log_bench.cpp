@@ -1,9 +1,9 @@
 // log_bench: one huge page shown in the window's log, as test step (3)
-// shows it. Prints the peak memory against the page size and the longest
+// shows it (or as step (4) hands its body line over: "owned"). Prints the peak memory against the page size and the longest
 // time the event loop went unserved, from the call until the page is in and
 // painted. Run it offscreen or on a real X server (xvfb-run).
 //
-//   log_bench [megabytes=200] [lines|oneline]
+//   log_bench [megabytes=200] [lines|oneline] [stored|owned]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -50,6 +50,7 @@ std::string MakePage(size_t bytes, bool lines) {
 int main(int argc, char* argv[]) {
   const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
   const bool lines = argc <= 2 || std::string(argv[2]) != "oneline";
+  const bool owned = argc > 3 && std::string(argv[3]) == "owned";
   QApplication app(argc, argv);
   char pattern[] = "/tmp/pagewick-log-bench-XXXXXX";
   const std::string folder = std::string(mkdtemp(pattern)) + "/";
@@ -75,9 +76,13 @@ int main(int argc, char* argv[]) {
   clock.start();
   ticker.start();
   // As the window's steps hand a page over: it keeps the page, the log
-  // reads it there.
+  // reads it there; or the log takes the line built for it.
   std::string kept;
-  log.AddStoredLine(&kept, std::move(page));
+  if (owned) {
+    log.AddOwnedLine(std::move(page));
+  } else {
+    log.AddStoredLine(&kept, std::move(page));
+  }
   const qint64 call_ms = clock.elapsed();
   while (log.Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 loaded_ms = clock.elapsed();
@@ -88,10 +93,10 @@ int main(int argc, char* argv[]) {
   ticker.stop();
 
   const long peak_kb = StatusKilobytes("VmHWM:");
-  std::printf("page %zu MB (%s), shown as %lld characters\n", megabytes,
-              lines ? "lines" : "one line",
+  std::printf("page %zu MB (%s, %s), shown as %lld characters\n", megabytes,
+              lines ? "lines" : "one line", owned ? "owned" : "stored",
               static_cast<long long>(form->novelText->document()->characterCount()));
-  std::printf("AddStoredLine returned after %lld ms, page in after %lld ms\n",
+  std::printf("the call returned after %lld ms, page in after %lld ms\n",
               static_cast<long long>(call_ms), static_cast<long long>(loaded_ms));
   // A gap of the call's length would mean the window waited for it.
   std::printf("longest time the event loop went unserved: %lld ms\n",

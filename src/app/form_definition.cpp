@@ -148,7 +148,7 @@ void TForm1::CreateControls() {
   Box2 = new QGroupBox(QString::fromUtf8("显示区"), this);
   Box2->setObjectName(QStringLiteral("Box2"));
   Box2->setGeometry(3, 456, 822, 307);
-  novelText = new QPlainTextEdit(Box2);
+  novelText = new LogView(Box2);
   novelText->setObjectName(QStringLiteral("novelText"));
   novelText->setGeometry(2, 14, 818, 291);
   novelText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -247,7 +247,8 @@ void TForm1::bodyViewsClick(QObject*) {
   log_->Log(Gbk("正在测试正文规则，请稍候..."));
   const ChapterPreview preview = PreviewChapter(chapterPageSource, RulesInBoxes());
   log_->Log(Gbk("这是测试的标题：") + kNovelLineBreak + preview.title);
-  log_->Log(Gbk("这是测试的正文：") + kNovelLineBreak + preview.body);
+  log_->AddOwnedLine(LogStamp() + Gbk("这是测试的正文：") + kNovelLineBreak +
+                     preview.body);
   startBtn->setEnabled(true);
 }
 

@@ -22,7 +22,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace pagewick {
@@ -100,7 +99,7 @@ class TForm1 : public QWidget {
   QLineEdit* paraedit;
   QPushButton* ChapterView;
   QGroupBox* Box2;
-  QPlainTextEdit* novelText;
+  LogView* novelText;
   HiddenTextView* novel;
 
   // State shared by the handlers.

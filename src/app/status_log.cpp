@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "app/widget_text.h"
 #include "base/gbk.h"
@@ -71,12 +72,16 @@ size_t PartEnd(std::string_view text, size_t size) {
 // Time the event loop leaves to one round of slices.
 constexpr int kFeedBudgetMs = 40;
 
+// How far past kBlockChars a run without breaks may go looking for markup
+// to be cut behind.
+constexpr int kSoftReach = 256;
+
 }  // namespace
 
 // What the view still has to take: lines in slices, in order.
 class LogFeed : public QObject {
  public:
-  explicit LogFeed(QPlainTextEdit* view)
+  explicit LogFeed(LogView* view)
       : QObject(view), view_(view), refresh_(new QTimer(this)), feed_(new QTimer(this)) {
     // Whole page sources pass through the log; keeping each added line as an
     // undo step would hold every one of them in memory again.
@@ -120,12 +125,22 @@ class LogFeed : public QObject {
     // The place keeps the text as it is until the log is cleared or stores
     // into it again, so it is read where it stands as it goes in: no copy,
     // and user input is never held back for one.
-    const bool was_loading = Loading();
-    if (!was_loading) {
-      read_only_ = view_->isReadOnly();
-      view_->setReadOnly(true);
+    const bool was_loading = StartLoading();
+    slices_.push_back(Slice{std::string(), stored, true, true, true});
+    if (!was_loading) feed_->start();
+  }
+
+  void AddOwnedLine(std::string text) {
+    if (text.size() <= StatusLog::kSliceBytes) {
+      AddLine(text);
+      return;
     }
-    slices_.push_back(Slice{std::string(), stored, true, true});
+    const bool was_loading = StartLoading();
+    // The slice holds the text and reads it as a stored one; a long string
+    // keeps its buffer when moved, and the queue never moves its slices.
+    Slice& slice =
+        slices_.emplace_back(Slice{std::move(text), std::string_view(), true, true, true});
+    slice.stored = slice.bytes;
     if (!was_loading) feed_->start();
   }
 
@@ -136,25 +151,22 @@ class LogFeed : public QObject {
 
   void AddLine(std::string_view text) {
     if (!Loading() && text.size() <= StatusLog::kSliceBytes) {
-      Insert(WithParagraphBreaks(ToWidgetText(text)), true, true);
+      Insert(text, true, true, false);
       return;
     }
-    const bool was_loading = Loading();
-    if (!was_loading) {
-      read_only_ = view_->isReadOnly();
-      view_->setReadOnly(true);
-    }
+    const bool was_loading = StartLoading();
     // Plain copies now, cut where characters allow only as they go in; each
     // is freed as soon as it is in. Fresh memory for hundreds of megabytes
     // takes seconds on a busy machine, so the window is served between
     // copies; user input waits meanwhile, since a handler it started could
     // change or free the text being copied.
+    const bool packed = text.size() > StatusLog::kSliceBytes;
     QElapsedTimer clock;
     clock.start();
     for (size_t from = 0; from == 0 || from < text.size(); from += StatusLog::kSliceBytes) {
       const size_t size = std::min(StatusLog::kSliceBytes, text.size() - from);
       slices_.push_back(Slice{std::string(text.substr(from, size)), std::string_view(),
-                              from == 0, from + size == text.size()});
+                              from == 0, from + size == text.size(), packed});
       if (clock.elapsed() >= kFeedBudgetMs) {
         copying_ = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -167,45 +179,108 @@ class LogFeed : public QObject {
 
  private:
   struct Slice {
-    std::string bytes;
-    std::string_view stored;  // what is left of a caller's text, read in place
+    std::string bytes;        // a copy, or an owned text that `stored` reads
+    std::string_view stored;  // what is left of a text read in place
     bool first;               // of its line
     bool last;
+    bool packed;              // the line is huge: it goes in packed blocks
   };
+
+  // Makes the view read-only for the queue; returns whether it already was
+  // loading.
+  bool StartLoading() {
+    if (Loading()) return true;
+    read_only_ = view_->isReadOnly();
+    view_->setReadOnly(true);
+    return false;
+  }
+
+  // Appends `piece` of a huge line to *out in packed blocks; the offsets in
+  // *out of the soft breaks it makes go to *soft. Breaks never end a piece
+  // but its line's last (the cuts keep CR LF pairs whole). A break that
+  // ends the line ends its block, as it would when the line is small.
+  void Pack(const QString& piece, bool last, QString* out, std::vector<qsizetype>* soft) {
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+      const QChar c = piece[i];
+      if (c == u'\n' || c == u'\r') {
+        const QChar partner = c == u'\n' ? u'\r' : u'\n';
+        if (i + 1 < piece.size() && piece[i + 1] == partner) ++i;
+        if (block_chars_ >= StatusLog::kBlockChars || (last && i + 1 == piece.size())) {
+          *out += QChar::ParagraphSeparator;
+          block_chars_ = 0;
+        } else {
+          *out += QChar::LineSeparator;
+          ++block_chars_;
+        }
+        run_chars_ = 0;
+        continue;
+      }
+      // A run without breaks (minified HTML) is cut preferably behind
+      // markup, so that no word is split on the screen, but only a short
+      // way on.
+      if (run_chars_ >= StatusLog::kBlockChars && !c.isLowSurrogate() &&
+          (after_markup_ || run_chars_ >= StatusLog::kBlockChars + kSoftReach)) {
+        soft->push_back(out->size());
+        *out += QChar::ParagraphSeparator;
+        block_chars_ = 0;
+        run_chars_ = 0;
+      }
+      *out += c;
+      ++block_chars_;
+      ++run_chars_;
+      after_markup_ = c.unicode() < 0x40;
+    }
+  }
 
   // Puts a piece of a line at the end of the view. The line's first piece
   // decides where its break goes, by the rule of AddLine; its last piece
-  // puts the break behind it when that is the place.
-  void Insert(QString piece, bool first, bool last) {
+  // puts the break behind it when that is the place. These two breaks end
+  // blocks in a packed line too, so an empty last block still means that
+  // the view ends with a line break.
+  void Insert(std::string_view bytes, bool first, bool last, bool packed) {
     QTextDocument* doc = view_->document();
-    if (first) break_behind_ = doc->lastBlock().text().isEmpty();
-    if (first && !break_behind_) piece.prepend(QChar::ParagraphSeparator);
+    if (first) {
+      break_behind_ = doc->lastBlock().text().isEmpty();
+      block_chars_ = 0;
+      run_chars_ = 0;
+      after_markup_ = false;
+    }
+    QString piece;
+    std::vector<qsizetype> soft;
+    if (first && !break_behind_) piece += QChar::ParagraphSeparator;
+    if (packed) {
+      const QString text = ToWidgetText(bytes);
+      piece.reserve(piece.size() + text.size() + text.size() / StatusLog::kBlockChars + 2);
+      Pack(text, last, &piece, &soft);
+    } else {
+      piece += WithParagraphBreaks(ToWidgetText(bytes));
+    }
     if (last && break_behind_) piece += QChar::ParagraphSeparator;
-    // Text put into one paragraph makes the view lay out that whole
-    // paragraph again at once, so a long line (minified HTML) fed piece by
-    // piece would cost the square of its length. Pieces without a break are
-    // held back and go in with the next piece that has one (which ends the
-    // paragraph being extended) or with the line's last piece.
-    if (!last && !piece.contains(QChar::ParagraphSeparator)) {
-      held_ += piece;
-      return;
-    }
-    if (!held_.isEmpty()) {
-      held_ += piece;
-      piece = std::move(held_);
-      held_ = QString();
-    }
     if (!refresh_->isActive()) {
       view_->setUpdatesEnabled(false);
       refresh_->start();
     }
+    const int at = doc->characterCount() - 1;
+    const int state = doc->lastBlock().userState();
     // Inside an edit block a cursor does not work out its column, which
-    // would lay out the whole paragraph it stands in.
+    // would lay out the whole block it stands in.
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(piece);
     cursor.endEditBlock();
+    if (soft.empty() && state == -1) return;
+    // The block the piece was appended to keeps its mark, the blocks it
+    // begins get theirs, whichever of them the document made new.
+    QTextBlock block = doc->findBlock(at);
+    block.setUserState(state);
+    auto next_soft = soft.begin();
+    for (block = block.next(); block.isValid(); block = block.next()) {
+      const qsizetype start = block.position() - at - 1;  // where its break is in the piece
+      while (next_soft != soft.end() && *next_soft < start) ++next_soft;
+      block.setUserState(next_soft != soft.end() && *next_soft == start ? LogView::kSoftBreak
+                                                                          : -1);
+    }
   }
 
   void FeedSome() {
@@ -221,8 +296,7 @@ class LogFeed : public QObject {
       if (!slice.stored.empty()) {
         const size_t part = PartEnd(slice.stored, StatusLog::kSliceBytes);
         const bool last = part == slice.stored.size();
-        Insert(WithParagraphBreaks(ToWidgetText(slice.stored.substr(0, part))), slice.first,
-               last);
+        Insert(slice.stored.substr(0, part), slice.first, last && slice.last, slice.packed);
         slice.stored.remove_prefix(part);
         slice.first = false;
         if (last) slices_.pop_front();
@@ -242,8 +316,7 @@ class LogFeed : public QObject {
           continue;
         }
       }
-      Insert(WithParagraphBreaks(ToWidgetText(std::string_view(slice.bytes).substr(0, end))),
-             slice.first, slice.last);
+      Insert(std::string_view(slice.bytes).substr(0, end), slice.first, slice.last, slice.packed);
       if (!slice.last) slices_[1].bytes.insert(0, slice.bytes, end, std::string::npos);
       slices_.pop_front();
     }
@@ -256,17 +329,18 @@ class LogFeed : public QObject {
 
   void Finish() {
     slices_.clear();
-    held_ = QString();
     feed_->stop();
     view_->setReadOnly(read_only_);
   }
 
-  QPlainTextEdit* view_;
+  LogView* view_;
   QTimer* refresh_;
   QTimer* feed_;
   std::deque<Slice> slices_;
-  QString held_;              // pieces of a long line not in the view yet
   bool break_behind_ = true;  // of the line being put in
+  int block_chars_ = 0;       // in the last block of a packed line so far
+  int run_chars_ = 0;         // since its last break, soft ones included
+  bool after_markup_ = false;  // its last character is below 0x40
   bool read_only_ = false;    // the view's own setting while it loads
   bool copying_ = false;      // AddLine serves the window while it copies
 };
@@ -281,7 +355,7 @@ std::string LogStamp(std::time_t moment) {
 
 std::string LogStamp() { return LogStamp(std::time(nullptr)); }
 
-StatusLog::StatusLog(QPlainTextEdit* view) : feed_(new LogFeed(view)) {}
+StatusLog::StatusLog(LogView* view) : feed_(new LogFeed(view)) {}
 
 void StatusLog::Clear() { feed_->Clear(); }
 
@@ -290,6 +364,8 @@ void StatusLog::AddLine(std::string_view text) { feed_->AddLine(text); }
 void StatusLog::AddStoredLine(std::string* place, std::string text) {
   feed_->AddStoredLine(place, std::move(text));
 }
+
+void StatusLog::AddOwnedLine(std::string text) { feed_->AddOwnedLine(std::move(text)); }
 
 void StatusLog::Log(std::string_view message) {
   AddLine(LogStamp() + std::string(message));

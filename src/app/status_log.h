@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-class QPlainTextEdit;
+#include "app/log_view.h"
 
 namespace pagewick {
 
@@ -34,14 +34,23 @@ std::string LogStamp();
 // behind it, and the view is read-only until the queue is empty, so nothing
 // the user types lands inside it. Otherwise the view's text is up to date
 // when a call returns.
+//
+// Such a text goes into the view packed: its line breaks become line
+// separators inside blocks of about kBlockChars characters, and a longer run
+// without any break is cut into blocks at soft breaks (see LogView), so the
+// view never lays out more than a few blocks at once and the document keeps
+// few blocks. The view's text (LogView::Text(), and toPlainText() where there
+// are no soft breaks) is the same as if the text had gone in at once. A text
+// of up to kSliceBytes goes in as it always did: a block per line.
 class StatusLog {
  public:
   static constexpr int kRefreshMs = 40;
   static constexpr size_t kSliceBytes = size_t{1} << 20;
+  static constexpr int kBlockChars = 4096;
 
   // `view` owns everything the log needs; the log may be copied freely and
   // the copies share the queue.
-  explicit StatusLog(QPlainTextEdit* view);
+  explicit StatusLog(LogView* view);
 
   // Removes all text, the queued slices included.
   void Clear();
@@ -57,6 +66,10 @@ class StatusLog {
   // copies what is left of an earlier text still going in from there) and
   // must outlive the log's loading.
   void AddStoredLine(std::string* place, std::string text);
+  // AddLine(text), taking the text over instead of copying it: a huge line
+  // built for the log is read where it stands as it goes in and freed when
+  // it is all in.
+  void AddOwnedLine(std::string text);
   // AddLine(LogStamp() + message).
   void Log(std::string_view message);
   // True while queued slices have yet to reach the view.

@@ -1,8 +1,11 @@
 #include "app/status_log.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 
@@ -10,6 +13,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +41,36 @@ TEST(LogStampTest, TwentyFourHourClockZeroPadded) {
   EXPECT_EQ(22u, LogStamp().size());
 }
 
+// The log view, with what copying its whole text gives (dragging takes
+// the same data).
+class CopyingView : public LogView {
+ public:
+  QString CopyAll() {
+    selectAll();
+    copy();
+    return QGuiApplication::clipboard()->text();
+  }
+};
+
 class StatusLogTest : public ::testing::Test {
  protected:
-  QString Shown() const { return view_.toPlainText(); }
-  QPlainTextEdit view_;
+  // The view's text as the user gets it back; where no run was cut at a
+  // soft break, the text the view itself gives is the same.
+  QString Shown() const {
+    const QString text = view_.Text();
+    if (SoftBreaks() == 0) {
+      EXPECT_TRUE(view_.toPlainText() == text);
+    }
+    return text;
+  }
+  int SoftBreaks() const {
+    int count = 0;
+    for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
+      count += b.userState() == LogView::kSoftBreak;
+    }
+    return count;
+  }
+  CopyingView view_;
   StatusLog log_{&view_};
 };
 
@@ -224,15 +254,200 @@ TEST_F(StatusLogTest, AStoredPageIsKeptAndShownExactly) {
   EXPECT_TRUE(Shown() == ShownAlone(first) + ShownAlone(second) + "small\n");
 }
 
+// The ways a huge line reaches the log: copied, kept by the window, or
+// handed over.
+struct Way {
+  const char* what;
+  std::function<void(StatusLog&, std::string*, const std::string&)> add;
+};
+const Way kWays[] = {
+    {"AddLine", [](StatusLog& log, std::string*, const std::string& text) { log.AddLine(text); }},
+    {"AddStoredLine",
+     [](StatusLog& log, std::string* place, const std::string& text) {
+       log.AddStoredLine(place, text);
+     }},
+    {"AddOwnedLine",
+     [](StatusLog& log, std::string*, const std::string& text) { log.AddOwnedLine(text); }},
+};
+
 TEST_F(StatusLogTest, ClearingDropsWhatAHugePageHadLeft) {
-  log_.AddLine(std::string(3 * StatusLog::kSliceBytes, 'a'));
-  ASSERT_TRUE(log_.Loading());
-  log_.Clear();
-  EXPECT_FALSE(log_.Loading());
-  EXPECT_FALSE(view_.isReadOnly());
-  log_.AddLine("next");
-  QTest::qWait(10);
-  EXPECT_EQ(QString("next\n"), Shown());
+  for (const Way& way : kWays) {
+    for (const char* typed : {"", "typed"}) {
+      std::string place;
+      view_.setPlainText(typed);
+      way.add(log_, &place, std::string(3 * StatusLog::kSliceBytes, 'a'));
+      ASSERT_TRUE(log_.Loading()) << way.what;
+      QTest::qWait(1);
+      log_.Clear();
+      EXPECT_FALSE(log_.Loading()) << way.what;
+      EXPECT_FALSE(view_.isReadOnly()) << way.what;
+      log_.AddLine("next");
+      QTest::qWait(10);
+      EXPECT_EQ(QString("next\n"), Shown()) << way.what;
+      EXPECT_EQ(0, SoftBreaks()) << way.what;
+      log_.Clear();
+    }
+  }
+}
+
+// "<p>这是 <n></p>" lines with the given break, up to `bytes`.
+std::string HtmlLines(size_t bytes, const std::string& line_break) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += "<p>\xD5\xE2\xCA\xC7 " + std::to_string(i) + "</p>" + line_break;
+  }
+  return text;
+}
+
+// Lines with breaks of every form, most of them a single line break pair
+// "\r\n" or "\n\r" whose halves fall on either side of a slice's end.
+std::string BreaksAtSliceEnds() {
+  std::string text;
+  const char* breaks[] = {"\r\n", "\n\r", "\r", "\n"};
+  for (size_t end = StatusLog::kSliceBytes; end <= 3 * StatusLog::kSliceBytes;
+       end += StatusLog::kSliceBytes) {
+    for (int i = 0; text.size() + 100 < end - 1; ++i) {
+      text += std::string(40 + i % 50, 'a' + i % 26) + breaks[i % 4];
+    }
+    text.append(end - 1 - text.size(), 'x');
+    text += (end / StatusLog::kSliceBytes) % 2 ? "\r\n" : "\n\r";
+  }
+  return text + "end";
+}
+
+// Markup without a single break, as minified pages come.
+std::string MinifiedRun(size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += "<div class=\"c" + std::to_string(i) + "\">\xD5\xE2\xCA\xC7\xB5\xDA</div>";
+  }
+  return text;
+}
+
+// Double-byte characters only: no byte to prefer a cut behind, and every
+// block or soft cut falls between two of them.
+std::string ChineseRun(size_t bytes, const std::string& line_break, size_t line_bytes) {
+  std::string text;
+  while (text.size() < bytes) {
+    for (size_t i = 0; i < line_bytes; i += 2) text += "\xD6\xD0";
+    text += line_break;
+  }
+  return text;
+}
+
+// A huge text goes into the view in packed blocks, yet the view gives back
+// exactly the text with each line break as "\n", whatever its breaks, the
+// lines around it and the way it came in; a text added meanwhile follows it.
+TEST_F(StatusLogTest, AHugeTextGoesInPackedAndComesBackExactly) {
+  const size_t size = StatusLog::kSliceBytes + 4321;
+  struct {
+    const char* what;
+    std::vector<std::string> texts;  // added one after another
+    bool soft;                       // a run without breaks has to be cut
+  } cases[] = {
+      {"CR LF lines", {HtmlLines(size, "\r\n")}, false},
+      {"LF CR lines", {HtmlLines(size, "\n\r")}, false},
+      {"lone CR and lone LF lines", {HtmlLines(size, "\r") + HtmlLines(size, "\n")}, false},
+      {"break pairs split at slice ends", {BreaksAtSliceEnds()}, false},
+      {"one run without breaks", {MinifiedRun(2 * StatusLog::kSliceBytes)}, true},
+      {"double-byte characters only, one run", {ChineseRun(size, "", size)}, true},
+      {"double-byte lines of about a block",
+       {ChineseRun(size, "\r\n", 2 * StatusLog::kBlockChars - 2)},
+       false},
+      {"a run between lines", {"head\r\n" + MinifiedRun(size) + "\n\rtail\r\n"}, true},
+      {"a huge text added while another goes in",
+       {HtmlLines(size, "\r\n"), "small\r\nlines", MinifiedRun(size)},
+       true},
+  };
+  for (const Way& way : kWays) {
+    for (const auto& c : cases) {
+      for (const char* typed : {"", "typed"}) {
+        const std::string what =
+            std::string(way.what) + ", " + c.what + ", typed \"" + typed + "\"";
+        log_.Clear();
+        view_.setPlainText(typed);
+        std::vector<std::string> places(c.texts.size());
+        QString expected = typed;
+        // By the rule of AddLine: a line break in front unless the text
+        // ends with one, and then one behind.
+        auto add_expected = [&](const std::string& text) {
+          if (expected.isEmpty() || expected.endsWith(u'\n')) {
+            expected += ShownAlone(text);
+          } else {
+            expected += "\n" + ShownAlone(text).chopped(1);
+          }
+        };
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+          way.add(log_, &places[i], c.texts[i]);
+          add_expected(c.texts[i]);
+        }
+        log_.AddLine("after");
+        add_expected("after");
+        EXPECT_TRUE(view_.isReadOnly()) << what;
+        WaitUntilLoaded(log_);
+        EXPECT_FALSE(view_.isReadOnly()) << what;
+        EXPECT_TRUE(Shown() == expected) << what;
+        EXPECT_TRUE(view_.CopyAll() == expected) << what;
+        EXPECT_EQ(c.soft, SoftBreaks() > 0) << what;
+        // Few blocks, none too long to lay out at once.
+        EXPECT_LE(view_.blockCount(), expected.size() / StatusLog::kBlockChars + 8) << what;
+        int longest = 0;
+        for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
+          longest = std::max(longest, b.length());
+        }
+        EXPECT_LE(longest, 3 * StatusLog::kBlockChars) << what;
+      }
+    }
+  }
+}
+
+// Where a long run was cut, the user's edits change the text by exactly
+// what was typed: a break typed at or inside a continued block is one line
+// break there, and deleting the soft break in front of such a block deletes
+// no text.
+TEST_F(StatusLogTest, EditsAtASoftBreakChangeOnlyWhatWasTyped) {
+  log_.AddLine(MinifiedRun(2 * StatusLog::kSliceBytes));
+  WaitUntilLoaded(log_);
+  // A continued block well behind the one edited before.
+  auto continued = [this](int number) {
+    QTextBlock b = view_.document()->begin();
+    for (int i = 0; b.isValid() && i < 10 * number; ++i) b = b.next();
+    while (b.isValid() && b.userState() != LogView::kSoftBreak) b = b.next();
+    return b;
+  };
+  int number = 1;
+  struct {
+    const char* what;
+    int into_block;  // characters into the continued block
+    Qt::Key key;
+  } cases[] = {
+      {"Enter at the block's start", 0, Qt::Key_Return},
+      {"Enter inside the block", 7, Qt::Key_Return},
+      {"Backspace at the block's start", 0, Qt::Key_Backspace},
+      {"Backspace inside the block", 7, Qt::Key_Backspace},
+      {"Delete at the end of the block before", -1, Qt::Key_Delete},
+  };
+  for (const auto& c : cases) {
+    const QTextBlock block = continued(number++);
+    ASSERT_TRUE(block.isValid()) << c.what;
+    const QString before = Shown();
+    const int position = block.position() + c.into_block;
+    int soft_before = 0;  // soft breaks in front of the caret
+    for (QTextBlock b = view_.document()->begin(); b.isValid() && b.position() <= position;
+         b = b.next()) {
+      soft_before += b.userState() == LogView::kSoftBreak;
+    }
+    const int offset = position - soft_before;
+    QString expected = before;
+    if (c.key == Qt::Key_Return) expected.insert(offset, u'\n');
+    if (c.key == Qt::Key_Backspace && c.into_block > 0) expected.remove(offset - 1, 1);
+    QTextCursor cursor(view_.document());
+    cursor.setPosition(position);
+    view_.setTextCursor(cursor);
+    QTest::keyClick(&view_, c.key);
+    EXPECT_TRUE(Shown() == expected) << c.what;
+    EXPECT_TRUE(view_.CopyAll() == expected) << c.what;
+  }
 }
 
 }  // namespace
