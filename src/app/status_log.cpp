@@ -1,5 +1,6 @@
 #include "app/status_log.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -89,6 +90,9 @@ class LogFeed : public QObject {
     refresh_->setSingleShot(true);
     refresh_->setInterval(StatusLog::kRefreshMs);
     connect(refresh_, &QTimer::timeout, this, [this] {
+      QAbstractTextDocumentLayout* layout = view_->document()->documentLayout();
+      layout->blockSignals(false);
+      emit layout->documentSizeChanged(layout->documentSize());
       QTextCursor end(view_->document());
       end.movePosition(QTextCursor::End);
       view_->setTextCursor(end);
@@ -257,7 +261,11 @@ class LogFeed : public QObject {
     }
     if (last && break_behind_) piece += QChar::ParagraphSeparator;
     if (!refresh_->isActive()) {
+      // A download adds a line per chapter. The view would fit its scroll
+      // bar to each, laying out the new line at once; it does so once per
+      // refresh instead, when it is drawn again anyway.
       view_->setUpdatesEnabled(false);
+      doc->documentLayout()->blockSignals(true);
       refresh_->start();
     }
     const int at = doc->characterCount() - 1;
