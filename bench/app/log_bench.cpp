@@ -1,24 +1,32 @@
 // log_bench: one huge page shown in the window's log, as test step (3)
-// shows it (or as step (4) hands its body line over: "owned"). Prints the peak memory against the page size and the longest
-// time the event loop went unserved, from the call until the page is in and
-// painted. Run it offscreen or on a real X server (xvfb-run).
+// shows it (or as step (4) hands its body line over: "owned"; or the whole
+// step (1), the page fetched from a loopback nginx first: "fetched"). Prints
+// the peak memory against the page size and the longest time the event loop
+// went unserved, from the call until the page is in and painted. Run it
+// offscreen or on a real X server (xvfb-run).
 //
-//   log_bench [megabytes=200] [lines|oneline] [stored|owned]
+//   log_bench [megabytes=200] [lines|oneline] [stored|owned|fetched]
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/main.h"
 #include "app/status_log.h"
+#include "support/nginx_server.h"
 
 namespace {
 
@@ -50,7 +58,9 @@ std::string MakePage(size_t bytes, bool lines) {
 int main(int argc, char* argv[]) {
   const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
   const bool lines = argc <= 2 || std::string(argv[2]) != "oneline";
-  const bool owned = argc > 3 && std::string(argv[3]) == "owned";
+  const std::string way = argc > 3 ? argv[3] : "stored";
+  const bool owned = way == "owned";
+  const bool fetched = way == "fetched";
   QApplication app(argc, argv);
   char pattern[] = "/tmp/pagewick-log-bench-XXXXXX";
   const std::string folder = std::string(mkdtemp(pattern)) + "/";
@@ -59,9 +69,23 @@ int main(int argc, char* argv[]) {
   QApplication::processEvents();
   pagewick::StatusLog log(form->novelText);
 
-  const long base_kb = StatusKilobytes("VmRSS:");
+  long base_kb = StatusKilobytes("VmRSS:");
   std::string page = MakePage(megabytes << 20, lines);
-  const long with_page_kb = StatusKilobytes("VmRSS:");
+  long with_page_kb = StatusKilobytes("VmRSS:");
+  std::optional<pagewick::NginxServer> nginx;
+  if (fetched) {
+    // The page goes to disk, not kept here: what the window holds is all.
+    const std::string www = folder + "www/";
+    mkdir(www.c_str(), 0755);
+    std::ofstream(www + "page.html", std::ios::binary) << page;
+    std::string().swap(page);
+    nginx.emplace(pagewick::NginxServer::Start(www));
+    form->novelList->setText(QString::fromStdString(nginx->Url("/page.html")));
+    form->novelCodeBox->setCurrentIndex(1);
+    emit form->novelCodeBox->activated(1);
+    std::ofstream("/proc/self/clear_refs") << "5\n";  // VmHWM from here
+    base_kb = with_page_kb = StatusKilobytes("VmRSS:");
+  }
 
   QElapsedTimer clock;
   qint64 last_tick = 0;
@@ -78,12 +102,21 @@ int main(int argc, char* argv[]) {
   // As the window's steps hand a page over: it keeps the page, the log
   // reads it there; or the log takes the line built for it.
   std::string kept;
-  if (owned) {
+  qint64 call_ms = 0;
+  if (fetched) {
+    // Returns once the page is fetched and handed to the log; the window is
+    // served throughout, from inside the fetch as from the loop.
+    form->listViews->click();
+    call_ms = clock.elapsed();
+    while (form->novelText->isReadOnly()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  } else if (owned) {
     log.AddOwnedLine(std::move(page));
   } else {
     log.AddStoredLine(&kept, std::move(page));
   }
-  const qint64 call_ms = clock.elapsed();
+  if (!fetched) call_ms = clock.elapsed();
   while (log.Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 loaded_ms = clock.elapsed();
   // Painting and scrolling to the end come after the text is in.
@@ -94,7 +127,7 @@ int main(int argc, char* argv[]) {
 
   const long peak_kb = StatusKilobytes("VmHWM:");
   std::printf("page %zu MB (%s, %s), shown as %lld characters\n", megabytes,
-              lines ? "lines" : "one line", owned ? "owned" : "stored",
+              lines ? "lines" : "one line", way.c_str(),
               static_cast<long long>(form->novelText->document()->characterCount()));
   std::printf("the call returned after %lld ms, page in after %lld ms\n",
               static_cast<long long>(call_ms), static_cast<long long>(loaded_ms));
