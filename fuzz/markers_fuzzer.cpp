@@ -1,6 +1,6 @@
-// Differential fuzz target: MarkerPos, TextBetween and ReplaceEvery against
-// the plain reference the tests use, which follows the byte rules step by
-// step, quadratic and obviously right.
+// Differential fuzz target: MarkerPos, TextBetween and ReplaceEvery (also in
+// place) against the plain reference the tests use, which follows the byte
+// rules step by step, quadratic and obviously right.
 //
 // Input: choice byte, then the fields marker, second marker (end marker or
 // replacement), and the text as the rest.
@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              "ReplaceEvery(\"%s\", \"%s\", \"%s\") = \"%s\", reference \"%s\"",
              Escaped(text).c_str(), Escaped(first).c_str(),
              Escaped(second).c_str(), Escaped(replaced).c_str(),
+             Escaped(expected_replaced).c_str());
+  std::string in_place = text;
+  pagewick::ReplaceEveryInPlace(&in_place, first, second);
+  FUZZ_CHECK(in_place == expected_replaced,
+             "ReplaceEveryInPlace(\"%s\", \"%s\", \"%s\") = \"%s\", reference \"%s\"",
+             Escaped(text).c_str(), Escaped(first).c_str(),
+             Escaped(second).c_str(), Escaped(in_place).c_str(),
              Escaped(expected_replaced).c_str());
   return 0;
 }

@@ -245,10 +245,11 @@ void TForm1::bodyViewsClick(QObject*) {
     return;
   }
   log_->Log(Gbk("正在测试正文规则，请稍候..."));
-  const ChapterPreview preview = PreviewChapter(chapterPageSource, RulesInBoxes());
+  ChapterPreview preview = PreviewChapter(chapterPageSource, RulesInBoxes());
   log_->Log(Gbk("这是测试的标题：") + kNovelLineBreak + preview.title);
-  log_->AddOwnedLine(LogStamp() + Gbk("这是测试的正文：") + kNovelLineBreak +
-                     preview.body);
+  // The body may be as large as the page: it becomes the line itself.
+  preview.body.insert(0, LogStamp() + Gbk("这是测试的正文：") + kNovelLineBreak);
+  log_->AddOwnedLine(std::move(preview.body));
   startBtn->setEnabled(true);
 }
 

@@ -1,5 +1,7 @@
 #include "download/chapter_text_cleaner.h"
 
+#include <cstring>
+
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -20,12 +22,19 @@ bool IsLineEnd(unsigned char c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85; 
 // line end, and the pass would then end early and leave every later tag in
 // the text. A "<" without a ">" on its line also tells that no "<" before
 // that line end has one, so the pass stays linear.
-std::string RemoveTags(std::string_view body) {
+void RemoveTags(std::string* text) {
   static constexpr std::string_view kNbsp = "&nbsp;";
-  std::string kept;
-  kept.reserve(body.size());
-  size_t copied = 0;         // bytes before this are in `kept` or removed
+  // What is kept moves forward in the text's own buffer: it never passes
+  // what is still to be read.
+  char* const data = text->data();
+  const std::string_view body(*text);
+  size_t out = 0;
+  size_t copied = 0;          // bytes before this are kept or removed
   size_t no_close_until = 0;  // a "<" before this has no ">" on its line
+  auto keep_up_to = [&](size_t end) {
+    if (out != copied) std::memmove(data + out, data + copied, end - copied);
+    out += end - copied;
+  };
   size_t i = 0;
   while (i < body.size()) {
     const char c = body[i];
@@ -36,30 +45,32 @@ std::string RemoveTags(std::string_view body) {
         ++j;
       }
       if (j < body.size() && body[j] == '>') {
-        kept.append(body, copied, i - copied);
+        keep_up_to(i);
         i = j + 1;
         copied = i;
         continue;
       }
       no_close_until = j;
     } else if (c == '&' && body.compare(i, kNbsp.size(), kNbsp) == 0) {
-      kept.append(body, copied, i - copied);
+      keep_up_to(i);
       i += kNbsp.size();
       copied = i;
       continue;
     }
     ++i;
   }
-  kept.append(body, copied, std::string_view::npos);
-  return kept;
+  keep_up_to(body.size());
+  text->resize(out);
 }
 
 }  // namespace
 
-std::string CleanChapterText(std::string_view body,
-                             std::string_view lineBreakMarker) {
-  std::string text = ReplaceEvery(body, lineBreakMarker, kNovelLineBreak);
-  text = RemoveTags(text);
+std::string CleanChapterText(std::string text, std::string_view lineBreakMarker) {
+  // Every stage works in the body's own buffer where it can: a chapter may
+  // be tens of megabytes, and each fresh copy costs its memory and the time
+  // to touch it.
+  ReplaceEveryInPlace(&text, lineBreakMarker, kNovelLineBreak);
+  RemoveTags(&text);
   // The order matters: "&amp;" comes after the first four entities and
   // before the last four, so "&amp;lt;" ends as "<" but "&amp;hellip;"
   // stays "&hellip;".
@@ -82,7 +93,7 @@ std::string CleanChapterText(std::string_view body,
   for (const auto& row : kEntities) {
     // Most bodies hold few of these; skip the copy when an entity is absent.
     if (MarkerPos(row.entity, text) == 0) continue;
-    text = ReplaceEvery(text, row.entity, row.replacement);
+    ReplaceEveryInPlace(&text, row.entity, row.replacement);
   }
   return text;
 }

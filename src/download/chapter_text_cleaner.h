@@ -20,8 +20,7 @@ namespace pagewick {
 //     (ReplaceEvery), so "<" and ">" made from "&lt;" and "&gt;" stay.
 // Never fails; an empty body gives an empty text. Safe to call from several
 // threads at once.
-std::string CleanChapterText(std::string_view body,
-                             std::string_view lineBreakMarker);
+std::string CleanChapterText(std::string body, std::string_view lineBreakMarker);
 
 }  // namespace pagewick
 

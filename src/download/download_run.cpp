@@ -34,6 +34,8 @@ void RunDownload(std::string listRegion, const DownloadCallbacks& callbacks,
     }
     // Rules typed while the page was on its way apply to this very page.
     const ChapterText chapter = CutChapter(page, callbacks.rules());
+    // A page may be tens of megabytes: it goes before the novel grows.
+    std::string().swap(page);
     AppendChapter(novel, chapter);
     listener.Chapter(number, chapter.title);
   }

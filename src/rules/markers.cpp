@@ -19,6 +19,39 @@ std::string_view SearchedExtent(std::string_view s) {
   return s.substr(0, static_cast<const char*>(zero) - s.data());
 }
 
+// Index of the first occurrence of `needle` (not empty) in `text` at or
+// after `from`; kNotFound if none. A marker often stands on every line of a
+// page, and glibc's memmem prepares a table on each call, which then costs
+// more than the search; so the search first scans for the needle's first
+// byte and compares, and hands the rest to memmem, linear in any text, once
+// the comparing costs much more than the scan moves on.
+size_t FindFrom(std::string_view text, size_t from, std::string_view needle) {
+  const size_t m = needle.size();
+  if (from > text.size() || text.size() - from < m) return kNotFound;
+  const char* const base = text.data();
+  const char* const last = base + (text.size() - m);  // the last start possible
+  const char* p = base + from;
+  size_t compared = 0;
+  while (p <= last) {
+    const void* first =
+        std::memchr(p, needle[0], static_cast<size_t>(last - p) + 1);
+    if (first == nullptr) return kNotFound;
+    const char* candidate = static_cast<const char*>(first);
+    if (std::memcmp(candidate + 1, needle.data() + 1, m - 1) == 0) {
+      return static_cast<size_t>(candidate - base);
+    }
+    compared += m;
+    p = candidate + 1;
+    if (compared > 4 * static_cast<size_t>(p - (base + from)) + 256) {
+      const void* hit = memmem(p, text.size() - static_cast<size_t>(p - base),
+                               needle.data(), m);
+      return hit == nullptr ? kNotFound
+                            : static_cast<size_t>(static_cast<const char*>(hit) - base);
+    }
+  }
+  return kNotFound;
+}
+
 // Index of the first occurrence of `marker` in `text` that starts on a
 // character boundary, boundaries judged from text[0]; kNotFound if none.
 // Both arguments are already cut to their searched extents; `marker` is not
@@ -37,11 +70,8 @@ size_t FindOnBoundary(std::string_view text, std::string_view marker) {
   size_t from = 0;      // where the next candidate may start
   size_t boundary = 0;  // a character boundary, never beyond `from`
   while (from < size && size - from >= marker.size()) {
-    // glibc's memmem runs in time linear in the haystack.
-    const void* hit = memmem(base + from, size - from, marker.data(),
-                             marker.size());
-    if (hit == nullptr) return kNotFound;
-    const size_t candidate = static_cast<const char*>(hit) - base;
+    const size_t candidate = FindFrom(text, from, marker);
+    if (candidate == kNotFound) return kNotFound;
     size_t run = candidate;
     while (run > boundary &&
            IsGbkLeadByte(static_cast<unsigned char>(base[run - 1]))) {
@@ -115,6 +145,43 @@ std::string ReplaceEvery(std::string_view text, std::string_view marker,
     rest += hit + marker.size();
   }
   return result;
+}
+
+void ReplaceEveryInPlace(std::string* text, std::string_view marker,
+                         std::string_view replacement) {
+  const std::string_view needle = SearchedExtent(marker);
+  if (needle.empty()) return;
+  // Only the needle is sure to stand in the text: a marker with a zero byte
+  // in it may reach past the end.
+  if (replacement.size() > needle.size()) {
+    *text = ReplaceEvery(*text, marker, replacement);
+    return;
+  }
+  // The same walk as ReplaceEvery's. What is written never passes what is
+  // still to be searched: each occurrence gives way to a replacement no
+  // longer than itself.
+  char* const data = text->data();
+  const std::string_view all(*text);
+  size_t rest = 0;
+  size_t out = 0;
+  auto keep = [&](size_t from, size_t size) {
+    if (out != from) std::memmove(data + out, data + from, size);
+    out += size;
+  };
+  size_t zero = SearchedExtent(all).size();
+  while (rest < all.size()) {
+    if (zero < rest) zero = rest + SearchedExtent(all.substr(rest)).size();
+    const size_t hit = FindOnBoundary(all.substr(rest, zero - rest), needle);
+    if (hit == kNotFound) {
+      keep(rest, all.size() - rest);
+      break;
+    }
+    keep(rest, hit);
+    std::memcpy(data + out, replacement.data(), replacement.size());
+    out += replacement.size();
+    rest += hit + marker.size();
+  }
+  text->resize(out);
 }
 
 }  // namespace pagewick

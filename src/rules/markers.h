@@ -51,6 +51,12 @@ std::string TextBetween(std::string_view source, std::string_view startMarker,
 std::string ReplaceEvery(std::string_view text, std::string_view marker,
                          std::string_view replacement);
 
+// *text = ReplaceEvery(*text, marker, replacement), in the text's own buffer
+// when the replacement is no longer than the marker (up to its first zero
+// byte): a page-sized text then needs no second copy of itself.
+void ReplaceEveryInPlace(std::string* text, std::string_view marker,
+                         std::string_view replacement);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_RULES_MARKERS_H_

@@ -15,8 +15,8 @@ std::string FirstChapterAddress(std::string_view listRegion, const SiteRules& ru
 ChapterPreview PreviewChapter(std::string_view chapterPage, const SiteRules& rules) {
   ChapterPreview preview;
   preview.title = TextBetween(chapterPage, rules.titleStart, rules.titleEnd);
-  preview.body = ReplaceEvery(TextBetween(chapterPage, rules.bodyStart, rules.bodyEnd),
-                              rules.lineBreak, kNovelLineBreak);
+  preview.body = TextBetween(chapterPage, rules.bodyStart, rules.bodyEnd);
+  ReplaceEveryInPlace(&preview.body, rules.lineBreak, kNovelLineBreak);
   return preview;
 }
 

@@ -171,9 +171,13 @@ TEST(MarkersTest, AgreesWithTheRulesOnRandomTexts) {
     ASSERT_EQ(reference::TextBetween(text, marker, other),
               TextBetween(text, marker, other))
         << Hex(text) << " between " << Hex(marker) << " and " << Hex(other);
-    ASSERT_EQ(reference::ReplaceEvery(text, marker, other),
-              ReplaceEvery(text, marker, other))
+    const std::string replaced = reference::ReplaceEvery(text, marker, other);
+    ASSERT_EQ(replaced, ReplaceEvery(text, marker, other))
         << Hex(marker) << " in " << Hex(text) << " by " << Hex(other);
+    std::string in_place = text;
+    ReplaceEveryInPlace(&in_place, marker, other);
+    ASSERT_EQ(replaced, in_place)
+        << Hex(marker) << " in " << Hex(text) << " by " << Hex(other) << ", in place";
   }
 }
 
