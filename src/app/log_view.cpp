@@ -41,20 +41,15 @@ QString LogView::Text() const {
 }
 
 QMimeData* LogView::createMimeDataFromSelection() const {
+  // Plain text only, as a log has nothing else to give: the rich forms Qt
+  // would offer (HTML, OpenDocument) are made from the whole selection when
+  // any form is asked for, which for a page-sized log takes seconds and many
+  // times its memory, and they would keep the soft breaks as paragraphs.
   const QTextCursor selection = textCursor();
-  const QTextDocument& doc = *document();
-  const int from = selection.selectionStart();
-  const int to = selection.selectionEnd();
-  for (QTextBlock block = doc.findBlock(from).next(); block.isValid() && block.position() <= to;
-       block = block.next()) {
-    if (block.userState() == kSoftBreak) {
-      // Rich text of the selection would keep the soft breaks as paragraphs.
-      auto* data = new QMimeData;
-      data->setText(TextWithoutSoftBreaks(doc, from, to));
-      return data;
-    }
-  }
-  return QPlainTextEdit::createMimeDataFromSelection();
+  auto* data = new QMimeData;
+  data->setText(TextWithoutSoftBreaks(*document(), selection.selectionStart(),
+                                      selection.selectionEnd()));
+  return data;
 }
 
 }  // namespace pagewick

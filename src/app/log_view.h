@@ -19,7 +19,7 @@ namespace pagewick {
 // its user state: the paragraph break in front of it is not part of the text.
 //
 // The view is an ordinary QPlainTextEdit in everything else. Copying or
-// dragging a selection gives its text without the soft breaks. The user's
+// dragging a selection gives its plain text, without the soft breaks. The user's
 // edits get no special treatment: typing a line break inside a continued
 // run, or deleting the break in front of it, changes the text by exactly
 // what was typed (a soft break that is deleted was no text to begin with).
