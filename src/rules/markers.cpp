@@ -86,6 +86,31 @@ size_t FindOnBoundary(std::string_view text, std::string_view marker) {
   return kNotFound;
 }
 
+// The walk of ReplaceEvery over `text`, left to right: keep(from, size) for
+// each stretch that stays and replace() for each occurrence of `marker`,
+// whose searched part is `needle` (not empty). Each search judges character
+// boundaries from the byte after the previous occurrence.
+template <typename Keep, typename Replace>
+void WalkOccurrences(std::string_view text, std::string_view marker,
+                     std::string_view needle, Keep keep, Replace replace) {
+  size_t rest = 0;  // start of the part not yet searched
+  // First zero byte at or after `rest`. Found once and again only when an
+  // occurrence carries `rest` past it (a marker with a zero byte inside
+  // skips its whole length), so the total work stays linear.
+  size_t zero = SearchedExtent(text).size();
+  while (rest < text.size()) {
+    if (zero < rest) zero = rest + SearchedExtent(text.substr(rest)).size();
+    const size_t hit = FindOnBoundary(text.substr(rest, zero - rest), needle);
+    if (hit == kNotFound) {
+      keep(rest, text.size() - rest);
+      return;
+    }
+    keep(rest, hit);
+    replace();
+    rest += hit + marker.size();
+  }
+}
+
 // The copy of `n` bytes of `s` from 1-based position `i`, with the clamping
 // rules the marker cut relies on: a position before the first byte is taken
 // as the first byte without shortening `n`; a negative `n` or a position
@@ -124,26 +149,12 @@ std::string ReplaceEvery(std::string_view text, std::string_view marker,
                          std::string_view replacement) {
   const std::string_view needle = SearchedExtent(marker);
   if (needle.empty()) return std::string(text);
-
   std::string result;
   result.reserve(text.size());
-  size_t rest = 0;  // start of the part not yet searched
-  // First zero byte at or after `rest`. Found once and again only when an
-  // occurrence carries `rest` past it (a marker with a zero byte inside
-  // skips its whole length), so the total work stays linear.
-  size_t zero = SearchedExtent(text).size();
-  while (rest < text.size()) {
-    if (zero < rest) zero = rest + SearchedExtent(text.substr(rest)).size();
-    const size_t hit =
-        FindOnBoundary(text.substr(rest, zero - rest), needle);
-    if (hit == kNotFound) {
-      result.append(text.substr(rest));
-      break;
-    }
-    result.append(text.substr(rest, hit));
-    result.append(replacement);
-    rest += hit + marker.size();
-  }
+  WalkOccurrences(
+      text, marker, needle,
+      [&](size_t from, size_t size) { result.append(text.substr(from, size)); },
+      [&] { result.append(replacement); });
   return result;
 }
 
@@ -157,30 +168,20 @@ void ReplaceEveryInPlace(std::string* text, std::string_view marker,
     *text = ReplaceEvery(*text, marker, replacement);
     return;
   }
-  // The same walk as ReplaceEvery's. What is written never passes what is
-  // still to be searched: each occurrence gives way to a replacement no
-  // longer than itself.
+  // What is written never passes what is still to be searched: each
+  // occurrence gives way to a replacement no longer than itself.
   char* const data = text->data();
-  const std::string_view all(*text);
-  size_t rest = 0;
   size_t out = 0;
-  auto keep = [&](size_t from, size_t size) {
-    if (out != from) std::memmove(data + out, data + from, size);
-    out += size;
-  };
-  size_t zero = SearchedExtent(all).size();
-  while (rest < all.size()) {
-    if (zero < rest) zero = rest + SearchedExtent(all.substr(rest)).size();
-    const size_t hit = FindOnBoundary(all.substr(rest, zero - rest), needle);
-    if (hit == kNotFound) {
-      keep(rest, all.size() - rest);
-      break;
-    }
-    keep(rest, hit);
-    std::memcpy(data + out, replacement.data(), replacement.size());
-    out += replacement.size();
-    rest += hit + marker.size();
-  }
+  WalkOccurrences(
+      *text, marker, needle,
+      [&](size_t from, size_t size) {
+        if (out != from) std::memmove(data + out, data + from, size);
+        out += size;
+      },
+      [&] {
+        std::memcpy(data + out, replacement.data(), replacement.size());
+        out += replacement.size();
+      });
   text->resize(out);
 }
 
