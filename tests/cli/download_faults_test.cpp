@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "cli/cli_process.h"
-#include "settings/ini_file.h"
-#include "settings/site_rules.h"
+#include "cli/site_setup.h"
 #include "support/scripted_server.h"
 
 namespace pagewick {
@@ -40,11 +39,7 @@ std::string ListPage(int count) {
 
 std::string WriteRules(const std::string& folder, const std::string& base,
                        const std::string& chapterStart = "<a href=\"") {
-  SiteRules rules = DefaultSiteRules();
-  rules.novelName = "n";
-  rules.utf8 = false;
-  rules.chapterPrefix = base;
-  rules.listAddress = base + "/list";
+  SiteRules rules = GbkSiteRules(base, base + "/list");
   rules.listStart = "<ul>";
   rules.listEnd = "</ul>";
   rules.chapterStart = chapterStart;
@@ -54,9 +49,7 @@ std::string WriteRules(const std::string& folder, const std::string& base,
   rules.bodyStart = "<p>";
   rules.bodyEnd = "</p>";
   rules.lineBreak = "<br>";
-  IniFile file(folder + "/setup.ini");
-  WriteSiteRules(file, rules);
-  return file.path();
+  return WriteSetupIni(folder, rules);
 }
 
 std::vector<nlohmann::json> Events(const std::string& out) {

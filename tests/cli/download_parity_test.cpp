@@ -11,7 +11,7 @@
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
-#include "settings/ini_file.h"
+#include "cli/site_setup.h"
 #include "settings/site_rules.h"
 #include "support/nginx_server.h"
 
@@ -28,12 +28,6 @@ SiteRules RulesFor(const NginxServer& nginx, const std::string& encoding, const 
   return rules;
 }
 
-std::string WriteRules(const std::string& folder, const SiteRules& rules) {
-  const std::string path = folder + "/setup.ini";
-  IniFile file(path);
-  WriteSiteRules(file, rules);
-  return path;
-}
 
 class DownloadParityTest : public ::testing::Test {
  protected:
@@ -64,7 +58,7 @@ TEST_F(DownloadParityTest, TxtEqualsTheWindowsFileInBothEncodingsAndAnyParalleli
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.encoding) + " -j " + c.jobs);
     const std::string work = MakeTempFolder();
-    const std::string rules = WriteRules(work, RulesFor(*nginx_, c.encoding, "测试小说"));
+    const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, c.encoding, "测试小说"));
     const CliRun run = RunCli({"download", "--rules", rules, "-j", c.jobs, "--quiet"}, work);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The default name is the novel name in the working folder, as the
@@ -75,7 +69,7 @@ TEST_F(DownloadParityTest, TxtEqualsTheWindowsFileInBothEncodingsAndAnyParalleli
 
 TEST_F(DownloadParityTest, TxtUtf8IsTheSameTextWithLfLineEnds) {
   const std::string work = MakeTempFolder();
-  const std::string rules = WriteRules(work, RulesFor(*nginx_, "utf8", "n"));
+  const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "utf8", "n"));
   const CliRun run = RunCli(
       {"download", "--rules", rules, "--format", "txt-utf8", "-o", work + "/out.txt", "--quiet"},
       work);
@@ -104,7 +98,7 @@ TEST_F(DownloadParityTest, AutoEncodingReadsEachHalfRight) {
     const std::string work = MakeTempFolder();
     SiteRules rules = RulesFor(*nginx_, encoding, "n");
     rules.utf8 = std::string(encoding) != "utf8";  // the rules say the wrong one
-    const CliRun run = RunCli({"download", "--rules", WriteRules(work, rules), "--encoding",
+    const CliRun run = RunCli({"download", "--rules", WriteSetupIni(work, rules), "--encoding",
                                "auto", "-o", "n.txt", "--quiet"},
                               work);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -128,7 +122,7 @@ TEST_F(DownloadParityTest, ANameThatLeavesTheFolderIsRefusedAndASubFolderServes)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string rules = WriteRules(work, RulesFor(*nginx_, "gbk", c.name));
+    const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "gbk", c.name));
     const CliRun run = RunCli({"download", "--rules", rules, "--quiet"}, work + "/inner");
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     if (*c.file) {
@@ -147,7 +141,7 @@ namespace {
 
 TEST_F(DownloadParityTest, WithoutATerminalEachChapterGetsOneLine) {
   const std::string work = MakeTempFolder();
-  const std::string rules = WriteRules(work, RulesFor(*nginx_, "utf8", "n"));
+  const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "utf8", "n"));
   const CliRun run = RunCli({"download", "--rules", rules, "-j", "3"}, work);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string expected = "40 chapters listed on " + nginx_->Url("/utf8/book/index.html") + "\n";
@@ -193,7 +187,7 @@ TEST_F(DownloadParityTest, CheckReportsTheFourStepsAndJudgesTheSample) {
     SiteRules rules = RulesFor(*nginx_, "gbk", "n");
     rules.utf8 = c.rulesUtf8;
     rules.titleEnd = c.titleEnd;
-    std::vector<std::string> args = {"check", "--rules", WriteRules(work, rules)};
+    std::vector<std::string> args = {"check", "--rules", WriteSetupIni(work, rules)};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const CliRun run = RunCli(args, work);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
@@ -212,7 +206,7 @@ namespace {
 
 TEST_F(DownloadParityTest, OnATerminalOneProgressLineIsRedrawnThenTheSummary) {
   const std::string work = MakeTempFolder();
-  const std::string rules = WriteRules(work, RulesFor(*nginx_, "gbk", "n"));
+  const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "gbk", "n"));
   const CliRun run = RunCliOnTerminal({"download", "--rules", rules, "-j", "2"}, work);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   // The terminal turns LF into CR LF; the line is redrawn in place.

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "cli/cli_process.h"
+#include "cli/site_setup.h"
 #include "cli/tls_nginx.h"
 #include "download/chapter_store.h"
-#include "settings/ini_file.h"
-#include "settings/site_rules.h"
 #include "support/novel_site.h"
 
 namespace pagewick {
@@ -64,13 +63,7 @@ class FollowSerialTest : public ::testing::Test {
     nginx_ = std::make_unique<TlsNginx>(root_);
     work_ = MakeTempFolder();
     state_ = work_ + "/novel.sqlite";
-    SiteRules rules = DefaultSiteRules();
-    rules.novelName = "n";
-    rules.utf8 = false;
-    rules.chapterPrefix = nginx_->HttpsUrl("");
-    rules.listAddress = nginx_->HttpsUrl("/book/index.html");
-    IniFile file(work_ + "/setup.ini");
-    WriteSiteRules(file, rules);
+    WriteSetupIni(work_, GbkSiteRules(nginx_->HttpsUrl(""), nginx_->HttpsUrl("/book/index.html")));
     TakeRequests();
   }
 

@@ -10,6 +10,7 @@
 
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
+#include "cli/site_setup.h"
 #include "cli/tls_nginx.h"
 #include "settings/ini_file.h"
 #include "settings/paging_rules.h"
@@ -97,13 +98,8 @@ class PagedSiteTest : public ::testing::Test {
     for (const auto& [path, page] : site_.files) WriteFile(root_ + path, page);
     nginx_ = std::make_unique<TlsNginx>(root_);
     work_ = MakeTempFolder();
-    SiteRules rules = DefaultSiteRules();
-    rules.novelName = "n";
-    rules.utf8 = false;
-    rules.chapterPrefix = nginx_->HttpsUrl("");
-    rules.listAddress = nginx_->HttpsUrl("/book/index.html");
-    IniFile file(work_ + "/setup.ini");
-    WriteSiteRules(file, rules);
+    IniFile file(WriteSetupIni(
+        work_, GbkSiteRules(nginx_->HttpsUrl(""), nginx_->HttpsUrl("/book/index.html"))));
     file.WriteString(kPagingSection, kChapterNextStartKey, "<a class=\"next\" href=\"");
     file.WriteString(kPagingSection, kChapterNextEndKey, "\">");
     file.WriteString(kPagingSection, kListNextStartKey, "<a class=\"lnext\" href=\"");

@@ -10,9 +10,8 @@
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
+#include "cli/site_setup.h"
 #include "cli/tls_nginx.h"
-#include "settings/ini_file.h"
-#include "settings/site_rules.h"
 
 namespace pagewick {
 namespace {
@@ -33,14 +32,7 @@ class TlsTransportTest : public ::testing::Test {
 
   // Rules whose chapter prefix is the HTTPS site and whose list is `list`.
   static std::string Rules(const std::string& folder, const std::string& list) {
-    SiteRules rules = DefaultSiteRules();
-    rules.novelName = "n";
-    rules.utf8 = false;
-    rules.chapterPrefix = nginx_->HttpsUrl("");
-    rules.listAddress = list;
-    IniFile file(folder + "/setup.ini");
-    WriteSiteRules(file, rules);
-    return file.path();
+    return WriteSetupIni(folder, GbkSiteRules(nginx_->HttpsUrl(""), list));
   }
 
   static NovelSite* site_;

@@ -1,0 +1,19 @@
+// The setup.ini files the companion's tests hand over.
+#ifndef PAGEWICK_TESTS_CLI_SITE_SETUP_H_
+#define PAGEWICK_TESTS_CLI_SITE_SETUP_H_
+
+#include <string>
+
+#include "settings/site_rules.h"
+
+namespace pagewick {
+
+// The window's default markers for a GB2312 site whose novel is named "n".
+SiteRules GbkSiteRules(const std::string& chapterPrefix, const std::string& listAddress);
+
+// Writes `rules` into folder/setup.ini and returns that file's path.
+std::string WriteSetupIni(const std::string& folder, const SiteRules& rules);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_TESTS_CLI_SITE_SETUP_H_
