@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/failure.h"
-#include "download/chapter_link_report.h"
+#include "rules/chapter_link_report.h"
 #include "fuzz_input.h"
 
 namespace {

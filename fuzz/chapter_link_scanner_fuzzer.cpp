@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "download/chapter_link_scanner.h"
-#include "download/regex.h"
+#include "rules/chapter_link_scanner.h"
+#include "wrap/regex.h"
 #include "fuzz_input.h"
 #include "rules/markers.h"
 

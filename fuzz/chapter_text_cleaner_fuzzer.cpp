@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/chapter_text_cleaner.h"
+#include "rules/chapter_text_cleaner.h"
 #include "fuzz_input.h"
 #include "support/reference_cleaner.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "download/chapter_store.h"
+#include "store/chapter_store.h"
 
 namespace {
 

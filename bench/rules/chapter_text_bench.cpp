@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "download/chapter_link_scanner.h"
-#include "download/chapter_text_cleaner.h"
+#include "rules/chapter_link_scanner.h"
+#include "rules/chapter_text_cleaner.h"
 
 namespace pagewick {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/widget_text.h"
 #include "base/failure.h"
 #include "download/download_run.h"
-#include "download/novel_file.h"
+#include "book/novel_file.h"
 #include "fetch/fetch_interrupted.h"
 #include "fetch/pump.h"
 #include "rules/markers.h"

@@ -5,7 +5,7 @@
 
 #include "cli/novel_text.h"
 #include "cli/site_session.h"
-#include "download/paged_chapter.h"
+#include "rules/paged_chapter.h"
 
 namespace pagewick {
 

@@ -13,8 +13,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/run_reporter.h"
-#include "download/chapter.h"
-#include "download/chapter_store.h"
+#include "rules/chapter.h"
+#include "store/chapter_store.h"
 #include "download/parallel_download.h"
 #include "rules/page_chain.h"
 #include "settings/paging_rules.h"

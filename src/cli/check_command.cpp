@@ -2,11 +2,11 @@
 
 #include "base/failure.h"
 #include "cli/commands.h"
-#include "download/chapter_link_report.h"
+#include "rules/chapter_link_report.h"
 #include "cli/page_follower.h"
 #include "cli/site_session.h"
-#include "download/paged_chapter.h"
-#include "download/chapter.h"
+#include "rules/paged_chapter.h"
+#include "rules/chapter.h"
 #include "fetch/text_encoding.h"
 #include "rules/markers.h"
 

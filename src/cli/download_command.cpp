@@ -16,10 +16,10 @@
 #include "cli/run_reporter.h"
 #include "cli/site_session.h"
 #include "cli/stored_rules.h"
-#include "download/chapter.h"
-#include "download/chapter_link_scanner.h"
-#include "download/chapter_store.h"
-#include "download/epub_writer.h"
+#include "rules/chapter.h"
+#include "rules/chapter_link_scanner.h"
+#include "store/chapter_store.h"
+#include "book/epub_writer.h"
 #include "rules/markers.h"
 
 namespace pagewick {

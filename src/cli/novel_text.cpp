@@ -1,7 +1,7 @@
 #include "cli/novel_text.h"
 
 #include "base/text_codec.h"
-#include "download/chapter.h"
+#include "rules/chapter.h"
 #include "fetch/text_encoding.h"
 
 namespace pagewick {

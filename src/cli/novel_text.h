@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
-#include "download/chapter.h"
+#include "rules/chapter.h"
 #include "fetch/charset_sniffer.h"
 #include "settings/site_rules.h"
 

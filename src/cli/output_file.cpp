@@ -2,7 +2,7 @@
 
 #include "base/failure.h"
 #include "base/file_system.h"
-#include "download/novel_file.h"
+#include "book/novel_file.h"
 
 namespace pagewick {
 

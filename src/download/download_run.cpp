@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "download/chapter.h"
-#include "download/chapter_link_scanner.h"
+#include "rules/chapter.h"
+#include "rules/chapter_link_scanner.h"
 #include "fetch/fetch_interrupted.h"
 
 namespace pagewick {

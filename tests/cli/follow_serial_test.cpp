@@ -18,7 +18,7 @@
 #include "cli/cli_process.h"
 #include "cli/site_setup.h"
 #include "cli/tls_nginx.h"
-#include "download/chapter_store.h"
+#include "store/chapter_store.h"
 #include "support/novel_site.h"
 
 namespace pagewick {

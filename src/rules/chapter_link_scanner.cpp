@@ -1,0 +1,67 @@
+#include "rules/chapter_link_scanner.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "base/failure.h"
+#include "rules/markers.h"
+
+namespace pagewick {
+
+ChapterLinkScanner::ChapterLinkScanner(std::string listRegion,
+                                       std::string_view startMarker,
+                                       std::string_view endMarker, Pump pump)
+    : subject_(std::move(listRegion)) {
+  watch_.pump = std::move(pump);
+  pattern_.reserve(startMarker.size() + 3 + endMarker.size());
+  pattern_.append(startMarker);
+  pattern_.append(".*?");
+  pattern_.append(endMarker);
+}
+
+bool ChapterLinkScanner::NextMatch(std::string* matched) {
+  if (regex_ == nullptr) {
+    auto regex = std::make_unique<Regex>(pattern_);
+    if (!regex->ok()) {
+      // PCRE2's error texts are short ASCII sentences.
+      char message[512];
+      std::snprintf(message, sizeof message,
+                    "TPerlRegEx.Compile() - Error in regex at offset %d: %s",
+                    static_cast<int>(regex->error_offset()),
+                    regex->error_text().c_str());
+      throw Failure(message);
+    }
+    regex_ = std::move(regex);
+  }
+  if (searching_) {
+    throw std::logic_error("ChapterLinkScanner::NextMatch called from its own pump");
+  }
+  RegexMatch match;
+  searching_ = true;
+  bool found = false;
+  try {
+    found = regex_->WatchedSearch(subject_, position_, &scratch_, &match, watch_);
+  } catch (...) {
+    searching_ = false;
+    throw;
+  }
+  searching_ = false;
+  if (!found) return false;
+  // The engine refuses empty matches; stepping past one anyway keeps a
+  // pattern that escapes that rule (e.g. through \K) from looping.
+  position_ = match.end > match.start ? match.end : match.start + 1;
+  matched->assign(subject_, match.start,
+                  match.end > match.start ? match.end - match.start : 0);
+  return true;
+}
+
+std::string ChapterUrlFor(std::string_view prefix, std::string_view matchedText,
+                          std::string_view startMarker,
+                          std::string_view endMarker) {
+  std::string url(prefix);
+  url.append(TextBetween(matchedText, startMarker, endMarker));
+  return url;
+}
+
+}  // namespace pagewick

@@ -1,0 +1,419 @@
+#include "store/chapter_store.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/text_codec.h"
+#include "rules/chapter.h"
+#include "wrap/sqlite.h"
+
+namespace pagewick {
+
+namespace {
+
+// "PWKS" in PRAGMA application_id tells our stores from other databases.
+constexpr int64_t kApplicationId = 0x50574B53;
+
+constexpr char kSchema[] =
+    "CREATE TABLE novel(list_address BLOB NOT NULL, rules BLOB NOT NULL);"
+    "CREATE TABLE chapter("
+    " id INTEGER PRIMARY KEY,"
+    " address BLOB NOT NULL UNIQUE,"
+    " place INTEGER NOT NULL,"
+    " title BLOB NOT NULL,"
+    " body BLOB NOT NULL,"
+    " fetched_at INTEGER NOT NULL,"
+    " refetch INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE page("
+    " chapter INTEGER NOT NULL,"
+    " number INTEGER NOT NULL,"
+    " content BLOB NOT NULL,"
+    " PRIMARY KEY(chapter, number)) WITHOUT ROWID;";
+
+// A corrupt or foreign file shows itself to SQLite as one of these; a
+// missing table or column as the generic error while preparing.
+bool IsDamage(int code) {
+  return code == SqliteError::kCorrupt || code == SqliteError::kNotADb;
+}
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const passwd* entry = getpwuid(getuid());
+  if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+    return entry->pw_dir;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ChapterStoreFileName(std::string_view listAddress) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : listAddress) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "novel-%016llx.sqlite",
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
+std::string DefaultChapterStoreFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') {
+    return WithoutTrailingSlashes(state) + "/pagewick/";
+  }
+  // Without any home the folder is relative: better than guessing one.
+  const std::string home = HomeFolder();
+  return (home.empty() ? std::string() : WithoutTrailingSlashes(home) + "/") +
+         ".local/state/pagewick/";
+}
+
+std::string DefaultChapterStorePath(std::string_view listAddress) {
+  const std::string folder = DefaultChapterStoreFolder();
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) == 0) continue;
+    const int error = errno;
+    struct stat info;
+    if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    throw Failure("Cannot create the folder " + Utf8ToGbk(part) + ": " +
+                  SystemText(error == EEXIST ? ENOTDIR : error));
+  }
+  return folder + ChapterStoreFileName(listAddress);
+}
+
+ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress)
+    : path_(path), shown_(Utf8ToGbk(path)) {
+  try {
+    db_ = std::make_unique<SqliteDatabase>(path);
+    // Exclusive locking keeps the file locked from the first transaction
+    // until the connection closes, so a second run cannot even read a
+    // store that this one is writing. A busy store fails at once.
+    db_->Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    {
+      // The format is judged before anything is written, so a refused
+      // store keeps every byte.
+      SqliteTransaction transaction(db_.get(), /*exclusive=*/true);
+      const int64_t application = db_->QueryInteger("PRAGMA application_id");
+      const int64_t version = db_->QueryInteger("PRAGMA user_version");
+      const int64_t objects = db_->QueryInteger("SELECT count(*) FROM sqlite_master");
+      if (application == 0 && version == 0 && objects == 0) {
+        Create(listAddress);
+      } else if (application != kApplicationId) {
+        throw Failure(shown_ + " is not a Pagewick chapter store. It was left as it is");
+      } else if (version > kFormatVersion) {
+        throw Failure("The chapter store " + shown_ +
+                      " was written by a newer Pagewick (format " +
+                      std::to_string(version) + "; this one reads " +
+                      std::to_string(kFormatVersion) + "). It was left as it is");
+      } else if (version < 1) {
+        throw Failure("The chapter store " + shown_ +
+                      " is damaged (no format version). It was left as it is; "
+                      "move it away to start afresh");
+      }
+      transaction.Commit();
+    }
+    // WAL: a commit appends to the log instead of rewriting pages, and a
+    // killed writer leaves a log that the next open replays up to its last
+    // commit. NORMAL syncs at checkpoints only, which keeps every commit
+    // across a crash of the process; only a power cut may lose the last few.
+    SqliteStatement mode = db_->Prepare("PRAGMA journal_mode=WAL");
+    if (!mode.Step() || mode.ColumnBlob(0) != "wal") {
+      throw SqliteError(SqliteError::kCantOpen, "the log cannot be switched to WAL");
+    }
+    db_->Execute("PRAGMA synchronous=NORMAL");
+    Check(listAddress);
+  } catch (const Failure&) {
+    throw;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+ChapterStore::~ChapterStore() = default;
+
+void ChapterStore::Create(std::string_view listAddress) {
+  // Bodies of a few kilobytes fit one 16 KiB page instead of spilling over
+  // two or three 4 KiB ones: building the novel text reads each in one go.
+  db_->Execute("PRAGMA page_size=16384");
+  db_->Execute(kSchema);
+  db_->Execute("PRAGMA application_id=" + std::to_string(kApplicationId) +
+               "; PRAGMA user_version=" + std::to_string(kFormatVersion));
+  SqliteStatement insert =
+      db_->Prepare("INSERT INTO novel(list_address, rules) VALUES(?1, ?2)");
+  insert.BindBlob(1, listAddress);
+  insert.BindBlob(2, "");
+  insert.Step();
+}
+
+void ChapterStore::Check(std::string_view listAddress) {
+  std::string stored;
+  bool found = false;
+  try {
+    find_ = std::make_unique<SqliteStatement>(db_->Prepare(
+        "SELECT place, title, body, fetched_at FROM chapter WHERE address = ?1"));
+    sizes_ = std::make_unique<SqliteStatement>(db_->Prepare(
+        "SELECT length(title) + length(body) FROM chapter WHERE address = ?1"));
+    // Preparing every statement once here finds a store whose tables lack
+    // a column now rather than half-way through a run.
+    db_->Prepare("SELECT chapter, number, content FROM page");
+    db_->Prepare("SELECT id, refetch FROM chapter");
+    SqliteStatement novel = db_->Prepare("SELECT list_address, rules FROM novel");
+    if (novel.Step()) {
+      found = true;
+      stored = std::string(novel.ColumnBlob(0));
+    }
+  } catch (const SqliteError& error) {
+    if (error.code() == SqliteError::kBusy || error.code() == SqliteError::kLocked) throw;
+    throw Failure("The chapter store " + shown_ + " is damaged (" + error.what() +
+                  "). It was left as it is; move it away to start afresh");
+  }
+  if (!found) {
+    throw Failure("The chapter store " + shown_ +
+                  " is damaged (no novel record). It was left as it is; "
+                  "move it away to start afresh");
+  }
+  if (stored != listAddress) {
+    throw Failure("The chapter store " + shown_ +
+                  " belongs to another novel (list address " + stored + ")");
+  }
+}
+
+void ChapterStore::Raise(const std::exception& error) const {
+  const auto* sqlite = dynamic_cast<const SqliteError*>(&error);
+  const int code = sqlite != nullptr ? sqlite->code() : 0;
+  if (code == SqliteError::kBusy || code == SqliteError::kLocked) {
+    throw ChapterStoreBusy("The chapter store " + shown_ +
+                           " is busy: another run is working on this novel");
+  }
+  if (IsDamage(code)) {
+    throw Failure("The chapter store " + shown_ + " is damaged (" + error.what() +
+                  "). It was left as it is; move it away to start afresh");
+  }
+  throw Failure("Cannot use the chapter store " + shown_ + ": " + error.what());
+}
+
+std::string ChapterStore::Rules() {
+  try {
+    SqliteStatement select = db_->Prepare("SELECT rules FROM novel");
+    return select.Step() ? std::string(select.ColumnBlob(0)) : std::string();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::SaveRules(std::string_view rulesText) {
+  try {
+    SqliteTransaction transaction(db_.get());
+    SqliteStatement update = db_->Prepare("UPDATE novel SET rules = ?1");
+    update.BindBlob(1, rulesText);
+    update.Step();
+    transaction.Commit();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::Put(const StoredChapter& chapter) {
+  try {
+    SqliteTransaction transaction(db_.get());
+    SqliteStatement upsert = db_->Prepare(
+        "INSERT INTO chapter(address, place, title, body, fetched_at, refetch)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, 0)"
+        " ON CONFLICT(address) DO UPDATE SET place = excluded.place,"
+        " title = excluded.title, body = excluded.body,"
+        " fetched_at = excluded.fetched_at, refetch = 0");
+    upsert.BindBlob(1, chapter.address);
+    upsert.BindInteger(2, chapter.place);
+    upsert.BindBlob(3, chapter.title);
+    upsert.BindBlob(4, chapter.body);
+    upsert.BindInteger(5, chapter.fetchedAt);
+    upsert.Step();
+
+    SqliteStatement id = db_->Prepare("SELECT id FROM chapter WHERE address = ?1");
+    id.BindBlob(1, chapter.address);
+    id.Step();
+    const int64_t row = id.ColumnInteger(0);
+
+    SqliteStatement drop = db_->Prepare("DELETE FROM page WHERE chapter = ?1");
+    drop.BindInteger(1, row);
+    drop.Step();
+    SqliteStatement add =
+        db_->Prepare("INSERT INTO page(chapter, number, content) VALUES(?1, ?2, ?3)");
+    for (size_t i = 0; i < chapter.pages.size(); ++i) {
+      add.Reset();
+      add.BindInteger(1, row);
+      add.BindInteger(2, static_cast<int64_t>(i) + 1);
+      add.BindBlob(3, chapter.pages[i]);
+      add.Step();
+    }
+    transaction.Commit();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::unordered_set<std::string> ChapterStore::CurrentAddresses() {
+  try {
+    std::unordered_set<std::string> addresses;
+    SqliteStatement select = db_->Prepare("SELECT address FROM chapter WHERE refetch = 0");
+    while (select.Step()) addresses.emplace(select.ColumnBlob(0));
+    return addresses;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::vector<std::string> ChapterStore::MissingFrom(const std::vector<std::string>& list) {
+  const std::unordered_set<std::string> current = CurrentAddresses();
+  std::unordered_set<std::string> listed;
+  std::vector<std::string> missing;
+  for (const std::string& address : list) {
+    if (current.count(address) == 0 && listed.insert(address).second) {
+      missing.push_back(address);
+    }
+  }
+  return missing;
+}
+
+size_t ChapterStore::MarkForRefetch(const std::vector<std::string>& addresses) {
+  try {
+    SqliteTransaction transaction(db_.get());
+    SqliteStatement mark = db_->Prepare(
+        "UPDATE chapter SET refetch = 1 WHERE address = ?1 AND refetch = 0");
+    size_t marked = 0;
+    for (const std::string& address : addresses) {
+      mark.Reset();
+      mark.BindBlob(1, address);
+      mark.Step();
+      marked += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+    }
+    transaction.Commit();
+    return marked;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+size_t ChapterStore::MarkLastForRefetch(const std::vector<std::string>& list,
+                                        size_t count) {
+  std::vector<std::string> last;
+  std::unordered_set<std::string> seen;
+  for (auto it = list.rbegin(); it != list.rend() && last.size() < count; ++it) {
+    if (seen.insert(*it).second) last.push_back(*it);
+  }
+  return MarkForRefetch(last);
+}
+
+bool ChapterStore::Get(std::string_view address, bool withPages,
+                       StoredChapter* chapter) {
+  try {
+    SqliteStatement select = db_->Prepare(
+        "SELECT id, place, title, body, fetched_at FROM chapter WHERE address = ?1");
+    select.BindBlob(1, address);
+    if (!select.Step()) return false;
+    chapter->address = std::string(address);
+    chapter->place = select.ColumnInteger(1);
+    chapter->title = std::string(select.ColumnBlob(2));
+    chapter->body = std::string(select.ColumnBlob(3));
+    chapter->fetchedAt = select.ColumnInteger(4);
+    chapter->pages.clear();
+    if (withPages) {
+      SqliteStatement pages = db_->Prepare(
+          "SELECT content FROM page WHERE chapter = ?1 ORDER BY number");
+      pages.BindInteger(1, select.ColumnInteger(0));
+      while (pages.Step()) chapter->pages.emplace_back(pages.ColumnBlob(0));
+    }
+    return true;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::ForEach(const std::vector<std::string>& addresses,
+                           const std::function<void(const StoredChapter&)>& visit,
+                           std::vector<std::string>* missing) {
+  StoredChapter chapter;
+  try {
+    for (const std::string& address : addresses) {
+      find_->Reset();
+      find_->BindBlob(1, address);
+      if (!find_->Step()) {
+        if (missing != nullptr) missing->push_back(address);
+        continue;
+      }
+      chapter.address = address;
+      chapter.place = find_->ColumnInteger(0);
+      chapter.title.assign(find_->ColumnBlob(1));
+      chapter.body.assign(find_->ColumnBlob(2));
+      chapter.fetchedAt = find_->ColumnInteger(3);
+      find_->Reset();
+      visit(chapter);
+    }
+  } catch (const SqliteError& error) {
+    find_->Reset();
+    Raise(error);
+  }
+}
+
+void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
+                                   std::string* novel,
+                                   std::vector<std::string>* missing) {
+  try {
+    // A string that grows by doubling holds old and new buffers at once;
+    // sizing it first keeps the peak at the text itself.
+    size_t total = novel->size();
+    for (const std::string& address : addresses) {
+      sizes_->Reset();
+      sizes_->BindBlob(1, address);
+      if (sizes_->Step()) {
+        total += static_cast<size_t>(sizes_->ColumnInteger(0)) + sizeof(kNovelLineBreak) - 1;
+      }
+    }
+    sizes_->Reset();
+    novel->reserve(total);
+    for (const std::string& address : addresses) {
+      find_->Reset();
+      find_->BindBlob(1, address);
+      if (!find_->Step()) {
+        if (missing != nullptr) missing->push_back(address);
+        continue;
+      }
+      AppendChapter(novel, find_->ColumnBlob(1), find_->ColumnBlob(2));
+    }
+    find_->Reset();
+  } catch (const SqliteError& error) {
+    sizes_->Reset();
+    find_->Reset();
+    Raise(error);
+  }
+}
+
+size_t ChapterStore::ChapterCount() {
+  try {
+    return static_cast<size_t>(db_->QueryInteger("SELECT count(*) FROM chapter"));
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+}  // namespace pagewick

@@ -1,0 +1,162 @@
+// The chapter store: what earlier runs fetched of one novel, so that a run
+// can resume after an interruption and an update fetches only new chapters.
+//
+// One SQLite database per novel, in WAL mode, written one transaction per
+// finished chapter: a run killed at any moment (SIGKILL included) loses no
+// chapter that Put() had returned for. The store holds, per chapter, its
+// place in the list, its address, the title as cut, the cleaned body (GBK
+// bytes as the rules produce them), when it was fetched and, when asked
+// for, the pages it was made of; per novel, the list address and the rules
+// in force, as text.
+//
+// A store is held with SQLite's exclusive locking from open to destruction,
+// so a second ChapterStore on the same file, in this process or another,
+// fails with ChapterStoreBusy instead of interleaving its writes. A store of
+// a newer format, a damaged one, one that is no chapter store and one that
+// belongs to another list address are refused with a Failure and left
+// exactly as they are; nothing is ever rebuilt silently.
+//
+// Every failure is a Failure whose message names the store's path (GBK).
+// Objects are used from one thread at a time.
+#ifndef PAGEWICK_STORE_CHAPTER_STORE_H_
+#define PAGEWICK_STORE_CHAPTER_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/failure.h"
+
+namespace pagewick {
+
+class SqliteDatabase;
+class SqliteStatement;
+
+// One chapter as the store keeps it. Texts are GBK bytes.
+struct StoredChapter {
+  int64_t place = 0;        // 1-based place in the list when it was stored
+  std::string address;      // the chapter's address as made from the list
+  std::string title;        // as cut from the page
+  std::string body;         // as cleaned
+  int64_t fetchedAt = 0;    // seconds since 1970-01-01 00:00 UTC
+  std::vector<std::string> pages;  // the pages, in order; empty unless kept
+};
+
+// Another run holds the store. Message: "The chapter store <path> is busy:
+// another run is working on this novel".
+class ChapterStoreBusy : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// The file name of a novel's store in the default folder: "novel-" and 16
+// lowercase hex digits of a 64-bit FNV-1a hash of the list address, then
+// ".sqlite". Only [0-9a-z.-] occur, whatever the address holds.
+std::string ChapterStoreFileName(std::string_view listAddress);
+
+// The default folder for stores: $XDG_STATE_HOME/pagewick/ when that
+// variable holds an absolute path, else $HOME/.local/state/pagewick/ (the
+// home from the password database when HOME is unset or relative). Ends in
+// "/". Reads the environment only; creates nothing.
+std::string DefaultChapterStoreFolder();
+
+// DefaultChapterStoreFolder() + ChapterStoreFileName(listAddress), after
+// creating the missing folders (mode 0700). Throws Failure("Cannot create
+// the folder <the folder that failed>: <system text>") when that fails.
+std::string DefaultChapterStorePath(std::string_view listAddress);
+
+class ChapterStore {
+ public:
+  // The format this program writes; a store of a higher one is refused.
+  static constexpr int64_t kFormatVersion = 1;
+
+  // Opens the store at `path` (file-system bytes), creating it for
+  // `listAddress` when the file does not exist or is empty. Throws
+  //  - ChapterStoreBusy when another ChapterStore holds the file;
+  //  - Failure("The chapter store <path> was written by a newer Pagewick
+  //    (format N; this one reads 1). It was left as it is") for a newer
+  //    format;
+  //  - Failure("The chapter store <path> is damaged (<SQLite's text>). It
+  //    was left as it is; move it away to start afresh") for a file that is
+  //    not a database, a damaged one and one whose tables are incomplete;
+  //  - Failure("<path> is not a Pagewick chapter store. It was left as it
+  //    is") for another program's database;
+  //  - Failure("The chapter store <path> belongs to another novel (list
+  //    address <address>)") when the stored list address differs;
+  //  - Failure("Cannot use the chapter store <path>: <SQLite's text>") when
+  //    the file cannot be opened or written.
+  ChapterStore(const std::string& path, std::string_view listAddress);
+  ~ChapterStore();
+  ChapterStore(const ChapterStore&) = delete;
+  ChapterStore& operator=(const ChapterStore&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // The rules text saved with SaveRules(), "" until the first save.
+  std::string Rules();
+  // Replaces the saved rules text in one transaction.
+  void SaveRules(std::string_view rulesText);
+
+  // Stores `chapter` in one transaction, replacing an earlier chapter of
+  // the same address (its pages included) and clearing its refetch mark.
+  // The chapter is stored once this returns.
+  void Put(const StoredChapter& chapter);
+
+  // The addresses that have a chapter not marked for refetching: what a
+  // resumed or updated run need not fetch again.
+  std::unordered_set<std::string> CurrentAddresses();
+
+  // The addresses of `list` that CurrentAddresses() lacks, in list order,
+  // each once: what a run must fetch.
+  std::vector<std::string> MissingFrom(const std::vector<std::string>& list);
+
+  // Marks the chapters of these addresses for refetching. Their stored
+  // text stays readable until Put() replaces it, and the mark survives
+  // until then, also across runs. Returns how many stored chapters it
+  // marked; unknown addresses are passed over.
+  size_t MarkForRefetch(const std::vector<std::string>& addresses);
+  // Marks the chapters of the last `count` distinct addresses of `list`.
+  size_t MarkLastForRefetch(const std::vector<std::string>& list, size_t count);
+
+  // The chapter stored for `address`, with its pages when `withPages`.
+  // False when there is none.
+  bool Get(std::string_view address, bool withPages, StoredChapter* chapter);
+
+  // Calls `visit` for the stored chapter of each address of `addresses`,
+  // in that order (twice for an address listed twice), without pages;
+  // addresses without a chapter are skipped and, when `missing` is given,
+  // appended to it. The chapter passed is valid only during the call.
+  void ForEach(const std::vector<std::string>& addresses,
+               const std::function<void(const StoredChapter&)>& visit,
+               std::vector<std::string>* missing = nullptr);
+
+  // Appends to *novel, for each address of `addresses` that has a chapter,
+  // in that order: title, LF, CR, body. Reserves the exact size first, so
+  // memory peaks at the text itself. Addresses without a chapter are
+  // skipped and, when `missing` is given, appended to it.
+  void AppendNovelText(const std::vector<std::string>& addresses, std::string* novel,
+                       std::vector<std::string>* missing = nullptr);
+
+  // How many chapters the store holds.
+  size_t ChapterCount();
+
+ private:
+  [[noreturn]] void Raise(const std::exception& error) const;
+  void Create(std::string_view listAddress);
+  void Check(std::string_view listAddress);
+
+  std::string path_;
+  std::string shown_;  // path_ as GBK, for messages
+  std::unique_ptr<SqliteDatabase> db_;
+  std::unique_ptr<SqliteStatement> find_;   // one chapter by address
+  std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_STORE_CHAPTER_STORE_H_

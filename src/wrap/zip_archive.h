@@ -1,0 +1,67 @@
+// Wraps libzip.
+//
+// The only file that includes zip.h. A ZipWriter owns the zip_t* of an
+// archive being written and releases it on every path; a ZIP archive is
+// read back whole with ReadZip (the tests use it to look inside).
+#ifndef PAGEWICK_WRAP_ZIP_ARCHIVE_H_
+#define PAGEWICK_WRAP_ZIP_ARCHIVE_H_
+
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace pagewick {
+
+class ZipWriter {
+ public:
+  // Starts a new archive that will replace whatever is at `path` (file-
+  // system bytes). Nothing reaches the disk before Close(). Every entry
+  // gets `modified` as its time. Throws Failure("Cannot write <path>:
+  // <libzip's text>") when the archive cannot be started.
+  ZipWriter(const std::string& path, std::time_t modified);
+  // An archive not closed is discarded; the file at the path stays as it
+  // was.
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // Adds the entry `name` (UTF-8) holding `bytes`, stored as it is when
+  // `stored`, else compressed with deflate. Entries keep the order in which
+  // they are added. The writer keeps the bytes until Close(). Throws
+  // Failure as above.
+  void Add(const std::string& name, std::string bytes, bool stored = false);
+
+  // Writes the archive. libzip writes a temporary file beside the path and
+  // renames it over the path, so a failed or interrupted write leaves the
+  // old file whole. Throws Failure as above; a second Close() throws too.
+  void Close();
+
+ private:
+  struct Discard {
+    void operator()(zip* archive) const;
+  };
+  [[noreturn]] void Raise(const char* text) const;
+  std::string shown_;  // the path in GBK, for messages
+  std::time_t modified_;
+  std::unique_ptr<zip, Discard> archive_;
+  std::deque<std::string> contents_;  // libzip reads them only at Close()
+};
+
+// One entry of an archive as ReadZip finds it.
+struct ZipEntry {
+  std::string name;
+  bool stored = false;  // kept uncompressed
+  std::string bytes;    // uncompressed content
+};
+
+// Every entry of the archive at `path`, in the archive's order. Throws
+// Failure("Cannot read <path>: <libzip's text>").
+std::vector<ZipEntry> ReadZip(const std::string& path);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_WRAP_ZIP_ARCHIVE_H_
