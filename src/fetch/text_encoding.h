@@ -19,6 +19,13 @@ namespace pagewick {
 // page, which tells the user that the encoding choice is wrong. Never fails.
 std::string Utf8ToSystemText(std::string_view utf8);
 
+// The same walk giving lossless GBK (base/lossless_gbk.h): where the window
+// writes "?" for a character, or another character, the character's
+// four-byte code instead; LosslessGbkToGbk of the result is exactly
+// Utf8ToSystemText(utf8). Surrogate units stay "?". Empty text for a
+// malformed unit, as above. Never fails.
+std::string Utf8PageToLosslessGbk(std::string_view utf8);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_FETCH_TEXT_ENCODING_H_

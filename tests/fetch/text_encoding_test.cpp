@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 
 namespace pagewick {
@@ -57,6 +58,54 @@ TEST(TextEncodingTest, AgreesWithUtf16ToGbkForEveryCharacter) {
   std::string ascii;
   for (int b = 0; b < 0x80; ++b) ascii += static_cast<char>(b);
   EXPECT_EQ(Utf16ToGbk(units.substr(0, 0x80)), Utf8ToSystemText(ascii));
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// A page holding every character: the lossless reading keeps each one, and
+// gives the window's reading back exactly.
+TEST(TextEncodingTest, LosslessReadingOfEveryCharacter) {
+  std::string page;
+  for (char32_t c = 1; c <= 0x10FFFF; c += (c < 0x10000 ? 1 : 31)) {
+    if (c < 0xD800 || c > 0xDFFF) page += Utf8Of(c);
+  }
+  const std::string lossless = Utf8PageToLosslessGbk(page);
+  EXPECT_TRUE(lossless == Utf8ToLosslessGbk(page));
+  EXPECT_TRUE(LosslessGbkToUtf8(lossless) == page);
+  EXPECT_TRUE(LosslessGbkToGbk(lossless) == Utf8ToSystemText(page));
+}
+
+// What the window reads oddly, the lossless reading reads the same way.
+TEST(TextEncodingTest, LosslessReadingOfOddUnits) {
+  const std::string pages[] = {
+      "a\xC0\x80" "b",           // overlong zero
+      "\xED\xA0\x80x",           // a surrogate unit
+      "\x80\x80",                 // a stray continuation byte first
+      "\xF0\x9F\x98" "a",         // a four-byte lead cut short
+      "ab\xE4\xB8" "c",            // malformed: empty
+  };
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(LosslessGbkToGbk(Utf8PageToLosslessGbk(page)), Utf8ToSystemText(page));
+  }
 }
 
 }  // namespace

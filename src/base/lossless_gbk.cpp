@@ -1,0 +1,337 @@
+#include "base/lossless_gbk.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/gbk.h"
+#include "base/text_codec.h"
+
+namespace pagewick {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes one well-formed UTF-8 character of `text` at `at` (a string of
+// exactly one character, as the converters give it); kReplacement when it
+// is not one.
+char32_t OnlyCharacter(std::string_view text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.size() == 1 && b[0] < 0x80) return b[0];
+  if (text.size() == 2 && (b[0] & 0xE0) == 0xC0) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+  if (text.size() == 3 && (b[0] & 0xF0) == 0xE0) {
+    return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+  }
+  if (text.size() == 4 && (b[0] & 0xF8) == 0xF0) {
+    return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+  }
+  return kReplacement;
+}
+
+// What code page 936 reads in every one- and two-byte GBK code, filled at
+// once on first use: one conversion of all codes, each followed by LF (no
+// code holds LF, so it cleanly separates them).
+class GbkDecodeTable {
+ public:
+  GbkDecodeTable() : two_(126 * 256, kReplacement) {
+    std::string codes;
+    codes.reserve(126 * 191 * 3 + 128 * 2);
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      codes += static_cast<char>(b);
+      codes += '\n';
+    }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        codes += static_cast<char>(lead);
+        codes += static_cast<char>(trail);
+        codes += '\n';
+      }
+    }
+    const std::string utf8 = GbkToUtf8WithPrivateUse(codes);
+    size_t at = 0;
+    auto next = [&] {
+      size_t end = utf8.find('\n', at);
+      if (end == std::string::npos) end = utf8.size();
+      const char32_t c = OnlyCharacter(std::string_view(utf8).substr(at, end - at));
+      at = end + 1;
+      return c;
+    };
+    for (unsigned b = 0x80; b <= 0xFF; ++b) one_[b - 0x80] = next();
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        two_[(lead - 0x81) * 256 + trail] = next();
+      }
+    }
+  }
+
+  // The character of the single byte b >= 0x80 (0x80 is the euro sign).
+  char32_t One(unsigned char b) const { return one_[b - 0x80]; }
+  char32_t Two(unsigned char lead, unsigned char trail) const {
+    return two_[(lead - 0x81) * 256 + trail];
+  }
+
+ private:
+  char32_t one_[128];
+  std::vector<char32_t> two_;
+};
+
+const GbkDecodeTable& Decode() {
+  static const GbkDecodeTable table;
+  return table;
+}
+
+// The window's GBK bytes of every 16-bit character, as Utf16ToGbk gives
+// them, filled in blocks of 256 characters on first use: a page pays only
+// for the blocks it touches, and characters that GBK lacks (slow to
+// convert) are mostly in blocks that Chinese pages never touch.
+class WindowGbkTable {
+ public:
+  size_t Put(uint32_t unit, unsigned char* out, bool* exact) {
+    const uint32_t block = unit >> 8;
+    if (!ready_[block].load(std::memory_order_acquire)) Fill(block);
+    out[0] = bytes_[unit][0];
+    out[1] = bytes_[unit][1];
+    *exact = exact_[unit] != 0;
+    return length_[unit];
+  }
+
+ private:
+  // Utf16ToGbk converts unit by unit, so one call over the block's units,
+  // each followed by LF, gives every unit's bytes at once. LF cannot occur
+  // inside a GBK character (trail bytes are 0x40 and above), so it cleanly
+  // separates the units; U+000A itself is the one unit that gives LF.
+  void Fill(uint32_t block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ready_[block].load(std::memory_order_relaxed)) return;
+    const GbkDecodeTable& decode = Decode();
+    std::u16string units;
+    for (uint32_t u = block << 8; u < (block + 1) << 8; ++u) {
+      units += static_cast<char16_t>(u);
+      units += u'\n';
+    }
+    const std::string gbk = Utf16ToGbk(units);
+    size_t at = 0;
+    for (uint32_t u = block << 8; u < (block + 1) << 8; ++u) {
+      size_t end = gbk.find('\n', at + 1);
+      if (end == std::string::npos) end = gbk.size();
+      const size_t length = end - at;
+      if (length == 1 || length == 2) {
+        length_[u] = static_cast<uint8_t>(length);
+        bytes_[u][0] = static_cast<unsigned char>(gbk[at]);
+        bytes_[u][1] = length == 2 ? static_cast<unsigned char>(gbk[at + 1]) : 0;
+      } else {
+        length_[u] = 1;
+        bytes_[u][0] = '?';
+      }
+      const unsigned char b0 = bytes_[u][0];
+      char32_t back = b0;
+      if (length_[u] == 2) {
+        back = IsGbkLeadByte(b0) ? decode.Two(b0, bytes_[u][1]) : kReplacement;
+      } else if (b0 >= 0x80) {
+        back = decode.One(b0);
+      }
+      exact_[u] = back == u ? 1 : 0;
+      at = end + 1;
+    }
+    ready_[block].store(true, std::memory_order_release);
+  }
+
+  std::mutex mutex_;
+  std::atomic<bool> ready_[256] = {};
+  unsigned char bytes_[65536][2] = {};
+  uint8_t length_[65536] = {};
+  uint8_t exact_[65536] = {};
+};
+
+WindowGbkTable& Window() {
+  static const std::unique_ptr<WindowGbkTable> table = std::make_unique<WindowGbkTable>();
+  return *table;
+}
+
+// Appends what lossless GBK holds for the code point `c`.
+void AppendCharacter(std::string* out, char32_t c) {
+  if (c <= 0xFFFF && (c < 0xD800 || c > 0xDFFF)) {
+    unsigned char bytes[2];
+    bool exact = false;
+    const size_t n = WindowGbkOf(static_cast<char16_t>(c), bytes, &exact);
+    if (exact) {
+      out->append(reinterpret_cast<const char*>(bytes), n);
+      return;
+    }
+  }
+  AppendLosslessCode(out, c);
+}
+
+}  // namespace
+
+size_t WindowGbkOf(char16_t unit, unsigned char* out, bool* exact) {
+  return Window().Put(unit, out, exact);
+}
+
+void AppendLosslessCode(std::string* text, char32_t codePoint) {
+  if (codePoint > kMaxCodePoint) codePoint = kReplacement;
+  const uint32_t v = codePoint;
+  text->push_back(static_cast<char>(0x81 + v / 12600));
+  text->push_back(static_cast<char>(0x30 + v / 1260 % 10));
+  text->push_back(static_cast<char>(0x81 + v % 1260 / 10));
+  text->push_back(static_cast<char>(0x30 + v % 10));
+}
+
+long LosslessCodeAt(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data() + at);
+  if (!IsGbkLeadByte(b[0]) || !IsDigit(b[1]) || !IsGbkLeadByte(b[2]) || !IsDigit(b[3])) {
+    return -1;
+  }
+  const long v = ((b[0] - 0x81L) * 10 + (b[1] - 0x30)) * 1260 + (b[2] - 0x81L) * 10 + (b[3] - 0x30);
+  return v <= static_cast<long>(kMaxCodePoint) ? v : -1;
+}
+
+std::string LosslessGbkToGbk(std::string_view text) {
+  // Most text has no code at all: copy it whole.
+  if (!HasLosslessCode(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsGbkLeadByte(b[i])) {
+      out += static_cast<char>(b[i++]);
+      continue;
+    }
+    const long c = LosslessCodeAt(text, i);
+    if (c < 0) {
+      out.append(text.data() + i, i + 1 < text.size() ? 2 : 1);
+      i += 2;
+      continue;
+    }
+    // The window reads a character beyond U+FFFF as "?", and every
+    // character that reaches a code here as GBK's bytes for it, "?" if none.
+    if (c > 0xFFFF) {
+      out += '?';
+    } else {
+      unsigned char bytes[2];
+      bool exact = false;
+      out.append(reinterpret_cast<const char*>(bytes),
+                 WindowGbkOf(static_cast<char16_t>(c), bytes, &exact));
+    }
+    i += 4;
+  }
+  return out;
+}
+
+std::string LosslessGbkToUtf8(std::string_view text) {
+  const GbkDecodeTable& decode = Decode();
+  std::string out;
+  out.reserve(text.size() + text.size() / 2 + 16);
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (!IsGbkLeadByte(c) || i + 1 == text.size()) {
+      AppendUtf8(&out, decode.One(c));
+      ++i;
+      continue;
+    }
+    const long code = LosslessCodeAt(text, i);
+    if (code >= 0) {
+      AppendUtf8(&out, static_cast<char32_t>(code));
+      i += 4;
+      continue;
+    }
+    const char32_t two = decode.Two(c, b[i + 1]);
+    if (two == kReplacement) {
+      // As a decoder that resynchronises: the lead byte alone is bad, the
+      // next byte starts afresh.
+      AppendUtf8(&out, kReplacement);
+      ++i;
+      continue;
+    }
+    AppendUtf8(&out, two);
+    i += 2;
+  }
+  return out;
+}
+
+std::string Utf8ToLosslessGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t size = utf8.size();
+  size_t i = 0;
+  auto continuation = [&](size_t k) { return k < size && (b[k] & 0xC0) == 0x80; };
+  while (i < size) {
+    const unsigned char first = b[i];
+    if (first < 0x80) {
+      out += static_cast<char>(first);
+      ++i;
+      continue;
+    }
+    char32_t c = kReplacement;
+    size_t length = 1;
+    if (first >= 0xC2 && first <= 0xDF && continuation(i + 1)) {
+      c = (first & 0x1Fu) << 6 | (b[i + 1] & 0x3Fu);
+      length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+      c = (first & 0x0Fu) << 12 | (b[i + 1] & 0x3Fu) << 6 | (b[i + 2] & 0x3Fu);
+      length = 3;
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    } else if (first >= 0xF0 && first <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
+               continuation(i + 3)) {
+      c = (first & 0x07u) << 18 | (b[i + 1] & 0x3Fu) << 12 | (b[i + 2] & 0x3Fu) << 6 |
+          (b[i + 3] & 0x3Fu);
+      length = 4;
+      if (c < 0x10000 || c > kMaxCodePoint) c = kReplacement;
+    }
+    AppendCharacter(&out, c);
+    i += length;
+  }
+  return out;
+}
+
+bool HasLosslessCode(std::string_view text) {
+  // A GBK character never has a digit as its second byte, so a lead byte
+  // and a digit at a character boundary begin a code.
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+      continue;
+    }
+    if (LosslessCodeAt(text, i) >= 0) return true;
+    i += 2;
+  }
+  return false;
+}
+
+}  // namespace pagewick
