@@ -12,8 +12,9 @@
 #include "app/failure_report.h"
 #include "app/widget_text.h"
 #include "base/failure.h"
-#include "download/download_run.h"
+#include "base/lossless_gbk.h"
 #include "book/novel_file.h"
+#include "download/download_run.h"
 #include "fetch/fetch_interrupted.h"
 #include "fetch/pump.h"
 #include "rules/markers.h"
@@ -102,7 +103,7 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   } catch (const FetchInterrupted&) {
     // Broken off on the user's behalf (stop or close): nothing to report.
   } catch (const Failure& failure) {
-    ReportFailure(failure.message());
+    ReportFailure(LosslessGbkToGbk(failure.message()));
   } catch (const std::exception& error) {
     ReportFailure(Gbk(error.what()));
   }

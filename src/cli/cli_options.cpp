@@ -32,18 +32,18 @@ void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
                       "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
                       "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
       ->check(CLI::IsMember({"utf-8", "gbk", "auto"}, CLI::ignore_case));
-  command->add_option("--cacert", options->http.extraCaFile,
+  command->add_option("--cacert", options->fetch.http.extraCaFile,
                       "PEM file of a CA to trust besides the system's");
   command->add_option("--delay", raw->delayMs, "milliseconds between two request starts to one host")
       ->check(CLI::Range(0LL, 3600000LL));
-  command->add_option("--retries", options->policy.retries, "further tries of a failing page")
+  command->add_option("--retries", options->fetch.policy.retries, "further tries of a failing page")
       ->check(CLI::Range(0, 100));
   command->add_option("--connect-timeout", raw->connectTimeout, "seconds to wait for a connection")
       ->check(CLI::Range(0.001, 3600.0));
   command->add_option("--idle-timeout", raw->idleTimeout,
                       "seconds a page may send nothing before it fails")
       ->check(CLI::Range(0.001, 3600.0));
-  command->add_option("--user-agent", options->http.userAgent, "User-Agent header to send");
+  command->add_option("--user-agent", options->fetch.http.userAgent, "User-Agent header to send");
   command->add_flag("--json", options->json, "one JSON object per event on stdout");
   command->add_flag("--quiet", options->quiet, "print only the summary");
   // Shortened waits for tests; not shown in the help.
@@ -69,17 +69,18 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* download = app.add_subcommand("download", "download every chapter into one file");
   AddCommonOptions(download, options, &raw);
   download->add_option("-o,--output", options->outputFile,
-                       "file to write (default: ./<novel name>.txt, .epub for epub)");
+                       "file to write (default: ./<novel name>.txt, .utf8.txt for txt-utf8, "
+                       ".epub for epub)");
   download->add_option("-j,--jobs", raw.parallel, "pages in flight at once")
       ->check(CLI::Range(1, 64));
-  download->add_option("--state", options->stateFile,
+  download->add_option("--state", options->update.storePath,
                        "chapter store of this novel (default: one per list address under "
                        "$XDG_STATE_HOME/pagewick/)");
-  download->add_option("--refresh", options->refresh,
+  download->add_option("--refresh", options->update.refreshLast,
                        "fetch the last N listed chapters again")
       ->check(CLI::NonNegativeNumber);
-  download->add_flag("--fresh", options->fresh, "fetch every chapter again, whatever is stored");
-  download->add_flag("--keep-pages", options->keepPages,
+  download->add_flag("--fresh", options->update.fresh, "fetch every chapter again, whatever is stored");
+  download->add_flag("--keep-pages", options->update.keepPages,
                      "store the pages of each chapter, so changed rules can cut them again");
   download->add_option("--format", raw.format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
       ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
@@ -100,18 +101,18 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {"utf-8", EncodingChoice::kUtf8},
       {"gbk", EncodingChoice::kGbk},
       {"auto", EncodingChoice::kAuto}};
-  options->encoding = encodings.at(CLI::detail::to_lower(raw.encoding));
-  static const std::map<std::string, OutputFormat> formats = {
-      {"txt", OutputFormat::kTxt},
-      {"txt-utf8", OutputFormat::kTxtUtf8},
-      {"epub", OutputFormat::kEpub}};
+  options->update.encoding = encodings.at(CLI::detail::to_lower(raw.encoding));
+  static const std::map<std::string, BookFormat> formats = {
+      {"txt", BookFormat::kTxt},
+      {"txt-utf8", BookFormat::kTxtUtf8},
+      {"epub", BookFormat::kEpub}};
   options->format = formats.at(CLI::detail::to_lower(raw.format));
-  options->policy.parallel = static_cast<size_t>(raw.parallel);
-  options->policy.delay = std::chrono::milliseconds(raw.delayMs);
-  options->policy.backoff = std::chrono::milliseconds(raw.backoffMs);
-  options->policy.retryAfterCap = Seconds(raw.retryAfterCap);
-  options->http.connectTimeout = Seconds(raw.connectTimeout);
-  options->http.idleTimeout = Seconds(raw.idleTimeout);
+  options->fetch.policy.parallel = static_cast<size_t>(raw.parallel);
+  options->fetch.policy.delay = std::chrono::milliseconds(raw.delayMs);
+  options->fetch.policy.backoff = std::chrono::milliseconds(raw.backoffMs);
+  options->fetch.policy.retryAfterCap = Seconds(raw.retryAfterCap);
+  options->fetch.http.connectTimeout = Seconds(raw.connectTimeout);
+  options->fetch.http.idleTimeout = Seconds(raw.idleTimeout);
   return std::nullopt;
 }
 

@@ -6,31 +6,25 @@
 #include <optional>
 #include <string>
 
-#include "download/parallel_download.h"
-#include "fetch/curl_client.h"
+#include "book/book_format.h"
+#include "download/download_policy.h"
+#include "download/serial_update.h"
+#include "fetch/page_text.h"
 
 namespace pagewick {
 
 enum class CliCommand { kCheck, kDownload };
-enum class OutputFormat { kTxt, kTxtUtf8, kEpub };
-// kRules: the site encoding stored in the rules file.
-enum class EncodingChoice { kRules, kUtf8, kGbk, kAuto };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
   std::string rulesFile;   // "" = the window's setup.ini
-  std::string outputFile;  // "" = ./<novel name>.txt (.epub for epub)
-  std::string stateFile;   // "" = DefaultChapterStorePath(list address)
-  size_t refresh = 0;      // fetch the last N listed chapters again
-  bool fresh = false;      // fetch every chapter again, whatever is stored
-  bool keepPages = false;  // store the pages each chapter was made of
-  OutputFormat format = OutputFormat::kTxt;
-  EncodingChoice encoding = EncodingChoice::kRules;
+  std::string outputFile;  // "" = ./<novel name> + the format's ending
+  UpdateRequest update;    // what to fetch, and the chapter store (--state)
+  BookFormat format = BookFormat::kTxt;
   bool json = false;
   bool quiet = false;
-  int sample = 1;  // check: which chapter to try, 1-based
-  HttpOptions http;
-  DownloadPolicy policy;
+  size_t sample = 1;  // check: which chapter to try, 1-based
+  FetchSettings fetch;
 };
 
 // Exit codes of the program.

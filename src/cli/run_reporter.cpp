@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cinttypes>
+#include "cli/cli_options.h"
 
 namespace pagewick {
 
@@ -11,56 +11,72 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-void PrintSummary(std::FILE* err, const RunSummary& s) {
-  std::fprintf(err, "%zu of %zu chapters", s.done, s.total);
-  if (s.interrupted) std::fprintf(err, " (interrupted: incomplete)");
-  if (!s.output.empty()) std::fprintf(err, " written to %s", s.output.c_str());
-  std::fprintf(err, " in %.1f s\n", s.elapsed.count() / 1000.0);
-  if (s.total > 0) {
-    std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", s.fresh, s.fetched,
-                 s.stored);
-  }
-  if (!s.failed.empty()) {
-    std::fprintf(err, "%zu chapters failed:\n", s.failed.size());
-    for (const FailedChapter& f : s.failed) {
-      std::fprintf(err, "  %zu %s: %s\n", f.number, f.url.c_str(), f.reason.c_str());
+milliseconds Since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, milliseconds elapsed) {
+  if (listRead) {
+    std::fprintf(err, "%zu of %zu chapters", r.written, r.listed);
+    if (r.outcome == UpdateOutcome::kInterrupted) std::fprintf(err, " (interrupted: incomplete)");
+    if (!r.output.empty()) std::fprintf(err, " written to %s", r.output.c_str());
+    std::fprintf(err, " in %.1f s\n", elapsed.count() / 1000.0);
+    if (r.listed > 0) {
+      std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.fresh, r.fetched,
+                   r.fromStore);
+    }
+    if (!r.failed.empty()) {
+      std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
+      for (const ChapterProblem& f : r.failed) {
+        std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(), f.reason.c_str());
+      }
+    }
+    if (!r.missing.empty() && !r.output.empty()) {
+      std::fprintf(err,
+                   "the book ends before chapter %zu: chapters %s are not in the chapter store "
+                   "yet; run again to fetch them\n",
+                   r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
-  for (const std::string& note : s.notes) std::fprintf(err, "note: %s\n", note.c_str());
-  if (!s.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", s.error.c_str());
+  for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
+  if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", r.error.c_str());
   std::fflush(err);
 }
 
-class QuietReporter : public RunReporter {
+class QuietReporter : public UpdateListener {
  public:
   explicit QuietReporter(std::FILE* err) : err_(err) {}
-  void Start(const std::string&, size_t) override {}
-  void Chapter(size_t, const std::string&, const std::string&) override {}
-  void Retry(size_t, const std::string&, int, milliseconds, const std::string&) override {}
-  void Failure(size_t, const std::string&, const std::string&) override {}
-  void Done(const RunSummary& summary) override { PrintSummary(err_, summary); }
+  void ListRead(const std::string&, size_t, size_t) override { listRead_ = true; }
+  void Done(const UpdateResult& result) override {
+    PrintSummary(err_, result, listRead_, Since(started_));
+  }
 
  protected:
   std::FILE* err_;
+  bool listRead_ = false;
+  Clock::time_point started_ = Clock::now();
 };
 
 class LineReporter : public QuietReporter {
  public:
   using QuietReporter::QuietReporter;
-  void Start(const std::string& listUrl, size_t chapters) override {
-    total_ = chapters;
-    std::fprintf(err_, "%zu chapters listed on %s\n", chapters, listUrl.c_str());
+  void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
+    QuietReporter::ListRead(listUrl, listed, toFetch);
+    total_ = listed;
+    std::fprintf(err_, "%zu chapters listed on %s, %zu to fetch\n", listed, listUrl.c_str(),
+                 toFetch);
   }
-  void Chapter(size_t number, const std::string&, const std::string& title) override {
-    std::fprintf(err_, "[%zu/%zu] %s\n", number, total_, title.c_str());
+  void ChapterStored(const ChapterEvent& chapter) override {
+    std::fprintf(err_, "[%zu/%zu] %s\n", chapter.place, total_, chapter.title.c_str());
   }
-  void Retry(size_t number, const std::string& url, int attempt, milliseconds wait,
+  void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
-    std::fprintf(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", number, total_,
-                 attempt, url.c_str(), reason.c_str(), wait.count() / 1000.0);
+    std::fprintf(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
+                 total_, attempt, url.c_str(), reason.c_str(), wait.count() / 1000.0);
   }
-  void Failure(size_t number, const std::string& url, const std::string& reason) override {
-    std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", number, total_, url.c_str(), reason.c_str());
+  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
+    std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
+                 chapter.address.c_str(), reason.c_str());
   }
 
  private:
@@ -70,25 +86,22 @@ class LineReporter : public QuietReporter {
 class ProgressLineReporter : public QuietReporter {
  public:
   using QuietReporter::QuietReporter;
-  void Start(const std::string&, size_t chapters) override {
-    total_ = chapters;
-    started_ = Clock::now();
+  void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
+    QuietReporter::ListRead(listUrl, listed, toFetch);
+    progress_.chaptersToFetch = toFetch;
     Draw(true);
   }
-  void Chapter(size_t number, const std::string&, const std::string&) override {
-    done_ = number;
+  void ChapterFailed(const ChapterEvent&, const std::string&) override { ++failures_; }
+  void Progress(const UpdateProgress& progress) override {
+    progress_ = progress;
     Draw(false);
   }
-  void Retry(size_t, const std::string&, int, milliseconds, const std::string&) override {}
-  void Failure(size_t number, const std::string&, const std::string&) override {
-    done_ = number;
-    ++failures_;
-    Draw(false);
-  }
-  void Done(const RunSummary& summary) override {
-    Draw(true);
-    std::fputs("\n", err_);
-    PrintSummary(err_, summary);
+  void Done(const UpdateResult& result) override {
+    if (listRead_) {
+      Draw(true);
+      std::fputs("\n", err_);
+    }
+    QuietReporter::Done(result);
   }
 
  private:
@@ -98,46 +111,53 @@ class ProgressLineReporter : public QuietReporter {
     const auto now = Clock::now();
     if (!force && now - lastDraw_ < milliseconds(100)) return;
     lastDraw_ = now;
-    const std::string line = ProgressLine(done_, total_, failures_,
-                                          std::chrono::duration_cast<milliseconds>(now - started_));
+    const std::string line = ProgressLine(progress_.chaptersDone, progress_.chaptersToFetch,
+                                          progress_.pagesFetched, failures_, Since(started_));
     std::fprintf(err_, "\r\033[K%s", line.c_str());
     std::fflush(err_);
   }
 
-  size_t total_ = 0, done_ = 0, failures_ = 0;
-  Clock::time_point started_ = Clock::now();
+  UpdateProgress progress_;
+  size_t failures_ = 0;
   Clock::time_point lastDraw_{};
 };
 
-class JsonReporter : public RunReporter {
+class JsonReporter : public UpdateListener {
  public:
   explicit JsonReporter(std::FILE* out) : out_(out) {}
-  void Start(const std::string& listUrl, size_t chapters) override {
-    Emit({{"event", "start"}, {"list", listUrl}, {"chapters", chapters}});
+  void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
+    Emit({{"event", "start"}, {"list", listUrl}, {"chapters", listed}, {"to_fetch", toFetch}});
   }
-  void Chapter(size_t number, const std::string& url, const std::string& title) override {
-    Emit({{"event", "chapter"}, {"number", number}, {"url", url}, {"title", title}});
+  void ChapterStored(const ChapterEvent& c) override {
+    Emit({{"event", "chapter"}, {"number", c.place}, {"url", c.address}, {"title", c.title}});
   }
-  void Retry(size_t number, const std::string& url, int attempt, milliseconds wait,
+  void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
-    Emit({{"event", "retry"}, {"number", number}, {"url", url}, {"attempt", attempt},
+    Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
           {"wait_ms", wait.count()}, {"reason", reason}});
   }
-  void Failure(size_t number, const std::string& url, const std::string& reason) override {
-    Emit({{"event", "failure"}, {"number", number}, {"url", url}, {"reason", reason}});
+  void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
+    Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address}, {"reason", reason}});
   }
-  void Done(const RunSummary& s) override {
+  void Done(const UpdateResult& r) override {
     nlohmann::json failed = nlohmann::json::array();
-    for (const FailedChapter& f : s.failed) {
-      failed.push_back({{"number", f.number}, {"url", f.url}, {"reason", f.reason}});
+    for (const ChapterProblem& f : r.failed) {
+      failed.push_back({{"number", f.place}, {"url", f.address}, {"reason", f.reason}});
     }
-    nlohmann::json done = {{"event", "done"},       {"chapters", s.total},
-                           {"written", s.done}, {"new", s.fresh}, {"fetched", s.fetched},
-                           {"from_store", s.stored},     {"failed", failed},
-                           {"interrupted", s.interrupted}, {"output", s.output},
-                           {"exit_code", s.exitCode}, {"elapsed_ms", s.elapsed.count()}};
-    if (!s.error.empty()) done["error"] = s.error;
-    if (!s.notes.empty()) done["notes"] = s.notes;
+    nlohmann::json done = {{"event", "done"},
+                           {"chapters", r.listed},
+                           {"written", r.written},
+                           {"new", r.fresh},
+                           {"fetched", r.fetched},
+                           {"from_store", r.fromStore},
+                           {"failed", failed},
+                           {"missing", r.missing},
+                           {"interrupted", r.outcome == UpdateOutcome::kInterrupted},
+                           {"output", r.output},
+                           {"exit_code", ExitCodeFor(r.outcome)},
+                           {"elapsed_ms", Since(started_).count()}};
+    if (!r.error.empty()) done["error"] = r.error;
+    if (!r.notes.empty()) done["notes"] = r.notes;
     Emit(done);
   }
 
@@ -151,16 +171,32 @@ class JsonReporter : public RunReporter {
   }
 
   std::FILE* out_;
+  Clock::time_point started_ = Clock::now();
 };
 
 }  // namespace
 
-std::string ProgressLine(size_t done, size_t total, size_t failures, milliseconds elapsed) {
+int ExitCodeFor(UpdateOutcome outcome) {
+  switch (outcome) {
+    case UpdateOutcome::kComplete: return kExitOk;
+    case UpdateOutcome::kSomeFailed: return kExitSomeFailed;
+    case UpdateOutcome::kInterrupted: return kExitInterrupted;
+    case UpdateOutcome::kListFailed: return kExitListFailed;
+    case UpdateOutcome::kRefused:
+    case UpdateOutcome::kStoreBusy:
+    case UpdateOutcome::kWriteFailed: break;
+  }
+  return kExitUsage;
+}
+
+std::string ProgressLine(size_t done, size_t total, size_t pages, size_t failures,
+                         milliseconds elapsed) {
   const double seconds = elapsed.count() / 1000.0;
-  const double rate = seconds > 0 ? done / seconds : 0.0;
+  const double rate = seconds > 0 ? pages / seconds : 0.0;
   char eta[32] = "--:--";
-  if (rate > 0 && total >= done) {
-    const long long left = static_cast<long long>((total - done) / rate + 0.5);
+  if (rate > 0 && done > 0 && total >= done) {
+    const double pagesLeft = static_cast<double>(total - done) * pages / done;
+    const long long left = static_cast<long long>(pagesLeft / rate + 0.5);
     std::snprintf(eta, sizeof eta, "%lld:%02lld", left / 60, left % 60);
   }
   char line[160];
@@ -169,7 +205,8 @@ std::string ProgressLine(size_t done, size_t total, size_t failures, millisecond
   return line;
 }
 
-std::unique_ptr<RunReporter> MakeRunReporter(ReportStyle style, std::FILE* out, std::FILE* err) {
+std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* out,
+                                                std::FILE* err) {
   switch (style) {
     case ReportStyle::kProgressLine: return std::make_unique<ProgressLineReporter>(err);
     case ReportStyle::kLines: return std::make_unique<LineReporter>(err);

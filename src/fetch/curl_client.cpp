@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
 
 namespace pagewick {
 
@@ -162,7 +163,7 @@ CurlClient::CurlClient(HttpOptions options) : impl_(std::make_unique<Impl>()) {
     // private CA to it instead.
     bool ok = false;
     const std::string extra = ReadWholeFile(impl_->options.extraCaFile, &ok);
-    if (!ok) throw Failure("cannot read the CA file " + impl_->options.extraCaFile);
+    if (!ok) throw Failure("cannot read the CA file " + Utf8ToLosslessGbk(impl_->options.extraCaFile));
     impl_->caBlob = ReadWholeFile(kSystemCaBundle, &ok) + "\n" + extra;
   }
 }

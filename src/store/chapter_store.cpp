@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "rules/chapter.h"
 #include "wrap/sqlite.h"
@@ -29,7 +30,9 @@ constexpr char kSchema[] =
     " title BLOB NOT NULL,"
     " body BLOB NOT NULL,"
     " fetched_at INTEGER NOT NULL,"
-    " refetch INTEGER NOT NULL DEFAULT 0);"
+    " refetch INTEGER NOT NULL DEFAULT 0,"
+    " placeholder INTEGER NOT NULL DEFAULT 0,"
+    " lossy INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE page("
     " chapter INTEGER NOT NULL,"
     " number INTEGER NOT NULL,"
@@ -95,14 +98,14 @@ std::string DefaultChapterStorePath(std::string_view listAddress) {
     if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       continue;
     }
-    throw Failure("Cannot create the folder " + Utf8ToGbk(part) + ": " +
+    throw Failure("Cannot create the folder " + Utf8ToLosslessGbk(part) + ": " +
                   SystemText(error == EEXIST ? ENOTDIR : error));
   }
   return folder + ChapterStoreFileName(listAddress);
 }
 
 ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress)
-    : path_(path), shown_(Utf8ToGbk(path)) {
+    : path_(path), shown_(Utf8ToLosslessGbk(path)) {
   try {
     db_ = std::make_unique<SqliteDatabase>(path);
     // Exclusive locking keeps the file locked from the first transaction
@@ -129,6 +132,8 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
         throw Failure("The chapter store " + shown_ +
                       " is damaged (no format version). It was left as it is; "
                       "move it away to start afresh");
+      } else if (version == 1) {
+        BringOverFormat1();
       }
       transaction.Commit();
     }
@@ -165,18 +170,67 @@ void ChapterStore::Create(std::string_view listAddress) {
   insert.Step();
 }
 
+// Format 1 kept each chapter in the text form of the run that fetched it,
+// named by the first line of the rules text ("form=gbk" or
+// "form=gb18030"); the rest of that text is the shaping rules as they are
+// kept now. Runs inside the caller's exclusive transaction, so a store that
+// fails half-way stays format 1.
+void ChapterStore::BringOverFormat1() {
+  std::string rules;
+  {
+    SqliteStatement select = db_->Prepare("SELECT rules FROM novel");
+    if (select.Step()) rules = std::string(select.ColumnBlob(0));
+  }
+  const bool gb18030 = rules.rfind("form=gb18030\n", 0) == 0;
+  const size_t formEnd = rules.rfind("form=", 0) == 0 ? rules.find('\n') : std::string::npos;
+  if (formEnd != std::string::npos) rules.erase(0, formEnd + 1);
+  db_->Execute("ALTER TABLE chapter ADD COLUMN placeholder INTEGER NOT NULL DEFAULT 0;"
+               "ALTER TABLE chapter ADD COLUMN lossy INTEGER NOT NULL DEFAULT 0");
+  if (gb18030) {
+    auto lossless = [](std::string_view text) {
+      return Utf8ToLosslessGbk(Gb18030ToUtf8(text));
+    };
+    SqliteStatement chapters = db_->Prepare("SELECT id, title, body FROM chapter");
+    SqliteStatement update = db_->Prepare("UPDATE chapter SET title = ?2, body = ?3 WHERE id = ?1");
+    while (chapters.Step()) {
+      update.Reset();
+      update.BindInteger(1, chapters.ColumnInteger(0));
+      update.BindBlob(2, lossless(chapters.ColumnBlob(1)));
+      update.BindBlob(3, lossless(chapters.ColumnBlob(2)));
+      update.Step();
+    }
+    SqliteStatement pages = db_->Prepare("SELECT chapter, number, content FROM page");
+    SqliteStatement updatePage =
+        db_->Prepare("UPDATE page SET content = ?3 WHERE chapter = ?1 AND number = ?2");
+    while (pages.Step()) {
+      updatePage.Reset();
+      updatePage.BindInteger(1, pages.ColumnInteger(0));
+      updatePage.BindInteger(2, pages.ColumnInteger(1));
+      updatePage.BindBlob(3, lossless(pages.ColumnBlob(2)));
+      updatePage.Step();
+    }
+  } else {
+    db_->Execute("UPDATE chapter SET lossy = 1");
+  }
+  SqliteStatement update = db_->Prepare("UPDATE novel SET rules = ?1");
+  update.BindBlob(1, rules);
+  update.Step();
+  db_->Execute("PRAGMA user_version=" + std::to_string(kFormatVersion));
+}
+
 void ChapterStore::Check(std::string_view listAddress) {
   std::string stored;
   bool found = false;
   try {
     find_ = std::make_unique<SqliteStatement>(db_->Prepare(
-        "SELECT place, title, body, fetched_at FROM chapter WHERE address = ?1"));
+        "SELECT place, title, body, fetched_at, placeholder, lossy FROM chapter"
+        " WHERE address = ?1"));
     sizes_ = std::make_unique<SqliteStatement>(db_->Prepare(
         "SELECT length(title) + length(body) FROM chapter WHERE address = ?1"));
     // Preparing every statement once here finds a store whose tables lack
     // a column now rather than half-way through a run.
     db_->Prepare("SELECT chapter, number, content FROM page");
-    db_->Prepare("SELECT id, refetch FROM chapter");
+    db_->Prepare("SELECT id, refetch, placeholder, lossy FROM chapter");
     SqliteStatement novel = db_->Prepare("SELECT list_address, rules FROM novel");
     if (novel.Step()) {
       found = true;
@@ -237,16 +291,18 @@ void ChapterStore::Put(const StoredChapter& chapter) {
   try {
     SqliteTransaction transaction(db_.get());
     SqliteStatement upsert = db_->Prepare(
-        "INSERT INTO chapter(address, place, title, body, fetched_at, refetch)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, 0)"
+        "INSERT INTO chapter(address, place, title, body, fetched_at, refetch, placeholder, lossy)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, 0, ?6, 0)"
         " ON CONFLICT(address) DO UPDATE SET place = excluded.place,"
         " title = excluded.title, body = excluded.body,"
-        " fetched_at = excluded.fetched_at, refetch = 0");
+        " fetched_at = excluded.fetched_at, refetch = 0,"
+        " placeholder = excluded.placeholder, lossy = 0");
     upsert.BindBlob(1, chapter.address);
     upsert.BindInteger(2, chapter.place);
     upsert.BindBlob(3, chapter.title);
     upsert.BindBlob(4, chapter.body);
     upsert.BindInteger(5, chapter.fetchedAt);
+    upsert.BindInteger(6, chapter.placeholder ? 1 : 0);
     upsert.Step();
 
     SqliteStatement id = db_->Prepare("SELECT id FROM chapter WHERE address = ?1");
@@ -328,7 +384,8 @@ bool ChapterStore::Get(std::string_view address, bool withPages,
                        StoredChapter* chapter) {
   try {
     SqliteStatement select = db_->Prepare(
-        "SELECT id, place, title, body, fetched_at FROM chapter WHERE address = ?1");
+        "SELECT id, place, title, body, fetched_at, placeholder, lossy FROM chapter"
+        " WHERE address = ?1");
     select.BindBlob(1, address);
     if (!select.Step()) return false;
     chapter->address = std::string(address);
@@ -336,6 +393,8 @@ bool ChapterStore::Get(std::string_view address, bool withPages,
     chapter->title = std::string(select.ColumnBlob(2));
     chapter->body = std::string(select.ColumnBlob(3));
     chapter->fetchedAt = select.ColumnInteger(4);
+    chapter->placeholder = select.ColumnInteger(5) != 0;
+    chapter->lossy = select.ColumnInteger(6) != 0;
     chapter->pages.clear();
     if (withPages) {
       SqliteStatement pages = db_->Prepare(
@@ -366,6 +425,8 @@ void ChapterStore::ForEach(const std::vector<std::string>& addresses,
       chapter.title.assign(find_->ColumnBlob(1));
       chapter.body.assign(find_->ColumnBlob(2));
       chapter.fetchedAt = find_->ColumnInteger(3);
+      chapter.placeholder = find_->ColumnInteger(4) != 0;
+      chapter.lossy = find_->ColumnInteger(5) != 0;
       find_->Reset();
       visit(chapter);
     }
@@ -411,6 +472,60 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
 size_t ChapterStore::ChapterCount() {
   try {
     return static_cast<size_t>(db_->QueryInteger("SELECT count(*) FROM chapter"));
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::vector<std::string> ChapterStore::PlaceholdersOf(const std::vector<std::string>& list) {
+  try {
+    std::unordered_set<std::string> marked;
+    SqliteStatement select = db_->Prepare("SELECT address FROM chapter WHERE placeholder != 0");
+    while (select.Step()) marked.emplace(select.ColumnBlob(0));
+    std::vector<std::string> found;
+    for (const std::string& address : list) {
+      if (marked.erase(address) != 0) found.push_back(address);
+    }
+    return found;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::SetPlaceholder(std::string_view address, bool placeholder) {
+  try {
+    SqliteStatement update = db_->Prepare("UPDATE chapter SET placeholder = ?2 WHERE address = ?1");
+    update.BindBlob(1, address);
+    update.BindInteger(2, placeholder ? 1 : 0);
+    update.Step();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::unordered_set<std::string> ChapterStore::HeldAmong(const std::vector<std::string>& list) {
+  try {
+    std::unordered_set<std::string> wanted(list.begin(), list.end());
+    std::unordered_set<std::string> held;
+    SqliteStatement select = db_->Prepare("SELECT address FROM chapter");
+    while (select.Step()) {
+      std::string address(select.ColumnBlob(0));
+      if (wanted.count(address) != 0) held.insert(std::move(address));
+    }
+    return held;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+size_t ChapterStore::LossyCount(const std::vector<std::string>& addresses) {
+  try {
+    std::unordered_set<std::string> lossy;
+    SqliteStatement select = db_->Prepare("SELECT address FROM chapter WHERE lossy != 0");
+    while (select.Step()) lossy.emplace(select.ColumnBlob(0));
+    size_t count = 0;
+    for (const std::string& address : addresses) count += lossy.count(address);
+    return count;
   } catch (const SqliteError& error) {
     Raise(error);
   }

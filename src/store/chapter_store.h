@@ -4,10 +4,17 @@
 // One SQLite database per novel, in WAL mode, written one transaction per
 // finished chapter: a run killed at any moment (SIGKILL included) loses no
 // chapter that Put() had returned for. The store holds, per chapter, its
-// place in the list, its address, the title as cut, the cleaned body (GBK
-// bytes as the rules produce them), when it was fetched and, when asked
+// place in the list, its address, the title as cut, the cleaned body, when
+// it was fetched, whether its text is a site's placeholder and, when asked
 // for, the pages it was made of; per novel, the list address and the rules
-// in force, as text.
+// in force, as text. Titles, bodies and pages are lossless GBK
+// (base/lossless_gbk.h), so every output is made from them without loss.
+//
+// A store of format 1 (written by an earlier Pagewick, in whichever text
+// form its run used) is brought over to this format when it is opened, in
+// one transaction: GB18030 text is turned into lossless GBK; GBK text is
+// kept and its chapters are marked lossy (characters GBK lacks were lost
+// when they were fetched; StoredChapter::lossy).
 //
 // A store is held with SQLite's exclusive locking from open to destruction,
 // so a second ChapterStore on the same file, in this process or another,
@@ -16,7 +23,7 @@
 // belongs to another list address are refused with a Failure and left
 // exactly as they are; nothing is ever rebuilt silently.
 //
-// Every failure is a Failure whose message names the store's path (GBK).
+// Every failure is a Failure whose message names the store's path.
 // Objects are used from one thread at a time.
 #ifndef PAGEWICK_STORE_CHAPTER_STORE_H_
 #define PAGEWICK_STORE_CHAPTER_STORE_H_
@@ -37,13 +44,15 @@ namespace pagewick {
 class SqliteDatabase;
 class SqliteStatement;
 
-// One chapter as the store keeps it. Texts are GBK bytes.
+// One chapter as the store keeps it. Texts are lossless GBK.
 struct StoredChapter {
   int64_t place = 0;        // 1-based place in the list when it was stored
-  std::string address;      // the chapter's address as made from the list
+  std::string address;      // the chapter's address as made from the list (GBK)
   std::string title;        // as cut from the page
   std::string body;         // as cleaned
   int64_t fetchedAt = 0;    // seconds since 1970-01-01 00:00 UTC
+  bool placeholder = false;  // the site gave a placeholder, not the chapter
+  bool lossy = false;        // stored by format 1 in GBK only (read-only)
   std::vector<std::string> pages;  // the pages, in order; empty unless kept
 };
 
@@ -72,14 +81,15 @@ std::string DefaultChapterStorePath(std::string_view listAddress);
 
 class ChapterStore {
  public:
-  // The format this program writes; a store of a higher one is refused.
-  static constexpr int64_t kFormatVersion = 1;
+  // The format this program writes; a store of a higher one is refused,
+  // one of format 1 is brought over.
+  static constexpr int64_t kFormatVersion = 2;
 
   // Opens the store at `path` (file-system bytes), creating it for
   // `listAddress` when the file does not exist or is empty. Throws
   //  - ChapterStoreBusy when another ChapterStore holds the file;
   //  - Failure("The chapter store <path> was written by a newer Pagewick
-  //    (format N; this one reads 1). It was left as it is") for a newer
+  //    (format N; this one reads 2). It was left as it is") for a newer
   //    format;
   //  - Failure("The chapter store <path> is damaged (<SQLite's text>). It
   //    was left as it is; move it away to start afresh") for a file that is
@@ -145,13 +155,26 @@ class ChapterStore {
   // How many chapters the store holds.
   size_t ChapterCount();
 
+  // The addresses of `list` (each once, in list order) whose stored
+  // chapter is a placeholder.
+  std::vector<std::string> PlaceholdersOf(const std::vector<std::string>& list);
+  // Sets the placeholder mark of the chapter of `address`, when there is
+  // one (rules that tell placeholders changed).
+  void SetPlaceholder(std::string_view address, bool placeholder);
+  // The addresses of `list` that have a stored chapter (marked for
+  // refetching or not).
+  std::unordered_set<std::string> HeldAmong(const std::vector<std::string>& list);
+  // How many chapters of `addresses` are lossy (StoredChapter::lossy).
+  size_t LossyCount(const std::vector<std::string>& addresses);
+
  private:
   [[noreturn]] void Raise(const std::exception& error) const;
   void Create(std::string_view listAddress);
+  void BringOverFormat1();
   void Check(std::string_view listAddress);
 
   std::string path_;
-  std::string shown_;  // path_ as GBK, for messages
+  std::string shown_;  // path_ in a Failure's text form
   std::unique_ptr<SqliteDatabase> db_;
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes

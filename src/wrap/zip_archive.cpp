@@ -3,7 +3,7 @@
 #include <zip.h>
 
 #include "base/failure.h"
-#include "base/text_codec.h"
+#include "base/lossless_gbk.h"
 
 namespace pagewick {
 
@@ -31,7 +31,7 @@ struct CloseFile {
 void ZipWriter::Discard::operator()(zip* archive) const { zip_discard(archive); }
 
 ZipWriter::ZipWriter(const std::string& path, std::time_t modified)
-    : shown_(Utf8ToGbk(path)), modified_(modified) {
+    : shown_(Utf8ToLosslessGbk(path)), modified_(modified) {
   int code = 0;
   archive_.reset(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive_) {
@@ -73,7 +73,7 @@ void ZipWriter::Close() {
 }
 
 std::vector<ZipEntry> ReadZip(const std::string& path) {
-  const std::string shown = Utf8ToGbk(path);
+  const std::string shown = Utf8ToLosslessGbk(path);
   int code = 0;
   std::unique_ptr<zip, CloseReader> archive(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (!archive) throw Failure("Cannot read " + shown + ": " + ErrorText(code));

@@ -134,29 +134,6 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string&
   return run;
 }
 
-namespace {
-
-std::vector<std::string>& TempFolders() {
-  static std::vector<std::string> folders;
-  return folders;
-}
-
-void RemoveTempFolders() {
-  for (const std::string& folder : TempFolders()) {
-    std::system(("rm -rf '" + folder + "'").c_str());
-  }
-}
-
-}  // namespace
-
-std::string MakeTempFolder() {
-  std::string pattern = "/tmp/pagewick-cli-test-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  if (TempFolders().empty()) std::atexit(RemoveTempFolders);
-  TempFolders().push_back(pattern);
-  return pattern;
-}
-
 std::string ReadFile(const std::string& path) {
   return ReadFileBytes(path);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace pagewick {
 
 struct CliRun {
@@ -29,9 +31,6 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
 // stdout and stderr) and returns everything it wrote there in out.
 CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& workDir,
                         std::chrono::milliseconds limit = std::chrono::seconds(60));
-
-// A fresh empty folder below the system's temporary folder.
-std::string MakeTempFolder();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

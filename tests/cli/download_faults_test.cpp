@@ -128,8 +128,10 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
                              "--retry-after-cap", "0.3", "--idle-timeout", "0.5"},
                             work);
   EXPECT_EQ(run.exitCode, 1) << run.err;
+  // The book is a beginning of the novel: chapter 8 is stored, but waits
+  // in the store until 6 and 7 are there too.
   EXPECT_EQ(ReadFile(work + "/out.txt"), ChapterText(1) + ChapterText(2) + ChapterText(3) +
-                                             ChapterText(4) + ChapterText(5) + ChapterText(8));
+                                             ChapterText(4) + ChapterText(5));
   EXPECT_EQ(RequestsFor(site.server(), "/c/6.html"), 1u);  // a 404 is final
   EXPECT_EQ(RequestsFor(site.server(), "/c/7.html"), 3u);  // the first try and two more
   EXPECT_EQ(RequestsFor(site.server(), "/c/1.html"), 1u);
@@ -159,7 +161,8 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
 
   const nlohmann::json& done = events.back();
   EXPECT_EQ(done["event"], "done");
-  EXPECT_EQ(done["written"], 6);
+  EXPECT_EQ(done["written"], 5);
+  EXPECT_EQ(done["missing"], nlohmann::json::array({6, 7}));
   EXPECT_EQ(done["exit_code"], 1);
   EXPECT_EQ(done["interrupted"], false);
   ASSERT_EQ(done["failed"].size(), 2u);

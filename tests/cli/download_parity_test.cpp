@@ -106,6 +106,8 @@ TEST_F(DownloadParityTest, AutoEncodingReadsEachHalfRight) {
   }
 }
 
+// The window's rule for novel names: a sub-folder serves, nothing leads
+// out of the folder or anywhere else.
 TEST_F(DownloadParityTest, ANameThatLeavesTheFolderIsRefusedAndASubFolderServes) {
   const std::string work = MakeTempFolder();
   ASSERT_EQ(::system(("mkdir -p " + work + "/inner/sub").c_str()), 0);
@@ -116,7 +118,9 @@ TEST_F(DownloadParityTest, ANameThatLeavesTheFolderIsRefusedAndASubFolderServes)
   } cases[] = {
       {"../escape", 2, ""},
       {"sub/../../escape", 2, ""},
-      {"..", 0, "...txt"},  // ".." + ".txt" is a plain name
+      {"..", 2, ""},
+      {"/abs", 2, ""},
+      {"a\x01" "b", 2, ""},
       {"sub/book", 0, "sub/book.txt"},
       {"..book", 0, "..book.txt"},
   };
@@ -144,7 +148,8 @@ TEST_F(DownloadParityTest, WithoutATerminalEachChapterGetsOneLine) {
   const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "utf8", "n"));
   const CliRun run = RunCli({"download", "--rules", rules, "-j", "3"}, work);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::string expected = "40 chapters listed on " + nginx_->Url("/utf8/book/index.html") + "\n";
+  std::string expected =
+      "40 chapters listed on " + nginx_->Url("/utf8/book/index.html") + ", 40 to fetch\n";
   for (size_t n = 1; n <= 40; ++n) {
     expected += "[" + std::to_string(n) + "/40] " + GbkToUtf8(site_->chapters[n - 1].title) + "\n";
   }

@@ -148,26 +148,30 @@ TEST_F(PagedSiteTest, EveryPageOfEveryChapterAndOfTheListIsJoinedInOrder) {
 TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
   struct {
     const char* sample;
+    int exitCode;
     std::string shown;
   } cases[] = {
-      {"5", "  chapter pages followed: 5 (the next link leads to a page already followed)\n"
+      {"5", 0, "  chapter pages followed: 5 (the next link leads to a page already followed)\n"
             "    page 1 " + nginx_->HttpsUrl("/p/5.html") + "\n"
             "    page 2 " + nginx_->HttpsUrl("/p/5_2.html") + "\n"
             "    page 3 " + nginx_->HttpsUrl("/p/5_3.html") + "\n"
             "    page 4 " + nginx_->HttpsUrl("/p/5_4.html") + "\n"
             "    page 5 " + nginx_->HttpsUrl("/p/5_5.html") + "\n"},
-      {"3", "  chapter pages followed: 3 (the next link leads to the next chapter or the list)\n"},
-      {"1", "  chapter pages followed: 1 (no next link)\n"
+      {"3", 0, "  chapter pages followed: 3 (the next link leads to the next chapter or the list)\n"},
+      // A one-page chapter has no next link: the check cannot tell the
+      // marker is right, and says so.
+      {"1", 1, "  chapter pages followed: 1 (no next link)\n"
             "    page 1 " + nginx_->HttpsUrl("/p/1.html") + "\n"
             "  title: " + std::string("第1章 分页") + "\n"
-            "  body: 14 bytes, 2 lines\n    | p1-1a\n    | p1-1b\n"},
+            "  body: 14 bytes, 2 lines\n    | p1-1a\n    | p1-1b\n"
+            "Marker 章节下页开始: not found on the sample chapter\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
     const CliRun run = RunCli({"check", "--rules", work_ + "/setup.ini", "--cacert",
                                nginx_->caFile(), "--sample", c.sample},
                               work_);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
     EXPECT_NE(run.out.find("List pages followed: 3 (no next link)\n"
                            "    page 1 " + nginx_->HttpsUrl("/book/index.html") + "\n"
                            "    page 2 " + nginx_->HttpsUrl("/book/index_2.html") + "\n"

@@ -66,9 +66,9 @@ TEST(ParallelDownloadTest, WaitsDoubleWithJitterInTheUpperHalfAndRetryAfterIsCap
   }
 }
 
-class Recorder : public DownloadListener {
+class Recorder : public PageListener {
  public:
-  void OnPage(size_t index, PageResult result) override {
+  void OnPage(uint64_t index, PageResult result) override {
     order.push_back(index);
     bodies.push_back(result.ok ? result.body : "failed: " + result.failure);
   }
@@ -98,27 +98,39 @@ TEST(ParallelDownloadTest, PagesComeInListOrderWhateverOrderTheyArriveIn) {
                                                        "page 4", "page 5", "failed: HTTP 404"}));
 }
 
-TEST(ParallelDownloadTest, OutOfListOrderEachPageComesAsItFinishes) {
-  // The first pages answer last; the missing one at once.
-  std::map<std::string, Route> routes;
-  for (int n = 0; n < 6; ++n) {
-    routes["/" + std::to_string(n)] = {HttpResponse("page " + std::to_string(n)),
-                                       milliseconds(60 * (6 - n))};
-  }
-  ScriptedServer server(routes);
-  std::vector<std::string> urls;
-  for (int n = 0; n < 6; ++n) urls.push_back(server.Url("/" + std::to_string(n)));
-  urls.push_back(server.Url("/missing"));
+// A page added while the queue runs takes its place by its order: a
+// chapter's further page, given the chapter's order, goes before the
+// chapters after it that still wait.
+TEST(ParallelDownloadTest, APageAddedWithALowOrderGoesBeforeThoseWaiting) {
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  ScriptedServer server([&](const std::string& request) {
+    std::lock_guard<std::mutex> lock(mutex);
+    asked.push_back(request.substr(4, request.find(' ', 4) - 4));
+    return Script::Bytes(HttpResponse("p"));
+  });
   CurlClient client(HttpOptions{});
   DownloadPolicy policy;
-  policy.parallel = 7;
-  policy.inListOrder = false;
-  Recorder recorder;
+  policy.parallel = 1;
+  Pacer pacer;
+  PageQueue queue(client, policy, pacer);
+  class Follow : public PageListener {
+   public:
+    Follow(PageQueue& q, ScriptedServer& s) : queue(q), server(s) {}
+    void OnPage(uint64_t tag, PageResult) override {
+      if (tag == 1) queue.Add(10, server.Url("/1b"), 1);
+    }
+    PageQueue& queue;
+    ScriptedServer& server;
+  } follow(queue, server);
+  queue.Add(2, server.Url("/2"), 2);
+  queue.Add(1, server.Url("/1"), 1);
+  queue.Add(3, server.Url("/3"), 3);
   std::atomic<bool> cancel{false};
-  ASSERT_TRUE(DownloadPages(urls, policy, client, recorder, cancel));
-  EXPECT_EQ(recorder.order, (std::vector<size_t>{6, 5, 4, 3, 2, 1, 0}));
-  EXPECT_EQ(recorder.bodies, (std::vector<std::string>{"failed: HTTP 404", "page 5", "page 4",
-                                                       "page 3", "page 2", "page 1", "page 0"}));
+  ASSERT_TRUE(queue.Run(follow, cancel));
+  EXPECT_EQ(queue.pending(), 0u);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/1", "/1b", "/2", "/3"}));
 }
 
 TEST(ParallelDownloadTest, ACancelledRunReportsNothingMore) {
@@ -152,8 +164,13 @@ TEST(ParallelDownloadTest, DelaySpacesTheStartsOfRequestsToOneHost) {
   policy.delay = milliseconds(200);
   Recorder recorder;
   std::atomic<bool> cancel{false};
-  ASSERT_TRUE(DownloadPages({server.Url("/1"), server.Url("/2"), server.Url("/3"), server.Url("/4")},
-                            policy, client, recorder, cancel));
+  // Two downloads one after another through one pacer keep the pace
+  // between them too, as a list page and the chapters after it do.
+  Pacer pacer(policy.delay);
+  ASSERT_TRUE(DownloadPages({server.Url("/1"), server.Url("/2")}, policy, client, recorder,
+                            cancel, &pacer));
+  ASSERT_TRUE(DownloadPages({server.Url("/3"), server.Url("/4")}, policy, client, recorder,
+                            cancel, &pacer));
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(arrivals.size(), 4u);
   // Only a lower bound: a slow machine may space them further, never closer

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lossless_gbk.h"
+#include "base/text_codec.h"
 #include "wrap/sqlite.h"
 #include "support/file_size_limit.h"
 #include "support/printable.h"
@@ -213,7 +215,7 @@ TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyA
     db.Execute(sql);
   };
   { ChapterStore store(folder_ + "newer", kList); }
-  sqlite("newer", "PRAGMA user_version=2");
+  sqlite("newer", "PRAGMA user_version=3");
   { ChapterStore store(folder_ + "no_table", kList); }
   sqlite("no_table", "DROP TABLE page");
   { ChapterStore store(folder_ + "no_novel", kList); }
@@ -236,7 +238,7 @@ TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyA
     std::string failure;
   } cases[] = {
       {"newer", "The chapter store " + folder_ +
-                    "newer was written by a newer Pagewick (format 2; this one reads 1). "
+                    "newer was written by a newer Pagewick (format 3; this one reads 2). "
                     "It was left as it is"},
       {"no_table", "The chapter store " + folder_ + "no_table is damaged (no such table: page" + afresh},
       {"no_novel", "The chapter store " + folder_ + "no_novel is damaged (no novel record" + afresh},
@@ -255,6 +257,78 @@ TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyA
     struct stat info;
     EXPECT_NE(0, stat((path + "-wal").c_str(), &info)) << c.name << " got a log";
   }
+}
+
+// A store of format 1 kept its text in the form of the run that wrote it:
+// GB18030 text becomes lossless GBK, GBK text stays and is marked lossy,
+// and the rules lose their "form" line, so the rules compare as before.
+TEST_F(ChapterStoreTest, BringsOverFormat1Stores) {
+  const std::string emoji = "\xE7\xAC\xAC\xF0\x9F\x98\x80";  // 第😀 in UTF-8
+  struct {
+    const char* form;
+    std::string title;     // as format 1 stored it
+    std::string expected;  // as lossless GBK
+    bool lossy;
+  } cases[] = {
+      {"gb18030", Utf8ToGb18030(emoji), Utf8ToLosslessGbk(emoji), false},
+      {"gbk", "\xB5\xDA?", "\xB5\xDA?", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string path = folder_ + c.form;
+    {
+      SqliteDatabase db(path);
+      db.Execute(
+          "CREATE TABLE novel(list_address BLOB NOT NULL, rules BLOB NOT NULL);"
+          "CREATE TABLE chapter(id INTEGER PRIMARY KEY, address BLOB NOT NULL UNIQUE,"
+          " place INTEGER NOT NULL, title BLOB NOT NULL, body BLOB NOT NULL,"
+          " fetched_at INTEGER NOT NULL, refetch INTEGER NOT NULL DEFAULT 0);"
+          "CREATE TABLE page(chapter INTEGER NOT NULL, number INTEGER NOT NULL,"
+          " content BLOB NOT NULL, PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
+          "PRAGMA application_id=1347898195; PRAGMA user_version=1;");
+      SqliteStatement novel = db.Prepare("INSERT INTO novel VALUES(?1, ?2)");
+      novel.BindBlob(1, kList);
+      novel.BindBlob(2, std::string("form=") + c.form + "\nline break=<br>\n");
+      novel.Step();
+      SqliteStatement chapter =
+          db.Prepare("INSERT INTO chapter(address, place, title, body, fetched_at)"
+                     " VALUES(?2, 1, ?1, ?1, 5)");
+      chapter.BindBlob(1, c.title);
+      chapter.BindBlob(2, "/1");
+      chapter.Step();
+      SqliteStatement page = db.Prepare("INSERT INTO page VALUES(1, 1, ?1)");
+      page.BindBlob(1, c.title);
+      page.Step();
+    }
+    ChapterStore store(path, kList);
+    EXPECT_EQ(store.Rules(), "line break=<br>\n");
+    StoredChapter chapter;
+    ASSERT_TRUE(store.Get("/1", true, &chapter));
+    EXPECT_EQ(Hex(chapter.title), Hex(c.expected));
+    EXPECT_EQ(Hex(chapter.body), Hex(c.expected));
+    ASSERT_EQ(chapter.pages.size(), 1u);
+    EXPECT_EQ(Hex(chapter.pages[0]), Hex(c.expected));
+    EXPECT_EQ(chapter.lossy, c.lossy);
+    EXPECT_EQ(store.LossyCount({"/1"}), c.lossy ? 1u : 0u);
+    // A chapter stored again is whole.
+    store.Put(MakeChapter(1, "/1", "t", "b"));
+    EXPECT_EQ(store.LossyCount({"/1"}), 0u);
+  }
+}
+
+TEST_F(ChapterStoreTest, PlaceholdersAreMarkedUntilTheirTextIsReplaced) {
+  ChapterStore store(path_, kList);
+  StoredChapter waiting = MakeChapter(2, "/2", "t", "soon");
+  waiting.placeholder = true;
+  store.Put(MakeChapter(1, "/1", "t", "b"));
+  store.Put(waiting);
+  store.Put(MakeChapter(3, "/3", "t", "b"));
+  EXPECT_EQ(store.PlaceholdersOf({"/3", "/2", "/1", "/2"}), std::vector<std::string>{"/2"});
+  store.SetPlaceholder("/3", true);
+  EXPECT_EQ(store.PlaceholdersOf({"/1", "/2", "/3"}), (std::vector<std::string>{"/2", "/3"}));
+  store.Put(MakeChapter(2, "/2", "t", "the real text"));
+  EXPECT_EQ(store.PlaceholdersOf({"/1", "/2", "/3"}), std::vector<std::string>{"/3"});
+  EXPECT_EQ(store.HeldAmong({"/1", "/4"}), std::unordered_set<std::string>{"/1"});
 }
 
 TEST_F(ChapterStoreTest, AFullDiskFailsThePutAndKeepsTheChaptersBefore) {

@@ -1,25 +1,26 @@
 // The rules text a chapter store keeps: what shaped its chapters' text,
 // and which stored chapters still have the text of earlier rules.
-#ifndef PAGEWICK_CLI_STORED_RULES_H_
-#define PAGEWICK_CLI_STORED_RULES_H_
+#ifndef PAGEWICK_STORE_STORED_RULES_H_
+#define PAGEWICK_STORE_STORED_RULES_H_
 
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "fetch/page_text.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
 
 // Everything that shapes a chapter's stored text out of its pages, as one
-// text: one "key=value" line each for the text form of `options.format`,
-// the encodings, the title and body markers, the line-break marker and the
-// chapter's next-page markers; "\", LF and CR in values escaped. It begins
-// with "form=gbk\n" or "form=gb18030\n". Markers of the list and of the
-// chapter links are not in it: they choose chapters, not their text.
+// text: one "key=value" line each for the encoding choice, the site
+// encoding, the title and body markers, the line-break marker and the
+// chapter's next-page markers; "\", LF and CR in values escaped. Markers of
+// the list and of the chapter links are not in it: they choose chapters,
+// not their text. The output format is not in it either: every format is
+// made from the same stored text.
 std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
-                             const CliOptions& options);
+                             EncodingChoice encoding);
 
 // The text to save: `shaping`, then one "old text=<address>" line for each
 // of `stale`, the stored chapters that still have an earlier text.
@@ -32,4 +33,4 @@ std::string SplitSavedRules(const std::string& saved, std::vector<std::string>* 
 
 }  // namespace pagewick
 
-#endif  // PAGEWICK_CLI_STORED_RULES_H_
+#endif  // PAGEWICK_STORE_STORED_RULES_H_

@@ -1,9 +1,8 @@
-#include "cli/stored_rules.h"
+#include "store/stored_rules.h"
 
 #include <string_view>
 #include <utility>
 
-#include "cli/novel_text.h"
 
 namespace pagewick {
 
@@ -39,11 +38,10 @@ constexpr char kOldText[] = "old text=";
 }  // namespace
 
 std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
-                             const CliOptions& options) {
+                             EncodingChoice encoding) {
   static const char* const kEncodings[] = {"rules", "utf-8", "gbk", "auto"};
   const std::pair<const char*, std::string> values[] = {
-      {"form", TextFormName(options.format)},
-      {"encoding", kEncodings[static_cast<int>(options.encoding)]},
+      {"encoding", kEncodings[static_cast<int>(encoding)]},
       {"site encoding", rules.utf8 ? "utf-8" : "gbk"},
       {"title start", rules.titleStart},
       {"title end", rules.titleEnd},

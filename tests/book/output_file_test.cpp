@@ -1,4 +1,4 @@
-#include "cli/output_file.h"
+#include "book/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,25 +7,28 @@
 
 #include "base/failure.h"
 #include "base/text_codec.h"
-#include "cli/cli_process.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace pagewick {
 namespace {
 
-TEST(OutputFileTest, DefaultPathStaysInsideItsFolder) {
+TEST(OutputFileTest, DefaultPathFollowsTheWindowsRuleForNames) {
   struct {
     std::string name;  // UTF-8 here, GBK for the call
     const char* path;  // "" when refused
   } cases[] = {
       {"陈二狗", "out/陈二狗.txt"},
       {"sub/book", "out/sub/book.txt"},
-      {"/abs", "out//abs.txt"},
       {"", "out/.txt"},
-      {"..", "out/...txt"},
+      {"..", ""},
       {"a..b/..c", "out/a..b/..c.txt"},
       {"../up", ""},
       {"a/../../up", ""},
-      {"a/..", "out/a/...txt"},  // ".." + ".txt" is a plain name
+      {"a/..", ""},
+      {"/abs", ""},           // the window's rule: never an absolute path
+      {"a\x01b", ""},         // nor a control byte
+      {"a\nb", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,9 +51,9 @@ size_t Entries(const std::string& folder) {
 TEST(OutputFileTest, ReplacesWholeOrLeavesTheOldFile) {
   const std::string folder = MakeTempFolder();
   const std::string path = folder + "/novel.txt";
-  WriteFile(path, "a much longer older content");
+  WriteFileBytes(path, "a much longer older content");
   WriteFileAtomically(path, std::string("new\0text", 8));
-  EXPECT_EQ(ReadFile(path), std::string("new\0text", 8));
+  EXPECT_EQ(ReadFileBytes(path), std::string("new\0text", 8));
   EXPECT_EQ(Entries(folder), 1u);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -1,4 +1,4 @@
-#include "cli/stored_rules.h"
+#include "store/stored_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(StoredRulesTest, StaleAddressesComeBackByteForByte) {
   const SiteRules rules = DefaultSiteRules();
-  const std::string shaping = ShapingRulesText(rules, PagingRules{}, CliOptions{});
+  const std::string shaping = ShapingRulesText(rules, PagingRules{}, EncodingChoice::kRules);
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"http://a/1.html"},
@@ -47,21 +47,18 @@ TEST(StoredRulesTest, ATextWithoutStaleLinesIsTheShapingItself) {
 
 TEST(StoredRulesTest, OnlyWhatShapesTheTextChangesTheShaping) {
   const SiteRules base = DefaultSiteRules();
-  CliOptions options;
-  const std::string shaping = ShapingRulesText(base, PagingRules{}, options);
-  EXPECT_EQ(shaping.rfind("form=gbk\n", 0), 0u) << shaping;
+  const std::string shaping = ShapingRulesText(base, PagingRules{}, EncodingChoice::kRules);
   struct {
     const char* change;
     bool shapes;
   } cases[] = {{"list start", false}, {"chapter start", false}, {"novel name", false},
                {"title start", true}, {"body end", true},       {"line break", true},
-               {"site encoding", true}, {"chapter next", true}, {"format txt-utf8", true},
-               {"format epub", false}};
+               {"site encoding", true}, {"chapter next", true}, {"encoding choice", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     SiteRules rules = base;
     PagingRules paging;
-    CliOptions changed;
+    EncodingChoice encoding = EncodingChoice::kRules;
     const std::string what = c.change;
     if (what == "list start") rules.listStart = "<ul>";
     if (what == "chapter start") rules.chapterStart = "<a href=\"";
@@ -71,9 +68,8 @@ TEST(StoredRulesTest, OnlyWhatShapesTheTextChangesTheShaping) {
     if (what == "line break") rules.lineBreak = "<br/>\n";
     if (what == "site encoding") rules.utf8 = !rules.utf8;
     if (what == "chapter next") paging.chapter = {"<a id=\"n\" href=\"", "\">"};
-    if (what == "format txt-utf8") changed.format = OutputFormat::kTxtUtf8;
-    if (what == "format epub") changed.format = OutputFormat::kEpub;
-    EXPECT_EQ(ShapingRulesText(rules, paging, changed) != shaping, c.shapes);
+    if (what == "encoding choice") encoding = EncodingChoice::kAuto;
+    EXPECT_EQ(ShapingRulesText(rules, paging, encoding) != shaping, c.shapes);
   }
 }
 

@@ -1,0 +1,30 @@
+// Where and how the companion writes a book.
+#ifndef PAGEWICK_BOOK_OUTPUT_FILE_H_
+#define PAGEWICK_BOOK_OUTPUT_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "book/book_format.h"
+
+namespace pagewick {
+
+// The default place of a book: `folder` (ending in "/") + the novel name as
+// the file system spells it (UTF-8) + BookFileEnding(format). The name
+// follows the window's rule for its novel file (NovelFilePathFor): a "/"
+// leads into a sub-folder, but a name that is an absolute path, has a ".."
+// part or holds a control byte is refused with a Failure that says so and
+// asks for -o.
+std::string DefaultOutputPath(std::string_view folder, std::string_view novelNameGbk,
+                              BookFormat format = BookFormat::kTxt);
+
+// Replaces `path` with `content` through the file layer (SystemFileSystem's
+// ReplaceFile): `path` holds either its old content or all of the new, and a
+// new file gets the permissions a newly created file would. Raises Failure
+// ("cannot write <path>: <system's reason>") when that fails; `path` is then
+// as it was and no temporary file is left.
+void WriteFileAtomically(const std::string& path, std::string_view content);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_BOOK_OUTPUT_FILE_H_

@@ -1,0 +1,121 @@
+// What a download does with the pages of its chapters: fetch them in list
+// order, follow the chapters that a site splits over several pages, cut
+// each into a chapter of the store the moment its last page arrives.
+#ifndef PAGEWICK_DOWNLOAD_CHAPTER_COLLECTOR_H_
+#define PAGEWICK_DOWNLOAD_CHAPTER_COLLECTOR_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "download/page_queue.h"
+#include "fetch/page_text.h"
+#include "rules/chapter.h"
+#include "rules/page_chain.h"
+#include "settings/paging_rules.h"
+#include "settings/site_rules.h"
+#include "store/chapter_store.h"
+
+namespace pagewick {
+
+// One chapter to fetch.
+struct ChapterJob {
+  size_t place = 0;         // 1-based place in the list
+  std::string address;      // as made from the list (GBK)
+  std::string nextAddress;  // the next chapter's address in the list, "" for the last
+};
+
+// What shapes a chapter out of its pages.
+struct ChapterShaping {
+  SiteRules site;
+  PagingRules paging;
+  EncodingChoice encoding = EncodingChoice::kRules;
+  bool keepPages = false;  // store the pages too, so other rules can cut them again
+  // Whether a chapter's text is a site's placeholder; may be empty (none is).
+  std::function<bool(const ChapterText&)> isPlaceholder;
+};
+
+// Title and body of a chapter made of `pages` (lossless GBK): the title of
+// the first page, the bodies of all joined (JoinedChapterBody); for one
+// page exactly CutChapter. Never fails.
+ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules);
+
+// What the collector tells, chapter by chapter in list order, on the
+// collecting thread.
+class CollectorListener {
+ public:
+  virtual ~CollectorListener() = default;
+  // The chapter is in the store; `chapter` carries its title and marks, not
+  // its body or pages.
+  virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) = 0;
+  // A page of the chapter failed after its last try (`reason` UTF-8); the
+  // chapter is not stored.
+  virtual void ChapterFailed(const ChapterJob& job, const std::string& reason) = 0;
+  // A try of a page of the chapter failed and is made again after `wait`.
+  virtual void PageRetry(const ChapterJob& /*job*/, const std::string& /*url*/, int /*attempt*/,
+                         std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+  // One more page arrived (any chapter's, failed ones included).
+  virtual void PageArrived() {}
+};
+
+// Fetches chapters through a PageQueue: a chapter's further pages take the
+// chapter's own place in the queue, so the chapters before it finish first
+// and an interrupted run leaves the chapters of the list's beginning done,
+// with at most the pages in flight lost. Each chapter is stored in one
+// transaction as soon as its chain has ended (no next link, a link to the
+// next chapter or to the list, a page seen before, kMaxChainPages), whatever
+// the order chapters end in; the listener hears of them in list order.
+class ChapterCollector : private PageListener {
+ public:
+  // `listAddress` stops every chain. The references must outlive the
+  // collector.
+  ChapterCollector(const ChapterShaping& shaping, std::string listAddress, ChapterStore& store,
+                   CollectorListener& listener);
+
+  // Fetches `jobs` through `queue` (which must be empty). Returns false when
+  // `cancel` ended it: unfinished chapters are dropped, and the listener
+  // has heard of every chapter before the first unfinished one. Raises
+  // Failure when the store cannot take a chapter.
+  bool Collect(std::vector<ChapterJob> jobs, PageQueue& queue, const std::atomic<bool>& cancel);
+
+  // The addresses stored by this collector.
+  const std::unordered_set<std::string>& stored() const { return stored_; }
+
+ private:
+  struct Chapter {
+    PageChain chain;
+    std::vector<std::string> pages;
+  };
+  // What became of a chapter, held until every chapter before it is told.
+  struct Outcome {
+    bool ok = false;
+    StoredChapter chapter;
+    std::string reason;
+  };
+
+  void OnPage(uint64_t tag, PageResult result) override;
+  void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
+               const std::string& reason) override;
+  void Store(size_t index, std::vector<std::string> pages);
+  void Tell();
+
+  const ChapterShaping& shaping_;
+  std::string listAddress_;
+  ChapterStore& store_;
+  CollectorListener& listener_;
+  PageQueue* queue_ = nullptr;
+  std::vector<ChapterJob> jobs_;
+  std::map<size_t, Chapter> open_;      // by job index: chapters with a page on the way
+  std::map<size_t, Outcome> outcomes_;  // by job index
+  size_t nextTold_ = 0;
+  std::unordered_set<std::string> stored_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_CHAPTER_COLLECTOR_H_

@@ -1,0 +1,191 @@
+#include "download/page_queue.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace pagewick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string ErrorReason(const HttpReply& reply) {
+  switch (reply.error) {
+    case TransferError::kConnect: return "connection failed: " + reply.errorText;
+    case TransferError::kTimeout: return "timed out: " + reply.errorText;
+    case TransferError::kTls: return "TLS refused: " + reply.errorText;
+    case TransferError::kRedirectRefused: return "redirect refused: " + reply.errorText;
+    default: return reply.errorText;
+  }
+}
+
+}  // namespace
+
+Pacer::Clock::time_point Pacer::FreeAt(const std::string& host) const {
+  const auto found = freeAt_.find(host);
+  return found == freeAt_.end() ? Clock::time_point() : found->second;
+}
+
+void Pacer::Started(const std::string& host, Clock::time_point now) {
+  freeAt_[host] = now + interval_;
+}
+
+TryVerdict JudgeTry(const HttpReply& reply, std::string* reason) {
+  if (reply.error != TransferError::kNone) {
+    *reason = ErrorReason(reply);
+    return reply.error == TransferError::kConnect || reply.error == TransferError::kTimeout
+               ? TryVerdict::kRetry
+               : TryVerdict::kFail;
+  }
+  if (reply.status >= 200 && reply.status <= 299) return TryVerdict::kDone;
+  *reason = "HTTP " + std::to_string(reply.status);
+  return reply.status == 429 || (reply.status >= 500 && reply.status <= 599) ? TryVerdict::kRetry
+                                                                             : TryVerdict::kFail;
+}
+
+milliseconds RetryWait(const DownloadPolicy& policy, int attempt, long long retryAfterSeconds,
+                       double random01) {
+  if (retryAfterSeconds >= 0) {
+    const long long capped = std::min<long long>(retryAfterSeconds * 1000,
+                                                 policy.retryAfterCap.count());
+    return milliseconds(capped);
+  }
+  long long wait = policy.backoff.count();
+  for (int i = 1; i < attempt && wait < policy.backoffCap.count(); ++i) wait *= 2;
+  wait = std::min<long long>(wait, policy.backoffCap.count());
+  // "Equal jitter": never less than half the computed wait, so retries of
+  // many pages spread out without collapsing to zero.
+  return milliseconds(wait / 2 + static_cast<long long>((wait - wait / 2) * random01));
+}
+
+struct PageQueue::Impl {
+  struct Page {
+    uint64_t tag;
+    std::string url;
+    std::string host;
+    int attempts = 0;
+  };
+  // Order of start: the caller's order, then the order of adding.
+  using Key = std::pair<uint64_t, uint64_t>;
+
+  Impl(CurlClient& c, const DownloadPolicy& p, Pacer& pa)
+      : client(c), policy(p), pacer(pa),
+        random(p.seed ? p.seed : std::random_device{}()) {}
+
+  // Of the hosts that may start a request now, the page that comes first;
+  // sets *wakeAt to when a host that may not becomes free.
+  std::optional<Key> NextToStart(Clock::time_point now, Clock::time_point* wakeAt) {
+    std::optional<Key> best;
+    for (const auto& [host, keys] : ready) {
+      const Clock::time_point free = pacer.FreeAt(host);
+      if (free > now) {
+        *wakeAt = std::min(*wakeAt, free);
+        continue;
+      }
+      if (!best || *keys.begin() < *best) best = *keys.begin();
+    }
+    return best;
+  }
+
+  void MakeReady(const Key& key) { ready[pages.at(key.second).host].insert(key); }
+
+  CurlClient& client;
+  const DownloadPolicy& policy;
+  Pacer& pacer;
+  std::mt19937 random;
+  std::uniform_real_distribution<double> uniform{0.0, 1.0};
+  uint64_t nextSeq = 0;
+  std::map<uint64_t, Page> pages;                   // by seq: every page not reported
+  std::map<std::string, std::set<Key>> ready;       // by host: pages that may start
+  std::multimap<Clock::time_point, Key> retrying;   // pages waiting to try again
+  std::map<uint64_t, Key> inFlight;                 // by transfer id
+};
+
+PageQueue::PageQueue(CurlClient& client, const DownloadPolicy& policy, Pacer& pacer)
+    : impl_(std::make_unique<Impl>(client, policy, pacer)) {}
+
+PageQueue::~PageQueue() = default;
+
+void PageQueue::Add(uint64_t tag, std::string url, uint64_t order) {
+  const uint64_t seq = impl_->nextSeq++;
+  std::string host = CurlClient::HostOf(url);
+  impl_->pages.emplace(seq, Impl::Page{tag, std::move(url), std::move(host)});
+  impl_->MakeReady({order, seq});
+}
+
+size_t PageQueue::pending() const { return impl_->pages.size(); }
+
+bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
+  Impl& q = *impl_;
+  const size_t parallel = std::max<size_t>(1, q.policy.parallel);
+  while (!q.pages.empty()) {
+    if (cancel.load()) {
+      q.client.AbortAll();
+      q.pages.clear();
+      q.ready.clear();
+      q.retrying.clear();
+      q.inFlight.clear();
+      return false;
+    }
+    Clock::time_point now = Clock::now();
+    while (!q.retrying.empty() && q.retrying.begin()->first <= now) {
+      q.MakeReady(q.retrying.begin()->second);
+      q.retrying.erase(q.retrying.begin());
+    }
+    Clock::time_point wakeAt = now + milliseconds(100);
+    if (!q.retrying.empty()) wakeAt = std::min(wakeAt, q.retrying.begin()->first);
+    while (q.inFlight.size() < parallel) {
+      const std::optional<Impl::Key> next = q.NextToStart(now, &wakeAt);
+      if (!next) break;
+      Impl::Page& page = q.pages.at(next->second);
+      auto host = q.ready.find(page.host);
+      host->second.erase(*next);
+      if (host->second.empty()) q.ready.erase(host);
+      q.pacer.Started(page.host, now);
+      q.inFlight.emplace(q.client.Start(page.url), *next);
+    }
+    const auto wait = std::max(milliseconds(0),
+                               std::chrono::duration_cast<milliseconds>(wakeAt - now));
+    for (HttpReply& reply : q.client.Run(wait)) {
+      const auto found = q.inFlight.find(reply.id);
+      if (found == q.inFlight.end()) continue;
+      const Impl::Key key = found->second;
+      q.inFlight.erase(found);
+      Impl::Page& page = q.pages.at(key.second);
+      ++page.attempts;
+      std::string reason;
+      TryVerdict verdict = JudgeTry(reply, &reason);
+      if (verdict == TryVerdict::kRetry && page.attempts > q.policy.retries) {
+        verdict = TryVerdict::kFail;
+      }
+      if (verdict == TryVerdict::kRetry) {
+        const milliseconds delay =
+            RetryWait(q.policy, page.attempts, reply.retryAfterSeconds, q.uniform(q.random));
+        listener.OnRetry(page.tag, page.attempts, delay, reason);
+        q.retrying.emplace(Clock::now() + delay, key);
+        continue;
+      }
+      PageResult result;
+      result.ok = verdict == TryVerdict::kDone;
+      result.status = reply.status;
+      result.attempts = page.attempts;
+      result.failure = std::move(reason);
+      result.finalUrl = std::move(reply.effectiveUrl);
+      if (result.ok) {
+        result.body = std::move(reply.body);
+        result.contentType = std::move(reply.contentType);
+      }
+      const uint64_t tag = page.tag;
+      q.pages.erase(key.second);
+      listener.OnPage(tag, std::move(result));
+      if (cancel.load()) break;
+    }
+  }
+  return true;
+}
+
+}  // namespace pagewick

@@ -1,0 +1,200 @@
+#include "download/rule_check.h"
+
+#include <algorithm>
+
+#include "base/failure.h"
+#include "base/lossless_gbk.h"
+#include "download/chapter_collector.h"
+#include "download/fetch_session.h"
+#include "download/list_pages.h"
+#include "download/parallel_download.h"
+#include "fetch/text_encoding.h"
+#include "rules/markers.h"
+
+namespace pagewick {
+
+namespace {
+
+std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
+
+bool HasNonAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether reading the page in the other encoding would give cleaner text:
+// a UTF-8 reading that empties the page, or a GBK reading of text that is
+// well-formed UTF-8 with characters beyond ASCII.
+bool OtherEncodingReadsCleaner(SiteEncoding used, const std::string& body) {
+  if (!HasNonAscii(body)) return false;
+  if (used == SiteEncoding::kUtf8) return Utf8ToSystemText(body).empty();
+  return IsWellFormedUtf8(body);
+}
+
+// Looks for a marker pair on `pages` (any of them) as the cut does: the end
+// marker counts only behind the start marker. An empty marker is not
+// looked for.
+void FindPair(std::vector<MarkerFinding>* out, const char* where,
+              const std::vector<std::string>& pages, const char* startKey,
+              const std::string& start, const char* endKey, const std::string& end) {
+  bool startFound = false;
+  bool endFound = false;
+  for (const std::string& page : pages) {
+    const size_t at = start.empty() ? 0 : MarkerPos(start, page);
+    if (!start.empty() && at == 0) continue;
+    startFound = true;
+    const size_t after = at == 0 ? 0 : at - 1 + start.size();
+    if (!end.empty() && MarkerPos(end, std::string_view(page).substr(after)) > 0) {
+      endFound = true;
+      break;
+    }
+  }
+  if (!start.empty()) out->push_back({startKey, where, startFound});
+  if (!end.empty()) out->push_back({endKey, where, endFound});
+}
+
+}  // namespace
+
+bool RuleCheck::passed() const {
+  if (stop != CheckStop::kNone) return false;
+  for (const MarkerFinding& marker : markers) {
+    if (!marker.found) return false;
+  }
+  return !warnings.emptyTitle && !warnings.emptyBody;
+}
+
+const char* ChainEndText(ChainEnd end) {
+  switch (end) {
+    case ChainEnd::kGoingOn: return "not ended";
+    case ChainEnd::kNoNextLink: return "no next link";
+    case ChainEnd::kStopAddress: return "the next link leads to the next chapter or the list";
+    case ChainEnd::kSeenBefore: return "the next link leads to a page already followed";
+    case ChainEnd::kPageLimit: break;
+  }
+  return "the page limit";
+}
+
+RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
+                     FetchSession& session, const std::atomic<bool>& cancel) {
+  const SiteRules& site = rules.site;
+  RuleCheck check;
+  check.sample = sample;
+  check.listAddress = Shown(site.listAddress);
+
+  // Step 1: the list page(s).
+  ListPages list = FetchListPages(session, site, rules.paging, encoding, cancel, true);
+  check.listStatus = list.status;
+  if (list.interrupted) {
+    check.stop = CheckStop::kInterrupted;
+    return check;
+  }
+  check.finalListAddress = list.finalAddress;
+  check.listPaged = rules.paging.list.enabled();
+  for (const std::string& address : list.addresses) check.listPages.push_back(Shown(address));
+  check.listEnd = list.end;
+  if (!list.ok && list.pages.empty()) {
+    check.stop = CheckStop::kListFailed;
+    check.failure = list.failure;
+    return check;
+  }
+  check.listBytes = list.body.size();
+  check.listEncoding = list.encoding;
+  if (encoding == EncodingChoice::kAuto) {
+    check.listClue = SniffCharset(list.contentType, list.body).clue;
+  }
+  check.otherEncodingReadsCleaner = OtherEncodingReadsCleaner(list.encoding, list.body);
+  list.body.clear();
+  if (!list.ok) {
+    check.stop = CheckStop::kListFailed;
+    check.failure = list.failure;
+    return check;
+  }
+  FindPair(&check.markers, "list page", list.pages, "列表开始", site.listStart, "列表结束",
+           site.listEnd);
+  if (check.listPaged) {
+    FindPair(&check.markers, "list page", {list.pages.front()}, "列表下页开始",
+             rules.paging.list.start, "列表下页结束", rules.paging.list.end);
+  }
+
+  // Steps 2 and 3: the region and its links.
+  const std::string region = JoinListRegions(list.pages, site.listStart, site.listEnd);
+  check.regionBytes = region.size();
+  try {
+    check.links = AnalyzeChapterLinks(region, site);
+  } catch (const Failure& failure) {
+    check.stop = CheckStop::kPatternBroken;
+    check.failure = Shown(failure.message());
+    return check;
+  }
+  for (std::string& address : check.links.addresses) address = LosslessGbkToGbk(address);
+  if (check.links.addresses.empty()) {
+    FindPair(&check.markers, "list region", {region}, "章节开始", site.chapterStart, "章节结束",
+             site.chapterEnd);
+  }
+
+  // Step 4: one sample chapter.
+  const size_t count = check.links.addresses.size();
+  if (sample == 0 || sample > count) {
+    check.stop = CheckStop::kNoSample;
+    return check;
+  }
+  const std::string& address = check.links.addresses[sample - 1];
+  check.sampleAddress = Shown(address);
+  const PageResult page =
+      FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
+  if (cancel.load()) {
+    check.stop = CheckStop::kInterrupted;
+    return check;
+  }
+  check.sampleStatus = page.status;
+  if (!page.ok) {
+    check.stop = CheckStop::kSampleFailed;
+    check.failure = page.failure;
+    return check;
+  }
+  check.sampleBytes = page.body.size();
+  check.sampleEncoding = EncodingFor(encoding, site.utf8, page.contentType, page.body);
+  std::vector<std::string> pages = {PageToLosslessGbk(page.body, check.sampleEncoding)};
+  check.chapterPaged = rules.paging.chapter.enabled();
+  check.chapterPages.push_back(check.sampleAddress);
+  if (check.chapterPaged) {
+    FindPair(&check.markers, "sample chapter", {pages.front()}, "章节下页开始",
+             rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end);
+    std::vector<std::string> stops = {site.listAddress};
+    if (sample < count) stops.push_back(check.links.addresses[sample]);
+    PageChain chain(address, std::move(stops));
+    std::string next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,
+                                    rules.paging.chapter.end);
+    while (!next.empty()) {
+      const std::string nextAddress = next;
+      const PageResult more = FetchOne(session.client(), nextAddress, session.settings().policy,
+                                       cancel, &session.pacer());
+      if (cancel.load()) {
+        check.stop = CheckStop::kInterrupted;
+        return check;
+      }
+      if (!more.ok) {
+        check.stop = CheckStop::kSampleFailed;
+        check.failure = Shown(nextAddress) + ": " + more.failure;
+        return check;
+      }
+      check.chapterPages.push_back(Shown(nextAddress));
+      pages.push_back(PageToLosslessGbk(
+          more.body, EncodingFor(encoding, site.utf8, more.contentType, more.body)));
+      next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,
+                          rules.paging.chapter.end);
+    }
+    check.chapterEnd = chain.end();
+  }
+  FindPair(&check.markers, "sample chapter", {pages.front()}, "标题开始", site.titleStart,
+           "标题结束", site.titleEnd);
+  FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
+           "正文结束", site.bodyEnd);
+  ChapterText chapter = CutPages(pages, site);
+  check.title = std::move(chapter.title);
+  check.body = std::move(chapter.body);
+  check.warnings = WarnAboutChapter(LosslessGbkToGbk(check.title), LosslessGbkToGbk(check.body));
+  return check;
+}
+
+}  // namespace pagewick

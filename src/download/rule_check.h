@@ -1,0 +1,85 @@
+// The rule check: the four test steps of the window run against the site
+// in one go, with what each step found, as a value a front end shows.
+#ifndef PAGEWICK_DOWNLOAD_RULE_CHECK_H_
+#define PAGEWICK_DOWNLOAD_RULE_CHECK_H_
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "download/serial_update.h"
+#include "fetch/charset_sniffer.h"
+#include "rules/chapter_link_report.h"
+#include "rules/page_chain.h"
+
+namespace pagewick {
+
+// One marker of the rules and whether the page it belongs on holds it.
+struct MarkerFinding {
+  std::string key;       // its setup.ini key, UTF-8 ("列表开始")
+  std::string where;     // the page it was looked for on: "list page", "sample chapter"
+  bool found = false;    // for an end marker: found after its start marker
+};
+
+// Where a check stopped short of its end.
+enum class CheckStop {
+  kNone,           // every step ran
+  kInterrupted,
+  kListFailed,     // no list page
+  kPatternBroken,  // the chapter link pattern does not compile
+  kNoSample,       // the list has no chapter of the sample's place
+  kSampleFailed,   // the sample chapter could not be fetched
+};
+
+struct RuleCheck {
+  CheckStop stop = CheckStop::kNone;
+  std::string failure;  // UTF-8 reason for the stops that have one
+
+  // Step 1: the list page(s).
+  std::string listAddress;       // as the rules give it (UTF-8)
+  std::string finalListAddress;  // where redirects led (UTF-8)
+  long listStatus = 0;
+  size_t listBytes = 0;
+  SiteEncoding listEncoding = SiteEncoding::kGbk;
+  CharsetClue listClue = CharsetClue::kContent;  // only for EncodingChoice::kAuto
+  bool otherEncodingReadsCleaner = false;
+  bool listPaged = false;  // the paging rules name the list's next page
+  std::vector<std::string> listPages;  // addresses followed (UTF-8), first included
+  ChainEnd listEnd = ChainEnd::kNoNextLink;
+
+  // Steps 2 and 3: the list region and its links.
+  size_t regionBytes = 0;
+  LinkAnalysis links;  // addresses in GBK
+
+  // Step 4: the sample chapter.
+  size_t sample = 1;
+  std::string sampleAddress;  // UTF-8
+  long sampleStatus = 0;
+  size_t sampleBytes = 0;
+  SiteEncoding sampleEncoding = SiteEncoding::kGbk;
+  bool chapterPaged = false;
+  std::vector<std::string> chapterPages;  // addresses followed (UTF-8)
+  ChainEnd chapterEnd = ChainEnd::kNoNextLink;
+  std::string title;  // as cut, lossless GBK
+  std::string body;   // as cut and cleaned, pages joined, lossless GBK
+  TextWarnings warnings;
+
+  std::vector<MarkerFinding> markers;
+
+  // True when every step ran, every marker was found, and the sample has a
+  // title and a body.
+  bool passed() const;
+};
+
+// Runs the check through `session` with the sample chapter of place
+// `sample` (1-based). Never throws.
+RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
+                     FetchSession& session, const std::atomic<bool>& cancel);
+
+// What ChainEnd means, for a report: "no next link", ...
+const char* ChainEndText(ChainEnd end);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_RULE_CHECK_H_

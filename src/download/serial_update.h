@@ -1,0 +1,130 @@
+// Following a serial: the one engine call with which every front end
+// downloads a novel or brings it up to date.
+//
+// The call fetches the list page(s), scans them for chapters, fetches what
+// the chapter store lacks (the rest of an interrupted run, new chapters,
+// what the request asks to fetch again), several pages at once and in list
+// order, following chapters that span several pages, stores each chapter
+// the moment it is complete, and writes the book from the store. It tells
+// a listener what happens and stops soon after `cancel` becomes true,
+// keeping every chapter stored. No front end type crosses into it.
+#ifndef PAGEWICK_DOWNLOAD_SERIAL_UPDATE_H_
+#define PAGEWICK_DOWNLOAD_SERIAL_UPDATE_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "book/book_format.h"
+#include "download/download_policy.h"
+#include "fetch/page_text.h"
+#include "settings/serial_rules.h"
+
+namespace pagewick {
+
+class FetchSession;
+
+// What to fetch.
+struct UpdateRequest {
+  EncodingChoice encoding = EncodingChoice::kRules;
+  size_t refreshLast = 0;  // fetch the last N listed chapters again
+  bool fresh = false;      // fetch every listed chapter again
+  bool keepPages = false;  // store the pages too, so changed rules cut them again
+  // The chapter store (file-system bytes); "" for the default one of the
+  // list address (DefaultChapterStorePath).
+  std::string storePath;
+};
+
+// The book to write.
+struct BookRequest {
+  BookFormat format = BookFormat::kTxt;
+  std::string path;  // file-system bytes
+};
+
+// How an update ended.
+enum class UpdateOutcome {
+  kComplete,     // every listed chapter is in the book
+  kSomeFailed,   // chapters failed; the book ends before the first missing one
+  kInterrupted,  // cancelled; the book is a beginning of the novel
+  kListFailed,   // a list page could not be had; nothing written
+  kRefused,      // rules that do not work, or a store that cannot be used
+  kStoreBusy,    // another run holds the novel's store
+  kWriteFailed,  // the book could not be written
+};
+
+// Every text below is UTF-8.
+struct ChapterProblem {
+  size_t place = 0;  // 1-based place in the list
+  std::string address;
+  std::string reason;
+};
+
+struct UpdateResult {
+  UpdateOutcome outcome = UpdateOutcome::kComplete;
+  std::string error;        // why the update ended early, "" otherwise
+  std::string listAddress;  // where the list was read
+  size_t listed = 0;        // chapters in the list
+  size_t written = 0;       // chapters in the book
+  size_t fetched = 0;       // chapters stored by this update
+  size_t fresh = 0;         // of those, chapters the store had never held
+  size_t fromStore = 0;     // chapters of the book that were in the store before
+  std::vector<ChapterProblem> failed;
+  std::vector<size_t> missing;  // places not in the book, ascending
+  std::vector<std::string> notes;
+  std::string output;       // the book written, "" when none
+};
+
+struct ChapterEvent {
+  size_t place = 0;
+  std::string address;
+  std::string title;
+};
+
+struct UpdateProgress {
+  size_t chaptersDone = 0;    // stored or failed by this update
+  size_t chaptersToFetch = 0;
+  size_t pagesFetched = 0;    // list pages and chapter pages alike
+};
+
+// What an update tells, on the updating thread. Chapters come in list
+// order.
+class UpdateListener {
+ public:
+  virtual ~UpdateListener() = default;
+  // The list was read: `listed` chapters, of which `toFetch` are fetched.
+  virtual void ListRead(const std::string& /*listAddress*/, size_t /*listed*/,
+                        size_t /*toFetch*/) {}
+  virtual void ChapterStored(const ChapterEvent& /*chapter*/) {}
+  virtual void ChapterFailed(const ChapterEvent& /*chapter*/, const std::string& /*reason*/) {}
+  virtual void Retry(const ChapterEvent& /*chapter*/, const std::string& /*url*/, int /*attempt*/,
+                     std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+  virtual void Progress(const UpdateProgress& /*progress*/) {}
+  // Something the reader should know about the book.
+  virtual void Note(const std::string& /*text*/) {}
+  // The update is over; `result` is also what the call returns.
+  virtual void Done(const UpdateResult& /*result*/) {}
+};
+
+// "1-3, 7, 9-12" for places in ascending order.
+std::string PlaceRanges(const std::vector<size_t>& places);
+
+// Brings the novel of `rules` (its list address, its chapters) up to date
+// in its store and writes `book`. Fetches through `session`, whose pace
+// every request keeps. The book holds the chapters of the list in list
+// order from the first on, up to the first one the store lacks (an
+// interrupted or failed chapter): never a chapter after a missing one.
+// Never throws: every failure is in the result.
+UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,
+                          const BookRequest& book, FetchSession& session,
+                          UpdateListener& listener, const std::atomic<bool>& cancel);
+
+// The same through a session of its own made from `settings`.
+UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,
+                          const BookRequest& book, const FetchSettings& settings,
+                          UpdateListener& listener, const std::atomic<bool>& cancel);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_SERIAL_UPDATE_H_

@@ -1,0 +1,22 @@
+#include "fetch/page_text.h"
+
+#include "fetch/text_encoding.h"
+
+namespace pagewick {
+
+SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, std::string_view contentType,
+                         std::string_view page) {
+  switch (choice) {
+    case EncodingChoice::kUtf8: return SiteEncoding::kUtf8;
+    case EncodingChoice::kGbk: return SiteEncoding::kGbk;
+    case EncodingChoice::kAuto: return SniffCharset(contentType, page).encoding;
+    case EncodingChoice::kRules: break;
+  }
+  return rulesUtf8 ? SiteEncoding::kUtf8 : SiteEncoding::kGbk;
+}
+
+std::string PageToLosslessGbk(std::string_view page, SiteEncoding encoding) {
+  return encoding == SiteEncoding::kUtf8 ? Utf8PageToLosslessGbk(page) : std::string(page);
+}
+
+}  // namespace pagewick
