@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/cli_process.h"
-#include "cli/site_setup.h"
+#include "support/site_setup.h"
 #include "support/scripted_server.h"
 
 namespace pagewick {

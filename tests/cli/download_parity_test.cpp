@@ -11,7 +11,7 @@
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
-#include "cli/site_setup.h"
+#include "support/site_setup.h"
 #include "settings/site_rules.h"
 #include "support/nginx_server.h"
 

@@ -1,7 +1,7 @@
-// pagewick-cli download with its chapter store against a private nginx whose
-// folder the test changes between runs: updates fetch only new chapters,
-// a run killed with SIGKILL resumes, a busy store is refused. Pages fetched
-// are counted from nginx's access log.
+// pagewick-cli download with its chapter store against a private nginx: what
+// the summary says, a run killed with SIGKILL resumes, a busy store is
+// refused with its exit code, a book is named after its format. Pages
+// fetched are counted from nginx's access log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,22 +16,13 @@
 #include <vector>
 
 #include "cli/cli_process.h"
-#include "cli/site_setup.h"
-#include "cli/tls_nginx.h"
+#include "support/site_setup.h"
+#include "support/tls_nginx.h"
 #include "store/chapter_store.h"
 #include "support/novel_site.h"
 
 namespace pagewick {
 namespace {
-
-// The list page of `site` without the link of chapter `number`.
-std::string ListWithout(const NovelSite& site, int number) {
-  const std::string link = "<li><a href=\"/book/" + std::to_string(number) + ".html\">";
-  std::string list = site.list_page;
-  const size_t at = list.find(link);
-  list.erase(at, list.find("\r\n", at) + 2 - at);
-  return list;
-}
 
 // Runs Debian's epubcheck on `path`: "" when it reports no error and no
 // warning, else its report. Sets *skipped when it is not installed.
@@ -113,45 +104,6 @@ class FollowSerialTest : public ::testing::Test {
   std::unique_ptr<TlsNginx> nginx_;
   size_t logSeen_ = 0;
 };
-
-TEST_F(FollowSerialTest, AGrowingListFetchesOnlyWhatItLacks) {
-  const NovelSite grown = MakeNovelSite(40, 5);
-  const NovelSite first = MakeNovelSite(30, 5);
-  std::string withoutFive;
-  for (const NovelChapter& chapter : grown.chapters) {
-    if (chapter.path != "/book/5.html") withoutFive += chapter.expected;
-  }
-  struct {
-    const char* step;
-    const NovelSite* site;
-    std::string list;
-    std::vector<std::string> extra;
-    int chapterRequests;
-    int fresh;
-    std::string expected;
-  } steps[] = {
-      {"first run", &first, first.list_page, {}, 30, 30, first.ExpectedNovel()},
-      {"ten new chapters", &grown, grown.list_page, {}, 10, 10, grown.ExpectedNovel()},
-      {"nothing new", &grown, grown.list_page, {}, 0, 0, grown.ExpectedNovel()},
-      {"chapter 5 left the list", &grown, ListWithout(grown, 5), {}, 0, 0, withoutFive},
-      {"refresh the last 3", &grown, ListWithout(grown, 5), {"--refresh", "3"}, 3, 0, withoutFive},
-      {"chapter 5 is back", &grown, grown.list_page, {}, 0, 0, grown.ExpectedNovel()},
-      {"fresh", &grown, grown.list_page, {"--fresh"}, 40, 0, grown.ExpectedNovel()},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.step);
-    Serve(*step.site, step.list);
-    const CliRun run = Download(step.extra);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(work_ + "/n.txt"), step.expected);
-    const Requests requests = TakeRequests();
-    EXPECT_EQ(requests.list, 1);
-    EXPECT_EQ(requests.chapters, step.chapterRequests);
-    const nlohmann::json done = DoneEvent(run);
-    EXPECT_EQ(done["new"], step.fresh) << run.out;
-    EXPECT_EQ(done["fetched"], step.chapterRequests) << run.out;
-  }
-}
 
 TEST_F(FollowSerialTest, TheSummaryLineSaysHowManyAreNew) {
   const NovelSite grown = MakeNovelSite(12, 2);

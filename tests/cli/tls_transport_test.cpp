@@ -10,8 +10,8 @@
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
-#include "cli/site_setup.h"
-#include "cli/tls_nginx.h"
+#include "support/site_setup.h"
+#include "support/tls_nginx.h"
 
 namespace pagewick {
 namespace {

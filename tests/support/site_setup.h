@@ -1,6 +1,6 @@
 // The setup.ini files the companion's tests hand over.
-#ifndef PAGEWICK_TESTS_CLI_SITE_SETUP_H_
-#define PAGEWICK_TESTS_CLI_SITE_SETUP_H_
+#ifndef PAGEWICK_TESTS_SUPPORT_SITE_SETUP_H_
+#define PAGEWICK_TESTS_SUPPORT_SITE_SETUP_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string WriteSetupIni(const std::string& folder, const SiteRules& rules);
 
 }  // namespace pagewick
 
-#endif  // PAGEWICK_TESTS_CLI_SITE_SETUP_H_
+#endif  // PAGEWICK_TESTS_SUPPORT_SITE_SETUP_H_

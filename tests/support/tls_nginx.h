@@ -3,8 +3,8 @@
 // and a plain-HTTP port that answers every request with a 301 to the HTTPS
 // one. Both listen on 127.0.0.1 only. The access log records protocol,
 // Accept-Encoding, gzip ratio, cookie and User-Agent of every request.
-#ifndef PAGEWICK_TESTS_CLI_TLS_NGINX_H_
-#define PAGEWICK_TESTS_CLI_TLS_NGINX_H_
+#ifndef PAGEWICK_TESTS_SUPPORT_TLS_NGINX_H_
+#define PAGEWICK_TESTS_SUPPORT_TLS_NGINX_H_
 
 #include <sys/types.h>
 
@@ -43,4 +43,4 @@ class TlsNginx {
 
 }  // namespace pagewick
 
-#endif  // PAGEWICK_TESTS_CLI_TLS_NGINX_H_
+#endif  // PAGEWICK_TESTS_SUPPORT_TLS_NGINX_H_

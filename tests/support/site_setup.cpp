@@ -1,4 +1,4 @@
-#include "cli/site_setup.h"
+#include "support/site_setup.h"
 
 #include "settings/ini_file.h"
 

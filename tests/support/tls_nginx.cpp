@@ -1,4 +1,4 @@
-#include "cli/tls_nginx.h"
+#include "support/tls_nginx.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_process.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 #include "support/scripted_server.h"
 
 extern char** environ;
@@ -51,7 +52,7 @@ TlsNginx::TlsNginx(const std::string& root) : dir_(MakeTempFolder()) {
       " -subj '/CN=Pagewick Test CA' -keyout " + d + "/ca.key -out " + d + "/ca.pem");
   Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
       " -subj '/CN=127.0.0.1' -keyout " + d + "/server.key -out " + d + "/server.csr");
-  WriteFile(d + "/ext.cnf",
+  WriteFileBytes(d + "/ext.cnf",
             "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
   Run("openssl x509 -req -days 2 -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
       "/ca.key -CAcreateserial -extfile " + d + "/ext.cnf -out " + d + "/server.pem");
@@ -91,7 +92,7 @@ TlsNginx::TlsNginx(const std::string& root) : dir_(MakeTempFolder()) {
     << "    return 301 " << https << "$request_uri;\n"
     << "  }\n"
     << "}\n";
-  WriteFile(d + "/nginx.conf", c.str());
+  WriteFileBytes(d + "/nginx.conf", c.str());
 
   std::vector<std::string> args = {"/usr/sbin/nginx", "-p", d, "-c", d + "/nginx.conf"};
   std::vector<char*> argv;
@@ -106,7 +107,7 @@ TlsNginx::TlsNginx(const std::string& root) : dir_(MakeTempFolder()) {
     if (::waitpid(pid_, &status, WNOHANG) == pid_ ||
         std::chrono::steady_clock::now() > deadline) {
       pid_ = -1;
-      throw std::runtime_error("nginx did not start: " + ReadFile(d + "/error.log"));
+      throw std::runtime_error("nginx did not start: " + ReadFileBytes(d + "/error.log"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -128,6 +129,6 @@ std::string TlsNginx::HttpUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(httpPort_) + std::string(path);
 }
 
-std::string TlsNginx::AccessLog() const { return ReadFile(dir_ + "/access.log"); }
+std::string TlsNginx::AccessLog() const { return ReadFileBytes(dir_ + "/access.log"); }
 
 }  // namespace pagewick

@@ -1,0 +1,336 @@
+// The engine's update of a serial against a private nginx, heard through a
+// recording listener: what it fetches (counted from nginx's access log),
+// the book it writes, and what it tells, with no program started.
+#include "download/serial_update.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/lossless_gbk.h"
+#include "base/text_codec.h"
+#include "download/fetch_session.h"
+#include "support/file_bytes.h"
+#include "support/novel_site.h"
+#include "support/paged_site.h"
+#include "support/printable.h"
+#include "support/site_setup.h"
+#include "support/temp_folder.h"
+#include "support/tls_nginx.h"
+
+namespace pagewick {
+namespace {
+
+// Every event, in order, as a line of text.
+class Recorder : public UpdateListener {
+ public:
+  explicit Recorder(std::function<void(const ChapterEvent&)> onChapter = {})
+      : onChapter_(std::move(onChapter)) {}
+  void ListRead(const std::string&, size_t listed, size_t toFetch) override {
+    events.push_back("list " + std::to_string(listed) + " " + std::to_string(toFetch));
+  }
+  void ChapterStored(const ChapterEvent& chapter) override {
+    events.push_back("chapter " + std::to_string(chapter.place));
+    places.push_back(chapter.place);
+    titles.push_back(chapter.title);
+    if (onChapter_) onChapter_(chapter);
+  }
+  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
+    events.push_back("failed " + std::to_string(chapter.place) + " " + reason);
+  }
+  void Note(const std::string& text) override { notes.push_back(text); }
+  void Done(const UpdateResult& result) override {
+    events.push_back("done");
+    done = result;
+  }
+  std::vector<std::string> events, notes, titles;
+  std::vector<size_t> places;
+  UpdateResult done;
+
+ private:
+  std::function<void(const ChapterEvent&)> onChapter_;
+};
+
+class SerialUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder();
+    work_ = MakeTempFolder();
+    ASSERT_EQ(::system(("mkdir -p " + root_ + "/book").c_str()), 0);
+    nginx_ = std::make_unique<TlsNginx>(root_);
+    rules_.site = GbkSiteRules(nginx_->HttpsUrl(""), nginx_->HttpsUrl("/book/index.html"));
+    request_.storePath = work_ + "/novel.sqlite";
+    book_.path = work_ + "/n.txt";
+    settings_.http.extraCaFile = nginx_->caFile();
+    settings_.policy.parallel = 4;
+    settings_.policy.backoff = std::chrono::milliseconds(20);
+    Requests();
+  }
+
+  UpdateResult Update(UpdateListener& listener, const std::atomic<bool>& cancel) {
+    return UpdateSerial(rules_, request_, book_, settings_, listener, cancel);
+  }
+  UpdateResult Update() {
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    return Update(recorder, cancel);
+  }
+
+  // The list pages and the chapter pages asked for since the last call.
+  struct Counts {
+    int list = 0;
+    int chapters = 0;
+  };
+  Counts Requests() {
+    const std::string log = nginx_->AccessLog();
+    std::istringstream lines(log.substr(seen_));
+    seen_ = log.size();
+    Counts counts;
+    std::string line;
+    while (std::getline(lines, line)) {
+      (line.rfind("/book/index", 0) == 0 ? counts.list : counts.chapters) += 1;
+    }
+    return counts;
+  }
+
+  void Serve(const NovelSite& site, const std::string& listPage) {
+    WriteFileBytes(root_ + "/book/index.html", listPage);
+    for (const NovelChapter& chapter : site.chapters) WriteFileBytes(root_ + chapter.path, chapter.page);
+  }
+
+  std::string root_, work_;
+  std::unique_ptr<TlsNginx> nginx_;
+  SerialRules rules_;
+  UpdateRequest request_;
+  BookRequest book_;
+  FetchSettings settings_;
+  size_t seen_ = 0;
+};
+
+// The list page of `site` without the link of chapter `number`.
+std::string ListWithout(const NovelSite& site, int number) {
+  const std::string link = "<li><a href=\"/book/" + std::to_string(number) + ".html\">";
+  std::string list = site.list_page;
+  const size_t at = list.find(link);
+  list.erase(at, list.find("\r\n", at) + 2 - at);
+  return list;
+}
+
+TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
+  const NovelSite grown = MakeNovelSite(40, 5);
+  const NovelSite first = MakeNovelSite(30, 5);
+  std::string withoutFive;
+  for (const NovelChapter& chapter : grown.chapters) {
+    if (chapter.path != "/book/5.html") withoutFive += chapter.expected;
+  }
+  struct {
+    const char* step;
+    const NovelSite* site;
+    std::string list;
+    size_t refreshLast;
+    bool fresh;
+    int chapterRequests;
+    size_t fresher;  // chapters the store never held
+    std::string expected;
+  } steps[] = {
+      {"first run", &first, first.list_page, 0, false, 30, 30, first.ExpectedNovel()},
+      {"ten new chapters", &grown, grown.list_page, 0, false, 10, 10, grown.ExpectedNovel()},
+      {"nothing new", &grown, grown.list_page, 0, false, 0, 0, grown.ExpectedNovel()},
+      {"chapter 5 left the list", &grown, ListWithout(grown, 5), 0, false, 0, 0, withoutFive},
+      {"refresh the last 3", &grown, ListWithout(grown, 5), 3, false, 3, 0, withoutFive},
+      {"chapter 5 is back", &grown, grown.list_page, 0, false, 0, 0, grown.ExpectedNovel()},
+      {"fresh", &grown, grown.list_page, 0, true, 40, 0, grown.ExpectedNovel()},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(*step.site, step.list);
+    request_.refreshLast = step.refreshLast;
+    request_.fresh = step.fresh;
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    const UpdateResult result = Update(recorder, cancel);
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    EXPECT_EQ(ReadFileBytes(book_.path), step.expected);
+    const Counts counts = Requests();
+    EXPECT_EQ(counts.list, 1);
+    EXPECT_EQ(counts.chapters, step.chapterRequests);
+    EXPECT_EQ(result.fresh, step.fresher);
+    EXPECT_EQ(result.fetched, static_cast<size_t>(step.chapterRequests));
+    EXPECT_TRUE(std::is_sorted(recorder.places.begin(), recorder.places.end()));
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.front().rfind("list ", 0), 0u);
+    EXPECT_EQ(recorder.events.back(), "done");
+  }
+}
+
+TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  for (size_t jobs : {1, 4}) {
+    SCOPED_TRACE("parallel " + std::to_string(jobs));
+    settings_.policy.parallel = jobs;
+    request_.storePath = work_ + "/paged-" + std::to_string(jobs);
+    ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+    EXPECT_EQ(ReadFileBytes(book_.path), site.expected);
+    const Counts counts = Requests();
+    EXPECT_EQ(counts.list, kPagedListPages);
+    EXPECT_EQ(counts.chapters, site.pages);
+  }
+}
+
+// Cancelled at any moment, the book holds chapters 1 to k whole and nothing
+// after a missing chapter; the next update completes it exactly.
+TEST_F(SerialUpdateTest, AnInterruptedUpdateLeavesABeginningOfTheNovel) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  settings_.policy.parallel = 3;
+  for (size_t stopAfter : {1, 6, 11}) {
+    SCOPED_TRACE("cancelled after chapter " + std::to_string(stopAfter));
+    request_.storePath = work_ + "/cut-" + std::to_string(stopAfter);
+    std::atomic<bool> cancel{false};
+    Recorder recorder([&](const ChapterEvent& chapter) {
+      if (chapter.place == stopAfter) cancel = true;
+    });
+    const UpdateResult cut = Update(recorder, cancel);
+    EXPECT_EQ(cut.outcome, UpdateOutcome::kInterrupted);
+    ASSERT_GE(cut.written, stopAfter);
+    std::string beginning;
+    for (size_t n = 1; n <= cut.written; ++n) beginning += site.chapters[n - 1];
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(beginning));
+    ASSERT_FALSE(cut.missing.empty());
+    EXPECT_EQ(cut.missing.front(), cut.written + 1);
+    EXPECT_EQ(cut.missing.back(), static_cast<size_t>(kPagedChapters));
+    Requests();
+
+    const UpdateResult rest = Update();
+    EXPECT_EQ(rest.outcome, UpdateOutcome::kComplete);
+    EXPECT_EQ(ReadFileBytes(book_.path), site.expected);
+    EXPECT_TRUE(rest.missing.empty());
+    EXPECT_LE(Requests().chapters, site.pages);
+  }
+}
+
+TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRefetch) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  const std::string note =
+      "the rules that shape the text changed since 15 of the stored chapters were fetched, "
+      "and their pages were not kept (--keep-pages): chapters 1-15 still have the old text; run "
+      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
+      "from 1 on";
+  const std::string recut =
+      "the rules that shape the text changed: 15 stored chapters were cut again from their "
+      "kept pages";
+  const std::string noteTen =
+      "the rules that shape the text changed since 10 of the stored chapters were fetched, "
+      "and their pages were not kept (--keep-pages): chapters 1-10 still have the old text; run "
+      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
+      "from 1 on";
+  constexpr int kNone = kPagedChapters + 1;
+  struct Step {
+    const char* lineBreak;
+    bool keepPages;
+    size_t refreshLast;
+    int chapterRequests;
+    int nbspFrom;     // the first chapter with the "&nbsp;<br />" text
+    std::string note;  // "" for none
+  };
+  struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"pages kept",
+       {{"<br />", true, 0, site.pages, kNone, ""},
+        {"&nbsp;<br />", false, 0, 0, 1, recut},
+        {"<br />", false, 0, 0, kNone, recut},
+        {"<br />", false, 0, 0, kNone, ""}}},
+      {"pages not kept",
+       {{"<br />", false, 0, site.pages, kNone, ""},
+        {"&nbsp;<br />", false, 0, 0, kNone, note},
+        {"&nbsp;<br />", false, 0, 0, kNone, note},
+        // Chapters 11 to 15 (15 pages) fetched again have the new text.
+        {"&nbsp;<br />", false, 5, 15, 11, noteTen},
+        {"&nbsp;<br />", false, 0, 0, 11, noteTen},
+        {"&nbsp;<br />", false, 15, site.pages, 1, ""},
+        {"&nbsp;<br />", false, 0, 0, 1, ""}}},
+  };
+  for (const auto& c : cases) {
+    request_.storePath = work_ + "/" + c.name;
+    int number = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(++number));
+      rules_.site.lineBreak = step.lineBreak;
+      request_.keepPages = step.keepPages;
+      request_.refreshLast = step.refreshLast;
+      Recorder recorder;
+      const std::atomic<bool> cancel{false};
+      ASSERT_EQ(Update(recorder, cancel).outcome, UpdateOutcome::kComplete);
+      EXPECT_EQ(ReadFileBytes(book_.path), site.Mixed(step.nbspFrom));
+      EXPECT_EQ(Requests().chapters, step.chapterRequests);
+      if (step.note.empty()) {
+        EXPECT_TRUE(recorder.notes.empty()) << recorder.notes.front();
+      } else {
+        EXPECT_EQ(recorder.notes, std::vector<std::string>{step.note});
+      }
+    }
+  }
+}
+
+// A UTF-8 site with characters GBK lacks: the store keeps them, so every
+// format comes from it in any order without a page fetched again, txt
+// byte for byte the window's text every time.
+TEST_F(SerialUpdateTest, EveryFormatFromOneStoreInAnyOrderWithoutFetchingAgain) {
+  // 😀 (beyond U+FFFF), 𠀀 (CJK Extension B), 鿏 (U+9FCF, not in GBK).
+  const std::string emoji = "\xF0\x9F\x98\x80", extB = "\xF0\xA0\x80\x80", late = "\xE9\xBF\x8F";
+  const std::string titles[] = {"第1章 表情" + emoji, "第2章 夜雨初见" + late};
+  const std::string bodies[] = {"一" + extB + "二<br />三&mdash;€", "好<br />" + emoji};
+  std::string list = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"booklist\">";
+  for (int n = 1; n <= 2; ++n) {
+    list += "<li><a href=\"/book/" + std::to_string(n) + ".html\">x</a></li>\r\n";
+    WriteFileBytes(root_ + "/book/" + std::to_string(n) + ".html",
+                   "<html><body><h2>" + titles[n - 1] + "</h2><div class=\"cont\">" +
+                       bodies[n - 1] + "</div><div class=\"chapter_Turnpage\"></div></body></html>");
+  }
+  WriteFileBytes(root_ + "/book/index.html", list + "</div><div class=\"tishi\"></div></body></html>");
+  rules_.site.utf8 = true;
+  // The cleaning writes &mdash; as two dashes, as the window does.
+  const std::string txt = Utf8ToGbk("第1章 表情?\n\r一?二\n\r三——€第2章 夜雨初见?\n\r好\n\r?");
+  const std::string utf8 = "第1章 表情" + emoji + "\n一" + extB + "二\n三——€第2章 夜雨初见" + late +
+                           "\n好\n" + emoji;
+  const BookFormat orders[][4] = {
+      {BookFormat::kTxt, BookFormat::kTxtUtf8, BookFormat::kEpub, BookFormat::kTxt},
+      {BookFormat::kTxtUtf8, BookFormat::kEpub, BookFormat::kTxt, BookFormat::kTxtUtf8},
+  };
+  int round = 0;
+  for (const auto& order : orders) {
+    request_.storePath = work_ + "/store-" + std::to_string(++round);
+    int run = 0;
+    for (BookFormat format : order) {
+      SCOPED_TRACE("order " + std::to_string(round) + ", run " + std::to_string(++run) + ": " +
+                   BookFormatName(format));
+      book_.format = format;
+      book_.path = work_ + "/book-" + std::to_string(round) + "-" + std::to_string(run);
+      Recorder recorder;
+      const std::atomic<bool> cancel{false};
+      ASSERT_EQ(Update(recorder, cancel).outcome, UpdateOutcome::kComplete);
+      EXPECT_TRUE(recorder.notes.empty()) << recorder.notes.front();
+      EXPECT_EQ(Requests().chapters, run == 1 ? 2 : 0);
+      const std::string bytes = ReadFileBytes(book_.path);
+      if (format == BookFormat::kTxt) EXPECT_EQ(Hex(bytes), Hex(txt));
+      if (format == BookFormat::kTxtUtf8) EXPECT_EQ(bytes, utf8);
+      if (run == 1) {
+        EXPECT_EQ(recorder.titles, (std::vector<std::string>{titles[0], titles[1]}));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagewick
