@@ -35,12 +35,24 @@ struct UpdateRequest {
   // The chapter store (file-system bytes); "" for the default one of the
   // list address (DefaultChapterStorePath).
   std::string storePath;
+  // Only list places first..last (1-based, after the list's duplicates are
+  // dropped) are fetched and written; last 0 means to the end.
+  size_t firstPlace = 1;
+  size_t lastPlace = 0;
+};
+
+// How a text book arranges its chapters.
+enum class BookLayout {
+  kWindow,  // as the window appends them (title, LF CR, body)
+  kBook,    // blocks with one empty line between them, indented paragraphs
 };
 
 // The book to write.
 struct BookRequest {
   BookFormat format = BookFormat::kTxt;
-  std::string path;  // file-system bytes
+  BookLayout layout = BookLayout::kWindow;
+  std::string convert;  // an OpenCC configuration ("s2t", ...), "" for none
+  std::string path;     // file-system bytes
 };
 
 // How an update ended.
