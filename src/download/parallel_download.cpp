@@ -13,12 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Pages wait in memory until every page before them is reported; this bounds
-// how far fetching may run ahead of a page that keeps failing.
-size_t LookAhead(const DownloadPolicy& policy) {
-  return std::max<size_t>(256, policy.parallel * 32);
-}
-
 std::string ErrorReason(const HttpReply& reply) {
   switch (reply.error) {
     case TransferError::kConnect: return "connection failed: " + reply.errorText;
@@ -86,6 +80,12 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
     return *when <= now;
   };
 
+  // Every page begun and not yet reported, however it waits: in list order
+  // a page that finished waits here for the pages before it, so counting
+  // them keeps the bodies held at `parallel`, and a page waiting for its
+  // retry keeps its place, so the page the others wait for always has one.
+  auto taken = [&] { return inFlight.size() + retries.size() + finished.size(); };
+
   while (reported < urls.size()) {
     if (cancel.load()) {
       client.AbortAll();
@@ -98,8 +98,7 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
       std::optional<Waiting> next;
       if (!retries.empty() && retries.front().readyAt <= now) {
         next = retries.front();
-      } else if (nextFresh < urls.size() &&
-                 (!policy.inListOrder || nextFresh < nextReport + LookAhead(policy))) {
+      } else if (nextFresh < urls.size() && (!policy.inListOrder || taken() < parallel)) {
         next = Waiting{nextFresh, 0, now};
       } else {
         if (!retries.empty()) wakeAt = std::min(wakeAt, retries.front().readyAt);

@@ -52,7 +52,9 @@ enum class TryVerdict { kDone, kRetry, kFail };
 
 // A 2xx response is done; connection failures, time-outs, 5xx and 429 are
 // worth another try; everything else (404, other 4xx, a refused redirect, a
-// certificate refused) fails at once. Sets *reason for the last two.
+// certificate refused, a page past a limit of HttpOptions) fails at once.
+// Sets *reason for the last two; a page past a limit gets the limit's text
+// ("page larger than 64 MB").
 TryVerdict JudgeTry(const HttpReply& reply, std::string* reason);
 
 // The wait before try `attempt` + 1: Retry-After when the reply gave one
@@ -62,10 +64,12 @@ std::chrono::milliseconds RetryWait(const DownloadPolicy& policy, int attempt,
                                     long long retryAfterSeconds, double random01);
 
 // Fetches `urls` through `client` and reports each page to `listener` in
-// list order. Returns true when every page was reported, false when
-// `cancel` became true first: pages in flight are dropped at once and
-// nothing more is reported. `cancel` may be set from a signal handler; it
-// is looked at least every 100 ms.
+// list order. Holds at most policy.parallel bodies at once: those in
+// flight and, in list order, those waiting for an earlier page, so there a
+// page waiting for its retry holds back new starts. Returns true when every
+// page was reported, false when `cancel` became true first: pages in flight
+// are dropped at once and nothing more is reported. `cancel` may be set
+// from a signal handler; it is looked at least every 100 ms.
 bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& policy,
                    CurlClient& client, DownloadListener& listener,
                    const std::atomic<bool>& cancel);

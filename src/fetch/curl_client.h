@@ -28,7 +28,23 @@ struct HttpOptions {
   // A transfer that receives nothing for this long fails as timed out.
   std::chrono::milliseconds idleTimeout{30000};
   int maxRedirects = 10;
+  // What one page may take, whatever the site sends; a page past one fails
+  // with TransferError::kLimit. The body counts decoded bytes (after gzip
+  // and the like), the header block every response line of the page's
+  // redirects and interim responses together, the time the whole page
+  // from its start, redirects included. libcurl refuses the header block
+  // of one response past 300 KB by itself; that too gives kLimit.
+  size_t maxBodyBytes = size_t{64} << 20;
+  size_t maxHeaderBytes = size_t{1} << 20;
+  std::chrono::milliseconds pageTimeout{600000};
 };
+
+// The reasons of a page past a limit: "page larger than 64 MB", "header
+// block larger than 1 MB" (sizes in MB, KB or bytes, whichever is whole),
+// "page took longer than 10 minutes" (minutes, or seconds when not whole).
+std::string BodyLimitText(size_t maxBodyBytes);
+std::string HeaderLimitText(size_t maxHeaderBytes);
+std::string PageTimeText(std::chrono::milliseconds pageTimeout);
 
 // Why a transfer ended without a response.
 enum class TransferError {
@@ -37,6 +53,7 @@ enum class TransferError {
   kTimeout,          // connect or idle limit passed
   kTls,              // certificate or handshake refused
   kRedirectRefused,  // too many redirects, or one to a scheme other than http(s)
+  kLimit,            // a limit of HttpOptions passed: body, header block or whole time
   kOther,
 };
 
@@ -45,7 +62,7 @@ struct HttpReply {
   TransferError error = TransferError::kNone;
   std::string errorText;     // libcurl's explanation when error != kNone
   long status = 0;           // of the last response, after redirects
-  std::string body;          // decoded (gzip, deflate, br)
+  std::string body;          // decoded (gzip, deflate, br); empty after kLimit
   std::string contentType;   // the Content-Type header, "" when absent
   // The Retry-After header (seconds or an HTTP date) as seconds from now;
   // -1 when absent or unreadable.
@@ -68,8 +85,10 @@ class CurlClient {
   // percent-encoded.
   uint64_t Start(const std::string& url);
 
-  // Drives the transfers for at most `wait` (returning early when one ends
-  // or Wakeup() is called) and returns those that ended, in no set order.
+  // Drives the transfers for at most `wait` (returning early when one ends,
+  // a transfer's time limit comes or Wakeup() is called) and returns those
+  // that ended, in no set order. A transfer holds at most maxBodyBytes of
+  // body: the moment its decoded body would pass that, it stops.
   std::vector<HttpReply> Run(std::chrono::milliseconds wait);
 
   // Drops every transfer still running; their replies never come.
