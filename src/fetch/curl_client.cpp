@@ -280,6 +280,12 @@ struct CurlClient::Impl {
 
 CurlClient::CurlClient(HttpOptions options) : impl_(std::make_unique<Impl>()) {
   GlobalInit();
+  // The options that keep transfers and redirects to http and https came
+  // with 7.85; an older libcurl would ignore them and follow any scheme.
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  if (version->version_num < 0x075500) {
+    throw Failure(std::string("libcurl 7.85 or later is needed; this is ") + version->version);
+  }
   impl_->options = std::move(options);
   impl_->multi.reset(curl_multi_init());
   impl_->share.reset(curl_share_init());

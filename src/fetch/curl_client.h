@@ -72,8 +72,8 @@ struct HttpReply {
 
 class CurlClient {
  public:
-  // Raises Failure when libcurl cannot be set up or `extraCaFile` cannot be
-  // read.
+  // Raises Failure when libcurl cannot be set up, is older than 7.85, or
+  // `extraCaFile` cannot be read.
   explicit CurlClient(HttpOptions options);
   ~CurlClient();
   CurlClient(const CurlClient&) = delete;

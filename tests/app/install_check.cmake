@@ -19,6 +19,7 @@ Exec=\"${prefix}/bin/pagewick\"
 Icon=pagewick
 Terminal=false
 Categories=Network;Utility;
+Keywords=novel;web novel;download;chapter;小说;下载;
 ")
 if(NOT text STREQUAL expected)
   message(FATAL_ERROR "desktop entry:\n${text}\nexpected:\n${expected}")
