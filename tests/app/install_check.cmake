@@ -39,6 +39,15 @@ foreach(size 16 24 32 48 64 128 256)
   endif()
 endforeach()
 
+# What Debian asks of every package: a man page for each program, the
+# copyright and the changelog.
+foreach(file share/man/man1/pagewick.1.gz share/man/man1/pagewick-cli.1.gz
+             share/doc/pagewick/copyright share/doc/pagewick/changelog.gz)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "no ${file}")
+  endif()
+endforeach()
+
 find_program(validate desktop-file-validate)
 if(validate)
   execute_process(COMMAND "${validate}" "${entry}" RESULT_VARIABLE result)
