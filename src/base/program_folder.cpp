@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -68,6 +69,16 @@ std::string DownloadFolderIn(const std::string& dirsFile, const std::string& hom
   return found;
 }
 
+// Folders of installed programs. Whoever may write there (root may write in
+// /usr/bin) runs an installed program, not a portable copy, and its files
+// do not belong beside the system's.
+bool InSystemFolder(const std::string& folder) {
+  for (const char* system : {"/usr/", "/opt/", "/bin/", "/sbin/"}) {
+    if (folder.compare(0, std::strlen(system), system) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -104,7 +115,8 @@ HomeEnvironment ThisEnvironment() {
 }
 
 ProgramHome FindProgramHome(const HomeEnvironment& environment) {
-  if (environment.mayWrite(environment.programFolder)) return HomeIn(environment.programFolder);
+  const std::string& program = environment.programFolder;
+  if (!InSystemFolder(program) && environment.mayWrite(program)) return HomeIn(program);
   std::string home = environment.home;
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   // A relative $XDG_CONFIG_HOME is invalid and to be ignored.
@@ -120,7 +132,7 @@ ProgramHome FindProgramHome(const HomeEnvironment& environment) {
   if (downloads.empty()) downloads = home + "/Downloads";
   result.novelFolder = WithSlash(downloads);
   MakeFolders(result.novelFolder, 0777);
-  const std::string shipped = environment.programFolder + "setup.ini";
+  const std::string shipped = program + "setup.ini";
   if (!Exists(result.settingsFile) && Exists(shipped)) result.shippedSettings = shipped;
   return result;
 }

@@ -40,7 +40,8 @@ struct HomeEnvironment {
 HomeEnvironment ThisEnvironment();
 
 // The program folder when the program may write there, as a portable copy
-// keeps everything beside itself. Otherwise (an installed program):
+// keeps everything beside itself, unless that folder lies in /usr, /opt,
+// /bin or /sbin. Otherwise (an installed program, whoever runs it):
 // <config>/pagewick/setup.ini, where <config> is $XDG_CONFIG_HOME when it is
 // an absolute path and ~/.config otherwise, and the user's download folder
 // as <config>/user-dirs.dirs names it (XDG_DOWNLOAD_DIR, "$HOME/..." or an
