@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
+#include "book/book_layout.h"
 #include "cli/chapter_collector.h"
 #include "cli/commands.h"
 #include "cli/novel_text.h"
@@ -84,12 +86,14 @@ std::string DefaultOutputFor(const CliOptions& options, const std::string& novel
 void WriteEpub(ChapterStore& store, const std::vector<std::string>& urls, const SiteRules& rules,
                const std::string& path, std::vector<std::string>* absent) {
   EpubMetadata metadata;
-  metadata.title = rules.novelName;
+  metadata.title = LosslessGbkToUtf8(rules.novelName);
   metadata.identifier = EpubIdentifierFor(rules.listAddress);
   metadata.modified = std::time(nullptr);
   EpubWriter book(path, std::move(metadata));
   store.ForEach(urls, [&](const StoredChapter& chapter) {
-    book.AddChapter(chapter.title, chapter.body);
+    std::vector<std::string> paragraphs = BookParagraphs(chapter.body);
+    for (std::string& paragraph : paragraphs) paragraph = LosslessGbkToUtf8(paragraph);
+    book.AddChapter(LosslessGbkToUtf8(chapter.title), paragraphs);
   }, absent);
   book.Finish();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "settings/ini_format.h"
 
@@ -59,6 +60,19 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   }
   if (!value) return std::string(defaultValue);
   return std::move(*value);
+}
+
+std::string IniFile::ReadLosslessString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const {
+  std::string content;
+  if (!files_->ReadFile(path_, &content).ok()) return std::string(defaultValue);
+  const bool utf8 = IsUtf8Section(content, section);
+  std::optional<std::string> value =
+      utf8 ? IniReadValue(content, GbkToUtf8(section), GbkToUtf8(key))
+           : IniReadValue(content, section, key);
+  if (!value) return std::string(defaultValue);
+  CutAtZero(&*value);
+  return utf8 ? Utf8ToLosslessGbk(*value) : std::move(*value);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key,

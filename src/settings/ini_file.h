@@ -53,6 +53,14 @@ class IniFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
 
+  // The value of `key` in `section` as lossless GBK (base/lossless_gbk.h):
+  // in a GBK file the value's bytes, as ReadString gives them; in a UTF-8
+  // file every character of the value, where ReadString gives "?" for one
+  // GBK lacks. `defaultValue` (lossless GBK) and the cut at the first zero
+  // byte as ReadString. Never fails.
+  std::string ReadLosslessString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const;
+
   // Sets `key` in `section` to `value` (GBK), creating the file and the
   // section when they are missing and keeping every other line as it was.
   // Throws Failure("Unable to write to " + path in GBK) when the write is

@@ -1,0 +1,340 @@
+#include "rules/chapter_cleanup.h"
+
+#include <cstring>
+#include <utility>
+
+#include "base/lossless_gbk.h"
+#include "rules/chapter_text_cleaner.h"
+#include "rules/markers.h"
+#include "rules/text_blanks.h"
+
+namespace pagewick {
+namespace {
+
+struct Line {
+  size_t start;
+  size_t size;
+  size_t end;  // length of its line end
+};
+
+std::vector<Line> LinesOf(std::string_view text) {
+  std::vector<Line> lines;
+  ForEachLine(text, [&](size_t start, size_t size, size_t end) {
+    lines.push_back({start, size, end});
+  });
+  return lines;
+}
+
+bool HoldsAny(std::string_view text, const std::vector<std::string>& phrases) {
+  for (const std::string& phrase : phrases) {
+    if (MarkerPos(phrase, text) != 0) return true;
+  }
+  return false;
+}
+
+// Marks the lines that hold a phrase. Each phrase is searched over the
+// whole rest of the body from the start of the next unmarked line, not line
+// by line: the search skips the many lines without it at memchr speed. A
+// zero byte ends what a marker search sees, so a body holding one is
+// searched line by line instead.
+std::vector<bool> LinesToDrop(std::string_view body, const std::vector<Line>& lines,
+                              const std::vector<std::string>& phrases) {
+  std::vector<bool> drop(lines.size(), false);
+  if (std::memchr(body.data(), '\0', body.size()) != nullptr) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      drop[i] = HoldsAny(body.substr(lines[i].start, lines[i].size), phrases);
+    }
+    return drop;
+  }
+  for (const std::string& phrase : phrases) {
+    size_t line = 0;
+    while (line < lines.size()) {
+      // Line starts are character boundaries, so the search judges
+      // boundaries as a search from the start of the body would.
+      const int32_t hit = MarkerPos(phrase, body.substr(lines[line].start));
+      if (hit == 0) break;
+      const size_t at = lines[line].start + static_cast<size_t>(hit) - 1;
+      while (line + 1 < lines.size() && lines[line + 1].start <= at) ++line;
+      drop[line] = true;
+      ++line;
+    }
+  }
+  return drop;
+}
+
+void DropLines(std::string* body, const std::vector<std::string>& phrases,
+               std::vector<std::string>* removed) {
+  if (phrases.empty() || body->empty()) return;
+  const std::vector<Line> lines = LinesOf(*body);
+  const std::vector<bool> drop = LinesToDrop(*body, lines, phrases);
+  std::string kept;
+  bool any = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (drop[i]) {
+      removed->emplace_back(*body, line.start, line.size);
+      any = true;
+    } else {
+      kept.append(*body, line.start, line.size + line.end);
+    }
+  }
+  if (any) *body = std::move(kept);
+}
+
+// The classes of the characters a page counter is made of.
+enum class Part { kOther, kDigit, kSlash, kDi, kYe, kOpen, kClose, kBlank };
+
+// What closes what opens: both widths of round brackets match each other.
+int BracketKind(std::string_view c) {
+  if (c == "(" || c == ")" || c == "\xA3\xA8" || c == "\xA3\xA9") return 1;  // （ ）
+  if (c == "[" || c == "]") return 2;
+  if (c == "\xA1\xBE" || c == "\xA1\xBF") return 3;  // 【 】
+  return 0;
+}
+
+Part PartOf(std::string_view c) {
+  if (c.size() == 1) {
+    if (c[0] >= '0' && c[0] <= '9') return Part::kDigit;
+    if (c[0] == '/') return Part::kSlash;
+    if (c[0] == '(' || c[0] == '[') return Part::kOpen;
+    if (c[0] == ')' || c[0] == ']') return Part::kClose;
+    if (c[0] == ' ' || c[0] == '\t' || c[0] == '\v' || c[0] == '\f') return Part::kBlank;
+    return Part::kOther;
+  }
+  if (c.size() != 2) return Part::kOther;
+  const unsigned char lead = static_cast<unsigned char>(c[0]);
+  const unsigned char trail = static_cast<unsigned char>(c[1]);
+  if (lead == 0xA3 && trail >= 0xB0 && trail <= 0xB9) return Part::kDigit;  // ０-９
+  if (c == "\xA3\xAF") return Part::kSlash;                                // ／
+  if (c == "\xB5\xDA") return Part::kDi;                                   // 第
+  if (c == "\xD2\xB3") return Part::kYe;                                   // 页
+  if (c == "\xA3\xA8" || c == "\xA1\xBE") return Part::kOpen;              // （ 【
+  if (c == "\xA3\xA9" || c == "\xA1\xBF") return Part::kClose;             // ） 】
+  if (c == kFullWidthSpace) return Part::kBlank;
+  return Part::kOther;
+}
+
+// Whether parts [from, to) spell a counter's inside: N/M, 第N页 or 第N/M页
+// (`bare`: only 第N/M页).
+bool IsCounter(const std::vector<Part>& parts, size_t from, size_t to, bool bare) {
+  size_t i = from;
+  const bool di = i < to && parts[i] == Part::kDi;
+  if (di) ++i;
+  auto digits = [&] {
+    const size_t first = i;
+    while (i < to && parts[i] == Part::kDigit) ++i;
+    return i > first;
+  };
+  if (!digits()) return false;
+  bool slash = false;
+  if (i < to && parts[i] == Part::kSlash) {
+    ++i;
+    if (!digits()) return false;
+    slash = true;
+  }
+  const bool ye = i < to && parts[i] == Part::kYe;
+  if (ye) ++i;
+  if (i != to || di != ye) return false;
+  return bare ? di && slash : slash || di;
+}
+
+void RemovePageCounter(std::string* title) {
+  std::vector<size_t> starts;
+  std::vector<Part> parts;
+  for (size_t i = 0; i < title->size(); i += CharacterLength(*title, i)) {
+    starts.push_back(i);
+    parts.push_back(PartOf(std::string_view(*title).substr(i, CharacterLength(*title, i))));
+  }
+  auto text = [&](size_t k) {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : title->size();
+    return std::string_view(*title).substr(starts[k], end - starts[k]);
+  };
+  size_t end = parts.size();
+  while (end > 0 && parts[end - 1] == Part::kBlank) --end;
+  if (end == 0) return;
+  size_t begin = end;  // the counter is parts [begin, end)
+  if (parts[end - 1] == Part::kClose) {
+    size_t open = end - 1;
+    while (open > 0 && parts[open - 1] != Part::kOpen && parts[open - 1] != Part::kOther &&
+           parts[open - 1] != Part::kBlank) {
+      --open;
+    }
+    if (open == 0 || parts[open - 1] != Part::kOpen) return;
+    --open;
+    if (BracketKind(text(open)) != BracketKind(text(end - 1))) return;
+    if (!IsCounter(parts, open + 1, end - 1, /*bare=*/false)) return;
+    begin = open;
+  } else if (parts[end - 1] == Part::kYe) {
+    size_t di = end - 1;
+    while (di > 0 && parts[di - 1] != Part::kDi && parts[di - 1] != Part::kOther) --di;
+    if (di == 0 || parts[di - 1] != Part::kDi) return;
+    --di;
+    if (!IsCounter(parts, di, end, /*bare=*/true)) return;
+    begin = di;
+  } else {
+    return;
+  }
+  while (begin > 0 && parts[begin - 1] == Part::kBlank) --begin;
+  title->resize(begin < starts.size() ? starts[begin] : title->size());
+}
+
+// Counts the characters of text in `body`, stopping at `limit`.
+size_t CountCharacters(std::string_view body, size_t limit) {
+  size_t count = 0;
+  size_t i = 0;
+  while (i < body.size() && count < limit) {
+    const unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c == '\n' || c == '\r') {
+      ++i;
+      continue;
+    }
+    // Only these bytes can begin a blank.
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '&' || c == 0xA1) {
+      const size_t blank = BlankLength(body, i);
+      if (blank != 0) {
+        i += blank;
+        continue;
+      }
+    }
+    i += CharacterLength(body, i);
+    ++count;
+  }
+  return count;
+}
+
+// Decodes "&emsp;", "&ensp;", "&#N;" and "&#xH;" in one pass, so that what
+// a decoding gives is never read again.
+std::string DecodeMoreEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '&') {
+      out += c;
+      ++i;
+      continue;
+    }
+    long code = -1;
+    size_t length = 0;
+    if (text.compare(i, 6, "&emsp;") == 0) {
+      code = 0x2003;
+      length = 6;
+    } else if (text.compare(i, 6, "&ensp;") == 0) {
+      code = 0x2002;
+      length = 6;
+    } else if (text.compare(i, 2, "&#") == 0) {
+      size_t j = i + 2;
+      const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+      if (hex) ++j;
+      const size_t first = j;
+      long value = 0;
+      while (j < text.size() && j - first < 8) {
+        const char d = text[j];
+        int digit = -1;
+        if (d >= '0' && d <= '9') digit = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+        if (digit < 0) break;
+        value = value * (hex ? 16 : 10) + digit;
+        ++j;
+      }
+      if (j > first && j < text.size() && text[j] == ';' && value > 0 && value <= 0x10FFFF &&
+          (value < 0xD800 || value > 0xDFFF)) {
+        code = value;
+        length = j + 1 - i;
+      }
+    }
+    if (code < 0) {
+      out += c;
+      ++i;
+      continue;
+    }
+    // The window's bytes when they are exact, else the four-byte code.
+    std::string utf8;
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (code >> 6));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (code >> 12));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (code >> 18));
+      utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    out += Utf8ToLosslessGbk(utf8);
+    i += length;
+  }
+  return out;
+}
+
+// The length of a blank of a label at `at`: BlankLength's, a line end, or
+// the four-byte code of U+00A0, U+2002 or U+2003.
+size_t LabelBlankLength(std::string_view text, size_t at) {
+  if (size_t blank = BlankLength(text, at)) return blank;
+  if (size_t end = LineEndLength(text, at)) return end;
+  const long code = LosslessCodeAt(text, at);
+  return code == 0xA0 || code == 0x2002 || code == 0x2003 ? 4 : 0;
+}
+
+std::string TrimLabel(std::string_view text) {
+  size_t start = 0;
+  size_t end = 0;
+  bool seen = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (const size_t blank = LabelBlankLength(text, i)) {
+      i += blank;
+      if (!seen) start = i;
+      continue;
+    }
+    i += CharacterLength(text, i);
+    seen = true;
+    end = i;
+  }
+  return seen ? std::string(text.substr(start, end - start)) : std::string();
+}
+
+void DropText(std::string* text, const std::vector<std::string>& phrases) {
+  for (const std::string& phrase : phrases) ReplaceEveryInPlace(text, phrase, "");
+}
+
+}  // namespace
+
+CleanedChapter CleanUpChapter(std::string title, std::string body, const CleanupRules& rules) {
+  CleanedChapter chapter;
+  for (const std::string& phrase : rules.placeholders) {
+    if (MarkerPos(phrase, body) != 0) {
+      chapter.placeholder = Placeholder::kPhrase;
+      chapter.placeholderPhrase = phrase;
+      break;
+    }
+  }
+  DropLines(&body, rules.dropLines, &chapter.removedLines);
+  DropText(&title, rules.dropText);
+  DropText(&body, rules.dropText);
+  if (rules.titlePageCounter) RemovePageCounter(&title);
+  if (chapter.placeholder == Placeholder::kNone && rules.minimumCharacters > 0) {
+    const size_t count = CountCharacters(body, rules.minimumCharacters);
+    if (count < rules.minimumCharacters) {
+      chapter.placeholder = Placeholder::kTooShort;
+      chapter.characters = count;
+    }
+  }
+  chapter.title = std::move(title);
+  chapter.body = std::move(body);
+  return chapter;
+}
+
+std::string CleanLabel(std::string_view raw, const CleanupRules& rules) {
+  std::string text = DecodeMoreEntities(CleanChapterText(std::string(raw), ""));
+  DropText(&text, rules.dropText);
+  return TrimLabel(text);
+}
+
+}  // namespace pagewick
