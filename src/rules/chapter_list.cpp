@@ -101,14 +101,17 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses) {
   std::vector<size_t> following(n, 0);  // pairs up to place i that follow it
   for (size_t i = 1; i < n; ++i) following[i] = following[i - 1] + (order[i] == trend);
 
+  // The trend first: a unique link just before a block of the newest
+  // chapters would make the run "link, block, start of the full list" the
+  // longest, and keep the block.
   size_t bestEnd = 0;
   for (size_t end = 1; end < n; ++end) {
-    const size_t length = end - runStart[end];
-    const size_t bestLength = bestEnd - runStart[bestEnd];
-    if (length < bestLength) continue;
     const size_t score = following[end] - following[runStart[end]];
     const size_t bestScore = following[bestEnd] - following[runStart[bestEnd]];
-    if (length > bestLength || score >= bestScore) bestEnd = end;
+    if (score < bestScore) continue;
+    const size_t length = end - runStart[end];
+    const size_t bestLength = bestEnd - runStart[bestEnd];
+    if (score > bestScore || length >= bestLength) bestEnd = end;
   }
   const size_t bestStart = runStart[bestEnd];
 

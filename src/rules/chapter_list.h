@@ -48,12 +48,12 @@ struct ChapterList {
 
 // For each place i of `addresses`, the place whose occurrence of the same
 // address stays: i itself when it stays. The rule:
-//  - the main run is the longest run of consecutive places in which no
-//    address stands twice; among runs of that length, the one whose
-//    neighbouring addresses most often follow the list's trend (the
-//    numbers in the addresses compared run by run, "12/7" before "12/10";
-//    the trend is descending when more neighbours of the whole list
-//    descend than ascend, else ascending), then the later run;
+//  - the main run is a run of consecutive places in which no address
+//    stands twice: the one in which the most neighbours follow the list's
+//    trend (the numbers in the addresses compared run by run, "12/7"
+//    before "12/10"; the trend is descending when more neighbours of the
+//    whole list descend than ascend, else ascending), then the longest,
+//    then the later one. Addresses without numbers leave the longest run;
 //  - an address with an occurrence in the main run keeps that one; any
 //    other keeps its first occurrence.
 // So a block of the newest chapters above or below the full list goes, in

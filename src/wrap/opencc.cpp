@@ -2,6 +2,7 @@
 
 #include <Config.hpp>
 #include <Converter.hpp>
+#include <Exception.hpp>
 
 #include <exception>
 #include <fstream>
@@ -98,6 +99,9 @@ ScriptConverter::ScriptConverter(std::string_view configuration, const std::stri
   try {
     opencc::Config config;
     impl_->converter = config.NewFromString(WithFullPaths(json, dataFolder), dataFolder);
+  } catch (const opencc::Exception& error) {
+    // OpenCC's own exceptions derive from nothing of the standard library.
+    throw Failure("Cannot load the conversion " + name + ": " + error.what());
   } catch (const std::exception& error) {
     throw Failure("Cannot load the conversion " + name + ": " + error.what());
   }
@@ -113,6 +117,8 @@ std::string ScriptConverter::Convert(std::string_view utf8) const {
     if (piece.empty()) return;
     try {
       out += impl_->converter->Convert(piece);
+    } catch (const opencc::Exception& error) {
+      throw Failure(std::string("Cannot convert the text: ") + error.what());
     } catch (const std::exception& error) {
       throw Failure(std::string("Cannot convert the text: ") + error.what());
     }
