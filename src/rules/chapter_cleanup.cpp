@@ -1,5 +1,7 @@
 #include "rules/chapter_cleanup.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -32,32 +34,13 @@ bool HoldsAny(std::string_view text, const std::vector<std::string>& phrases) {
   return false;
 }
 
-// Marks the lines that hold a phrase. Each phrase is searched over the
-// whole rest of the body from the start of the next unmarked line, not line
-// by line: the search skips the many lines without it at memchr speed. A
-// zero byte ends what a marker search sees, so a body holding one is
-// searched line by line instead.
+// Marks the lines that hold a phrase, searched line by line: each search
+// sees its line up to a zero byte.
 std::vector<bool> LinesToDrop(std::string_view body, const std::vector<Line>& lines,
                               const std::vector<std::string>& phrases) {
   std::vector<bool> drop(lines.size(), false);
-  if (std::memchr(body.data(), '\0', body.size()) != nullptr) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      drop[i] = HoldsAny(body.substr(lines[i].start, lines[i].size), phrases);
-    }
-    return drop;
-  }
-  for (const std::string& phrase : phrases) {
-    size_t line = 0;
-    while (line < lines.size()) {
-      // Line starts are character boundaries, so the search judges
-      // boundaries as a search from the start of the body would.
-      const int32_t hit = MarkerPos(phrase, body.substr(lines[line].start));
-      if (hit == 0) break;
-      const size_t at = lines[line].start + static_cast<size_t>(hit) - 1;
-      while (line + 1 < lines.size() && lines[line + 1].start <= at) ++line;
-      drop[line] = true;
-      ++line;
-    }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    drop[i] = HoldsAny(body.substr(lines[i].start, lines[i].size), phrases);
   }
   return drop;
 }
@@ -79,6 +62,51 @@ void DropLines(std::string* body, const std::vector<std::string>& phrases,
     }
   }
   if (any) *body = std::move(kept);
+}
+
+// Where 删除行 phrases stand in a body without a zero byte, in body order,
+// one per line and phrase. Each phrase is searched over the whole rest of
+// the body, from the end of the line of its last hit: the search skips the
+// many lines without it at memchr speed, where a walk line by line would
+// cost a call per line.
+std::vector<size_t> DropLineHits(std::string_view body, const std::vector<std::string>& phrases) {
+  std::vector<size_t> hits;
+  for (const std::string& phrase : phrases) {
+    size_t from = 0;  // a character boundary: a line start
+    while (from < body.size()) {
+      const int32_t hit = MarkerPos(phrase, body.substr(from));
+      if (hit == 0) break;
+      const size_t at = from + static_cast<size_t>(hit) - 1;
+      hits.push_back(at);
+      const size_t end = NextLineEnd(body, at);
+      from = end == body.size() ? end : end + LineEndLength(body, end);
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  return hits;
+}
+
+// Removes the lines holding one of `hits` (offsets in body order), each
+// with its own line end. Only the lines hit are looked at; the rest is
+// copied as it stands.
+void DropLinesAt(std::string* body, const std::vector<size_t>& hits,
+                 std::vector<std::string>* removed) {
+  if (hits.empty()) return;
+  const std::string_view text(*body);
+  std::string kept;
+  kept.reserve(text.size());
+  size_t copied = 0;  // a line start: what is before it is done
+  size_t k = 0;
+  while (k < hits.size()) {
+    const size_t start = LineStart(text, copied, hits[k]);
+    const size_t end = NextLineEnd(text, hits[k]);
+    kept.append(text, copied, start - copied);
+    removed->emplace_back(text.substr(start, end - start));
+    copied = end == text.size() ? end : end + LineEndLength(text, end);
+    while (k < hits.size() && hits[k] < copied) ++k;
+  }
+  kept.append(text, copied, std::string_view::npos);
+  *body = std::move(kept);
 }
 
 // The classes of the characters a page counter is made of.
@@ -315,7 +343,15 @@ CleanedChapter CleanUpChapter(std::string title, std::string body, const Cleanup
       break;
     }
   }
-  DropLines(&body, rules.dropLines, &chapter.removedLines);
+  if (!rules.dropLines.empty() && !body.empty()) {
+    if (std::memchr(body.data(), '\0', body.size()) == nullptr) {
+      DropLinesAt(&body, DropLineHits(body, rules.dropLines), &chapter.removedLines);
+    } else {
+      // A zero byte ends what a marker search sees: line by line, each
+      // line is searched up to its own zero byte.
+      DropLines(&body, rules.dropLines, &chapter.removedLines);
+    }
+  }
   DropText(&title, rules.dropText);
   DropText(&body, rules.dropText);
   if (rules.titlePageCounter) RemovePageCounter(&title);

@@ -42,7 +42,15 @@ class ScriptConverter {
   // OpenCC itself fails. Not to be called from several threads at once.
   std::string Convert(std::string_view utf8) const;
 
+  // The same through OpenCC's own converter. Convert() runs OpenCC's
+  // algorithm on the same dictionaries loaded into faster tables (OpenCC's
+  // succinct tries cost most of its time) and gives the same text; this is
+  // the reference it is tested and measured against.
+  std::string ConvertWithLibrary(std::string_view utf8) const;
+
  private:
+  std::string Convert(std::string_view utf8, bool library) const;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

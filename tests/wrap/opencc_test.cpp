@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "base/failure.h"
+#include "base/text_codec.h"
 #include "support/file_bytes.h"
 
 namespace pagewick {
@@ -43,6 +46,54 @@ TEST(ScriptConverterTest, ConvertsPhraseByPhrase) {
   for (const auto& c : cases) {
     ScriptConverter converter(c.configuration);
     EXPECT_EQ(c.out, converter.Convert(c.in)) << c.configuration << " " << c.in;
+  }
+}
+
+// Every character of GBK's first level in code order, then in shuffled
+// orders, so neighbours make many phrases, with known hard phrases, ASCII,
+// punctuation and characters beyond U+FFFF between.
+std::string Corpus() {
+  std::string gbk;
+  for (int lead = 0xB0; lead <= 0xD7; ++lead) {
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      if (lead == 0xD7 && trail > 0xF9) break;
+      gbk += static_cast<char>(lead);
+      gbk += static_cast<char>(trail);
+    }
+  }
+  std::string text = GbkToUtf8(gbk);
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < gbk.size(); i += 2) characters.push_back(GbkToUtf8(gbk.substr(i, 2)));
+  std::mt19937 random(3);
+  const char* extras[] = {"头发和发展。", "理发店里的干部在后面吃面。", "鼠标、软件和内存",
+                          "Hello, 世界! 123", "\r\n", "𠮷野家", "「為什麼」頭髮乾燥", "　"};
+  for (int round = 0; round < 6; ++round) {
+    std::shuffle(characters.begin(), characters.end(), random);
+    for (size_t i = 0; i < characters.size(); ++i) {
+      text += characters[i];
+      if (i % 97 == 0) text += extras[(i / 97) % std::size(extras)];
+    }
+  }
+  return text;
+}
+
+TEST(ScriptConverterTest, GivesWhatOpenccItselfGivesForEveryConfiguration) {
+  const std::string simplified = Corpus();
+  const std::string traditional = ScriptConverter("s2t").ConvertWithLibrary(simplified);
+  const std::string taiwan = ScriptConverter("s2twp").ConvertWithLibrary(simplified);
+  const std::string hongKong = ScriptConverter("s2hk").ConvertWithLibrary(simplified);
+  for (const std::string& name : ScriptConverter::Configurations()) {
+    const ScriptConverter converter(name);
+    for (const std::string* text : {&simplified, &traditional, &taiwan, &hongKong}) {
+      const std::string expected = converter.ConvertWithLibrary(*text);
+      const std::string converted = converter.Convert(*text);
+      if (expected == converted) continue;
+      size_t at = 0;
+      while (at < expected.size() && expected[at] == converted[at]) ++at;
+      ADD_FAILURE() << name << " differs at byte " << at << ": "
+                    << expected.substr(at < 30 ? 0 : at - 30, 90) << " | "
+                    << converted.substr(at < 30 ? 0 : at - 30, 90);
+    }
   }
 }
 
