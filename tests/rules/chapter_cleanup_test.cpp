@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/lossless_gbk.h"
+#include "rules/text_blanks.h"
+#include "support/reference_cleanup.h"
 #include "support/printable.h"
 
 namespace pagewick {
@@ -93,6 +96,31 @@ TEST(ChapterCleanupTest, RemovesEveryLineHoldingAPhraseWithItsOwnLineEnd) {
   rules.dropLines = {L("请收藏")};
   const std::string zero = std::string("a\0b\n", 4) + L("请收藏\n二");
   EXPECT_EQ(std::string("a\0b\n", 4) + L("二"), CleanUpChapter("t", zero, rules).body);
+}
+
+// Bodies glued from pieces that make the line and boundary rules hard: line
+// ends of every kind, lead bytes before them, full-width spaces that a lead
+// byte before them splits, entities, zero bytes; compared with the slow
+// reference walk.
+TEST(ChapterCleanupTest, LinesAndBlanksFollowTheReferenceWalk) {
+  const std::string pieces[] = {"\n", "\r", "\n\r", "\r\n", "\x81", "\xA1", "\xA1\xA1", " ",
+                                "&nbsp;", "&emsp;", "\xB1\xBE", "\xD5\xBE", "x", "ab",
+                                std::string(1, '\0'), "\x81\x30\x81\x30"};
+  const std::vector<std::string> phrases = {"\xB1\xBE", "ab", "\xBE\xD5"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) body += pieces[random() % std::size(pieces)];
+    CleanupRules rules;
+    rules.dropLines = {phrases[random() % phrases.size()], phrases[random() % phrases.size()]};
+    const CleanedChapter chapter = CleanUpChapter("", body, rules);
+    Lines removed;
+    ASSERT_EQ(Hex(reference::DropLines(body, rules.dropLines, &removed)), Hex(chapter.body))
+        << Hex(body);
+    ASSERT_EQ(removed, chapter.removedLines) << Hex(body);
+    ASSERT_EQ(Hex(reference::Trim(body)), Hex(std::string(TrimBlanks(body)))) << Hex(body);
+  }
 }
 
 TEST(ChapterCleanupTest, RemovesWordsFromTitleAndBodyAfterTheLines) {
