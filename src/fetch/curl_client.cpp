@@ -283,9 +283,11 @@ std::string CurlClient::ResolveAddress(const std::string& base, const std::strin
   std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
   if (!url) return "";
   // Setting an address on a handle that holds one resolves it against the
-  // held one when it is relative (curl_url_set(3), CURLUPART_URL).
-  if (curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(base).c_str(), 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(reference).c_str(), 0) != CURLUE_OK) {
+  // held one when it is relative (curl_url_set(3), CURLUPART_URL). A base
+  // that does not parse leaves the handle empty, where only an absolute
+  // reference parses.
+  curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(base).c_str(), 0);
+  if (curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(reference).c_str(), 0) != CURLUE_OK) {
     return "";
   }
   char* scheme = nullptr;
