@@ -110,7 +110,7 @@ void DropLinesAt(std::string* body, const std::vector<size_t>& hits,
 }
 
 // The classes of the characters a page counter is made of.
-enum class Part { kOther, kDigit, kSlash, kDi, kYe, kOpen, kClose, kBlank };
+enum class Piece { kOther, kDigit, kSlash, kDi, kYe, kOpen, kClose, kBlank };
 
 // What closes what opens: both widths of round brackets match each other.
 int BracketKind(std::string_view c) {
@@ -120,47 +120,47 @@ int BracketKind(std::string_view c) {
   return 0;
 }
 
-Part PartOf(std::string_view c) {
+Piece PieceOf(std::string_view c) {
   if (c.size() == 1) {
-    if (c[0] >= '0' && c[0] <= '9') return Part::kDigit;
-    if (c[0] == '/') return Part::kSlash;
-    if (c[0] == '(' || c[0] == '[') return Part::kOpen;
-    if (c[0] == ')' || c[0] == ']') return Part::kClose;
-    if (c[0] == ' ' || c[0] == '\t' || c[0] == '\v' || c[0] == '\f') return Part::kBlank;
-    return Part::kOther;
+    if (c[0] >= '0' && c[0] <= '9') return Piece::kDigit;
+    if (c[0] == '/') return Piece::kSlash;
+    if (c[0] == '(' || c[0] == '[') return Piece::kOpen;
+    if (c[0] == ')' || c[0] == ']') return Piece::kClose;
+    if (c[0] == ' ' || c[0] == '\t' || c[0] == '\v' || c[0] == '\f') return Piece::kBlank;
+    return Piece::kOther;
   }
-  if (c.size() != 2) return Part::kOther;
+  if (c.size() != 2) return Piece::kOther;
   const unsigned char lead = static_cast<unsigned char>(c[0]);
   const unsigned char trail = static_cast<unsigned char>(c[1]);
-  if (lead == 0xA3 && trail >= 0xB0 && trail <= 0xB9) return Part::kDigit;  // ０-９
-  if (c == "\xA3\xAF") return Part::kSlash;                                // ／
-  if (c == "\xB5\xDA") return Part::kDi;                                   // 第
-  if (c == "\xD2\xB3") return Part::kYe;                                   // 页
-  if (c == "\xA3\xA8" || c == "\xA1\xBE") return Part::kOpen;              // （ 【
-  if (c == "\xA3\xA9" || c == "\xA1\xBF") return Part::kClose;             // ） 】
-  if (c == kFullWidthSpace) return Part::kBlank;
-  return Part::kOther;
+  if (lead == 0xA3 && trail >= 0xB0 && trail <= 0xB9) return Piece::kDigit;  // ０-９
+  if (c == "\xA3\xAF") return Piece::kSlash;                                // ／
+  if (c == "\xB5\xDA") return Piece::kDi;                                   // 第
+  if (c == "\xD2\xB3") return Piece::kYe;                                   // 页
+  if (c == "\xA3\xA8" || c == "\xA1\xBE") return Piece::kOpen;              // （ 【
+  if (c == "\xA3\xA9" || c == "\xA1\xBF") return Piece::kClose;             // ） 】
+  if (c == kFullWidthSpace) return Piece::kBlank;
+  return Piece::kOther;
 }
 
-// Whether parts [from, to) spell a counter's inside: N/M, 第N页 or 第N/M页
+// Whether pieces [from, to) spell a counter's inside: N/M, 第N页 or 第N/M页
 // (`bare`: only 第N/M页).
-bool IsCounter(const std::vector<Part>& parts, size_t from, size_t to, bool bare) {
+bool IsCounter(const std::vector<Piece>& pieces, size_t from, size_t to, bool bare) {
   size_t i = from;
-  const bool di = i < to && parts[i] == Part::kDi;
+  const bool di = i < to && pieces[i] == Piece::kDi;
   if (di) ++i;
   auto digits = [&] {
     const size_t first = i;
-    while (i < to && parts[i] == Part::kDigit) ++i;
+    while (i < to && pieces[i] == Piece::kDigit) ++i;
     return i > first;
   };
   if (!digits()) return false;
   bool slash = false;
-  if (i < to && parts[i] == Part::kSlash) {
+  if (i < to && pieces[i] == Piece::kSlash) {
     ++i;
     if (!digits()) return false;
     slash = true;
   }
-  const bool ye = i < to && parts[i] == Part::kYe;
+  const bool ye = i < to && pieces[i] == Piece::kYe;
   if (ye) ++i;
   if (i != to || di != ye) return false;
   return bare ? di && slash : slash || di;
@@ -168,41 +168,41 @@ bool IsCounter(const std::vector<Part>& parts, size_t from, size_t to, bool bare
 
 void RemovePageCounter(std::string* title) {
   std::vector<size_t> starts;
-  std::vector<Part> parts;
+  std::vector<Piece> pieces;
   for (size_t i = 0; i < title->size(); i += CharacterLength(*title, i)) {
     starts.push_back(i);
-    parts.push_back(PartOf(std::string_view(*title).substr(i, CharacterLength(*title, i))));
+    pieces.push_back(PieceOf(std::string_view(*title).substr(i, CharacterLength(*title, i))));
   }
   auto text = [&](size_t k) {
     const size_t end = k + 1 < starts.size() ? starts[k + 1] : title->size();
     return std::string_view(*title).substr(starts[k], end - starts[k]);
   };
-  size_t end = parts.size();
-  while (end > 0 && parts[end - 1] == Part::kBlank) --end;
+  size_t end = pieces.size();
+  while (end > 0 && pieces[end - 1] == Piece::kBlank) --end;
   if (end == 0) return;
-  size_t begin = end;  // the counter is parts [begin, end)
-  if (parts[end - 1] == Part::kClose) {
+  size_t begin = end;  // the counter is pieces [begin, end)
+  if (pieces[end - 1] == Piece::kClose) {
     size_t open = end - 1;
-    while (open > 0 && parts[open - 1] != Part::kOpen && parts[open - 1] != Part::kOther &&
-           parts[open - 1] != Part::kBlank) {
+    while (open > 0 && pieces[open - 1] != Piece::kOpen && pieces[open - 1] != Piece::kOther &&
+           pieces[open - 1] != Piece::kBlank) {
       --open;
     }
-    if (open == 0 || parts[open - 1] != Part::kOpen) return;
+    if (open == 0 || pieces[open - 1] != Piece::kOpen) return;
     --open;
     if (BracketKind(text(open)) != BracketKind(text(end - 1))) return;
-    if (!IsCounter(parts, open + 1, end - 1, /*bare=*/false)) return;
+    if (!IsCounter(pieces, open + 1, end - 1, /*bare=*/false)) return;
     begin = open;
-  } else if (parts[end - 1] == Part::kYe) {
+  } else if (pieces[end - 1] == Piece::kYe) {
     size_t di = end - 1;
-    while (di > 0 && parts[di - 1] != Part::kDi && parts[di - 1] != Part::kOther) --di;
-    if (di == 0 || parts[di - 1] != Part::kDi) return;
+    while (di > 0 && pieces[di - 1] != Piece::kDi && pieces[di - 1] != Piece::kOther) --di;
+    if (di == 0 || pieces[di - 1] != Piece::kDi) return;
     --di;
-    if (!IsCounter(parts, di, end, /*bare=*/true)) return;
+    if (!IsCounter(pieces, di, end, /*bare=*/true)) return;
     begin = di;
   } else {
     return;
   }
-  while (begin > 0 && parts[begin - 1] == Part::kBlank) --begin;
+  while (begin > 0 && pieces[begin - 1] == Piece::kBlank) --begin;
   title->resize(begin < starts.size() ? starts[begin] : title->size());
 }
 
