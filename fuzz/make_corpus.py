@@ -50,6 +50,13 @@ SEEDS = {
         "no_marker": field(b"") + b"x<br />y<BR>z&NBSP;&nbsp",
         "gbk_marker": field(gbk("〓")) + gbk("甲〓乙〓") + b"\x81<\x81>",
     },
+    "chapter_cleanup": {
+        # two 删除行 phrases, body
+        "ad_lines": field(gbk("本站")) + field(b"www") + gbk("一\n\r本站 x\n\r二\r\n&nbsp;三　 \rwww.\n"),
+        "lead_before_line_end": field(b"x") + field(b"") + b"x\n\x81\rx\x81\nx\r\n  \xa1\xa1&emsp;",
+        "blanks_only": field(b"z") + field(b"") + gbk("　\n\r&nbsp;&ensp;\t\r\n甲 &emsp;"),
+        "zero_byte": field(b"a") + field(b"b") + b"a\x00b\nb\x00a\ra",
+    },
     "chapter_link_scanner": {
         # start marker, end marker, prefix, list region
         "default": field(b'<li><a href="') + field(b'">') + field(b"http://127.0.0.1:8080") + LIST_PAGE,

@@ -2,6 +2,7 @@
 # <name> has its source <name>_fuzzer.cpp and its seed corpus corpus/<name>.
 set(PAGEWICK_FUZZ_TARGETS
   address
+  chapter_cleanup
   chapter_link_report
   charset_sniffer
   chapter_link_scanner

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev openssl
   zlib1g-dev
+  libopencc-dev libopencc-data
 )
 
 missing=()

@@ -2,18 +2,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
-#include "base/text_codec.h"
 #include "wrap/zip_archive.h"
 
 namespace pagewick {
 
 namespace {
 
-// "未命名" and the pieces of "第N章", UTF-8.
+// "未命名", "封面" and the pieces of "第N章" and "第N卷", UTF-8.
 constexpr char kUntitled[] = "\xE6\x9C\xAA\xE5\x91\xBD\xE5\x90\x8D";
-constexpr char kChapterBefore[] = "\xE7\xAC\xAC";
+constexpr char kCover[] = "\xE5\xB0\x81\xE9\x9D\xA2";
+constexpr char kNumberBefore[] = "\xE7\xAC\xAC";
 constexpr char kChapterAfter[] = "\xE7\xAB\xA0";
+constexpr char kVolumeAfter[] = "\xE5\x8D\xB7";
 
 constexpr char kContainer[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -24,9 +26,18 @@ constexpr char kContainer[] =
     "  </rootfiles>\n"
     "</container>\n";
 
-std::string DocumentName(size_t number) {
+// Paragraphs come without indent characters; the indent is the reading
+// system's to draw.
+constexpr char kStyleSheet[] =
+    "h1 { text-align: center; margin: 1em 0; }\n"
+    "p { text-indent: 2em; margin: 0.4em 0; }\n"
+    "section.volume h1 { margin-top: 30%; }\n"
+    "div.cover { text-align: center; }\n"
+    "div.cover img { max-width: 100%; max-height: 100%; }\n";
+
+std::string DocumentName(char kind, size_t number) {
   char name[32];
-  std::snprintf(name, sizeof name, "c%05zu.xhtml", number);
+  std::snprintf(name, sizeof name, "%c%05zu.xhtml", kind, number);
   return name;
 }
 
@@ -36,12 +47,24 @@ std::string XhtmlStart(const std::string& language, const std::string& title) {
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
          "xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
          language + "\" lang=\"" + language + "\">\n<head>\n<title>" + title +
-         "</title>\n</head>\n";
+         "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\n</head>\n";
 }
 
-// True when the escaped text shows something: not only blanks and breaks.
+// True when the escaped text shows something: not only blanks, breaks and
+// full-width spaces.
 bool HasVisibleText(const std::string& text) {
-  return text.find_first_not_of(" \t\n\r") != std::string::npos;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+    } else if (text.compare(i, 3, "\xE3\x80\x80") == 0) {
+      i += 3;
+    } else {
+      return true;
+    }
+  }
+  return false;
 }
 
 uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
@@ -52,52 +75,71 @@ uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
-}  // namespace
-
-std::vector<std::string> ChapterLines(std::string_view body) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < body.size()) {
-    const char c = body[i];
-    if (c != '\n' && c != '\r') {
-      ++i;
-      continue;
-    }
-    if (i > start) lines.emplace_back(body.substr(start, i - start));
-    ++i;
-    // The other of the pair belongs to the same break; the same byte again
-    // is a second break.
-    if (i < body.size() && (body[i] == '\n' || body[i] == '\r') && body[i] != c) ++i;
-    start = i;
+// The length of the well-formed UTF-8 sequence at `at` and its code point;
+// 0 when none starts there (RFC 3629).
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) {
+    *code = c;
+    return 1;
   }
-  if (i > start) lines.emplace_back(body.substr(start, i - start));
-  return lines;
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    *code = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    *code = c & 0x0Fu;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    *code = c & 0x07u;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if (i > 1 && (byte(at + i) < 0x80 || byte(at + i) > 0xBF)) return 0;
+    *code = (*code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  return length;
 }
 
-std::string XmlText(std::string_view gbk) {
-  const std::string utf8 = GbkToUtf8(gbk);
+}  // namespace
+
+std::string XmlText(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() + utf8.size() / 8);
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const char c = utf8[i];
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
+      case '&': out += "&amp;"; ++i; continue;
+      case '<': out += "&lt;"; ++i; continue;
+      case '>': out += "&gt;"; ++i; continue;
+      case '"': out += "&quot;"; ++i; continue;
       default: break;
     }
-    // XML 1.0 allows no C0 control but tab, LF and CR; DEL and the C1
-    // controls (U+0080..U+009F, "\xC2\x80".."\xC2\x9F") it discourages, and
-    // reading systems show them as boxes at best.
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) continue;
-    if (c == 0xC2 && i + 1 < utf8.size() &&
-        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(utf8, i, &code);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
       ++i;
       continue;
     }
-    out += static_cast<char>(c);
+    // XML 1.0 allows no C0 control but tab, LF and CR, nor U+FFFE and
+    // U+FFFF; DEL and the C1 controls it discourages, and reading systems
+    // show them as boxes at best.
+    const bool dropped = (code < 0x20 && code != '\t' && code != '\n' && code != '\r') ||
+                         (code >= 0x7F && code <= 0x9F) || code == 0xFFFE || code == 0xFFFF;
+    if (!dropped) out.append(utf8, i, length);
+    i += length;
   }
   return out;
 }
@@ -126,6 +168,8 @@ EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
   if (!HasVisibleText(title_)) title_ = kUntitled;
   metadata_.language = XmlText(metadata_.language);
   metadata_.identifier = XmlText(metadata_.identifier);
+  metadata_.author = XmlText(metadata_.author);
+  metadata_.description = XmlText(metadata_.description);
   // The first entry, uncompressed and with no extra field, so that a
   // reader finds the type at a fixed offset of the file.
   zip_->Add("mimetype", "application/epub+zip", /*stored=*/true);
@@ -134,30 +178,81 @@ EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
 
 EpubWriter::~EpubWriter() = default;
 
-void EpubWriter::AddChapter(std::string_view title, std::string_view body) {
-  const size_t number = headings_.size() + 1;
-  std::string heading = XmlText(title);
-  if (!HasVisibleText(heading)) {
-    heading = kChapterBefore + std::to_string(number) + kChapterAfter;
+void EpubWriter::AddDocument(Document document, const std::string& body) {
+  std::string page = XhtmlStart(metadata_.language, document.heading);
+  page += "<body>\n" + body + "</body>\n</html>\n";
+  zip_->Add("OEBPS/" + document.name, std::move(page));
+  documents_.push_back(std::move(document));
+}
+
+void EpubWriter::AddVolume(std::string_view name) {
+  const size_t number = volumes_ + 1;
+  Document document{DocumentName('v', number), XmlText(name), true};
+  if (!HasVisibleText(document.heading)) {
+    document.heading = kNumberBefore + std::to_string(number) + kVolumeAfter;
   }
-  std::string page = XhtmlStart(metadata_.language, heading);
-  page += "<body>\n<section>\n<h1>" + heading + "</h1>\n";
-  for (const std::string& line : ChapterLines(body)) {
-    page += "<p>" + XmlText(line) + "</p>\n";
+  const std::string body = "<section class=\"volume\" epub:type=\"part\">\n<h1>" +
+                           document.heading + "</h1>\n</section>\n";
+  AddDocument(std::move(document), body);
+  volumes_ = number;
+}
+
+void EpubWriter::AddChapter(std::string_view title, const std::vector<std::string>& paragraphs) {
+  const size_t number = chapters_ + 1;
+  Document document{DocumentName('c', number), XmlText(title), false};
+  if (!HasVisibleText(document.heading)) {
+    document.heading = kNumberBefore + std::to_string(number) + kChapterAfter;
   }
-  page += "</section>\n</body>\n</html>\n";
-  zip_->Add("OEBPS/" + DocumentName(number), std::move(page));
-  headings_.push_back(std::move(heading));
+  std::string body = "<section epub:type=\"chapter\">\n<h1>" + document.heading + "</h1>\n";
+  for (const std::string& paragraph : paragraphs) {
+    if (paragraph.empty()) continue;
+    body += "<p>" + XmlText(paragraph) + "</p>\n";
+  }
+  body += "</section>\n";
+  AddDocument(std::move(document), body);
+  chapters_ = number;
 }
 
 void EpubWriter::Finish() {
-  if (headings_.empty()) AddChapter(metadata_.title, "");
+  if (documents_.empty()) AddChapter(metadata_.title, {});
 
+  zip_->Add("OEBPS/style.css", kStyleSheet);
+  const ImageType coverType = ImageTypeOf(metadata_.cover);
+  const bool cover = coverType != ImageType::kUnknown;
+  const std::string coverImage = std::string("cover.") + FileExtensionOf(coverType);
+  if (cover) {
+    // Compressing an image gains nothing.
+    zip_->Add("OEBPS/" + coverImage, std::move(metadata_.cover), /*stored=*/true);
+    zip_->Add("OEBPS/cover.xhtml",
+              XhtmlStart(metadata_.language, kCover) +
+                  "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
+                  kCover + "\"/></div>\n</body>\n</html>\n");
+  }
+
+  // Chapters nest under the volume before them: each volume's list stays
+  // open until the next volume or the end.
   std::string nav = XhtmlStart(metadata_.language, title_);
   nav += "<body>\n<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + title_ + "</h1>\n<ol>\n";
-  for (size_t i = 0; i < headings_.size(); ++i) {
-    nav += "<li><a href=\"" + DocumentName(i + 1) + "\">" + headings_[i] + "</a></li>\n";
+  bool inVolume = false;    // a volume's <li> is open
+  bool volumeList = false;  // and its <ol> too
+  for (const Document& document : documents_) {
+    const std::string item = "<li><a href=\"" + document.name + "\">" + document.heading + "</a>";
+    if (document.volume) {
+      if (volumeList) nav += "</ol>\n";
+      if (inVolume) nav += "</li>\n";
+      nav += item + "\n";
+      inVolume = true;
+      volumeList = false;
+      continue;
+    }
+    if (inVolume && !volumeList) {
+      nav += "<ol>\n";
+      volumeList = true;
+    }
+    nav += item + "</li>\n";
   }
+  if (volumeList) nav += "</ol>\n";
+  if (inVolume) nav += "</li>\n";
   nav += "</ol>\n</nav>\n</body>\n</html>\n";
   zip_->Add("OEBPS/nav.xhtml", std::move(nav));
 
@@ -172,18 +267,36 @@ void EpubWriter::Finish() {
       "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
       "<dc:identifier id=\"book-id\">" + metadata_.identifier + "</dc:identifier>\n"
       "<dc:title>" + title_ + "</dc:title>\n"
-      "<dc:language>" + metadata_.language + "</dc:language>\n"
-      "<meta property=\"dcterms:modified\">" + modified + "</meta>\n"
+      "<dc:language>" + metadata_.language + "</dc:language>\n";
+  if (HasVisibleText(metadata_.author)) {
+    package += "<dc:creator>" + metadata_.author + "</dc:creator>\n";
+  }
+  if (HasVisibleText(metadata_.description)) {
+    package += "<dc:description>" + metadata_.description + "</dc:description>\n";
+  }
+  package += std::string("<meta property=\"dcterms:modified\">") + modified + "</meta>\n";
+  // The EPUB 2 form of the cover, for reading systems that know only it.
+  if (cover) package += "<meta name=\"cover\" content=\"cover-image\"/>\n";
+  package +=
       "</metadata>\n<manifest>\n"
       "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
-      "properties=\"nav\"/>\n";
-  for (size_t i = 1; i <= headings_.size(); ++i) {
-    package += "<item id=\"c" + std::to_string(i) + "\" href=\"" + DocumentName(i) +
+      "properties=\"nav\"/>\n"
+      "<item id=\"style\" href=\"style.css\" media-type=\"text/css\"/>\n";
+  if (cover) {
+    package += std::string("<item id=\"cover-image\" href=\"") + coverImage +
+               "\" media-type=\"" + MediaTypeOf(coverType) +
+               "\" properties=\"cover-image\"/>\n"
+               "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+  }
+  for (const Document& document : documents_) {
+    const std::string id = document.name.substr(0, document.name.size() - 6);
+    package += "<item id=\"" + id + "\" href=\"" + document.name +
                "\" media-type=\"application/xhtml+xml\"/>\n";
   }
   package += "</manifest>\n<spine>\n";
-  for (size_t i = 1; i <= headings_.size(); ++i) {
-    package += "<itemref idref=\"c" + std::to_string(i) + "\"/>\n";
+  if (cover) package += "<itemref idref=\"cover\"/>\n";
+  for (const Document& document : documents_) {
+    package += "<itemref idref=\"" + document.name.substr(0, document.name.size() - 6) + "\"/>\n";
   }
   package += "</spine>\n</package>\n";
   zip_->Add("OEBPS/content.opf", std::move(package));

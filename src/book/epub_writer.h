@@ -1,9 +1,11 @@
-// The novel as an EPUB 3 book: one XHTML document per chapter, a table of
-// contents, the novel's title, language and identifier.
+// The novel as an EPUB 3 book: one XHTML document per chapter and per
+// volume, contents that nest chapters under their volumes, the novel's
+// title, language, identifier, author, description and cover.
 //
-// Texts come in as the chapters' GBK bytes and go out as UTF-8 XML: every
-// text is escaped, and characters that XML does not allow are removed
-// (see XmlText). The file is a ZIP archive whose first entry, stored
+// Texts come in as UTF-8 and go out as UTF-8 XML: every text is escaped,
+// so markup in it stays text, and characters that XML does not allow are
+// removed (see XmlText). Paragraphs carry no indent: the style sheet
+// indents them. The file is a ZIP archive whose first entry, stored
 // uncompressed, is "mimetype".
 #ifndef PAGEWICK_BOOK_EPUB_WRITER_H_
 #define PAGEWICK_BOOK_EPUB_WRITER_H_
@@ -15,19 +17,17 @@
 #include <string_view>
 #include <vector>
 
+#include "book/image_type.h"
+
 namespace pagewick {
 
 class ZipWriter;
 
-// The lines of a chapter body: split at LF CR, CR LF, LF and CR (each a
-// single break), empty lines dropped. Bytes are kept as they are.
-std::vector<std::string> ChapterLines(std::string_view body);
-
-// GBK text as escaped UTF-8 for XML content and attribute values: "&", "<",
-// ">" and '"' become entities; C0 controls other than tab, LF and CR, DEL,
-// the C1 controls and zero bytes are removed; a byte that starts no GBK
-// character becomes U+FFFD. Never fails.
-std::string XmlText(std::string_view gbk);
+// UTF-8 text as escaped UTF-8 for XML content and attribute values: "&",
+// "<", ">" and '"' become entities; C0 controls other than tab, LF and CR,
+// DEL, the C1 controls, U+FFFE, U+FFFF and zero bytes are removed; a byte
+// that starts no well-formed UTF-8 sequence becomes U+FFFD. Never fails.
+std::string XmlText(std::string_view utf8);
 
 // A stable identifier for the book of a list address: "urn:uuid:" and a
 // UUID derived from a hash of the address, so a book written again for the
@@ -35,14 +35,20 @@ std::string XmlText(std::string_view gbk);
 std::string EpubIdentifierFor(std::string_view listAddress);
 
 struct EpubMetadata {
-  std::string title;          // GBK; an empty title gives "未命名"
+  std::string title;          // UTF-8; no visible text gives "未命名"
   std::string language = "zh";
   std::string identifier;     // e.g. EpubIdentifierFor(list address)
   std::time_t modified = 0;   // the book's modification time (UTC)
+  std::string author;         // UTF-8; dc:creator unless empty
+  std::string description;    // UTF-8; dc:description unless empty
+  // The cover image's bytes: a JPEG, PNG or GIF (ImageTypeOf) becomes the
+  // cover image and a cover page before the first document; anything else,
+  // and an empty string, gives no cover.
+  std::string cover;
 };
 
-// Writes a book chapter by chapter. The chapters are kept in memory until
-// Finish() writes the file.
+// Writes a book document by document. The documents are kept in memory
+// until Finish() writes the file.
 class EpubWriter {
  public:
   // Starts the book that Finish() writes to `path` (file-system bytes).
@@ -53,22 +59,38 @@ class EpubWriter {
   EpubWriter(const EpubWriter&) = delete;
   EpubWriter& operator=(const EpubWriter&) = delete;
 
-  // Adds the next chapter (GBK title and cleaned body). The heading is the
-  // title, or "第N章" (N its number, from 1) when the title holds no visible
-  // text; the paragraphs are ChapterLines(body).
-  void AddChapter(std::string_view title, std::string_view body);
+  // Starts a volume: a title page holding its name ("第N卷" when the name
+  // holds no visible text, N counting volumes from 1); the chapters added
+  // after it are listed under it in the contents, up to the next volume.
+  // Chapters added before the first volume belong to none.
+  void AddVolume(std::string_view name);
 
-  // Adds the table of contents and the package document and writes the
-  // file, replacing an older one only once it is complete. A book without
-  // chapters gets one page holding the title. Throws Failure as above;
-  // AddChapter() and Finish() after a Finish() throw Failure too.
+  // Adds the next chapter: the heading is the title, or "第N章" (N its
+  // number among the chapters, from 1) when the title holds no visible
+  // text; one <p> per paragraph, empty ones left out.
+  void AddChapter(std::string_view title, const std::vector<std::string>& paragraphs);
+
+  // Adds the style sheet, the cover, the contents and the package document
+  // and writes the file, replacing an older one only once it is complete.
+  // A book without chapters or volumes gets one page holding the title.
+  // Throws Failure as above; AddVolume(), AddChapter() and Finish() after a
+  // Finish() throw Failure too.
   void Finish();
 
  private:
+  struct Document {
+    std::string name;     // file name inside OEBPS/
+    std::string heading;  // escaped UTF-8
+    bool volume = false;
+  };
+  void AddDocument(Document document, const std::string& body);
+
   std::unique_ptr<ZipWriter> zip_;
   EpubMetadata metadata_;
-  std::string title_;                   // escaped UTF-8
-  std::vector<std::string> headings_;   // escaped UTF-8, one per chapter
+  std::string title_;  // escaped UTF-8
+  std::vector<Document> documents_;
+  size_t chapters_ = 0;
+  size_t volumes_ = 0;
 };
 
 }  // namespace pagewick

@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
+#include "book/book_layout.h"
 #include "book/book_text.h"
 #include "book/epub_writer.h"
 #include "book/output_file.h"
@@ -296,12 +297,14 @@ class Update {
   // Raises Failure.
   void WriteEpub(const std::vector<std::string>& inBook) {
     EpubMetadata metadata;
-    metadata.title = LosslessGbkToGbk(rules_.site.novelName);
+    metadata.title = Shown(rules_.site.novelName);
     metadata.identifier = EpubIdentifierFor(rules_.site.listAddress);
     metadata.modified = std::time(nullptr);
     EpubWriter writer(book_.path, std::move(metadata));
     store_->ForEach(inBook, [&](const StoredChapter& chapter) {
-      writer.AddChapter(LosslessGbkToGbk(chapter.title), LosslessGbkToGbk(chapter.body));
+      std::vector<std::string> paragraphs = BookParagraphs(chapter.body);
+      for (std::string& paragraph : paragraphs) paragraph = Shown(paragraph);
+      writer.AddChapter(Shown(chapter.title), paragraphs);
     });
     writer.Finish();
   }

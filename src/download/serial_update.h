@@ -42,7 +42,7 @@ struct UpdateRequest {
 };
 
 // How a text book arranges its chapters.
-enum class BookLayout {
+enum class TextLayout {
   kWindow,  // as the window appends them (title, LF CR, body)
   kBook,    // blocks with one empty line between them, indented paragraphs
 };
@@ -50,7 +50,7 @@ enum class BookLayout {
 // The book to write.
 struct BookRequest {
   BookFormat format = BookFormat::kTxt;
-  BookLayout layout = BookLayout::kWindow;
+  TextLayout layout = TextLayout::kWindow;
   std::string convert;  // an OpenCC configuration ("s2t", ...), "" for none
   std::string path;     // file-system bytes
 };

@@ -431,4 +431,28 @@ std::string CurlClient::HostOf(const std::string& url) {
   return result;
 }
 
+std::string CurlClient::ResolveAddress(const std::string& base, const std::string& reference) {
+  if (reference.empty()) return "";
+  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+  if (!url) return "";
+  // Setting an address on a handle that holds one resolves it against the
+  // held one when it is relative (curl_url_set(3), CURLUPART_URL). A base
+  // that does not parse leaves the handle empty, where only an absolute
+  // reference parses.
+  curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(base).c_str(), 0);
+  if (curl_url_set(url.get(), CURLUPART_URL, EscapedUrl(reference).c_str(), 0) != CURLUE_OK) {
+    return "";
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) return "";
+  const std::string schemeText = scheme;
+  curl_free(scheme);
+  if (schemeText != "http" && schemeText != "https") return "";
+  char* resolved = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || !resolved) return "";
+  std::string result = resolved;
+  curl_free(resolved);
+  return result;
+}
+
 }  // namespace pagewick

@@ -82,6 +82,14 @@ class CurlClient {
   // per-host pacing.
   static std::string HostOf(const std::string& url);
 
+  // `reference` (an absolute address, one from the host's root, or one
+  // relative to `base`) resolved against `base` by RFC 3986, section 5, as
+  // libcurl's URL parser does it; bytes outside printable ASCII in either
+  // are percent-encoded first, as Start() sends them. "" when the reference
+  // is empty or cannot be parsed (a relative one also when `base` cannot),
+  // or when the result's scheme is not http or https. Never fails.
+  static std::string ResolveAddress(const std::string& base, const std::string& reference);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -21,6 +21,11 @@ ChapterLinkScanner::ChapterLinkScanner(std::string listRegion,
 }
 
 bool ChapterLinkScanner::NextMatch(std::string* matched) {
+  size_t offset = 0;
+  return NextMatch(matched, &offset);
+}
+
+bool ChapterLinkScanner::NextMatch(std::string* matched, size_t* offset) {
   if (regex_ == nullptr) {
     auto regex = std::make_unique<Regex>(pattern_);
     if (!regex->ok()) {
@@ -51,6 +56,7 @@ bool ChapterLinkScanner::NextMatch(std::string* matched) {
   // The engine refuses empty matches; stepping past one anyway keeps a
   // pattern that escapes that rule (e.g. through \K) from looping.
   position_ = match.end > match.start ? match.end : match.start + 1;
+  *offset = match.start;
   matched->assign(subject_, match.start,
                   match.end > match.start ? match.end - match.start : 0);
   return true;

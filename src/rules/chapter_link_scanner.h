@@ -48,6 +48,9 @@ class ChapterLinkScanner {
   // for the end of the list; the scanner then stays where it was. Whatever
   // the pump throws is passed on once the search has stopped.
   bool NextMatch(std::string* matched);
+  // The same, and sets *offset to the match's 0-based byte offset in the
+  // list region.
+  bool NextMatch(std::string* matched, size_t* offset);
 
  private:
   std::string subject_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "settings/ini_format.h"
 
@@ -19,7 +20,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 bool IsUtf8Section(std::string_view content, std::string_view sectionGbk) {
   if (IniHasSection(content, sectionGbk)) return false;
   if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
-  return IniHasSection(content, GbkToUtf8(sectionGbk));
+  return IniHasSection(content, GbkToUtf8(sectionGbk), IniText::kUtf8);
 }
 
 // A value ends at its first zero byte, as the C string of the profile
@@ -33,7 +34,8 @@ void CutAtZero(std::string* value) {
 std::optional<std::string> ReadUtf8Value(std::string_view content,
                                          std::string_view sectionUtf8,
                                          std::string_view keyUtf8) {
-  std::optional<std::string> value = IniReadValue(content, sectionUtf8, keyUtf8);
+  std::optional<std::string> value =
+      IniReadValue(content, sectionUtf8, keyUtf8, IniText::kUtf8);
   if (value) {
     value = Utf8ToGbk(*value);
     CutAtZero(&*value);
@@ -61,6 +63,19 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return std::move(*value);
 }
 
+std::string IniFile::ReadLosslessString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const {
+  std::string content;
+  if (!files_->ReadFile(path_, &content).ok()) return std::string(defaultValue);
+  const bool utf8 = IsUtf8Section(content, section);
+  std::optional<std::string> value =
+      utf8 ? IniReadValue(content, GbkToUtf8(section), GbkToUtf8(key), IniText::kUtf8)
+           : IniReadValue(content, section, key);
+  if (!value) return std::string(defaultValue);
+  CutAtZero(&*value);
+  return utf8 ? Utf8ToLosslessGbk(*value) : std::move(*value);
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key,
                           std::string_view value) {
   WriteStrings(section, {{std::string(key), std::string(value)}});
@@ -83,12 +98,13 @@ void IniFile::WriteStrings(
         // GBK lacks some of what UTF-8 holds, and reads it as "?". A value
         // that reads as what is written back was not changed; when writing
         // it would lose such characters, its line keeps its bytes.
-        const std::optional<std::string> stored = IniReadValue(content, sectionUtf8, keyUtf8);
+        const std::optional<std::string> stored =
+            IniReadValue(content, sectionUtf8, keyUtf8, IniText::kUtf8);
         if (stored && *stored != valueUtf8 &&
             ReadUtf8Value(content, sectionUtf8, keyUtf8) == value) {
           continue;
         }
-        content = IniWriteValue(content, sectionUtf8, keyUtf8, valueUtf8);
+        content = IniWriteValue(content, sectionUtf8, keyUtf8, valueUtf8, IniText::kUtf8);
       }
     } else {
       for (const auto& [key, value] : values) {

@@ -8,10 +8,11 @@
 // a Linux editor saved in UTF-8 is read and written in UTF-8: when the file
 // has no section of the asked name spelled in GBK but begins with a UTF-8
 // byte order mark or has the section spelled in UTF-8, section and key
-// names are looked for in UTF-8, values read are turned into GBK and values
-// written into UTF-8, so the file stays in one encoding. A character GBK
-// lacks reads as "?"; writing back the value as it was read leaves its line
-// as it was, so such characters are not lost.
+// names are looked for in UTF-8 (and read as UTF-8, IniText::kUtf8),
+// values read are turned into GBK and values written into UTF-8, so the
+// file stays in one encoding. A character GBK lacks reads as "?"; writing
+// back the value as it was read leaves its line as it was, so such
+// characters are not lost.
 //
 // A write never leaves a half-written file: the new content replaces the
 // old one in one step (FileSystem::ReplaceFile), so the file holds either
@@ -52,6 +53,14 @@ class IniFile {
   // does. Never fails.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
+
+  // The value of `key` in `section` as lossless GBK (base/lossless_gbk.h):
+  // in a GBK file the value's bytes, as ReadString gives them; in a UTF-8
+  // file every character of the value, where ReadString gives "?" for one
+  // GBK lacks. `defaultValue` (lossless GBK) and the cut at the first zero
+  // byte as ReadString. Never fails.
+  std::string ReadLosslessString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const;
 
   // Sets `key` in `section` to `value` (GBK), creating the file and the
   // section when they are missing and keeping every other line as it was.

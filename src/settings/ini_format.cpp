@@ -33,12 +33,14 @@ char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 // Unicode: ASCII letters without case, double-byte characters exactly. The
 // second byte of a GBK character may be an ASCII letter (0x40..0x7E), so
 // the walk must step over whole characters.
-bool NamesEqual(std::string_view a, std::string_view b) {
+// In UTF-8 no byte of a character is ASCII, so bytes compare one by one.
+bool NamesEqual(std::string_view a, std::string_view b, IniText encoding) {
   a = TrimBlanks(a);
   b = TrimBlanks(b);
   if (a.size() != b.size()) return false;
+  const bool gbk = encoding == IniText::kGbk;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsGbkLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+    if (gbk && IsGbkLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
@@ -94,15 +96,16 @@ struct ParsedLine {
   std::string_view value;  // for a key: everything after the first "="
 };
 
-ParsedLine ParseLine(std::string_view text) {
+ParsedLine ParseLine(std::string_view text, IniText encoding) {
   ParsedLine parsed;
   std::string_view rest = text;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   if (!rest.empty() && rest.front() == '[') {
-    // The last "]" that is a character of its own, not a GBK second byte.
+    // The last "]" that is a character of its own, not a GBK second byte
+    // (in UTF-8 every "]" is one).
     std::size_t close = std::string_view::npos;
     for (std::size_t i = 1; i < rest.size(); ++i) {
-      if (IsGbkLeadByte(static_cast<unsigned char>(rest[i]))) {
+      if (encoding == IniText::kGbk && IsGbkLeadByte(static_cast<unsigned char>(rest[i]))) {
         ++i;
       } else if (rest[i] == ']') {
         close = i;
@@ -154,37 +157,37 @@ std::string Stored(std::string_view value) {
 
 std::optional<std::string> IniReadValue(std::string_view content,
                                         std::string_view section,
-                                        std::string_view key) {
+                                        std::string_view key, IniText encoding) {
   LineReader reader(content);
   bool in_section = false;
   Line line;
   while (reader.Next(&line)) {
     ParsedLine parsed =
-        ParseLine(content.substr(line.begin, line.end - line.begin));
+        ParseLine(content.substr(line.begin, line.end - line.begin), encoding);
     if (parsed.kind == LineKind::kSection) {
       // Only the first section of the name counts.
       if (in_section) return std::nullopt;
-      in_section = NamesEqual(parsed.name, section);
+      in_section = NamesEqual(parsed.name, section, encoding);
     } else if (in_section && parsed.kind == LineKind::kKey &&
-               NamesEqual(parsed.name, key)) {
+               NamesEqual(parsed.name, key, encoding)) {
       return ReadBack(parsed.value);
     }
   }
   return std::nullopt;
 }
 
-bool IniHasSection(std::string_view content, std::string_view section) {
+bool IniHasSection(std::string_view content, std::string_view section, IniText encoding) {
   LineReader reader(content);
   Line line;
   while (reader.Next(&line)) {
-    ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin));
-    if (parsed.kind == LineKind::kSection && NamesEqual(parsed.name, section)) return true;
+    ParsedLine parsed = ParseLine(content.substr(line.begin, line.end - line.begin), encoding);
+    if (parsed.kind == LineKind::kSection && NamesEqual(parsed.name, section, encoding)) return true;
   }
   return false;
 }
 
 std::string IniWriteValue(std::string_view content, std::string_view section,
-                          std::string_view key, std::string_view value) {
+                          std::string_view key, std::string_view value, IniText encoding) {
   const std::string_view line_break = LineBreakFor(content);
   std::string key_line(key);
   key_line += '=';
@@ -198,14 +201,14 @@ std::string IniWriteValue(std::string_view content, std::string_view section,
   Line line;
   while (reader.Next(&line)) {
     std::string_view text = content.substr(line.begin, line.end - line.begin);
-    ParsedLine parsed = ParseLine(text);
+    ParsedLine parsed = ParseLine(text, encoding);
     if (parsed.kind == LineKind::kSection) {
       if (found_section) break;
-      if (!NamesEqual(parsed.name, section)) continue;
+      if (!NamesEqual(parsed.name, section, encoding)) continue;
       found_section = true;
     } else if (!found_section) {
       continue;
-    } else if (parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
+    } else if (parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key, encoding)) {
       std::string result(content.substr(0, line.begin));
       result += key_line;
       result += content.substr(line.next);

@@ -27,6 +27,12 @@
 
 namespace pagewick {
 
+// How the names of the content are read: as GBK (a lead byte 0x81-0xFE
+// takes the byte after it, which may be "]" or an ASCII letter), or as
+// UTF-8, whose characters hold no ASCII byte, so "]" always closes a
+// section name. Values are bytes either way.
+enum class IniText { kGbk, kUtf8 };
+
 // The longest value that reading gives; the rest of a longer value is cut.
 constexpr std::size_t kIniMaxValueBytes = 2047;
 
@@ -38,10 +44,12 @@ constexpr std::size_t kIniMaxValueBytes = 2047;
 // Any bytes, binary ones included, are accepted.
 std::optional<std::string> IniReadValue(std::string_view content,
                                         std::string_view section,
-                                        std::string_view key);
+                                        std::string_view key,
+                                        IniText encoding = IniText::kGbk);
 
 // Whether `section` has a header line in the content.
-bool IniHasSection(std::string_view content, std::string_view section);
+bool IniHasSection(std::string_view content, std::string_view section,
+                   IniText encoding = IniText::kGbk);
 
 // The content with `key` of `section` set to `value`:
 //  - the first line of the key, as IniReadValue finds it, is replaced by
@@ -64,7 +72,8 @@ bool IniHasSection(std::string_view content, std::string_view section);
 //    become lines of its own.
 // A value longer than kIniMaxValueBytes is written whole.
 std::string IniWriteValue(std::string_view content, std::string_view section,
-                          std::string_view key, std::string_view value);
+                          std::string_view key, std::string_view value,
+                          IniText encoding = IniText::kGbk);
 
 }  // namespace pagewick
 

@@ -16,49 +16,34 @@
 #include "base/failure.h"
 #include "wrap/zip_archive.h"
 #include "support/printable.h"
+#include "support/epubcheck.h"
 #include "support/file_bytes.h"
 
 namespace pagewick {
 namespace {
 
-TEST(ChapterLinesTest, SplitsAtEveryKindOfBreakAndDropsEmptyLines) {
+TEST(XmlTextTest, EscapesAndDropsWhatXmlForbids) {
   struct {
-    std::string body;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"a\x0A\x0D" "b", {"a", "b"}},
-      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"\x0A\x0D\x0A\x0D" "a\x0A\x0D\x0A\x0D\x0A\x0D", {"a"}},
-      {"a\n\nb", {"a", "b"}},        // two breaks, the empty line between dropped
-      {"a\n\r\rb", {"a", "b"}},      // LF CR, then CR
-      {"a\r\n\nb", {"a", "b"}},      // CR LF, then LF
-      {"", {}},
-      {"\r", {}},
-      {"   ", {"   "}},
-      {"\xB5\xDA\x0A\x0D\xD2\xBB", {"\xB5\xDA", "\xD2\xBB"}},
-      {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.lines, ChapterLines(c.body)) << Hex(c.body);
-  }
-}
-
-TEST(XmlTextTest, EscapesConvertsAndDropsWhatXmlForbids) {
-  struct {
-    std::string gbk;
+    std::string utf8;
     std::string xml;
   } cases[] = {
       {"<p class=\"a\">&amp;'</p>", "&lt;p class=&quot;a&quot;&gt;&amp;amp;'&lt;/p&gt;"},
       {"]]>", "]]&gt;"},
-      {"\xB2\xE2\xCA\xD4", "\xE6\xB5\x8B\xE8\xAF\x95"},  // 测试
+      {"\xE6\xB5\x8B\xE8\xAF\x95", "\xE6\xB5\x8B\xE8\xAF\x95"},  // 测试
       {std::string("\x01" "a\0b\x1F\tc\x7F" "d\x0B\x0C", 11), "ab\tcd"},
       {"\x0A\x0D", "\x0A\x0D"},
-      {"\xFF" "a\xB2", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},  // invalid and cut-off GBK
-      {"\x80", "\xE2\x82\xAC"},                         // the euro sign of code page 936
+      {"\xC2\x85x\xC2\xA0", "x\xC2\xA0"},               // C1 control out, no-break space in
+      {"\xEF\xBF\xBE\xEF\xBF\xBFy", "y"},                // U+FFFE, U+FFFF
+      {"\xF0\xA0\xAE\xB7", "\xF0\xA0\xAE\xB7"},          // beyond U+FFFF
+      // Malformed: a lone continuation, a cut sequence, an overlong form, a
+      // surrogate, each byte one U+FFFD.
+      {"\x80" "a\xE6\xB5", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xC0\xAF\xED\xA0\x80",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Hex(c.xml), Hex(XmlText(c.gbk))) << Hex(c.gbk);
+    EXPECT_EQ(Hex(c.xml), Hex(XmlText(c.utf8))) << Hex(c.utf8);
   }
 }
 
@@ -98,49 +83,33 @@ class EpubWriterTest : public ::testing::Test {
     metadata.modified = 1700000000;  // 2023-11-14T22:13:20Z
     return metadata;
   }
-  // Runs epubcheck on `path`; "" when it reports nothing, else its report.
-  // Sets *skipped when epubcheck is not installed.
-  static std::string EpubCheck(const std::string& path, bool* skipped) {
-    const char* candidates[] = {"/usr/bin/epubcheck", "/usr/local/bin/epubcheck"};
-    std::string program;
-    for (const char* candidate : candidates) {
-      if (access(candidate, X_OK) == 0 || access(candidate, R_OK) == 0) {
-        program = candidate;
-        break;
-      }
-    }
-    *skipped = program.empty();
-    if (program.empty()) return "";
-    // Debian installs the program as a link to its jar, which runs directly
-    // only where binfmt_misc knows jars.
-    char real[PATH_MAX];
-    std::string command = "'" + program + "'";
-    if (realpath(program.c_str(), real) != nullptr) {
-      const std::string target = real;
-      if (target.size() > 4 && target.compare(target.size() - 4, 4, ".jar") == 0) {
-        // Quick start-up settings: the check is short, the JIT's later tiers
-        // would never pay off.
-        command = "java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar '" + target + "'";
-      }
-    }
-    const std::string report = path + ".report";
-    const int status = std::system((command + " '" + path + "' > '" + report + "' 2>&1").c_str());
-    std::ifstream in(report, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const bool clean = status == 0 &&
-                       text.find("No errors or warnings detected") != std::string::npos &&
-                       text.find("WARNING") == std::string::npos &&
-                       text.find("ERROR") == std::string::npos;
-    return clean ? "" : "exit status " + std::to_string(status) + "\n" + text;
-  }
   std::string folder_;
 };
 
+// A 1x1 PNG and a 1x1 GIF.
+const std::string kPng(
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+    "\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63"
+    "\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE"
+    "\x42\x60\x82", 69);
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00!\xF9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
+
+using Paragraphs = std::vector<std::string>;
+
 TEST_F(EpubWriterTest, WritesTheMimetypeFirstAndStoredThenEveryDocument) {
   const std::string path = folder_ + "book.epub";
-  EpubWriter writer(path, Metadata("\xB2\xE2\xCA\xD4<&>"));  // 测试<&>
-  writer.AddChapter("\xB5\xDA\xD2\xBB\xD5\xC2", "line 1\x0A\x0D\x0A\x0D" "a<b>&c\x0A\x0D");
-  writer.AddChapter("", "");
+  EpubMetadata metadata = Metadata("测试<&>");
+  metadata.author = "陈<b>二狗</b>";
+  metadata.description = "一个\"妖孽\"的人生";
+  metadata.cover = kPng;
+  EpubWriter writer(path, std::move(metadata));
+  writer.AddChapter("序", {"line 1", "", "a<b>&c"});
+  writer.AddVolume("第一卷");
+  writer.AddChapter("", {});
+  writer.AddChapter("第二章", {"x"});
+  writer.AddVolume("　");
   writer.Finish();
 
   // A reader finds the type at a fixed place: the name at offset 30 of the
@@ -153,65 +122,123 @@ TEST_F(EpubWriterTest, WritesTheMimetypeFirstAndStoredThenEveryDocument) {
   const std::vector<ZipEntry> entries = ReadZip(path);
   std::vector<std::string> names;
   for (const ZipEntry& entry : entries) names.push_back(entry.name);
-  EXPECT_EQ((std::vector<std::string>{"mimetype", "META-INF/container.xml",
-                                      "OEBPS/c00001.xhtml", "OEBPS/c00002.xhtml",
-                                      "OEBPS/nav.xhtml", "OEBPS/content.opf"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "mimetype", "META-INF/container.xml", "OEBPS/c00001.xhtml", "OEBPS/v00001.xhtml",
+                "OEBPS/c00002.xhtml", "OEBPS/c00003.xhtml", "OEBPS/v00002.xhtml",
+                "OEBPS/style.css", "OEBPS/cover.png", "OEBPS/cover.xhtml", "OEBPS/nav.xhtml",
+                "OEBPS/content.opf"}),
             names);
-  ASSERT_EQ(6u, entries.size());
+  ASSERT_EQ(12u, entries.size());
   EXPECT_TRUE(entries[0].stored);
   EXPECT_FALSE(entries[2].stored);
+  EXPECT_EQ(kPng, entries[8].bytes);
 
-  const std::string head =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
-      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
-      "xml:lang=\"zh\" lang=\"zh\">\n<head>\n<title>";
-  EXPECT_EQ(head + "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0</title>\n</head>\n"
-                   "<body>\n<section>\n<h1>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0</h1>\n"
-                   "<p>line 1</p>\n<p>a&lt;b&gt;&amp;c</p>\n</section>\n</body>\n</html>\n",
+  auto head = [](const std::string& title) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+           "xml:lang=\"zh\" lang=\"zh\">\n<head>\n<title>" + title + "</title>\n"
+           "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\n</head>\n<body>\n";
+  };
+  // Paragraphs as given, no indent, markup escaped, empty ones left out.
+  EXPECT_EQ(head("序") + "<section epub:type=\"chapter\">\n<h1>序</h1>\n"
+                         "<p>line 1</p>\n<p>a&lt;b&gt;&amp;c</p>\n</section>\n</body>\n</html>\n",
             entries[2].bytes);
-  // An empty title becomes 第2章.
-  EXPECT_EQ(head + "\xE7\xAC\xAC" "2\xE7\xAB\xA0</title>\n</head>\n"
-                   "<body>\n<section>\n<h1>\xE7\xAC\xAC" "2\xE7\xAB\xA0</h1>\n"
-                   "</section>\n</body>\n</html>\n",
+  EXPECT_EQ(head("第一卷") + "<section class=\"volume\" epub:type=\"part\">\n<h1>第一卷</h1>\n"
+                             "</section>\n</body>\n</html>\n",
             entries[3].bytes);
-  const std::string title = "\xE6\xB5\x8B\xE8\xAF\x95&lt;&amp;&gt;";
-  EXPECT_EQ(head + title + "</title>\n</head>\n<body>\n<nav epub:type=\"toc\" id=\"toc\">\n<h1>" +
-                title + "</h1>\n<ol>\n"
-                "<li><a href=\"c00001.xhtml\">\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0</a></li>\n"
-                "<li><a href=\"c00002.xhtml\">\xE7\xAC\xAC" "2\xE7\xAB\xA0</a></li>\n"
-                "</ol>\n</nav>\n</body>\n</html>\n",
+  // A title without visible text: 第N章 counting chapters, 第N卷 volumes.
+  EXPECT_EQ(head("第2章") + "<section epub:type=\"chapter\">\n<h1>第2章</h1>\n</section>\n"
+                            "</body>\n</html>\n",
             entries[4].bytes);
-  const std::string& package = entries[5].bytes;
+  EXPECT_NE(std::string::npos, entries[6].bytes.find("<h1>第2卷</h1>"));
+  EXPECT_NE(std::string::npos, entries[7].bytes.find("text-indent"));
+  EXPECT_NE(std::string::npos, entries[9].bytes.find("<img src=\"cover.png\""));
+
+  const std::string title = "测试&lt;&amp;&gt;";
+  EXPECT_EQ(head(title) + "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + title + "</h1>\n<ol>\n"
+                "<li><a href=\"c00001.xhtml\">序</a></li>\n"
+                "<li><a href=\"v00001.xhtml\">第一卷</a>\n<ol>\n"
+                "<li><a href=\"c00002.xhtml\">第2章</a></li>\n"
+                "<li><a href=\"c00003.xhtml\">第二章</a></li>\n"
+                "</ol>\n</li>\n"
+                "<li><a href=\"v00002.xhtml\">第2卷</a>\n</li>\n"
+                "</ol>\n</nav>\n</body>\n</html>\n",
+            entries[10].bytes);
+  const std::string& package = entries[11].bytes;
   for (const std::string& piece :
        {"<dc:identifier id=\"book-id\">" + EpubIdentifierFor("http://127.0.0.1/book/") +
             "</dc:identifier>",
         "<dc:title>" + title + "</dc:title>", std::string("<dc:language>zh</dc:language>"),
+        std::string("<dc:creator>陈&lt;b&gt;二狗&lt;/b&gt;</dc:creator>"),
+        std::string("<dc:description>一个&quot;妖孽&quot;的人生</dc:description>"),
         std::string("<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>"),
-        std::string("<spine>\n<itemref idref=\"c1\"/>\n<itemref idref=\"c2\"/>\n</spine>")}) {
+        std::string("<item id=\"cover-image\" href=\"cover.png\" media-type=\"image/png\" "
+                    "properties=\"cover-image\"/>"),
+        std::string("<spine>\n<itemref idref=\"cover\"/>\n<itemref idref=\"c00001\"/>\n"
+                    "<itemref idref=\"v00001\"/>\n<itemref idref=\"c00002\"/>\n"
+                    "<itemref idref=\"c00003\"/>\n<itemref idref=\"v00002\"/>\n</spine>")}) {
     EXPECT_NE(std::string::npos, package.find(piece)) << piece << "\n" << package;
   }
 }
 
+TEST_F(EpubWriterTest, NoAuthorDescriptionOrUsableCoverLeavesThemOut) {
+  const std::string path = folder_ + "plain.epub";
+  EpubMetadata metadata = Metadata("书");
+  metadata.author = " \xE3\x80\x80";
+  metadata.cover = "<html>not an image</html>";
+  EpubWriter writer(path, std::move(metadata));
+  writer.AddChapter("一", {"x"});
+  writer.Finish();
+  const std::vector<ZipEntry> entries = ReadZip(path);
+  for (const ZipEntry& entry : entries) EXPECT_EQ(std::string::npos, entry.name.find("cover"));
+  const std::string& package = entries.back().bytes;
+  EXPECT_EQ(std::string::npos, package.find("dc:creator")) << package;
+  EXPECT_EQ(std::string::npos, package.find("dc:description")) << package;
+  EXPECT_EQ(std::string::npos, package.find("cover")) << package;
+}
+
 TEST_F(EpubWriterTest, EpubcheckFindsNothingToReport) {
-  const std::string control_title("\x01\xB5\xDA\x00" "3<", 6);
+  struct Item {
+    bool volume;
+    std::string title;
+    Paragraphs paragraphs;
+  };
   struct {
     const char* name;
     std::string title;
-    std::vector<std::pair<std::string, std::string>> chapters;
+    std::string author;
+    std::string description;
+    std::string cover;
+    std::vector<Item> items;
   } books[] = {
-      {"plain", "\xB2\xE2\xCA\xD4",
-       {{"\xB5\xDA\xD2\xBB\xD5\xC2", "\xA1\xA1\xA1\xA1line one\x0A\x0D\x0A\x0Dline two"},
-        {"Chapter 2", "only one line"}}},
-      {"hostile", "",
-       {{control_title, std::string("<script>x</script>\x0A\x0D&nbsp;\x0B\x7F\xFF\x0A\x0D]]>\"'", 37)},
-        {"   ", "\x0A\x0D\x0A\x0D"},
-        {"<h1>T</h1>", ""}}},
-      {"empty", "\xBF\xD5", {}},
+      {"plain", "测试", "", "", "",
+       {{false, "第一章", {"line one", "line two"}}, {false, "Chapter 2", {"only one line"}}}},
+      {"volumes", "分卷", "陈二狗", "一个\"妖孽\"的人生。\r\n第二行", kPng,
+       {{false, "序", {"p"}},
+        {true, "第一卷 风起", {}},
+        {false, "第1章", {"a"}},
+        {false, "第2章", {"b"}},
+        {true, "第二卷", {}},
+        {true, "", {}},
+        {false, "第3章", {"c"}}}},
+      {"hostile", std::string("\x01<b>\x00", 5), "<script>x</script>", "]]>&", kGif,
+       {{true, "<h1>v</h1>", {}},
+        {false, std::string("\x01\xE7\xAC\xAC\x00" "3<", 7),
+         {std::string("<script>x</script>\x0B\x7F\xFF", 21), "]]>\"'"}},
+        {false, "   ", {}},
+        {false, "<h1>T</h1>", {}}}},
+      {"empty", "空", "", "", "", {}},
   };
   for (const auto& book : books) {
     const std::string path = folder_ + book.name + ".epub";
-    EpubWriter writer(path, Metadata(book.title));
-    for (const auto& chapter : book.chapters) writer.AddChapter(chapter.first, chapter.second);
+    EpubMetadata metadata = Metadata(book.title);
+    metadata.author = book.author;
+    metadata.description = book.description;
+    metadata.cover = book.cover;
+    EpubWriter writer(path, std::move(metadata));
+    for (const Item& item : book.items) {
+      item.volume ? writer.AddVolume(item.title) : writer.AddChapter(item.title, item.paragraphs);
+    }
     writer.Finish();
     bool skipped = false;
     const std::string report = EpubCheck(path, &skipped);
@@ -234,7 +261,7 @@ TEST_F(EpubWriterTest, AFailedOrUnfinishedBookLeavesTheOldFile) {
     for (int call = 0; call < 2; ++call) {
       failure.clear();
       try {
-        call == 0 ? writer.AddChapter("T", "B") : writer.Finish();
+        call == 0 ? writer.AddChapter("T", {"B"}) : writer.Finish();
       } catch (const Failure& error) {
         failure = error.message();
       }
@@ -243,7 +270,7 @@ TEST_F(EpubWriterTest, AFailedOrUnfinishedBookLeavesTheOldFile) {
   }
   {
     EpubWriter writer(path, Metadata("new"));
-    writer.AddChapter("T", "B");
+    writer.AddChapter("T", {"B"});
   }  // never finished
   EXPECT_TRUE(old == Read(path));
 
@@ -262,7 +289,7 @@ TEST_F(EpubWriterTest, AFailedOrUnfinishedBookLeavesTheOldFile) {
   failure.clear();
   try {
     EpubWriter writer(folder_ + "folder.epub", Metadata("new"));
-    writer.AddChapter("T", "B");
+    writer.AddChapter("T", {"B"});
     writer.Finish();
   } catch (const Failure& error) {
     failure = error.message();

@@ -19,32 +19,11 @@
 #include "support/site_setup.h"
 #include "support/tls_nginx.h"
 #include "store/chapter_store.h"
+#include "support/epubcheck.h"
 #include "support/novel_site.h"
 
 namespace pagewick {
 namespace {
-
-// Runs Debian's epubcheck on `path`: "" when it reports no error and no
-// warning, else its report. Sets *skipped when it is not installed.
-std::string EpubCheck(const std::string& path, bool* skipped) {
-  const std::string program = "/usr/bin/epubcheck";
-  *skipped = ::access(program.c_str(), R_OK) != 0;
-  if (*skipped) return "";
-  // The program is a link to a jar, which runs directly only where
-  // binfmt_misc knows jars.
-  char real[PATH_MAX];
-  std::string command = "'" + program + "'";
-  if (::realpath(program.c_str(), real) != nullptr) {
-    command = std::string("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar '") + real + "'";
-  }
-  const std::string report = path + ".report";
-  const int status = std::system((command + " '" + path + "' > '" + report + "' 2>&1").c_str());
-  const std::string text = ReadFile(report);
-  const bool clean = status == 0 && text.find("No errors or warnings detected") != std::string::npos &&
-                     text.find("WARNING") == std::string::npos &&
-                     text.find("ERROR") == std::string::npos;
-  return clean ? "" : "exit status " + std::to_string(status) + "\n" + text;
-}
 
 class FollowSerialTest : public ::testing::Test {
  protected:

@@ -80,6 +80,17 @@ TEST(IniReadValueTest, GbkNamesAreMatchedWholeCharacters) {
   EXPECT_EQ("2", IniReadValue(bracket, "\x81\x5D", "k"));
 }
 
+TEST(IniReadValueTest, Utf8NamesAreMatchedByteByByte) {
+  // The last byte of 化 (E5 8C 96) is a GBK lead byte: read as GBK it
+  // would take the "]" that closes the name.
+  const std::string content = "[净化]\n删除行=a\n";
+  EXPECT_EQ(std::nullopt, IniReadValue(content, "净化", "删除行"));
+  EXPECT_EQ("a", IniReadValue(content, "净化", "删除行", IniText::kUtf8));
+  EXPECT_TRUE(IniHasSection(content, "净化", IniText::kUtf8));
+  EXPECT_EQ("[净化]\n删除行=b\n",
+            IniWriteValue(content, "净化", "删除行", "b", IniText::kUtf8));
+}
+
 TEST(IniReadValueTest, LongValueIsCutTo2047Bytes) {
   std::string value(3000, 'a');
   value[2046] = 'b';
