@@ -68,6 +68,46 @@ void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::str
   }
 }
 
+// What the book's rules ([净化], [分卷], [书籍]) make of the list and the
+// sample: the duplicates left out, the volumes, the book's information, and
+// the sample before and after cleaning.
+void PrintBookRules(const RuleCheck& c, std::FILE* out) {
+  if (!c.dropped.empty()) {
+    std::fprintf(out, "Duplicates left out (去重): %zu\n", c.dropped.size());
+    for (const RuleCheck::Dropped& d : c.dropped) {
+      std::fprintf(out, "    link %zu, kept at place %zu\n", d.scanPlace, d.keptPlace);
+    }
+  }
+  if (!c.volumes.empty()) {
+    std::fprintf(out, "Volumes: %zu\n", c.volumes.size());
+    for (const std::string& name : c.volumes) {
+      std::fprintf(out, "    %s\n", LosslessGbkToUtf8(name).c_str());
+    }
+  }
+  if (!c.author.empty()) std::fprintf(out, "Author: %s\n", LosslessGbkToUtf8(c.author).c_str());
+  if (!c.description.empty()) {
+    std::fprintf(out, "Description: %zu bytes\n", c.description.size());
+  }
+  if (!c.coverAddress.empty()) {
+    std::fprintf(out, "Cover: %s\n", LosslessGbkToUtf8(c.coverAddress).c_str());
+  }
+  if (c.stop != CheckStop::kNone) return;
+  if (c.cleanupSet) {
+    size_t totalLines = 0;
+    const std::vector<std::string> lines = FirstLines(c.cleanBody, kBodyLinesShown, &totalLines);
+    std::fprintf(out, "  after [净化]: title: %s\n", LosslessGbkToUtf8(c.cleanTitle).c_str());
+    std::fprintf(out, "  after [净化]: body: %zu bytes, %zu lines, %zu lines removed\n",
+                 c.cleanBody.size(), totalLines, c.removedLines.size());
+    for (const std::string& line : c.removedLines) {
+      std::fprintf(out, "    - %s\n", LosslessGbkToUtf8(line).c_str());
+    }
+    for (const std::string& line : lines) std::fprintf(out, "    | %s\n", line.c_str());
+  }
+  if (!c.placeholder.empty()) {
+    std::fprintf(out, "  the sample is a placeholder: %s\n", c.placeholder.c_str());
+  }
+}
+
 int PrintReport(const RuleCheck& c, EncodingChoice encoding, std::FILE* out) {
   // Step 1: the list page.
   std::fprintf(out, "List page: %s\n", c.listAddress.c_str());
@@ -140,6 +180,7 @@ int PrintReport(const RuleCheck& c, EncodingChoice encoding, std::FILE* out) {
     std::fprintf(out, "  body: %zu bytes, %zu lines\n", c.body.size(), totalLines);
     for (const std::string& line : lines) std::fprintf(out, "    | %s\n", line.c_str());
   }
+  PrintBookRules(c, out);
   for (const MarkerFinding& marker : c.markers) {
     if (!marker.found) {
       std::fprintf(out, "Marker %s: not found on the %s\n", marker.key.c_str(),

@@ -23,7 +23,31 @@ struct RawOptions {
   int parallel = 4;
   std::string encoding;
   std::string format = "txt";
+  std::string layout = "window";
+  std::string chapters;
 };
+
+// "A-B", "A-" or "-B" (1-based list places) into *first and *last (0: to
+// the end); false for anything else.
+bool ParsePlaces(const std::string& text, size_t* first, size_t* last) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos || text.find('-', dash + 1) != std::string::npos) return false;
+  auto number = [](const std::string& digits, size_t* value) {
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+    }
+    *value = std::stoul(digits);
+    return *value > 0;
+  };
+  const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+  *first = 1;
+  *last = 0;
+  if (a.empty() && b.empty()) return false;
+  if (!a.empty() && !number(a, first)) return false;
+  if (!b.empty() && !number(b, last)) return false;
+  return *last == 0 || *first <= *last;
+}
 
 void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
   command->add_option("--rules", options->rulesFile,
@@ -96,6 +120,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
                      "store the pages of each chapter, so changed rules can cut them again");
   download->add_option("--format", raw.format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
       ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
+  download->add_option("--layout", raw.layout,
+                       "window (the window's text) or book (one empty line between blocks, "
+                       "indented paragraphs) for txt and txt-utf8")
+      ->check(CLI::IsMember({"window", "book"}, CLI::ignore_case));
+  download->add_option("--convert", options->book.convert,
+                       "convert the book's script with OpenCC: s2t, t2s, s2tw, tw2s, s2hk, hk2s, "
+                       "s2twp, tw2sp, t2tw or t2hk")
+      ->check(CLI::IsMember(ScriptConversions()));
+  download->add_option("--chapters", raw.chapters,
+                       "only list places A to B: A-B, A- or -B (fetched if missing, and written)");
 
   try {
     app.parse(argc, argv);
@@ -118,7 +152,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {"txt", BookFormat::kTxt},
       {"txt-utf8", BookFormat::kTxtUtf8},
       {"epub", BookFormat::kEpub}};
-  options->format = formats.at(CLI::detail::to_lower(raw.format));
+  options->book.format = formats.at(CLI::detail::to_lower(raw.format));
+  options->book.layout =
+      CLI::detail::to_lower(raw.layout) == "book" ? TextLayout::kBook : TextLayout::kWindow;
+  if (!raw.chapters.empty() &&
+      !ParsePlaces(raw.chapters, &options->update.firstPlace, &options->update.lastPlace)) {
+    std::cerr << "pagewick-cli: --chapters takes A-B, A- or -B (places counted from 1), not "
+              << raw.chapters << "\n";
+    return kExitUsage;
+  }
   options->fetch.policy.parallel = static_cast<size_t>(raw.parallel);
   options->fetch.policy.delay = std::chrono::milliseconds(raw.delayMs);
   options->fetch.policy.backoff = std::chrono::milliseconds(raw.backoffMs);

@@ -20,7 +20,7 @@ struct CliOptions {
   std::string rulesFile;   // "" = the window's setup.ini
   std::string outputFile;  // "" = ./<novel name> + the format's ending
   UpdateRequest update;    // what to fetch, and the chapter store (--state)
-  BookFormat format = BookFormat::kTxt;
+  BookRequest book;        // format, layout, conversion; the path is outputFile
   bool json = false;
   bool quiet = false;
   size_t sample = 1;  // check: which chapter to try, 1-based

@@ -24,12 +24,11 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
                 std::FILE* err) {
   std::unique_ptr<UpdateListener> reporter = MakeRunReporter(StyleOf(options, err), out, err);
   SerialRules rules;
-  BookRequest book;
-  book.format = options.format;
+  BookRequest book = options.book;
   try {
     rules = LoadRules(options.rulesFile);
     book.path = options.outputFile.empty()
-                    ? DefaultOutputPath("./", rules.site.novelName, options.format)
+                    ? DefaultOutputPath("./", rules.site.novelName, book.format)
                     : options.outputFile;
   } catch (const Failure& failure) {
     UpdateResult refused;

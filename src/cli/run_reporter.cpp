@@ -31,6 +31,15 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
         std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(), f.reason.c_str());
       }
     }
+    if (!r.placeholders.empty()) {
+      std::fprintf(err,
+                   "%zu chapters are placeholders of the site, written as they are and fetched "
+                   "again by the next run:\n",
+                   r.placeholders.size());
+      for (const PlaceholderChapter& p : r.placeholders) {
+        std::fprintf(err, "  %zu %s\n", p.place, p.title.c_str());
+      }
+    }
     if (!r.missing.empty() && !r.output.empty()) {
       std::fprintf(err,
                    "the book ends before chapter %zu: chapters %s are not in the chapter store "
@@ -129,7 +138,8 @@ class JsonReporter : public UpdateListener {
     Emit({{"event", "start"}, {"list", listUrl}, {"chapters", listed}, {"to_fetch", toFetch}});
   }
   void ChapterStored(const ChapterEvent& c) override {
-    Emit({{"event", "chapter"}, {"number", c.place}, {"url", c.address}, {"title", c.title}});
+    Emit({{"event", "chapter"}, {"number", c.place}, {"url", c.address}, {"title", c.title},
+          {"placeholder", c.placeholder}});
   }
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
@@ -140,6 +150,14 @@ class JsonReporter : public UpdateListener {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address}, {"reason", reason}});
   }
   void Done(const UpdateResult& r) override {
+    nlohmann::json placeholders = nlohmann::json::array();
+    for (const PlaceholderChapter& p : r.placeholders) {
+      const nlohmann::json one = {{"number", p.place}, {"url", p.address}, {"title", p.title}};
+      nlohmann::json event = one;
+      event["event"] = "placeholder";
+      Emit(event);
+      placeholders.push_back(one);
+    }
     nlohmann::json failed = nlohmann::json::array();
     for (const ChapterProblem& f : r.failed) {
       failed.push_back({{"number", f.place}, {"url", f.address}, {"reason", f.reason}});
@@ -152,6 +170,7 @@ class JsonReporter : public UpdateListener {
                            {"from_store", r.fromStore},
                            {"failed", failed},
                            {"missing", r.missing},
+                           {"placeholders", placeholders},
                            {"interrupted", r.outcome == UpdateOutcome::kInterrupted},
                            {"output", r.output},
                            {"exit_code", ExitCodeFor(r.outcome)},

@@ -9,6 +9,9 @@
 #include "download/list_pages.h"
 #include "download/parallel_download.h"
 #include "fetch/text_encoding.h"
+#include "rules/book_info.h"
+#include "rules/chapter_cleanup.h"
+#include "rules/chapter_list.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -118,6 +121,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
 
   // Steps 2 and 3: the region and its links.
   const std::string region = JoinListRegions(list.pages, site.listStart, site.listEnd);
+  const std::string firstPage = list.pages.front();
   check.regionBytes = region.size();
   try {
     check.links = AnalyzeChapterLinks(region, site);
@@ -127,18 +131,36 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     return check;
   }
   for (std::string& address : check.links.addresses) address = LosslessGbkToGbk(address);
+  try {
+    ChapterList list = ReadChapterList(region, site, rules.book);
+    for (const ListedChapter& chapter : list.chapters) {
+      check.chapters.push_back(LosslessGbkToGbk(chapter.address));
+    }
+    for (const DroppedLink& link : list.dropped) {
+      check.dropped.push_back({link.scanPlace, link.keptPlace});
+    }
+    for (ListedVolume& volume : list.volumes) check.volumes.push_back(std::move(volume.name));
+  } catch (const Failure& failure) {
+    check.stop = CheckStop::kPatternBroken;
+    check.failure = Shown(failure.message());
+    return check;
+  }
+  const BookInfo info = CutBookInfo(firstPage, rules.book);
+  check.author = info.author;
+  check.description = info.description;
+  check.coverAddress = info.coverAddress;
   if (check.links.addresses.empty()) {
     FindPair(&check.markers, "list region", {region}, "章节开始", site.chapterStart, "章节结束",
              site.chapterEnd);
   }
 
   // Step 4: one sample chapter.
-  const size_t count = check.links.addresses.size();
+  const size_t count = check.chapters.size();
   if (sample == 0 || sample > count) {
     check.stop = CheckStop::kNoSample;
     return check;
   }
-  const std::string& address = check.links.addresses[sample - 1];
+  const std::string& address = check.chapters[sample - 1];
   check.sampleAddress = Shown(address);
   const PageResult page =
       FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
@@ -161,7 +183,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     FindPair(&check.markers, "sample chapter", {pages.front()}, "章节下页开始",
              rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end);
     std::vector<std::string> stops = {site.listAddress};
-    if (sample < count) stops.push_back(check.links.addresses[sample]);
+    if (sample < count) stops.push_back(check.chapters[sample]);
     PageChain chain(address, std::move(stops));
     std::string next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,
                                     rules.paging.chapter.end);
@@ -194,6 +216,24 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.title = std::move(chapter.title);
   check.body = std::move(chapter.body);
   check.warnings = WarnAboutChapter(LosslessGbkToGbk(check.title), LosslessGbkToGbk(check.body));
+  const CleanupRules& cleanup = rules.book.cleanup;
+  check.cleanupSet = !cleanup.empty();
+  CleanedChapter cleaned = CleanUpChapter(check.title, check.body, cleanup);
+  check.cleanTitle = std::move(cleaned.title);
+  check.cleanBody = std::move(cleaned.body);
+  check.removedLines = std::move(cleaned.removedLines);
+  switch (cleaned.placeholder) {
+    case Placeholder::kPhrase:
+      check.placeholder = "it holds \"" + Shown(cleaned.placeholderPhrase) + "\" (占位文字)";
+      break;
+    case Placeholder::kTooShort:
+      check.placeholder = "it has " + std::to_string(cleaned.characters) +
+                          " characters, fewer than " +
+                          std::to_string(cleanup.minimumCharacters) + " (最少字数)";
+      break;
+    case Placeholder::kNone:
+      break;
+  }
   return check;
 }
 

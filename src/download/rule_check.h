@@ -50,7 +50,18 @@ struct RuleCheck {
 
   // Steps 2 and 3: the list region and its links.
   size_t regionBytes = 0;
-  LinkAnalysis links;  // addresses in GBK
+  LinkAnalysis links;  // as the scan finds them; addresses in GBK
+  // The chapter list as the book has it (duplicates left out by 去重),
+  // addresses in GBK: the sample's place counts in it.
+  std::vector<std::string> chapters;
+  struct Dropped {
+    size_t scanPlace;  // the link left out, among all links
+    size_t keptPlace;  // the place in `chapters` that stays
+  };
+  std::vector<Dropped> dropped;
+  std::vector<std::string> volumes;  // names (lossless GBK), in order
+  // The book's information on the list page ([书籍]), lossless GBK.
+  std::string author, description, coverAddress;
 
   // Step 4: the sample chapter.
   size_t sample = 1;
@@ -63,6 +74,11 @@ struct RuleCheck {
   ChainEnd chapterEnd = ChainEnd::kNoNextLink;
   std::string title;  // as cut, lossless GBK
   std::string body;   // as cut and cleaned, pages joined, lossless GBK
+  // The same after the rules of [净化], with the lines 删除行 took out.
+  std::string cleanTitle, cleanBody;
+  std::vector<std::string> removedLines;
+  bool cleanupSet = false;   // any key of [净化] shapes the text
+  std::string placeholder;   // why the sample is a placeholder (UTF-8), "" when it is not
   TextWarnings warnings;
 
   std::vector<MarkerFinding> markers;

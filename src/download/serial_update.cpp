@@ -9,14 +9,15 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
-#include "book/book_layout.h"
-#include "book/book_text.h"
-#include "book/epub_writer.h"
-#include "book/output_file.h"
+#include "download/book_assembly.h"
 #include "download/chapter_collector.h"
 #include "download/fetch_session.h"
 #include "download/list_pages.h"
-#include "rules/chapter_link_scanner.h"
+#include "fetch/curl_client.h"
+#include "download/parallel_download.h"
+#include "rules/book_info.h"
+#include "rules/chapter_cleanup.h"
+#include "rules/chapter_list.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
 
@@ -26,18 +27,12 @@ namespace {
 
 std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
-// The chapter addresses of a list region, in list order, as the window
-// makes them. Raises Failure when the pattern does not compile or a search
-// is cut short.
-std::vector<std::string> ChapterAddresses(const std::string& region, const SiteRules& rules) {
-  std::vector<std::string> addresses;
-  ChapterLinkScanner scanner(region, rules.chapterStart, rules.chapterEnd);
-  std::string match;
-  while (scanner.NextMatch(&match)) {
-    addresses.push_back(LosslessGbkToGbk(
-        ChapterUrlFor(rules.chapterPrefix, match, rules.chapterStart, rules.chapterEnd)));
-  }
-  return addresses;
+// The key under which a store keeps the rules that told its placeholders.
+constexpr char kCleanupSetting[] = "cleanup";
+
+bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
+  if (rules.placeholders.empty() && rules.minimumCharacters == 0) return false;
+  return CleanUpChapter(text.title, text.body, rules).placeholder != Placeholder::kNone;
 }
 
 // Hears the collector and tells the update's listener.
@@ -49,7 +44,8 @@ class CollectorEvents : public CollectorListener {
   void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
-    listener_.ChapterStored({job.place, Shown(job.address), Shown(chapter.title)});
+    listener_.ChapterStored(
+        {job.place, Shown(job.address), Shown(chapter.title), chapter.placeholder});
     listener_.Progress(progress_);
   }
   void ChapterFailed(const ChapterJob& job, const std::string& reason) override {
@@ -123,17 +119,34 @@ class Update {
     if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
     if (!list.ok) return Fail(UpdateOutcome::kListFailed, list.failure);
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
-    const std::string region =
-        JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
+    info_ = CutBookInfo(list.pages.front(), rules_.book);
+    std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
+    ChapterList chapters;
     try {
-      addresses_ = ChapterAddresses(region, rules_.site);
+      chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
     }
+    volumes_ = std::move(chapters.volumes);
+    for (ListedChapter& chapter : chapters.chapters) {
+      addresses_.push_back(LosslessGbkToGbk(chapter.address));
+      volumeOf_.push_back(chapter.volume);
+    }
     result_.listed = addresses_.size();
     for (size_t i = addresses_.size(); i-- > 0;) placeOf_[addresses_[i]] = i + 1;
+    // The places of the request, as indexes [first_, last_).
+    first_ = std::min(addresses_.size(), request_.firstPlace > 0 ? request_.firstPlace - 1 : 0);
+    last_ = request_.lastPlace == 0 ? addresses_.size()
+                                    : std::min(addresses_.size(), request_.lastPlace);
+    last_ = std::max(first_, last_);
     return true;
+  }
+
+  // The addresses of the request's places.
+  std::vector<std::string> InRange() const {
+    return std::vector<std::string>(addresses_.begin() + static_cast<long>(first_),
+                                    addresses_.begin() + static_cast<long>(last_));
   }
 
   // What to fetch: what the store lacks, what the request asks to fetch
@@ -153,21 +166,44 @@ class Update {
         stale_ = RecutOrMark(stored);
         store_->SaveRules(SavedRulesText(shaping_, stale_));
       }
+      const std::vector<std::string> range = InRange();
       if (request_.fresh) {
-        store_->MarkForRefetch(addresses_);
+        store_->MarkForRefetch(range);
       } else if (request_.refreshLast > 0) {
-        store_->MarkLastForRefetch(addresses_, request_.refreshLast);
+        store_->MarkLastForRefetch(range, request_.refreshLast);
       }
-      wanted_ = store_->MissingFrom(addresses_);
+      wanted_ = store_->MissingFrom(range);
       StoredChapter ignored;
       for (const std::string& address : wanted_) {
         if (!store_->Get(address, false, &ignored)) ++result_.fresh;
+      }
+      // Placeholders come after the new chapters.
+      TellPlaceholdersAgain();
+      const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
+      for (const std::string& address : store_->PlaceholdersOf(range)) {
+        if (already.count(address) == 0) wanted_.push_back(address);
       }
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
+  }
+
+  // Rules that tell placeholders apply to chapters stored under earlier
+  // ones too: when they changed, every stored chapter of the list is judged
+  // again.
+  void TellPlaceholdersAgain() {
+    const std::string text = CleanupRulesText(rules_.book.cleanup);
+    if (store_->Setting(kCleanupSetting) == text) return;
+    std::vector<std::pair<std::string, bool>> marks;
+    store_->ForEach(addresses_, [&](const StoredChapter& chapter) {
+      const bool placeholder =
+          IsPlaceholder(rules_.book.cleanup, ChapterText{chapter.title, chapter.body});
+      if (placeholder != chapter.placeholder) marks.emplace_back(chapter.address, placeholder);
+    });
+    for (const auto& [address, placeholder] : marks) store_->SetPlaceholder(address, placeholder);
+    store_->SetSetting(kCleanupSetting, text);
   }
 
   // The stored chapters of `addresses` (each once) that keep the text of
@@ -185,6 +221,7 @@ class Update {
         continue;
       }
       ChapterText text = CutPages(chapter.pages, rules_.site);
+      chapter.placeholder = IsPlaceholder(rules_.book.cleanup, text);
       chapter.title = std::move(text.title);
       chapter.body = std::move(text.body);
       store_->Put(chapter);
@@ -211,6 +248,10 @@ class Update {
     shaping.encoding = request_.encoding;
     shaping.keepPages = request_.keepPages;
     shaping.maxChapterBytes = session_.settings().http.maxBodyBytes;
+    const CleanupRules cleanup = rules_.book.cleanup;
+    shaping.isPlaceholder = [cleanup](const ChapterText& text) {
+      return IsPlaceholder(cleanup, text);
+    };
     CollectorEvents events(listener_, result_, progress_);
     ChapterCollector collector(shaping, rules_.site.listAddress, *store_, events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
@@ -254,23 +295,30 @@ class Update {
 
   void WriteBook() {
     if (result_.outcome == UpdateOutcome::kRefused) return;
-    std::vector<std::string> inBook;
+    BookContents contents;
     try {
       const std::unordered_set<std::string> held = store_->HeldAmong(addresses_);
-      for (size_t i = 0; i < addresses_.size(); ++i) {
-        if (held.count(addresses_[i]) == 0) result_.missing.push_back(i + 1);
+      size_t end = last_;
+      for (size_t i = first_; i < last_; ++i) {
+        if (held.count(addresses_[i]) != 0) continue;
+        result_.missing.push_back(i + 1);
+        end = std::min(end, i);
       }
-      const size_t end = result_.missing.empty() ? addresses_.size() : result_.missing.front() - 1;
-      inBook.assign(addresses_.begin(), addresses_.begin() + static_cast<long>(end));
-      if (book_.format == BookFormat::kEpub) {
-        WriteEpub(inBook);
-      } else {
-        std::string text;
-        store_->AppendNovelText(inBook, &text);
-        WriteFileAtomically(book_.path, TextFileBytes(std::move(text), book_.format));
+      for (size_t i = first_; i < end; ++i) {
+        contents.addresses.push_back(addresses_[i]);
+        contents.places.push_back(i + 1);
+        contents.volumeOf.push_back(volumeOf_[i]);
       }
+      for (const ListedVolume& volume : volumes_) contents.volumes.push_back(volume.name);
+      contents.title = rules_.site.novelName;
+      contents.author = info_.author;
+      contents.description = info_.description;
+      contents.listAddress = rules_.site.listAddress;
+      if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
+      AssembleBook(*store_, contents, rules_.book.cleanup, book_, &result_.placeholders,
+                   &result_.notes);
       if (book_.format != BookFormat::kTxt) {
-        const size_t lossy = store_->LossyCount(inBook);
+        const size_t lossy = store_->LossyCount(contents.addresses);
         if (lossy > 0) {
           result_.notes.push_back(
               std::to_string(lossy) + " chapters were stored by an earlier Pagewick in GBK only, "
@@ -283,10 +331,12 @@ class Update {
       return;
     }
     result_.output = book_.path;
-    result_.written = inBook.size();
+    result_.written = contents.addresses.size();
     size_t fetchedInBook = 0;
-    for (const std::string& address : inBook) fetchedInBook += fetchedNow_.count(address);
-    result_.fromStore = inBook.size() - fetchedInBook;
+    for (const std::string& address : contents.addresses) {
+      fetchedInBook += fetchedNow_.count(address);
+    }
+    result_.fromStore = contents.addresses.size() - fetchedInBook;
     if (!complete_) {
       result_.outcome = UpdateOutcome::kInterrupted;
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
@@ -294,19 +344,25 @@ class Update {
     }
   }
 
-  // Raises Failure.
-  void WriteEpub(const std::vector<std::string>& inBook) {
-    EpubMetadata metadata;
-    metadata.title = Shown(rules_.site.novelName);
-    metadata.identifier = EpubIdentifierFor(rules_.site.listAddress);
-    metadata.modified = std::time(nullptr);
-    EpubWriter writer(book_.path, std::move(metadata));
-    store_->ForEach(inBook, [&](const StoredChapter& chapter) {
-      std::vector<std::string> paragraphs = BookParagraphs(chapter.body);
-      for (std::string& paragraph : paragraphs) paragraph = Shown(paragraph);
-      writer.AddChapter(Shown(chapter.title), paragraphs);
-    });
-    writer.Finish();
+  // The cover image named on the list page, "" when there is none or it
+  // cannot be had (with a note).
+  std::string FetchCover() {
+    if (info_.coverAddress.empty() || cancel_.load()) return "";
+    const std::string address = CurlClient::ResolveAddress(
+        LosslessGbkToGbk(rules_.site.listAddress), LosslessGbkToGbk(info_.coverAddress));
+    if (address.empty()) {
+      result_.notes.push_back("the cover address " + Shown(info_.coverAddress) +
+                              " is no http or https address; the book has no cover");
+      return "";
+    }
+    PageResult image = FetchOne(session_.client(), address, session_.settings().policy, cancel_,
+                                &session_.pacer());
+    if (!image.ok) {
+      result_.notes.push_back("the cover " + address + " could not be fetched (" +
+                              image.failure + "); the book has no cover");
+      return "";
+    }
+    return std::move(image.body);
   }
 
   const SerialRules& rules_;
@@ -318,7 +374,11 @@ class Update {
   UpdateResult result_;
   UpdateProgress progress_;
   std::unique_ptr<ChapterStore> store_;
-  std::vector<std::string> addresses_;
+  std::vector<std::string> addresses_;               // the list's, in place order (GBK)
+  std::vector<int> volumeOf_;                         // per place, -1 for none
+  std::vector<ListedVolume> volumes_;
+  BookInfo info_;
+  size_t first_ = 0, last_ = 0;                       // the request's places, [first_, last_)
   std::unordered_map<std::string, size_t> placeOf_;  // first place of each address
   std::string shaping_;
   std::vector<std::string> stale_;

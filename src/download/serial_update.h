@@ -36,7 +36,8 @@ struct UpdateRequest {
   // list address (DefaultChapterStorePath).
   std::string storePath;
   // Only list places first..last (1-based, after the list's duplicates are
-  // dropped) are fetched and written; last 0 means to the end.
+  // dropped) are fetched and written; last 0 means to the end. A book that
+  // starts inside a volume still names the volume first.
   size_t firstPlace = 1;
   size_t lastPlace = 0;
 };
@@ -73,6 +74,12 @@ struct ChapterProblem {
   std::string reason;
 };
 
+struct PlaceholderChapter {
+  size_t place = 0;
+  std::string address;
+  std::string title;
+};
+
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
   std::string error;        // why the update ended early, "" otherwise
@@ -83,7 +90,11 @@ struct UpdateResult {
   size_t fresh = 0;         // of those, chapters the store had never held
   size_t fromStore = 0;     // chapters of the book that were in the store before
   std::vector<ChapterProblem> failed;
-  std::vector<size_t> missing;  // places not in the book, ascending
+  // Chapters of the book whose text is a site's placeholder: written as
+  // they are, fetched again by every later update until the site gives
+  // the chapter. An update whose only open chapters are these is complete.
+  std::vector<PlaceholderChapter> placeholders;
+  std::vector<size_t> missing;  // places the store lacks, ascending
   std::vector<std::string> notes;
   std::string output;       // the book written, "" when none
 };
@@ -92,6 +103,7 @@ struct ChapterEvent {
   size_t place = 0;
   std::string address;
   std::string title;
+  bool placeholder = false;  // the site gave a placeholder, not the chapter
 };
 
 struct UpdateProgress {
@@ -119,15 +131,22 @@ class UpdateListener {
   virtual void Done(const UpdateResult& /*result*/) {}
 };
 
+// The script conversions a book may ask for (OpenCC's own configurations:
+// "s2t", "t2s", ...).
+const std::vector<std::string>& ScriptConversions();
+
 // "1-3, 7, 9-12" for places in ascending order.
 std::string PlaceRanges(const std::vector<size_t>& places);
 
 // Brings the novel of `rules` (its list address, its chapters) up to date
 // in its store and writes `book`. Fetches through `session`, whose pace
-// every request keeps. The book holds the chapters of the list in list
-// order from the first on, up to the first one the store lacks (an
-// interrupted or failed chapter): never a chapter after a missing one.
-// Never throws: every failure is in the result.
+// every request keeps: what the store lacks, then the chapters it holds as
+// placeholders. The book holds the chapters of the list (within the
+// request's places) in list order from the first on, up to the first one
+// the store lacks (an interrupted or failed chapter): never a chapter after
+// a missing one. The rules of [净化] shape the book, not the store: they
+// apply when it is written, so changing them needs no fetch. Never throws:
+// every failure is in the result.
 UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,
                           const BookRequest& book, FetchSession& session,
                           UpdateListener& listener, const std::atomic<bool>& cancel);

@@ -5,20 +5,23 @@
 
 #include <string>
 
+#include "settings/book_rules.h"
 #include "settings/ini_file.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 
 namespace pagewick {
 
-// The rules of a serial, as setup.ini holds them (GBK).
+// The rules of a serial, as setup.ini holds them (GBK unless said).
 struct SerialRules {
   SiteRules site;
   PagingRules paging;
+  BookRules book;  // [净化], [分卷], [书籍]: lossless GBK
 };
 
 // Every section of `file` that describes a serial. Never fails: what is
-// missing takes its default (ReadSiteRules, ReadPagingRules).
+// missing takes its default (ReadSiteRules, ReadPagingRules,
+// ReadBookRules).
 SerialRules ReadSerialRules(const IniFile& file);
 
 // The setup.ini that the window reads: its own, or on an installed system

@@ -37,7 +37,8 @@ constexpr char kSchema[] =
     " chapter INTEGER NOT NULL,"
     " number INTEGER NOT NULL,"
     " content BLOB NOT NULL,"
-    " PRIMARY KEY(chapter, number)) WITHOUT ROWID;";
+    " PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
+    "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;";
 
 // A corrupt or foreign file shows itself to SQLite as one of these; a
 // missing table or column as the generic error while preparing.
@@ -185,7 +186,8 @@ void ChapterStore::BringOverFormat1() {
   const size_t formEnd = rules.rfind("form=", 0) == 0 ? rules.find('\n') : std::string::npos;
   if (formEnd != std::string::npos) rules.erase(0, formEnd + 1);
   db_->Execute("ALTER TABLE chapter ADD COLUMN placeholder INTEGER NOT NULL DEFAULT 0;"
-               "ALTER TABLE chapter ADD COLUMN lossy INTEGER NOT NULL DEFAULT 0");
+               "ALTER TABLE chapter ADD COLUMN lossy INTEGER NOT NULL DEFAULT 0;"
+               "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID");
   if (gb18030) {
     auto lossless = [](std::string_view text) {
       return Utf8ToLosslessGbk(Gb18030ToUtf8(text));
@@ -231,6 +233,7 @@ void ChapterStore::Check(std::string_view listAddress) {
     // a column now rather than half-way through a run.
     db_->Prepare("SELECT chapter, number, content FROM page");
     db_->Prepare("SELECT id, refetch, placeholder, lossy FROM chapter");
+    db_->Prepare("SELECT key, value FROM setting");
     SqliteStatement novel = db_->Prepare("SELECT list_address, rules FROM novel");
     if (novel.Step()) {
       found = true;
@@ -526,6 +529,29 @@ size_t ChapterStore::LossyCount(const std::vector<std::string>& addresses) {
     size_t count = 0;
     for (const std::string& address : addresses) count += lossy.count(address);
     return count;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::string ChapterStore::Setting(std::string_view key) {
+  try {
+    SqliteStatement select = db_->Prepare("SELECT value FROM setting WHERE key = ?1");
+    select.BindBlob(1, key);
+    return select.Step() ? std::string(select.ColumnBlob(0)) : std::string();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::SetSetting(std::string_view key, std::string_view value) {
+  try {
+    SqliteStatement upsert = db_->Prepare(
+        "INSERT INTO setting(key, value) VALUES(?1, ?2)"
+        " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    upsert.BindBlob(1, key);
+    upsert.BindBlob(2, value);
+    upsert.Step();
   } catch (const SqliteError& error) {
     Raise(error);
   }

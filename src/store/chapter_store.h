@@ -161,6 +161,12 @@ class ChapterStore {
   // Sets the placeholder mark of the chapter of `address`, when there is
   // one (rules that tell placeholders changed).
   void SetPlaceholder(std::string_view address, bool placeholder);
+  // A value kept with the novel under `key` ("" until set), and setting it
+  // in one transaction: what the novel's runs need to remember besides its
+  // chapters (the rules that tell placeholders, for one).
+  std::string Setting(std::string_view key);
+  void SetSetting(std::string_view key, std::string_view value);
+
   // The addresses of `list` that have a stored chapter (marked for
   // refetching or not).
   std::unordered_set<std::string> HeldAmong(const std::vector<std::string>& list);

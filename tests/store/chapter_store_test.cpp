@@ -329,6 +329,10 @@ TEST_F(ChapterStoreTest, PlaceholdersAreMarkedUntilTheirTextIsReplaced) {
   store.Put(MakeChapter(2, "/2", "t", "the real text"));
   EXPECT_EQ(store.PlaceholdersOf({"/1", "/2", "/3"}), std::vector<std::string>{"/3"});
   EXPECT_EQ(store.HeldAmong({"/1", "/4"}), std::unordered_set<std::string>{"/1"});
+  EXPECT_EQ(store.Setting("cleanup"), "");
+  store.SetSetting("cleanup", "a=1\n");
+  store.SetSetting("cleanup", "a=2\n");
+  EXPECT_EQ(store.Setting("cleanup"), "a=2\n");
 }
 
 TEST_F(ChapterStoreTest, AFullDiskFailsThePutAndKeepsTheChaptersBefore) {

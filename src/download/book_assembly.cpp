@@ -1,0 +1,178 @@
+#include "download/book_assembly.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/lossless_gbk.h"
+#include "book/book_layout.h"
+#include "book/book_text.h"
+#include "book/epub_writer.h"
+#include "book/image_type.h"
+#include "book/output_file.h"
+#include "rules/chapter_cleanup.h"
+#include "rules/chapter.h"
+#include "wrap/opencc.h"
+
+namespace pagewick {
+
+namespace {
+
+// The texts of a chapter as the book has them.
+class ChapterShaper {
+ public:
+  ChapterShaper(const CleanupRules& cleanup, const std::string& convert) : cleanup_(cleanup) {
+    if (!convert.empty()) converter_.emplace(convert);
+  }
+
+  // Cleans `chapter` in place; true when it is a placeholder.
+  bool Clean(StoredChapter* chapter) const {
+    if (cleanup_.empty()) return chapter->placeholder;
+    CleanedChapter cleaned =
+        CleanUpChapter(std::move(chapter->title), std::move(chapter->body), cleanup_);
+    chapter->title = std::move(cleaned.title);
+    chapter->body = std::move(cleaned.body);
+    return chapter->placeholder;
+  }
+
+  // UTF-8 of lossless GBK, converted when a conversion is asked for.
+  std::string Utf8(std::string_view text) const {
+    std::string utf8 = LosslessGbkToUtf8(text);
+    return converter_ ? converter_->Convert(utf8) : utf8;
+  }
+  // Lossless GBK, converted when a conversion is asked for.
+  std::string Lossless(std::string text) const {
+    if (!converter_) return text;
+    return Utf8ToLosslessGbk(converter_->Convert(LosslessGbkToUtf8(text)));
+  }
+
+ private:
+  const CleanupRules& cleanup_;
+  std::optional<ScriptConverter> converter_;
+};
+
+void WriteText(ChapterStore& store, const BookContents& contents, const CleanupRules& cleanup,
+               const ChapterShaper& shaper, const BookRequest& book,
+               std::vector<PlaceholderChapter>* placeholders) {
+  std::string text;
+  if (book.layout == TextLayout::kWindow && cleanup.empty() && book.convert.empty()) {
+    // The window's text as the store keeps it: read at its exact size, so
+    // memory peaks at the text itself.
+    store.AppendNovelText(contents.addresses, &text);
+    const std::vector<std::string> marked = store.PlaceholdersOf(contents.addresses);
+    if (!marked.empty()) {
+      StoredChapter chapter;
+      for (size_t i = 0; i < contents.addresses.size(); ++i) {
+        if (std::find(marked.begin(), marked.end(), contents.addresses[i]) == marked.end()) continue;
+        if (!store.Get(contents.addresses[i], false, &chapter)) continue;
+        placeholders->push_back({contents.places[i], LosslessGbkToUtf8(chapter.address),
+                                 LosslessGbkToUtf8(chapter.title)});
+      }
+    }
+    WriteFileAtomically(book.path, TextFileBytes(std::move(text), book.format));
+    return;
+  }
+  const bool bookLayout = book.layout == TextLayout::kBook;
+  BookLayout layout(book.format == BookFormat::kTxt ? BookLayout::LineEnd::kCrLf
+                                                    : BookLayout::LineEnd::kLf);
+  int volume = -1;
+  size_t index = 0;
+  store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
+    StoredChapter chapter = stored;
+    const size_t at = index++;
+    if (shaper.Clean(&chapter)) {
+      placeholders->push_back({contents.places[at], LosslessGbkToUtf8(chapter.address),
+                               LosslessGbkToUtf8(chapter.title)});
+    }
+    chapter.title = shaper.Lossless(std::move(chapter.title));
+    chapter.body = shaper.Lossless(std::move(chapter.body));
+    if (!bookLayout) {
+      AppendChapter(&text, chapter.title, chapter.body);
+      return;
+    }
+    const int now = contents.volumeOf[at];
+    if (now != volume && now >= 0) {
+      layout.AppendVolume(&text, shaper.Lossless(contents.volumes[static_cast<size_t>(now)]));
+    }
+    volume = now;
+    layout.AppendChapter(&text, chapter.title, chapter.body);
+  });
+  std::string bytes;
+  if (bookLayout && book.format == BookFormat::kTxtUtf8) {
+    bytes = LosslessGbkToUtf8(text);
+  } else {
+    bytes = TextFileBytes(std::move(text), book.format);
+  }
+  WriteFileAtomically(book.path, bytes);
+}
+
+void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterShaper& shaper,
+               const BookRequest& book, std::vector<PlaceholderChapter>* placeholders,
+               std::vector<std::string>* notes) {
+  EpubMetadata metadata;
+  metadata.title = shaper.Utf8(contents.title);
+  metadata.identifier = EpubIdentifierFor(contents.listAddress);
+  metadata.modified = std::time(nullptr);
+  metadata.author = shaper.Utf8(contents.author);
+  metadata.description = shaper.Utf8(contents.description);
+  if (!contents.cover.empty()) {
+    if (ImageTypeOf(contents.cover) == ImageType::kUnknown) {
+      notes->push_back("the cover is no JPEG, PNG or GIF image; the book has none");
+    } else {
+      metadata.cover = contents.cover;
+    }
+  }
+  EpubWriter writer(book.path, std::move(metadata));
+  int volume = -1;
+  size_t index = 0;
+  store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
+    StoredChapter chapter = stored;
+    const size_t at = index++;
+    if (shaper.Clean(&chapter)) {
+      placeholders->push_back({contents.places[at], LosslessGbkToUtf8(chapter.address),
+                               LosslessGbkToUtf8(chapter.title)});
+    }
+    const int now = contents.volumeOf[at];
+    if (now != volume && now >= 0) {
+      writer.AddVolume(shaper.Utf8(contents.volumes[static_cast<size_t>(now)]));
+    }
+    volume = now;
+    // One conversion per chapter: its paragraphs joined by LF, which no
+    // conversion touches, and split again.
+    std::string joined;
+    for (const std::string& paragraph : BookParagraphs(chapter.body)) {
+      if (!joined.empty()) joined += '\n';
+      joined += paragraph;
+    }
+    const std::string utf8 = shaper.Utf8(joined);
+    std::vector<std::string> paragraphs;
+    for (size_t start = 0; start <= utf8.size();) {
+      size_t end = utf8.find('\n', start);
+      if (end == std::string::npos) end = utf8.size();
+      if (end > start) paragraphs.push_back(utf8.substr(start, end - start));
+      start = end + 1;
+    }
+    writer.AddChapter(shaper.Utf8(chapter.title), paragraphs);
+  });
+  writer.Finish();
+}
+
+}  // namespace
+
+const std::vector<std::string>& ScriptConversions() { return ScriptConverter::Configurations(); }
+
+void AssembleBook(ChapterStore& store, const BookContents& contents,
+                  const CleanupRules& cleanup, const BookRequest& book,
+                  std::vector<PlaceholderChapter>* placeholders,
+                  std::vector<std::string>* notes) {
+  const ChapterShaper shaper(cleanup, book.convert);
+  if (book.format == BookFormat::kEpub) {
+    WriteEpub(store, contents, shaper, book, placeholders, notes);
+  } else {
+    WriteText(store, contents, cleanup, shaper, book, placeholders);
+  }
+}
+
+}  // namespace pagewick
