@@ -32,7 +32,10 @@ HttpReply Fetch(CurlClient& client, const std::string& url) {
 }
 
 std::string Redirect(const std::string& location, size_t padding = 0) {
-  std::string head = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n";
+  // The server closes after each answer; saying so keeps libcurl from
+  // reusing a connection that may be closing as it asks.
+  std::string head = "HTTP/1.1 302 Found\r\nLocation: " + location +
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n";
   for (size_t done = 0; done < padding; done += 1024) {
     head += "X-Padding: " + std::string(1010, 'p') + "\r\n";
   }
