@@ -8,6 +8,7 @@ SerialRules ReadSerialRules(const IniFile& file) {
   SerialRules rules;
   rules.site = ReadSiteRules(file);
   rules.paging = ReadPagingRules(file);
+  rules.pacing = ReadPacingRules(file);
   return rules;
 }
 

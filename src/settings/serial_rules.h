@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/ini_file.h"
+#include "settings/pacing_rules.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 
@@ -15,10 +16,12 @@ namespace pagewick {
 struct SerialRules {
   SiteRules site;
   PagingRules paging;
+  PacingRules pacing;  // how the site wants to be fetched, as the file says
 };
 
 // Every section of `file` that describes a serial. Never fails: what is
-// missing takes its default (ReadSiteRules, ReadPagingRules).
+// missing takes its default (ReadSiteRules, ReadPagingRules) or stays
+// absent (ReadPacingRules).
 SerialRules ReadSerialRules(const IniFile& file);
 
 // The setup.ini that the window reads: its own, or on an installed system
