@@ -103,6 +103,7 @@ struct CurlClient::Impl {
     EasyHandle easy;
     HttpReply reply;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    Clock::time_point started;
     Clock::time_point lastActivity;
   };
 
@@ -132,6 +133,10 @@ struct CurlClient::Impl {
       reply.errorText = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &micros) == CURLE_OK && micros > 0) {
+      reply.sentAt = transfer->started + std::chrono::microseconds(micros);
+    }
     char* text = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text) {
       reply.contentType = text;
@@ -177,7 +182,7 @@ uint64_t CurlClient::Start(const std::string& url) {
   if (!easy) throw Failure("libcurl could not start a transfer");
   const HttpOptions& o = impl_->options;
   transfer->reply.id = impl_->nextId++;
-  transfer->lastActivity = Clock::now();
+  transfer->started = transfer->lastActivity = Clock::now();
   const std::string escaped = EscapedUrl(url);
   curl_easy_setopt(easy, CURLOPT_URL, escaped.c_str());  // libcurl copies it
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -253,6 +258,22 @@ std::vector<HttpReply> CurlClient::Run(std::chrono::milliseconds wait) {
     it = impl_->transfers.erase(it);
   }
   return done;
+}
+
+bool CurlClient::Sent(uint64_t id, Clock::time_point* at) const {
+  for (const auto& [easy, transfer] : impl_->transfers) {
+    if (transfer->reply.id != id) continue;
+    // The time to the start of the transfer proper, set once the
+    // connection is ready; 0 until then.
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &micros) != CURLE_OK ||
+        micros <= 0) {
+      return false;
+    }
+    *at = transfer->started + std::chrono::microseconds(micros);
+    return true;
+  }
+  return false;
 }
 
 void CurlClient::AbortAll() {

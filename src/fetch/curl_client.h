@@ -39,6 +39,9 @@ struct HttpReply {
   // -1 when absent or unreadable.
   long long retryAfterSeconds = -1;
   std::string effectiveUrl;  // where the last redirect led
+  // When the request was sent (see CurlClient::Sent); the clock's epoch
+  // when it never was.
+  std::chrono::steady_clock::time_point sentAt;
 };
 
 class CurlClient {
@@ -59,6 +62,12 @@ class CurlClient {
   // Drives the transfers for at most `wait` (returning early when one ends
   // or Wakeup() is called) and returns those that ended, in no set order.
   std::vector<HttpReply> Run(std::chrono::milliseconds wait);
+
+  // Whether the transfer `id`, still running, has sent its request: its
+  // connection is set up (DNS, TCP, TLS) and the request is about to go
+  // out. Sets *at to when that was. False for a transfer still connecting
+  // and for one that is not running.
+  bool Sent(uint64_t id, std::chrono::steady_clock::time_point* at) const;
 
   // Drops every transfer still running; their replies never come.
   void AbortAll();

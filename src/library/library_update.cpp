@@ -265,6 +265,14 @@ class LibraryUpdate {
     update.result = UpdateSerial(rules, request, book, session, events, cancel_);
     update.outcome = OutcomeOf(update.result.outcome);
     if (update.outcome != NovelOutcome::kUpdated) update.error = ShortfallOf(update.result);
+    // A list page that names no chapter is a site that changed its pages
+    // under its rules far more often than a novel without chapters.
+    if (update.outcome == NovelOutcome::kUpdated && update.result.listed == 0) {
+      update.outcome = NovelOutcome::kFailed;
+      update.error = "the list page " + update.result.listAddress +
+                     " names no chapter: the rules of site " + novel.site +
+                     " may no longer fit its pages";
+    }
     if (update.outcome == NovelOutcome::kInterrupted) update.error = "interrupted";
     Record(update, true, events.listRead());
   }

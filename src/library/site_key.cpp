@@ -96,6 +96,8 @@ std::string SiteNamed(std::string_view text) {
 }
 
 std::string SiteFileName(std::string_view site) {
+  // No site is empty; should one be asked for, it gets a name no site has.
+  if (site.empty()) return std::string("%") + kEnding;
   std::string name;
   for (size_t i = 0; i < site.size(); ++i) {
     const char c = site[i];

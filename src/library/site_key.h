@@ -25,8 +25,9 @@ std::string SiteNamed(std::string_view text);
 
 // The file name of a site's rules: the site with every byte but a-z, 0-9,
 // "-", "_", ":", "[", "]" and a "." that does not begin the name written as
-// "%" and two upper-case hex digits, then ".ini". Never holds "/", never
-// begins with ".", so it names a file inside its folder whatever the site.
+// "%" and two upper-case hex digits, then ".ini" ("%.ini" for an empty
+// site, which no site is). Never holds "/", never begins with ".", so it
+// names a file inside its folder whatever the site.
 std::string SiteFileName(std::string_view site);
 
 // The site a file name of SiteFileName stands for; "" when `fileName` is no
