@@ -145,6 +145,12 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);
+  for (const Novel& novel : novels) {
+    if (!novel.error.empty()) {
+      std::fprintf(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
+                   novel.error.c_str());
+    }
+  }
   return kExitOk;
 }
 
