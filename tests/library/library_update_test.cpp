@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/text_codec.h"
+#include "download/serial_update.h"
 #include "library/add_novel.h"
 #include "library/remove_novel.h"
 #include "library/update_lock.h"
@@ -342,6 +343,28 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
   EXPECT_EQ(unknown.outcome, LibraryOutcome::kRefused);
   EXPECT_EQ(unknown.error, "the library holds no novel named 丁");
   EXPECT_TRUE(Requests(1).empty());
+}
+
+TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
+  const Followed& bing = novels_[2];
+  SerialRules rules;
+  rules.site = SiteNovelRules(bases_[1], bing.dir, Utf8ToGbk(bing.name));
+  BookRequest book;
+  book.path = work_ + "/downloaded.txt";
+  UpdateListener quiet;
+  const std::atomic<bool> cancel{false};
+  ASSERT_EQ(UpdateSerial(rules, UpdateRequest(), book, fetch_, quiet, cancel).outcome,
+            UpdateOutcome::kComplete);
+  ASSERT_EQ(Add(bing).outcome, AddOutcome::kAdded);
+  Requests(1);
+  Recorder recorder;
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  const std::vector<TlsNginx::Request> log = Requests(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].uri, "/b1/index.html");
+  EXPECT_EQ(Book(bing.name), NovelBeginning(bing.novel, bing.listed));
+  EXPECT_EQ(library_->Find(bing.name)->fresh, 0u);
+  EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
 }
 
 TEST_F(LibraryUpdateTest, EachSiteKeepsItsPaceOverItsNovelsWhileTheSitesRunSideBySide) {
