@@ -14,6 +14,7 @@ packages=(
   nginx-light curl
   clang libclang-rt-14-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev openssl
+  zlib1g-dev
 )
 
 missing=()

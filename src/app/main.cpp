@@ -77,6 +77,8 @@ void TForm1::SetFailureSink(std::function<void(const std::string&)> sink) {
   failure_sink_ = std::move(sink);
 }
 
+void TForm1::SetStopGrace(std::chrono::milliseconds grace) { stop_grace_ = grace; }
+
 void TForm1::ConnectHandlers() {
   connect(listViews, &QPushButton::clicked, this,
           [this] { RunHandler([this] { listViewsClick(listViews); }); });
@@ -101,7 +103,7 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const FetchInterrupted&) {
-    // Broken off on the user's behalf (stop or close): nothing to report.
+    // Broken off because the window closes: nothing to report.
   } catch (const Failure& failure) {
     ReportFailure(LosslessGbkToGbk(failure.message()));
   } catch (const std::exception& error) {
@@ -265,21 +267,27 @@ void TForm1::startBtnClick(QObject*) {
   startBtn->setEnabled(false);
   stopFlag = 0;
   stopBtn->setEnabled(true);
+  // With stopFlag back at 0 the runs around this one go on to their end, so
+  // a stop given to them no longer ends their fetches either.
+  for (FetchDeadline* outer : run_deadlines_) outer->Clear();
+  FetchDeadline deadline;
   RunLog events(*log_);
   DownloadCallbacks callbacks;
   // Every box is read afresh for each chapter: a rule fixed during a run
   // applies from the next chapter on.
   callbacks.rules = [this] { return RulesInBoxes(); };
-  callbacks.fetch = [this](const std::string& address) {
-    return fetcher_.FetchSiteText(address, utf8Mode);
+  callbacks.fetch = [this, &deadline](const std::string& address) {
+    return fetcher_.FetchSiteText(address, utf8Mode, &deadline);
   };
   callbacks.stopRequested = [this] { return stopFlag == 1; };
   callbacks.pump = &TForm1::PumpEvents;
-  ++runs_active_;
-  struct RunCount {
-    int& runs;
-    ~RunCount() { --runs; }
-  } count{runs_active_};
+  // Runs nest strictly: one started inside this one has left the stack
+  // before this one goes on, on every path.
+  run_deadlines_.push_back(&deadline);
+  struct OnStack {
+    std::vector<FetchDeadline*>& runs;
+    ~OnStack() { runs.pop_back(); }
+  } on_stack{run_deadlines_};
   RunDownload(listBlock, callbacks, events, &novelContent);
   novel->Clear();
   novel->SetText(novelContent);
@@ -292,9 +300,13 @@ void TForm1::startBtnClick(QObject*) {
 void TForm1::stopBtnClick(QObject*) {
   stopFlag = 1;
   startBtn->setEnabled(true);
-  // A run waiting for a page stops now, before that chapter, rather than
-  // after a server that may never answer.
-  if (runs_active_ > 0) fetcher_.Interrupt();
+  // The stop is the innermost run's. The chapter its fetch waits for still
+  // comes in if the server answers within the grace; a fetch still waiting
+  // then is ended and the run saves what it has. A test step waiting inside
+  // the run, and the runs around it, keep their fetches.
+  if (!run_deadlines_.empty()) {
+    run_deadlines_.back()->EndBy(FetchDeadline::Clock::now() + stop_grace_);
+  }
 }
 
 void TForm1::savebtnClick(QObject*) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,12 @@ class HiddenTextView : public QWidget {
   std::string text_;
 };
 
+// How long 停止采集 lets the fetch of the run it stops go on, counted from
+// the click: a chapter whose server answers within it is still collected; a
+// fetch still waiting then is ended, so a server that never answers cannot
+// hold the stop.
+inline constexpr std::chrono::seconds kStopGrace{10};
+
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -59,6 +66,8 @@ class TForm1 : public QWidget {
   // Where failure reports go; the default shows the modal message box.
   // Tests install their own to capture the texts.
   void SetFailureSink(std::function<void(const std::string&)> sink);
+  // Replaces kStopGrace for the stops that follow; tests shorten it.
+  void SetStopGrace(std::chrono::milliseconds grace);
 
   // Controls, named as in the window definition.
   QGroupBox* Box1;
@@ -131,10 +140,9 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ConnectHandlers();
   // Runs one handler; a failure that leaves it goes to the failure report,
-  // except a fetch that the window itself broke off (stop or close), which
-  // ends the handler silently. A close asked for while handlers run breaks
-  // off their waiting fetches and takes effect when the outermost one has
-  // finished.
+  // except a fetch that a close broke off, which ends the handler silently.
+  // A close asked for while handlers run breaks off their waiting fetches
+  // and takes effect when the outermost one has finished.
   void RunHandler(const std::function<void()>& handler);
   void ReportFailure(std::string_view message);
   // Processes every pending window event; installed into the fetcher.
@@ -153,8 +161,10 @@ class TForm1 : public QWidget {
   std::function<void(const std::string&)> failure_sink_;
   int handler_depth_ = 0;
   bool close_requested_ = false;
-  // Download runs now on the stack (nested ones count too).
-  int runs_active_ = 0;
+  // The fetch deadline of every download run now on the stack, the
+  // innermost last: 停止采集 sets the innermost one's.
+  std::vector<FetchDeadline*> run_deadlines_;
+  std::chrono::milliseconds stop_grace_ = kStopGrace;
   // How much of novelContent the last successful save wrote. The text only
   // grows, so anything beyond this is not in a file yet.
   std::size_t saved_length_ = 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -74,6 +75,16 @@ std::string HomeWithoutSlash(const HomeEnvironment& environment) {
   return home;
 }
 
+// Folders of installed programs. Whoever may write there (root may write in
+// /usr/bin) runs an installed program, not a portable copy, and its files
+// do not belong beside the system's.
+bool InSystemFolder(const std::string& folder) {
+  for (const char* system : {"/usr/", "/opt/", "/bin/", "/sbin/"}) {
+    if (folder.compare(0, std::strlen(system), system) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -124,7 +135,8 @@ std::string UserDownloadFolder(const HomeEnvironment& environment) {
 }
 
 ProgramHome FindProgramHome(const HomeEnvironment& environment) {
-  if (environment.mayWrite(environment.programFolder)) return HomeIn(environment.programFolder);
+  const std::string& program = environment.programFolder;
+  if (!InSystemFolder(program) && environment.mayWrite(program)) return HomeIn(program);
   ProgramHome result;
   const std::string settingsFolder = UserConfigFolder(environment) + "pagewick/";
   // Settings are the user's own, as the base directory rules ask.
@@ -132,7 +144,7 @@ ProgramHome FindProgramHome(const HomeEnvironment& environment) {
   result.settingsFile = settingsFolder + "setup.ini";
   result.novelFolder = UserDownloadFolder(environment);
   MakeFolders(result.novelFolder, 0777);
-  const std::string shipped = environment.programFolder + "setup.ini";
+  const std::string shipped = program + "setup.ini";
   if (!Exists(result.settingsFile) && Exists(shipped)) result.shippedSettings = shipped;
   return result;
 }

@@ -49,7 +49,8 @@ std::string UserConfigFolder(const HomeEnvironment& environment);
 std::string UserDownloadFolder(const HomeEnvironment& environment);
 
 // The program folder when the program may write there, as a portable copy
-// keeps everything beside itself. Otherwise (an installed program):
+// keeps everything beside itself, unless that folder lies in /usr, /opt,
+// /bin or /sbin. Otherwise (an installed program, whoever runs it):
 // <config>/pagewick/setup.ini, where <config> is UserConfigFolder, and
 // UserDownloadFolder for the novel files. Creates both folders when
 // they are missing (failures are left to the writes that follow). When that

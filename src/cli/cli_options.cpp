@@ -43,6 +43,18 @@ void AddTransportOptions(CLI::App* command, CliOptions* options, RawOptions* raw
   command->add_option("--idle-timeout", raw->idleTimeout,
                       "seconds a page may send nothing before it fails")
       ->check(CLI::Range(0.001, 3600.0));
+  // What one page may take, whatever the site sends: only lower than the
+  // defaults of HttpOptions.
+  command
+      ->add_option_function<int>(
+          "--max-page-size", [options](int mb) { options->fetch.http.maxBodyBytes = size_t(mb) << 20; },
+          "largest page in MB, counted decoded (default: 64)")
+      ->check(CLI::Range(1, 64));
+  command
+      ->add_option_function<double>(
+          "--page-timeout", [options](double s) { options->fetch.http.pageTimeout = Seconds(s); },
+          "seconds one page may take in all, redirects included (default: 600)")
+      ->check(CLI::Range(0.001, 600.0));
   command->add_option("--user-agent", options->fetch.http.userAgent, "User-Agent header to send");
   // Shortened waits for tests; not shown in the help.
   command->add_option("--backoff", raw->backoffMs)->group("")->check(CLI::Range(0LL, 3600000LL));

@@ -63,6 +63,15 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
                                             result.contentType, result.body);
   chapter.pages.push_back(PageToLosslessGbk(result.body, encoding));
   result = PageResult();
+  chapter.bytes += chapter.pages.back().size();
+  if (chapter.bytes > shaping_.maxChapterBytes) {
+    outcomes_[index] = Outcome{false, {}, "chapter larger than " +
+                                              std::to_string(shaping_.maxChapterBytes >> 20) +
+                                              " MB over its pages"};
+    open_.erase(open);
+    Tell();
+    return;
+  }
   const std::string next =
       shaping_.paging.chapter.enabled()
           ? chapter.chain.Follow(chapter.pages.back(), shaping_.site.chapterPrefix,

@@ -36,6 +36,9 @@ struct ChapterShaping {
   PagingRules paging;
   EncodingChoice encoding = EncodingChoice::kRules;
   bool keepPages = false;  // store the pages too, so other rules can cut them again
+  // The most a chapter's pages may hold together: a chapter past it fails,
+  // so a site cannot make a chain of pages grow without end.
+  size_t maxChapterBytes = size_t{64} << 20;
   // Whether a chapter's text is a site's placeholder; may be empty (none is).
   std::function<bool(const ChapterText&)> isPlaceholder;
 };
@@ -90,6 +93,7 @@ class ChapterCollector : private PageListener {
   struct Chapter {
     PageChain chain;
     std::vector<std::string> pages;
+    size_t bytes = 0;
   };
   // What became of a chapter, held until every chapter before it is told.
   struct Outcome {

@@ -41,7 +41,8 @@ struct DownloadCallbacks {
   std::function<SiteRules()> rules;
   // The page text (GBK) at `address`; raises Failure when it cannot be had,
   // and FetchInterrupted (fetch/fetch_interrupted.h) when the front end
-  // broke the wait off on purpose (a stop or a close).
+  // broke the wait off on purpose (a close, or a stop that the server did
+  // not answer in time).
   std::function<std::string(const std::string& address)> fetch;
   // True when the user asked the run to stop. May be empty (never stops).
   std::function<bool()> stopRequested;

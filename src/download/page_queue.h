@@ -65,7 +65,9 @@ enum class TryVerdict { kDone, kRetry, kFail };
 
 // A 2xx response is done; connection failures, time-outs, 5xx and 429 are
 // worth another try; everything else (404, other 4xx, a refused redirect, a
-// certificate refused) fails at once. Sets *reason for the last two.
+// certificate refused, a page past a limit of HttpOptions) fails at once.
+// Sets *reason for the last two; a page past a limit gets the limit's text
+// ("page larger than 64 MB").
 TryVerdict JudgeTry(const HttpReply& reply, std::string* reason);
 
 // The wait before try `attempt` + 1: Retry-After when the reply gave one

@@ -8,11 +8,10 @@ namespace pagewick {
 
 namespace {
 
-// Pages wait in memory until every page before them is reported; this bounds
-// how far fetching may run ahead of a page that keeps failing.
-size_t LookAhead(const DownloadPolicy& policy) {
-  return std::max<size_t>(256, policy.parallel * 32);
-}
+// Pages wait in memory until every page before them is reported: counting
+// them against the pages in flight keeps the bodies held to `parallel`,
+// whatever a site sends.
+size_t LookAhead(const DownloadPolicy& policy) { return std::max<size_t>(1, policy.parallel); }
 
 // Holds pages back until those before them are reported, and feeds the
 // queue one page further for each page reported.

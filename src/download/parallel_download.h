@@ -14,8 +14,10 @@ namespace pagewick {
 
 // Fetches `urls` through `client`, policy.parallel at once, and reports
 // each page to `listener` with its index as the tag, in list order
-// (0, 1, 2, ...), whatever order they arrive in; fetching runs ahead of the
-// first unreported page by a bounded number of pages. Requests to a host
+// (0, 1, 2, ...), whatever order they arrive in. Holds at most
+// policy.parallel bodies at once: those in flight and those waiting for an
+// earlier page, so a page waiting for its retry holds back new starts.
+// Requests to a host
 // start at least policy.delay apart, counted by `pacer` when one is given
 // (so that other fetches to the site keep the same pace). Returns true when
 // every page was reported, false when `cancel` became true first: pages in

@@ -209,6 +209,7 @@ class Update {
     shaping.paging = rules_.paging;
     shaping.encoding = request_.encoding;
     shaping.keepPages = request_.keepPages;
+    shaping.maxChapterBytes = session_.settings().http.maxBodyBytes;
     CollectorEvents events(listener_, result_, progress_);
     ChapterCollector collector(shaping, rules_.site.listAddress, *store_, events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());

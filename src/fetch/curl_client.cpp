@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
@@ -96,15 +99,112 @@ std::string EscapedUrl(const std::string& url) {
   return out;
 }
 
+// 64 MB, 512 KB or 1000 bytes: the largest unit that gives a whole number.
+std::string SizeText(size_t bytes) {
+  if (bytes > 0 && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  if (bytes > 0 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// A body as it arrives, in blocks of 1 MB. A string grown by doubling holds
+// its old and its new buffer while it copies, may end at twice the size it
+// needs, and leaves freed buffers of every size with the allocator from one
+// page to the next; blocks of one size are reused, and a page past the limit
+// is never joined.
+class BodyBlocks {
+ public:
+  static constexpr size_t kBlock = size_t{1} << 20;
+
+  size_t size() const { return size_; }
+
+  void Append(const char* data, size_t bytes) {
+    size_ += bytes;
+    while (bytes > 0) {
+      // The first block grows as a string does, so a small page takes little.
+      if (blocks_.empty() || blocks_.back().size() == kBlock) {
+        blocks_.emplace_back();
+        if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
+      }
+      std::string& block = blocks_.back();
+      const size_t piece = std::min(bytes, kBlock - block.size());
+      block.append(data, piece);
+      data += piece;
+      bytes -= piece;
+    }
+  }
+
+  // The whole body; leaves this empty. Each block is freed once copied, so
+  // the body is held about once.
+  std::string Take() {
+    std::string whole;
+    if (blocks_.size() == 1) {
+      whole = std::move(blocks_.front());
+    } else if (!blocks_.empty()) {
+      whole.reserve(size_);
+      for (std::string& block : blocks_) {
+        whole += block;
+        std::string().swap(block);
+      }
+    }
+    blocks_.clear();
+    size_ = 0;
+    return whole;
+  }
+
+ private:
+  std::vector<std::string> blocks_;
+  size_t size_ = 0;
+};
+
+// libcurl refuses a response whose header block passes a limit of its own
+// (300 KB per response since 8.3, and in Debian's 7.88 by a security fix),
+// with CURLE_RECV_ERROR and "Too large response headers: <got> > <limit>".
+// That is a limit as ours are, which another try would meet again. Gives
+// the limit in bytes, 0 for any other text.
+size_t LibcurlHeaderLimit(const char* text) {
+  constexpr char kPrefix[] = "Too large response headers: ";
+  if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+  const char* limit = std::strstr(text, "> ");
+  return limit ? std::strtoull(limit + 2, nullptr, 10) : 0;
+}
+
 }  // namespace
+
+std::string BodyLimitText(size_t maxBodyBytes) {
+  return "page larger than " + SizeText(maxBodyBytes);
+}
+
+std::string HeaderLimitText(size_t maxHeaderBytes) {
+  return "header block larger than " + SizeText(maxHeaderBytes);
+}
+
+std::string PageTimeText(std::chrono::milliseconds pageTimeout) {
+  const long long ms = pageTimeout.count();
+  if (ms > 0 && ms % 60000 == 0) {
+    const long long minutes = ms / 60000;
+    return "page took longer than " + std::to_string(minutes) +
+           (minutes == 1 ? " minute" : " minutes");
+  }
+  std::string seconds = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    seconds += "." + fraction;
+  }
+  return "page took longer than " + seconds + " s";
+}
 
 struct CurlClient::Impl {
   struct Transfer {
     EasyHandle easy;
     HttpReply reply;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    BodyBlocks body;
+    const HttpOptions* options = nullptr;
     Clock::time_point started;
     Clock::time_point lastActivity;
+    size_t headerBytes = 0;  // of every response of the page so far
+    std::string limitText;   // the limit that stopped the transfer, "" for none
   };
 
   HttpOptions options;
@@ -114,15 +214,33 @@ struct CurlClient::Impl {
   std::map<CURL*, std::unique_ptr<Transfer>> transfers;
   uint64_t nextId = 1;
 
+  // libcurl hands over the body decoded, so a small compressed response may
+  // inflate without bound: the limit is checked before each byte is kept,
+  // and a short count stops the transfer (CURLE_WRITE_ERROR).
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->reply.body.append(data, size * count);
+    const size_t bytes = size * count;
+    const size_t limit = transfer->options->maxBodyBytes;
     transfer->lastActivity = Clock::now();
-    return size * count;
+    if (bytes > limit - transfer->body.size()) {
+      transfer->limitText = BodyLimitText(limit);
+      return 0;
+    }
+    transfer->body.Append(data, bytes);
+    return bytes;
   }
+  // Called once per header line of every response, redirects, interim
+  // responses and trailers included.
   static size_t OnHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    transfer->lastActivity = Clock::now();
+    transfer->headerBytes += bytes;
+    if (transfer->headerBytes > transfer->options->maxHeaderBytes) {
+      transfer->limitText = HeaderLimitText(transfer->options->maxHeaderBytes);
+      return 0;
+    }
+    return bytes;
   }
 
   void Finish(Transfer* transfer, CURLcode code) {
@@ -131,6 +249,18 @@ struct CurlClient::Impl {
     reply.error = Classify(code);
     if (code != CURLE_OK) {
       reply.errorText = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
+    }
+    if (code == CURLE_RECV_ERROR && transfer->limitText.empty()) {
+      if (const size_t limit = LibcurlHeaderLimit(transfer->errorBuffer)) {
+        transfer->limitText = HeaderLimitText(std::min(limit, options.maxHeaderBytes));
+      }
+    }
+    if (!transfer->limitText.empty()) {
+      reply.error = TransferError::kLimit;
+      reply.errorText = transfer->limitText;
+      transfer->body = BodyBlocks();
+    } else {
+      reply.body = transfer->body.Take();
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_off_t micros = 0;
@@ -155,6 +285,12 @@ struct CurlClient::Impl {
 
 CurlClient::CurlClient(HttpOptions options) : impl_(std::make_unique<Impl>()) {
   GlobalInit();
+  // The options that keep transfers and redirects to http and https came
+  // with 7.85; an older libcurl would ignore them and follow any scheme.
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  if (version->version_num < 0x075500) {
+    throw Failure(std::string("libcurl 7.85 or later is needed; this is ") + version->version);
+  }
   impl_->options = std::move(options);
   impl_->multi.reset(curl_multi_init());
   impl_->share.reset(curl_share_init());
@@ -182,7 +318,9 @@ uint64_t CurlClient::Start(const std::string& url) {
   if (!easy) throw Failure("libcurl could not start a transfer");
   const HttpOptions& o = impl_->options;
   transfer->reply.id = impl_->nextId++;
-  transfer->started = transfer->lastActivity = Clock::now();
+  transfer->options = &impl_->options;
+  transfer->started = Clock::now();
+  transfer->lastActivity = transfer->started;
   const std::string escaped = EscapedUrl(url);
   curl_easy_setopt(easy, CURLOPT_URL, escaped.c_str());  // libcurl copies it
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -234,25 +372,38 @@ std::vector<HttpReply> CurlClient::Run(std::chrono::milliseconds wait) {
     }
   };
   collect();
-  if (done.empty() && !impl_->transfers.empty()) {
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-    curl_multi_perform(multi, &still);
-    collect();
-  } else if (done.empty()) {
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  const HttpOptions& o = impl_->options;
+  if (done.empty()) {
+    // No later than the first time limit that a transfer may reach.
+    auto until = Clock::now() + wait;
+    for (const auto& [easy, transfer] : impl_->transfers) {
+      until = std::min({until, transfer->lastActivity + o.idleTimeout,
+                        transfer->started + o.pageTimeout});
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(0, left.count())),
+                    nullptr);
+    if (!impl_->transfers.empty()) {
+      curl_multi_perform(multi, &still);
+      collect();
+    }
   }
-  // The idle limit is ours rather than CURLOPT_LOW_SPEED_TIME, which counts
-  // whole seconds only.
+  // Both time limits are ours: CURLOPT_LOW_SPEED_TIME counts whole seconds
+  // only, and CURLOPT_TIMEOUT_MS ends as a connect time-out does, which is
+  // worth another try while a page that took too long is not.
   const auto now = Clock::now();
   for (auto it = impl_->transfers.begin(); it != impl_->transfers.end();) {
     Impl::Transfer* transfer = it->second.get();
-    if (now - transfer->lastActivity < impl_->options.idleTimeout) {
+    if (now - transfer->started >= o.pageTimeout) {
+      transfer->limitText = PageTimeText(o.pageTimeout);
+      impl_->Finish(transfer, CURLE_OPERATION_TIMEDOUT);
+    } else if (now - transfer->lastActivity >= o.idleTimeout) {
+      impl_->Finish(transfer, CURLE_OPERATION_TIMEDOUT);
+      transfer->reply.errorText = "no data for " + std::to_string(o.idleTimeout.count()) + " ms";
+    } else {
       ++it;
       continue;
     }
-    impl_->Finish(transfer, CURLE_OPERATION_TIMEDOUT);
-    transfer->reply.errorText = "no data for " +
-                                std::to_string(impl_->options.idleTimeout.count()) + " ms";
     curl_multi_remove_handle(multi, it->first);
     done.push_back(std::move(transfer->reply));
     it = impl_->transfers.erase(it);

@@ -18,6 +18,13 @@
 
 namespace pagewick {
 
+// The reasons of a page past a limit: "page larger than 64 MB", "header
+// block larger than 1 MB" (sizes in MB, KB or bytes, whichever is whole),
+// "page took longer than 10 minutes" (minutes, or seconds when not whole).
+std::string BodyLimitText(size_t maxBodyBytes);
+std::string HeaderLimitText(size_t maxHeaderBytes);
+std::string PageTimeText(std::chrono::milliseconds pageTimeout);
+
 // Why a transfer ended without a response.
 enum class TransferError {
   kNone,             // a response arrived (any status)
@@ -25,6 +32,7 @@ enum class TransferError {
   kTimeout,          // connect or idle limit passed
   kTls,              // certificate or handshake refused
   kRedirectRefused,  // too many redirects, or one to a scheme other than http(s)
+  kLimit,            // a limit of HttpOptions passed: body, header block or whole time
   kOther,
 };
 
@@ -33,7 +41,7 @@ struct HttpReply {
   TransferError error = TransferError::kNone;
   std::string errorText;     // libcurl's explanation when error != kNone
   long status = 0;           // of the last response, after redirects
-  std::string body;          // decoded (gzip, deflate, br)
+  std::string body;          // decoded (gzip, deflate, br); empty after kLimit
   std::string contentType;   // the Content-Type header, "" when absent
   // The Retry-After header (seconds or an HTTP date) as seconds from now;
   // -1 when absent or unreadable.
@@ -46,8 +54,8 @@ struct HttpReply {
 
 class CurlClient {
  public:
-  // Raises Failure when libcurl cannot be set up or `extraCaFile` cannot be
-  // read.
+  // Raises Failure when libcurl cannot be set up, is older than 7.85, or
+  // `extraCaFile` cannot be read.
   explicit CurlClient(HttpOptions options);
   ~CurlClient();
   CurlClient(const CurlClient&) = delete;
@@ -59,8 +67,10 @@ class CurlClient {
   // percent-encoded.
   uint64_t Start(const std::string& url);
 
-  // Drives the transfers for at most `wait` (returning early when one ends
-  // or Wakeup() is called) and returns those that ended, in no set order.
+  // Drives the transfers for at most `wait` (returning early when one ends,
+  // a transfer's time limit comes or Wakeup() is called) and returns those
+  // that ended, in no set order. A transfer holds at most maxBodyBytes of
+  // body: the moment its decoded body would pass that, it stops.
   std::vector<HttpReply> Run(std::chrono::milliseconds wait);
 
   // Whether the transfer `id`, still running, has sent its request: its

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,26 @@ struct FetchLimits {
   std::chrono::milliseconds response{600000};
   // Waits and sizes within the response.
   ResponseLimits reader;
+};
+
+// A moment after which the fetch that is given it ends with
+// FetchInterrupted. Holds none until EndBy() sets one. The owner keeps it
+// alive while a fetch uses it; it may be set or cleared while that fetch
+// waits, from inside the pump or from another thread.
+class FetchDeadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Sets the deadline to `when`, unless an earlier one is set already.
+  void EndBy(Clock::time_point when);
+  // Removes the deadline: the fetch may wait as long as it needs.
+  void Clear();
+  // True when a deadline is set and `now` has reached it.
+  bool Passed(Clock::time_point now = Clock::now()) const;
+
+ private:
+  static constexpr Clock::rep kNone = std::numeric_limits<Clock::rep>::max();
+  std::atomic<Clock::rep> end_{kNone};
 };
 
 class PageFetcher {
@@ -48,19 +69,25 @@ class PageFetcher {
   // and connecting, and after every wait for data (at most 250 ms); it may
   // fetch again through this same object. Keeps nothing between calls.
   // Raises FetchInterrupted when Interrupt() is called while this fetch
-  // waits; whatever the pump itself raises passes through.
-  std::string FetchPage(std::string_view address) const;
+  // waits, and when `deadline` (if given) passes while it waits. The
+  // deadline is looked at after every run of the pump, so the fetch ends at
+  // most one wait (250 ms) after it, or as soon as a longer run of the pump
+  // returns; fetches made inside the pump do not see it. Whatever the pump
+  // itself raises passes through.
+  std::string FetchPage(std::string_view address,
+                        const FetchDeadline* deadline = nullptr) const;
 
   // FetchPage, then Utf8ToSystemText when `utf8_mode` is 1. The caller reads
   // its encoding mode once, before the fetch, and passes it here.
-  std::string FetchSiteText(std::string_view address, uint8_t utf8_mode) const;
+  std::string FetchSiteText(std::string_view address, uint8_t utf8_mode,
+                            const FetchDeadline* deadline = nullptr) const;
 
   // Ends every fetch of this fetcher that is waiting at this moment (nested
-  // ones included) with FetchInterrupted as soon as control is back from the
-  // pump; fetches started later are not affected. Safe to call from inside a
-  // pumped handler, and from another thread (the fetch then ends after its
-  // current wait of at most 250 ms). A waiting name lookup is abandoned, not
-  // waited for.
+  // ones included, whatever their deadlines) with FetchInterrupted as soon
+  // as control is back from the pump; fetches started later are not
+  // affected. Safe to call from inside a pumped handler, and from another
+  // thread (the fetch then ends after its current wait of at most 250 ms).
+  // A waiting name lookup is abandoned, not waited for.
   void Interrupt() const;
 
  private:

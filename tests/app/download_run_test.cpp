@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "app/widget_text.h"
 #include "form_fixture.h"
@@ -88,7 +89,7 @@ TEST_F(DownloadRunTest, WholeNovelFromNginxInBothEncodings) {
   std::system(("rm -rf '" + root + "'").c_str());
 }
 
-TEST_F(DownloadRunTest, TwoRunsAppendAndStopEndsTheWaitingChapter) {
+TEST_F(DownloadRunTest, TwoRunsAppendAndStopKeepsTheWaitingChapter) {
   const NovelSite site = MakeNovelSite(6);
   auto routes = Routes(site);
   ScriptedServer server([&](const std::string& request) {
@@ -105,7 +106,8 @@ TEST_F(DownloadRunTest, TwoRunsAppendAndStopEndsTheWaitingChapter) {
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
   ASSERT_EQ(site.ExpectedNovel(), NovelFile());
 
-  // Second run: stop while chapter 4 is being fetched.
+  // Second run: stop while chapter 4 is being fetched; the server answers
+  // right after the click.
   ScriptedServer slow([&](const std::string& request) {
     const std::string target = ScriptedServer::RequestTarget(request);
     if (target == "/book/4.html") return Script().WaitForSignal().Send(routes[target].response);
@@ -126,47 +128,125 @@ TEST_F(DownloadRunTest, TwoRunsAppendAndStopEndsTheWaitingChapter) {
         slow.Signal();
       });
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
-  // The stop ends the waiting fetch of chapter 4 at once: the run ends as a
-  // stop before that chapter.
+  // Chapter 4 was on its way: it is still collected, then the run stops
+  // before chapter 5.
   QStringList expected{U("正在扫描章节目录...")};
-  expected << ChapterLines(site, 1, 3) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
+  expected << ChapterLines(site, 1, 4) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
            << SaveLine();
   EXPECT_EQ(expected, LogMessages(*form));
-  std::string first_three;
-  for (int n = 0; n < 3; ++n) first_three += site.chapters[n].expected;
-  EXPECT_EQ(site.ExpectedNovel() + first_three, NovelFile());
+  std::string first_four;
+  for (int n = 0; n < 4; ++n) first_four += site.chapters[n].expected;
+  EXPECT_EQ(site.ExpectedNovel() + first_four, NovelFile());
+  EXPECT_EQ(4u, slow.Requests().size());
   EXPECT_EQ(1, form->stopFlag);
   EXPECT_TRUE(reports_.empty());
 }
 
-// Even during the last chapter a stop ends the wait: that chapter is not
-// collected, and the run ends as a stop.
-TEST_F(DownloadRunTest, StopDuringTheLastChapterEndsTheRunBeforeIt) {
+// 停止采集 while a chapter is on its way, its server answering within the
+// grace: that chapter is still logged and appended; the run then ends before
+// the next link with the interruption line or, during the last chapter, like
+// a finished run.
+TEST_F(DownloadRunTest, StopKeepsTheChapterOnItsWay) {
   const NovelSite site = MakeNovelSite(3);
-  auto routes = Routes(site);
-  ScriptedServer server([&](const std::string& request) {
-    const std::string target = ScriptedServer::RequestTarget(request);
-    if (target == "/book/3.html") return Script().WaitForSignal().Send(routes[target].response);
-    return Script::Bytes(routes[target].response);
-  });
-  auto form = MakeForm();
-  PointAt(*form, server.Url(""), false);
-  form->listPageSource = site.list_page;
-  form->listBlock = "x";
-  form->chapterPageSource = "x";
-  QTest::mouseClick(form->ChapterViews, Qt::LeftButton);
-  auto stopper = WhenReady([&] { return server.connection_count() == 3; },
-                           [&] {
-                             QTest::mouseClick(form->stopBtn, Qt::LeftButton);
-                             server.Signal();
-                           });
-  form->startBtn->setEnabled(true);
-  QTest::mouseClick(form->startBtn, Qt::LeftButton);
-  QStringList expected{U("正在扫描章节目录...")};
-  expected << ChapterLines(site, 1, 2) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
-           << SaveLine();
-  EXPECT_EQ(expected, LogMessages(*form));
-  EXPECT_EQ(site.chapters[0].expected + site.chapters[1].expected, NovelFile());
+  struct {
+    int stop_during;
+    milliseconds answer_after;  // counted from the request
+  } cases[] = {
+      {2, milliseconds(2000)},
+      {3, milliseconds(500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop_during);
+    reports_.clear();
+    auto routes = Routes(site);
+    const std::string held = site.chapters[c.stop_during - 1].path;
+    ScriptedServer server([&](const std::string& request) {
+      const std::string target = ScriptedServer::RequestTarget(request);
+      if (target == held) return Script().Pause(c.answer_after).Send(routes[target].response);
+      return Script::Bytes(routes[target].response);
+    });
+    auto form = MakeForm();
+    PointAt(*form, server.Url(""), false);
+    RunTestSteps(*form);
+    auto stopper = WhenReady(
+        [&] { return ScriptedServer::RequestTarget(server.Requests().back()) == held; },
+        [&] { QTest::mouseClick(form->stopBtn, Qt::LeftButton); });
+    QTest::mouseClick(form->startBtn, Qt::LeftButton);
+    QStringList expected{U("正在扫描章节目录...")};
+    expected << ChapterLines(site, 1, c.stop_during);
+    if (c.stop_during < 3) expected << U("采集中断,请保存当前采集结果...");
+    expected << U("采集完成...") << SaveLine();
+    EXPECT_EQ(expected, LogMessages(*form));
+    std::string collected;
+    for (int n = 0; n < c.stop_during; ++n) collected += site.chapters[n].expected;
+    EXPECT_EQ(collected, NovelFile());
+    EXPECT_EQ(1, form->stopFlag);
+    EXPECT_TRUE(reports_.empty());
+  }
+}
+
+// A test step run inside a run's wait is not the run's: 停止采集 clicked
+// while the step waits lets it go on and show its page. The grace of the
+// run's own fetch counts from the click: within it chapter 2 is still
+// collected; once it has passed (the step took longer) the run ends before
+// chapter 2.
+TEST_F(DownloadRunTest, StopLeavesATestStepInsideTheRunAlone) {
+  const NovelSite site = MakeNovelSite(3);
+  const std::string fresh = "<h2>fresh</h2>";
+  struct {
+    milliseconds grace;
+    bool keeps_chapter_two;
+  } cases[] = {
+      {kStopGrace, true},
+      {milliseconds(200), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grace.count());
+    reports_.clear();
+    auto routes = Routes(site);
+    std::atomic<int> first_chapter_requests{0};
+    ScriptedServer server([&](const std::string& request) {
+      const std::string target = ScriptedServer::RequestTarget(request);
+      // The run's fetch of chapter 2 waits until the step is done.
+      if (target == "/book/2.html") return Script().WaitForSignal().Send(routes[target].response);
+      // Step (3) before the run, the run, then step (3) inside the run,
+      // whose page takes 1.5 s.
+      if (target == "/book/1.html" && ++first_chapter_requests == 3) {
+        return Script().Pause(milliseconds(1500)).Send(HttpResponse(fresh));
+      }
+      return Script::Bytes(routes[target].response);
+    });
+    auto form = MakeForm();
+    form->SetStopGrace(c.grace);
+    PointAt(*form, server.Url(""), false);
+    RunTestSteps(*form);
+    std::unique_ptr<QTimer> stopper;
+    QStringList step_log;
+    auto step = WhenReady(
+        [&] {
+          return ScriptedServer::RequestTarget(server.Requests().back()) == "/book/2.html";
+        },
+        [&] {
+          stopper = WhenReady([&] { return first_chapter_requests == 3; },
+                              [&] { QTest::mouseClick(form->stopBtn, Qt::LeftButton); });
+          QTest::mouseClick(form->ChapterView, Qt::LeftButton);
+          step_log = LogMessages(*form);
+          EXPECT_EQ(fresh, form->chapterPageSource);
+          server.Signal();
+        });
+    QTest::mouseClick(form->startBtn, Qt::LeftButton);
+    QStringList expected{U("正在测试章节规则，请稍候..."),
+                         "| " + QString::fromStdString(server.Url("/book/1.html")),
+                         "| " + QString::fromStdString(fresh)};
+    EXPECT_EQ(expected, step_log);
+    // The run writes on below the step's lines.
+    if (c.keeps_chapter_two) expected << ChapterLines(site, 2, 2);
+    expected << U("采集中断,请保存当前采集结果...") << U("采集完成...") << SaveLine();
+    EXPECT_EQ(expected, LogMessages(*form));
+    EXPECT_EQ(site.chapters[0].expected + (c.keeps_chapter_two ? site.chapters[1].expected : ""),
+              NovelFile());
+    EXPECT_TRUE(reports_.empty());
+  }
 }
 
 TEST_F(DownloadRunTest, FailureInChapterThreeOfTenKeepsWhatWasCollected) {
@@ -293,8 +373,93 @@ TEST_F(DownloadRunTest, RunStartedInsideAWaitingRun) {
   EXPECT_TRUE(reports_.empty());
 }
 
-// A close ends the run's waiting fetch as a stop would; the run saves what
-// it had, then the window closes and the settings are written.
+// 停止采集 during a run started inside another is the inner run's: its
+// silent chapter is ended once the grace has passed, while the outer run's
+// fetch goes on and brings its chapter in; the outer run then sees the stop
+// at its next link.
+TEST_F(DownloadRunTest, StopInsideANestedRunEndsOnlyThatRunsFetch) {
+  const NovelSite site = MakeNovelSite(3);
+  auto routes = Routes(site);
+  std::atomic<int> chapter_two_requests{0};
+  ScriptedServer server([&](const std::string& request) {
+    const std::string target = ScriptedServer::RequestTarget(request);
+    if (target == "/book/2.html") {
+      // The outer run's fetch waits for the test, the inner run's forever.
+      if (++chapter_two_requests == 1) {
+        return Script().WaitForSignal().Send(routes[target].response);
+      }
+      return Script().Stall();
+    }
+    return Script::Bytes(routes[target].response);
+  });
+  auto form = MakeForm();
+  form->SetStopGrace(milliseconds(200));
+  PointAt(*form, server.Url(""), false);
+  RunTestSteps(*form);
+  std::unique_ptr<QTimer> stopper;
+  auto nested = WhenReady([&] { return chapter_two_requests == 1; },
+                          [&] {
+                            stopper = WhenReady(
+                                [&] { return chapter_two_requests == 2; },
+                                [&] { QTest::mouseClick(form->stopBtn, Qt::LeftButton); });
+                            QTest::mouseClick(form->bodyViews, Qt::LeftButton);
+                            QTest::mouseClick(form->startBtn, Qt::LeftButton);
+                            EXPECT_FALSE(form->stopBtn->isEnabled());
+                            server.Signal();
+                          });
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  QStringList expected{U("正在扫描章节目录...")};
+  expected << ChapterLines(site, 1, 1) << U("采集中断,请保存当前采集结果...") << U("采集完成...")
+           << SaveLine() << ChapterLines(site, 2, 2) << U("采集中断,请保存当前采集结果...")
+           << U("采集完成...") << SaveLine();
+  EXPECT_EQ(expected, LogMessages(*form));
+  const auto& c = site.chapters;
+  EXPECT_EQ(c[0].expected + c[0].expected + c[1].expected, NovelFile());
+  EXPECT_TRUE(reports_.empty());
+}
+
+// A run started inside a stopped run sets stopFlag back to 0: the outer run
+// goes on to its end, and the earlier stop no longer ends its fetch, even
+// when the inner run outlasts the grace.
+TEST_F(DownloadRunTest, RunStartedAfterAStopTakesTheStopBack) {
+  const NovelSite site = MakeNovelSite(3);
+  auto routes = Routes(site);
+  std::atomic<int> chapter_two_requests{0};
+  ScriptedServer server([&](const std::string& request) {
+    const std::string target = ScriptedServer::RequestTarget(request);
+    if (target == "/book/2.html") {
+      if (++chapter_two_requests == 1) {
+        return Script().WaitForSignal().Send(routes[target].response);
+      }
+      return Script().Pause(milliseconds(600)).Send(routes[target].response);
+    }
+    return Script::Bytes(routes[target].response);
+  });
+  auto form = MakeForm();
+  form->SetStopGrace(milliseconds(200));
+  PointAt(*form, server.Url(""), false);
+  RunTestSteps(*form);
+  auto nested = WhenReady([&] { return chapter_two_requests == 1; },
+                          [&] {
+                            QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+                            QTest::mouseClick(form->startBtn, Qt::LeftButton);
+                            EXPECT_EQ(0, form->stopFlag);
+                            EXPECT_FALSE(form->stopBtn->isEnabled());
+                            server.Signal();
+                          });
+  QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  QStringList expected{U("正在扫描章节目录...")};
+  expected << ChapterLines(site, 1, 3) << U("采集完成...") << SaveLine()
+           << ChapterLines(site, 2, 3) << U("采集完成...") << SaveLine();
+  EXPECT_EQ(expected, LogMessages(*form));
+  const auto& c = site.chapters;
+  EXPECT_EQ(c[0].expected + site.ExpectedNovel() + c[1].expected + c[2].expected, NovelFile());
+  EXPECT_TRUE(reports_.empty());
+}
+
+// A close ends the run's waiting fetch at once, with no grace: the run ends
+// as a stop before that chapter and saves what it had, then the window
+// closes and the settings are written.
 TEST_F(DownloadRunTest, ClosingDuringARunStopsItSavesThenCloses) {
   const NovelSite site = MakeNovelSite(3);
   auto routes = Routes(site);

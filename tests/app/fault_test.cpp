@@ -1,9 +1,11 @@
 // Faults from the network and the disk in the middle of real work: each
 // gives its message, and nothing collected is lost.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -104,18 +106,27 @@ TEST_F(FaultTest, CollectedTextSurvivesAFailureForTheNextRun) {
   EXPECT_EQ(site.chapters[0].expected + site.ExpectedNovel(), ReadFile("novel.txt"));
 }
 
-// A body that never ends keeps the fetch waiting; the window still answers,
-// and 停止采集 ends that wait at once: the run ends as a stop before the
-// endless chapter and saves what it had.
-TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
+// A body that keeps coming and never ends keeps the fetch waiting; the
+// window still answers, and once the grace after 停止采集 has passed the
+// wait is ended: the run ends as a stop before the endless chapter and
+// saves what it had.
+TEST_F(FaultTest, EndlessBodyIsEndedWhenTheStopGraceHasPassed) {
   const NovelSite site = MakeNovelSite(3);
-  auto server = ServeWithFault(
-      site, Script().Send("HTTP/1.1 200 OK\r\n\r\n<h2>endless</h2>").SendUntilStopped(std::string(4096, 'z')));
+  Script endless = Script().Send("HTTP/1.1 200 OK\r\n\r\n<h2>endless</h2>");
+  for (int i = 0; i < 500; ++i) endless.Pause(milliseconds(20)).Send("z");
+  auto server = ServeWithFault(site, endless);
   auto form = ReadyForm(*server);
+  const milliseconds grace(500);
+  form->SetStopGrace(grace);
+  QElapsedTimer since_stop;
   // The list page, chapter 1 twice (test step and run), then chapter 2.
   auto stopper = WhenReady([&] { return server->Requests().size() >= 4; },
-                           [&] { QTest::mouseClick(form->stopBtn, Qt::LeftButton); });
+                           [&] {
+                             QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+                             since_stop.start();
+                           });
   QTest::mouseClick(form->startBtn, Qt::LeftButton);
+  EXPECT_GE(since_stop.elapsed(), grace.count());
   EXPECT_TRUE(reports_.empty());
   EXPECT_EQ((QStringList{QString::fromUtf8("正在扫描章节目录..."),
                          QString::fromUtf8("当前第 1 个章节:") + ToWidgetText(site.chapters[0].title),
@@ -128,29 +139,52 @@ TEST_F(FaultTest, EndlessBodyWaitsWithTheWindowAnswering) {
   EXPECT_EQ(4u, server->Requests().size());
 }
 
-// A server that accepts and never answers holds neither a stop nor a close:
-// each ends the waiting fetch, the run saves its chapters, the window closes.
+// A server that accepts and never answers holds neither a stop nor a close.
+// A stop lets the fetch wait out the whole grace, the window answering all
+// the while, then ends it: the run saves its chapters within 15 s of the
+// click. A close, also one that follows a stop, ends the wait at once and
+// the window closes.
 TEST_F(FaultTest, SilentServerHoldsNeitherStopNorClose) {
   const NovelSite site = MakeNovelSite(3);
-  for (bool close : {false, true}) {
-    SCOPED_TRACE(close ? "close" : "stop");
+  struct {
+    const char* name;
+    bool stop;
+    bool close;
+  } cases[] = {
+      {"stop", true, false},
+      {"close", false, true},
+      {"stop, then close", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     reports_.clear();
     auto server = ServeWithFault(site, Script().Stall());
     auto form = ReadyForm(*server);
     form->show();
+    QElapsedTimer since_click;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     auto actor = WhenReady([&] { return server->Requests().size() >= 4; },
                            [&] {
-                             if (close) {
-                               form->close();
-                             } else {
-                               QTest::mouseClick(form->stopBtn, Qt::LeftButton);
-                             }
+                             since_click.start();
+                             ticker.start(100);
+                             if (c.stop) QTest::mouseClick(form->stopBtn, Qt::LeftButton);
+                             if (c.close) form->close();
                            });
     QTest::mouseClick(form->startBtn, Qt::LeftButton);
+    const qint64 took = since_click.elapsed();
+    if (c.close) {
+      EXPECT_LT(took, milliseconds(kStopGrace).count() / 2);
+    } else {
+      EXPECT_GE(took, milliseconds(kStopGrace).count());
+      EXPECT_LT(took, 15000);
+      EXPECT_GE(ticks, 20);
+    }
     EXPECT_TRUE(reports_.empty());
     EXPECT_EQ(site.chapters[0].expected, ReadFile("novel.txt"));
     EXPECT_EQ(QString::fromUtf8("采集中断,请保存当前采集结果..."), LogMessages(*form)[2]);
-    EXPECT_EQ(!close, form->isVisible());
+    EXPECT_EQ(!c.close, form->isVisible());
     EXPECT_EQ(4u, server->Requests().size());
   }
 }

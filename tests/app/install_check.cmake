@@ -19,6 +19,7 @@ Exec=\"${prefix}/bin/pagewick\"
 Icon=pagewick
 Terminal=false
 Categories=Network;Utility;
+Keywords=novel;web novel;download;chapter;小说;下载;
 ")
 if(NOT text STREQUAL expected)
   message(FATAL_ERROR "desktop entry:\n${text}\nexpected:\n${expected}")
@@ -35,6 +36,15 @@ endif()
 foreach(size 16 24 32 48 64 128 256)
   if(NOT EXISTS "${prefix}/share/icons/hicolor/${size}x${size}/apps/pagewick.png")
     message(FATAL_ERROR "no ${size}x${size} icon named pagewick")
+  endif()
+endforeach()
+
+# What Debian asks of every package: a man page for each program, the
+# copyright and the changelog.
+foreach(file share/man/man1/pagewick.1.gz share/man/man1/pagewick-cli.1.gz
+             share/doc/pagewick/copyright share/doc/pagewick/changelog.gz)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "no ${file}")
   endif()
 endforeach()
 

@@ -106,6 +106,33 @@ TEST_F(ProgramHomeTest, AnInstalledProgramUsesTheUsersFolders) {
   SetUp();
 }
 
+TEST_F(ProgramHomeTest, AProgramInASystemFolderIsInstalledEvenWhereItMayWrite) {
+  // As root may write in /usr/bin; only the answer is faked, nothing is
+  // written outside root_.
+  writable_ = true;
+  struct {
+    const char* folder;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin/", true},       {"/usr/local/bin/", true},  {"/usr/games/", true},
+      {"/opt/pagewick/", true},  {"/opt/pw/bin/", true},     {"/bin/", true},
+      {"/sbin/", true},          {"/usrx/bin/", false},      {"/home/u/usr/bin/", false},
+      {"/srv/opt/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    environment_.programFolder = c.folder;
+    const ProgramHome home = FindProgramHome(environment_);
+    if (c.installed) {
+      EXPECT_EQ(root_ + "home/.config/pagewick/setup.ini", home.settingsFile);
+      EXPECT_EQ(root_ + "home/Downloads/", home.novelFolder);
+    } else {
+      EXPECT_EQ(std::string(c.folder) + "setup.ini", home.settingsFile);
+      EXPECT_EQ(c.folder, home.novelFolder);
+    }
+  }
+}
+
 TEST_F(ProgramHomeTest, ShippedSettingsAreReadOnlyOnFirstStart) {
   EXPECT_EQ("", FindProgramHome(environment_).shippedSettings);  // none shipped
   Write("bin/setup.ini", "[x]\r\n");

@@ -1,5 +1,6 @@
 // pagewick-cli download against the scripted server: retries, what is not
-// retried, exit codes, the JSON events and Ctrl+C in the middle of a run.
+// retried, pages past a limit, exit codes, the JSON events and Ctrl+C or
+// SIGTERM in the middle of a run.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli_process.h"
+#include "support/hostile_pages.h"
 #include "support/site_setup.h"
 #include "support/scripted_server.h"
 
@@ -205,32 +207,99 @@ TEST(DownloadFaultsTest, ExitCodesForTheListPageTheRulesAndTheCommandLine) {
   }
 }
 
-TEST(DownloadFaultsTest, CtrlCWritesTheChaptersDoneSoFarInOrderAndExits130) {
+TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCompletesIt) {
   FaultySite site(40, {}, milliseconds(100));
+  std::string expectedAll;
+  for (int n = 1; n <= 40; ++n) expectedAll += ChapterText(n);
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    const std::string work = MakeTempFolder();
+    WriteFile(work + "/out.txt", "older file");
+    const std::vector<std::string> args = {"download", "--rules",
+                                           WriteRules(work, site.server().Url("")), "-o",
+                                           "out.txt", "-j", "2", "--json", "--state",
+                                           work + "/novel.sqlite"};
+    bool sent = false;
+    const CliRun run = RunCli(args, work, std::chrono::seconds(30),
+                              [&](pid_t pid, const std::string& out) {
+                                if (!sent && out.find("\"number\":5,") != std::string::npos) {
+                                  ::kill(pid, signal);
+                                  sent = true;
+                                }
+                              });
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    std::vector<nlohmann::json> events = Events(run.out);
+    ASSERT_FALSE(events.empty());
+    const nlohmann::json& done = events.back();
+    EXPECT_EQ(done["event"], "done");
+    EXPECT_EQ(done["interrupted"], true);
+    const int written = done["written"];
+    EXPECT_GE(written, 5);
+    EXPECT_LT(written, 40);
+    std::string expected;
+    for (int n = 1; n <= written; ++n) expected += ChapterText(n);
+    EXPECT_EQ(ReadFile(work + "/out.txt"), expected);
+
+    const CliRun rerun = RunCli(args, work);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_EQ(ReadFile(work + "/out.txt"), expectedAll);
+    events = Events(rerun.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["fetched"], 40 - written);
+  }
+}
+
+TEST(DownloadFaultsTest, APagePastALimitFailsItsChapterAtOnceAndTheOthersGoOn) {
+  std::map<std::string, std::vector<Script>> faults;
+  for (int i = 0; i < 2; ++i) {
+    faults["/c/2.html"].push_back(Script::Bytes(GzipBombResponse(size_t{64} << 20)));
+    faults["/c/3.html"].push_back(EndlessBody());
+    faults["/c/4.html"].push_back(Trickle(100, milliseconds(100)));
+    faults["/c/5.html"].push_back(EndlessHeaders());
+  }
+  FaultySite site(6, faults);
   const std::string work = MakeTempFolder();
-  WriteFile(work + "/out.txt", "older file");
-  bool sent = false;
-  const CliRun run = RunCli(
-      {"download", "--rules", WriteRules(work, site.server().Url("")), "-o", "out.txt", "-j", "2",
-       "--json"},
-      work, std::chrono::seconds(30), [&](pid_t pid, const std::string& out) {
-        if (!sent && out.find("\"number\":5,") != std::string::npos) {
-          ::kill(pid, SIGINT);
-          sent = true;
-        }
-      });
-  EXPECT_EQ(run.exitCode, 130) << run.err;
-  std::vector<nlohmann::json> events = Events(run.out);
+  const std::vector<std::string> args = {"download", "--rules",
+                                         WriteRules(work, site.server().Url("")), "-o", "out.txt",
+                                         "-j", "4", "--max-page-size", "1", "--page-timeout", "1"};
+  const std::vector<std::pair<int, std::string>> reasons = {
+      {2, "page larger than 1 MB"},
+      {3, "page larger than 1 MB"},
+      {4, "page took longer than 1 s"},
+      {5, "header block larger than 300 KB"}};  // libcurl's limit for one response
+
+  std::vector<std::string> json = args;
+  json.push_back("--json");
+  const CliRun run = RunCli(json, work);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  // Chapter 6 is stored; the book waits for 2 to 5 before it takes it.
+  EXPECT_EQ(ReadFile(work + "/out.txt"), ChapterText(1));
+  const std::vector<nlohmann::json> events = Events(run.out);
   ASSERT_FALSE(events.empty());
   const nlohmann::json& done = events.back();
   EXPECT_EQ(done["event"], "done");
-  EXPECT_EQ(done["interrupted"], true);
-  const int written = done["written"];
-  EXPECT_GE(written, 5);
-  EXPECT_LT(written, 40);
-  std::string expected;
-  for (int n = 1; n <= written; ++n) expected += ChapterText(n);
-  EXPECT_EQ(ReadFile(work + "/out.txt"), expected);
+  EXPECT_EQ(done["written"], 1);
+  EXPECT_EQ(done["fetched"], 2);
+  EXPECT_EQ(done["missing"], nlohmann::json::array({2, 3, 4, 5}));
+  ASSERT_EQ(done["failed"].size(), reasons.size()) << done.dump();
+  for (size_t i = 0; i < reasons.size(); ++i) {
+    const std::string target = "/c/" + std::to_string(reasons[i].first) + ".html";
+    SCOPED_TRACE(target);
+    EXPECT_EQ(done["failed"][i]["number"], reasons[i].first);
+    EXPECT_EQ(done["failed"][i]["reason"], reasons[i].second);
+    EXPECT_EQ(RequestsFor(site.server(), target), 1u);  // not tried again
+  }
+  for (const auto& event : events) EXPECT_NE(event["event"], "retry") << event.dump();
+
+  const CliRun plain = RunCli(args, work);
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  EXPECT_NE(plain.err.find("\n4 chapters failed:\n"), std::string::npos) << plain.err;
+  for (const auto& [number, reason] : reasons) {
+    const std::string line = "  " + std::to_string(number) + " " +
+                             site.server().Url("/c/" + std::to_string(number) + ".html") + ": " +
+                             reason + "\n";
+    EXPECT_NE(plain.err.find(line), std::string::npos) << line << plain.err;
+  }
 }
 
 }  // namespace

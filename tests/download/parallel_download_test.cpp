@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_pages.h"
 #include "support/scripted_server.h"
 
 namespace pagewick {
@@ -32,6 +33,8 @@ TEST(ParallelDownloadTest, WhatIsTriedAgain) {
       {TransferError::kTimeout, 0, TryVerdict::kRetry, "timed out: x"},
       {TransferError::kTls, 0, TryVerdict::kFail, "TLS refused: x"},
       {TransferError::kRedirectRefused, 0, TryVerdict::kFail, "redirect refused: x"},
+      // The limit's own text; a cut 200 is no page.
+      {TransferError::kLimit, 200, TryVerdict::kFail, "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -196,6 +199,65 @@ TEST(ParallelDownloadTest, BlanksAndGbkBytesInAnAddressArePercentEncoded) {
   ASSERT_TRUE(DownloadPages({server.Url("/a b/\xB5\xDA\t1.html#part")}, DownloadPolicy{}, client,
                             recorder, cancel));
   EXPECT_EQ(recorder.bodies, std::vector<std::string>{"found"});
+}
+
+}  // namespace
+}  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(ParallelDownloadTest, APagePastALimitFailsAtOnceAndTheOthersGoOn) {
+  std::map<std::string, Route> routes;
+  routes["/ok"] = {HttpResponse("fine"), milliseconds(0)};
+  routes["/bomb"] = {GzipBombResponse(size_t{16} << 20), milliseconds(0)};
+  ScriptedServer server(routes);
+  HttpOptions options;
+  options.maxBodyBytes = size_t{1} << 20;
+  CurlClient client(options);
+  Recorder recorder;
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages({server.Url("/ok"), server.Url("/bomb"), server.Url("/ok")},
+                            DownloadPolicy{}, client, recorder, cancel));
+  EXPECT_EQ(recorder.bodies,
+            (std::vector<std::string>{"fine", "failed: page larger than 1 MB", "fine"}));
+  EXPECT_EQ(server.connection_count(), 3u);  // no second try
+}
+
+// A listener that notes how many requests the server had seen when the
+// first page came.
+class FirstPageWatch : public Recorder {
+ public:
+  explicit FirstPageWatch(const ScriptedServer& server) : server_(server) {}
+  void OnPage(size_t index, PageResult result) override {
+    if (order.empty()) requestsAtFirst = server_.Requests().size();
+    Recorder::OnPage(index, std::move(result));
+  }
+  size_t requestsAtFirst = 0;
+
+ private:
+  const ScriptedServer& server_;
+};
+
+TEST(ParallelDownloadTest, InListOrderPagesWaitingForASlowOneCountAgainstTheParallelPages) {
+  // Page 0 answers last: every page after it that arrives meanwhile waits
+  // in memory, so no more than `parallel` pages may be begun before it.
+  std::map<std::string, Route> routes;
+  routes["/0"] = {HttpResponse("page 0"), milliseconds(500)};
+  for (int n = 1; n < 8; ++n) {
+    routes["/" + std::to_string(n)] = {HttpResponse("p"), milliseconds(0)};
+  }
+  ScriptedServer server(routes);
+  std::vector<std::string> urls;
+  for (int n = 0; n < 8; ++n) urls.push_back(server.Url("/" + std::to_string(n)));
+  CurlClient client(HttpOptions{});
+  DownloadPolicy policy;
+  policy.parallel = 3;
+  FirstPageWatch watch(server);
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(DownloadPages(urls, policy, client, watch, cancel));
+  EXPECT_EQ(watch.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(watch.requestsAtFirst, 3u);
 }
 
 }  // namespace

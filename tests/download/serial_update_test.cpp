@@ -323,8 +323,11 @@ TEST_F(SerialUpdateTest, EveryFormatFromOneStoreInAnyOrderWithoutFetchingAgain) 
       EXPECT_TRUE(recorder.notes.empty()) << recorder.notes.front();
       EXPECT_EQ(Requests().chapters, run == 1 ? 2 : 0);
       const std::string bytes = ReadFileBytes(book_.path);
-      if (format == BookFormat::kTxt) EXPECT_EQ(Hex(bytes), Hex(txt));
-      if (format == BookFormat::kTxtUtf8) EXPECT_EQ(bytes, utf8);
+      if (format == BookFormat::kTxt) {
+        EXPECT_EQ(Hex(bytes), Hex(txt));
+      } else if (format == BookFormat::kTxtUtf8) {
+        EXPECT_EQ(bytes, utf8);
+      }
       if (run == 1) {
         EXPECT_EQ(recorder.titles, (std::vector<std::string>{titles[0], titles[1]}));
       }

@@ -29,9 +29,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string Outcome(const PageFetcher& fetcher, const std::string& address) {
+std::string Outcome(const PageFetcher& fetcher, const std::string& address,
+                    const FetchDeadline* deadline = nullptr) {
   try {
-    return fetcher.FetchPage(address);
+    return fetcher.FetchPage(address, deadline);
   } catch (const FetchInterrupted& f) {
     return "INTERRUPTED" + f.message();
   } catch (const Failure& f) {
@@ -351,6 +352,87 @@ TEST(PageFetcherTest, InterruptEndsNestedFetchesButNotLaterOnes) {
   // An interruption with no fetch waiting touches none that come later.
   fetcher.Interrupt();
   EXPECT_EQ("ok", Outcome(fetcher, server.Url("/ok")));
+}
+
+TEST(PageFetcherTest, DeadlineKeepsTheEarliestEndUntilCleared) {
+  const FetchDeadline::Clock::time_point now = FetchDeadline::Clock::now();
+  FetchDeadline deadline;
+  EXPECT_FALSE(deadline.Passed(now + std::chrono::hours(1)));
+  deadline.EndBy(now + std::chrono::seconds(5));
+  deadline.EndBy(now + std::chrono::seconds(1));
+  deadline.EndBy(now + std::chrono::seconds(9));
+  EXPECT_FALSE(deadline.Passed(now + milliseconds(999)));
+  EXPECT_TRUE(deadline.Passed(now + std::chrono::seconds(1)));
+  deadline.Clear();
+  EXPECT_FALSE(deadline.Passed(now + std::chrono::hours(1)));
+  deadline.EndBy(now + std::chrono::seconds(9));
+  EXPECT_TRUE(deadline.Passed(now + std::chrono::seconds(9)));
+}
+
+// A deadline ends the fetch that is still waiting when it passes, wherever
+// it waits, and no sooner; a page that comes in time is returned.
+TEST(PageFetcherTest, DeadlineEndsAFetchStillWaiting) {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  struct {
+    const char* name;
+    Script script;
+    milliseconds deadline;
+    std::string outcome;
+  } cases[] = {
+      {"accepts and never answers", Script().Stall(), milliseconds(300), "INTERRUPTED"},
+      {"body stalls", Script().Send(ok + "Content-Length: 9\r\n\r\nabc").Stall(),
+       milliseconds(300), "INTERRUPTED"},
+      {"answers after the deadline",
+       Script().Pause(milliseconds(3000)).Send(HttpResponse("late")), milliseconds(300),
+       "INTERRUPTED"},
+      {"answers before the deadline", Script().Pause(milliseconds(300)).Send(HttpResponse("page")),
+       milliseconds(5000), "page"},
+  };
+  const PageFetcher fetcher;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script, std::chrono::seconds(10));
+    FetchDeadline deadline;
+    const auto start = FetchDeadline::Clock::now();
+    deadline.EndBy(start + c.deadline);
+    EXPECT_EQ(c.outcome, Outcome(fetcher, server.Url("/p"), &deadline));
+    const auto took = FetchDeadline::Clock::now() - start;
+    if (c.outcome == "INTERRUPTED") {
+      EXPECT_GE(took, c.deadline);
+      EXPECT_LT(took, c.deadline + std::chrono::seconds(2));
+    }
+  }
+}
+
+// A deadline belongs to the one fetch given it: a fetch made inside its pump
+// goes on to its page even when the deadline passes meanwhile, and the outer
+// fetch ends once the pump returns; a deadline cleared while the fetch waits
+// no longer ends it.
+TEST(PageFetcherTest, DeadlineReachesOnlyTheFetchGivenIt) {
+  ScriptedServer server(ScriptedServer::Chooser([](const std::string& request) {
+    const std::string target = ScriptedServer::RequestTarget(request);
+    if (target == "/inner") return Script().Pause(milliseconds(600)).Send(HttpResponse("inner"));
+    if (target == "/late") return Script().Pause(milliseconds(600)).Send(HttpResponse("late"));
+    return Script().Stall();
+  }), std::chrono::seconds(10));
+  FetchDeadline outer;
+  bool nested = false;
+  std::string inner;
+  PageFetcher* self = nullptr;
+  PageFetcher fetcher([&] {
+    if (nested) return;
+    nested = true;
+    outer.EndBy(FetchDeadline::Clock::now() + milliseconds(100));
+    inner = Outcome(*self, server.Url("/inner"));
+  });
+  self = &fetcher;
+  EXPECT_EQ("INTERRUPTED", Outcome(fetcher, server.Url("/outer"), &outer));
+  EXPECT_EQ("inner", inner);
+
+  FetchDeadline cleared;
+  cleared.EndBy(FetchDeadline::Clock::now() + milliseconds(100));
+  PageFetcher clearing([&] { cleared.Clear(); });
+  EXPECT_EQ("late", Outcome(clearing, server.Url("/late"), &cleared));
 }
 
 // A listener whose backlog is full drops further connection requests, so a
