@@ -69,6 +69,12 @@ std::string DownloadFolderIn(const std::string& dirsFile, const std::string& hom
   return found;
 }
 
+std::string HomeWithoutSlash(const HomeEnvironment& environment) {
+  std::string home = environment.home;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home;
+}
+
 // Folders of installed programs. Whoever may write there (root may write in
 // /usr/bin) runs an installed program, not a portable copy, and its files
 // do not belong beside the system's.
@@ -114,23 +120,29 @@ HomeEnvironment ThisEnvironment() {
   return environment;
 }
 
+std::string UserConfigFolder(const HomeEnvironment& environment) {
+  // A relative $XDG_CONFIG_HOME is invalid and to be ignored.
+  return !environment.configHome.empty() && environment.configHome[0] == '/'
+             ? WithSlash(environment.configHome)
+             : HomeWithoutSlash(environment) + "/.config/";
+}
+
+std::string UserDownloadFolder(const HomeEnvironment& environment) {
+  const std::string home = HomeWithoutSlash(environment);
+  std::string downloads = DownloadFolderIn(UserConfigFolder(environment) + "user-dirs.dirs", home);
+  if (downloads.empty()) downloads = home + "/Downloads";
+  return WithSlash(downloads);
+}
+
 ProgramHome FindProgramHome(const HomeEnvironment& environment) {
   const std::string& program = environment.programFolder;
   if (!InSystemFolder(program) && environment.mayWrite(program)) return HomeIn(program);
-  std::string home = environment.home;
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  // A relative $XDG_CONFIG_HOME is invalid and to be ignored.
-  const std::string config = !environment.configHome.empty() && environment.configHome[0] == '/'
-                                 ? WithSlash(environment.configHome)
-                                 : home + "/.config/";
   ProgramHome result;
-  const std::string settingsFolder = config + "pagewick/";
+  const std::string settingsFolder = UserConfigFolder(environment) + "pagewick/";
   // Settings are the user's own, as the base directory rules ask.
   MakeFolders(settingsFolder, 0700);
   result.settingsFile = settingsFolder + "setup.ini";
-  std::string downloads = DownloadFolderIn(config + "user-dirs.dirs", home);
-  if (downloads.empty()) downloads = home + "/Downloads";
-  result.novelFolder = WithSlash(downloads);
+  result.novelFolder = UserDownloadFolder(environment);
   MakeFolders(result.novelFolder, 0777);
   const std::string shipped = program + "setup.ini";
   if (!Exists(result.settingsFile) && Exists(shipped)) result.shippedSettings = shipped;

@@ -39,13 +39,20 @@ struct HomeEnvironment {
 // whether a folder may be written (access with the effective ids).
 HomeEnvironment ThisEnvironment();
 
+// The user's configuration folder, ending in "/": $XDG_CONFIG_HOME when it
+// is an absolute path, ~/.config/ otherwise. Creates nothing.
+std::string UserConfigFolder(const HomeEnvironment& environment);
+
+// The user's download folder, ending in "/": as <config>/user-dirs.dirs
+// names it (XDG_DOWNLOAD_DIR, "$HOME/..." or an absolute path), ~/Downloads/
+// when it names none. Creates nothing.
+std::string UserDownloadFolder(const HomeEnvironment& environment);
+
 // The program folder when the program may write there, as a portable copy
 // keeps everything beside itself, unless that folder lies in /usr, /opt,
 // /bin or /sbin. Otherwise (an installed program, whoever runs it):
-// <config>/pagewick/setup.ini, where <config> is $XDG_CONFIG_HOME when it is
-// an absolute path and ~/.config otherwise, and the user's download folder
-// as <config>/user-dirs.dirs names it (XDG_DOWNLOAD_DIR, "$HOME/..." or an
-// absolute path), ~/Downloads/ when it names none. Creates both folders when
+// <config>/pagewick/setup.ini, where <config> is UserConfigFolder, and
+// UserDownloadFolder for the novel files. Creates both folders when
 // they are missing (failures are left to the writes that follow). When that
 // setup.ini does not exist yet and one stands beside the executable, names
 // it in shippedSettings. Never fails.

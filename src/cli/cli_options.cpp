@@ -25,6 +25,8 @@ struct RawOptions {
   std::string format = "txt";
   std::string layout = "window";
   std::string chapters;
+  std::vector<CLI::Option*> jobs;   // -j of every command that has it
+  std::vector<CLI::Option*> delay;  // --delay likewise
 };
 
 // "A-B", "A-" or "-B" (1-based list places) into *first and *last (0: to
@@ -49,17 +51,10 @@ bool ParsePlaces(const std::string& text, size_t* first, size_t* last) {
   return *last == 0 || *first <= *last;
 }
 
-void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
-  command->add_option("--rules", options->rulesFile,
-                      "setup.ini to read the site rules from (default: the window's)");
-  command->add_option("--encoding", raw->encoding,
-                      "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
-                      "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
-      ->check(CLI::IsMember({"utf-8", "gbk", "auto"}, CLI::ignore_case));
+// How pages are fetched: what every command that fetches takes.
+void AddTransportOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
   command->add_option("--cacert", options->fetch.http.extraCaFile,
                       "PEM file of a CA to trust besides the system's");
-  command->add_option("--delay", raw->delayMs, "milliseconds between two request starts to one host")
-      ->check(CLI::Range(0LL, 3600000LL));
   command->add_option("--retries", options->fetch.policy.retries, "further tries of a failing page")
       ->check(CLI::Range(0, 100));
   command->add_option("--connect-timeout", raw->connectTimeout, "seconds to wait for a connection")
@@ -80,18 +75,64 @@ void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
           "seconds one page may take in all, redirects included (default: 600)")
       ->check(CLI::Range(0.001, 600.0));
   command->add_option("--user-agent", options->fetch.http.userAgent, "User-Agent header to send");
-  command->add_flag("--json", options->json, "one JSON object per event on stdout");
-  command->add_flag("--quiet", options->quiet, "print only the summary");
   // Shortened waits for tests; not shown in the help.
   command->add_option("--backoff", raw->backoffMs)->group("")->check(CLI::Range(0LL, 3600000LL));
   command->add_option("--retry-after-cap", raw->retryAfterCap)->group("")->check(CLI::Range(0.0, 86400.0));
 }
 
+void AddDelayOption(CLI::App* command, RawOptions* raw, const char* help) {
+  raw->delay.push_back(
+      command->add_option("--delay", raw->delayMs, help)->check(CLI::Range(0LL, 3600000LL)));
+}
+
+void AddJobsOption(CLI::App* command, RawOptions* raw, const char* help) {
+  raw->jobs.push_back(command->add_option("-j,--jobs", raw->parallel, help)->check(CLI::Range(1, 64)));
+}
+
+void AddReportOptions(CLI::App* command, CliOptions* options) {
+  command->add_flag("--json", options->json, "one JSON object per event on stdout");
+  command->add_flag("--quiet", options->quiet, "print only the summary");
+}
+
+void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
+  command->add_option("--rules", options->rulesFile,
+                      "setup.ini to read the site rules from (default: the window's)");
+  command->add_option("--encoding", raw->encoding,
+                      "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
+                      "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
+      ->check(CLI::IsMember({"utf-8", "gbk", "auto"}, CLI::ignore_case));
+  AddTransportOptions(command, options, raw);
+  AddDelayOption(command, raw,
+                 "milliseconds between two request starts to one host (default: the rules' "
+                 "[节奏] 请求间隔, else 0)");
+  AddReportOptions(command, options);
+}
+
+void AddBookOptions(CLI::App* command, RawOptions* raw, CliOptions* options) {
+  command->add_option("--format", raw->format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
+      ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
+  command->add_option("--layout", raw->layout,
+                      "window (the window's text) or book (one empty line between blocks, "
+                      "indented paragraphs) for txt and txt-utf8 (default: window)")
+      ->check(CLI::IsMember({"window", "book"}, CLI::ignore_case));
+  command->add_option("--convert", options->book.convert,
+                      "convert the book's script with OpenCC: s2t, t2s, s2tw, tw2s, s2hk, hk2s, "
+                      "s2twp, tw2sp, t2tw or t2hk")
+      ->check(CLI::IsMember(ScriptConversions()));
+}
+
+bool AnyGiven(const std::vector<CLI::Option*>& options) {
+  for (const CLI::Option* option : options) {
+    if (option->count() > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOptions* options) {
-  CLI::App app{"Downloads a serialized novel chapter by chapter with the rules of the "
-               "Pagewick window's setup.ini.",
+  CLI::App app{"Downloads serialized novels chapter by chapter with the rules of the "
+               "Pagewick window's setup.ini, and keeps a library of the novels you follow.",
                "pagewick-cli"};
   app.set_version_flag("--version", std::string("pagewick-cli ") + PAGEWICK_VERSION);
   app.require_subcommand(1);
@@ -101,14 +142,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   AddCommonOptions(check, options, &raw);
   check->add_option("--sample", options->sample, "the chapter to try, counted from 1")
       ->check(CLI::PositiveNumber);
+  CLI::Option* site = check->add_option(
+      "--site", options->site, "check the rules of a site of the library against its first novel");
+  site->excludes(check->get_option("--rules"));
 
   CLI::App* download = app.add_subcommand("download", "download every chapter into one file");
   AddCommonOptions(download, options, &raw);
   download->add_option("-o,--output", options->outputFile,
                        "file to write (default: ./<novel name>.txt, .utf8.txt for txt-utf8, "
                        ".epub for epub)");
-  download->add_option("-j,--jobs", raw.parallel, "pages in flight at once")
-      ->check(CLI::Range(1, 64));
+  AddJobsOption(download, &raw, "pages in flight at once (default: the rules' [节奏] 同时请求, else 4)");
   download->add_option("--state", options->update.storePath,
                        "chapter store of this novel (default: one per list address under "
                        "$XDG_STATE_HOME/pagewick/)");
@@ -118,18 +161,41 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   download->add_flag("--fresh", options->update.fresh, "fetch every chapter again, whatever is stored");
   download->add_flag("--keep-pages", options->update.keepPages,
                      "store the pages of each chapter, so changed rules can cut them again");
-  download->add_option("--format", raw.format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
-      ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
-  download->add_option("--layout", raw.layout,
-                       "window (the window's text) or book (one empty line between blocks, "
-                       "indented paragraphs) for txt and txt-utf8")
-      ->check(CLI::IsMember({"window", "book"}, CLI::ignore_case));
-  download->add_option("--convert", options->book.convert,
-                       "convert the book's script with OpenCC: s2t, t2s, s2tw, tw2s, s2hk, hk2s, "
-                       "s2twp, tw2sp, t2tw or t2hk")
-      ->check(CLI::IsMember(ScriptConversions()));
+  AddBookOptions(download, &raw, options);
   download->add_option("--chapters", raw.chapters,
                        "only list places A to B: A-B, A- or -B (fetched if missing, and written)");
+
+  CLI::App* add = app.add_subcommand(
+      "add", "check a novel's rules and add it to the library (no chapter is fetched)");
+  add->add_option("list_url", options->listAddress,
+                  "the novel's list address (default: the rules file's 章节列表)");
+  add->add_option("--rules", options->rulesFile,
+                  "setup.ini to take the site rules from (default: the window's)");
+  add->add_option("--name", options->name, "the novel's name (default: the rules file's 小说名称)");
+  AddBookOptions(add, &raw, options);
+  add->add_option("-o,--output", options->outputFile,
+                  "the book (default: <download folder>/Pagewick/<name> with the format's ending)");
+  AddJobsOption(add, &raw, "the site's requests at once (default: the site's, else the rules' "
+                           "[节奏] 同时请求, else 2)");
+  AddDelayOption(add, &raw, "the site's milliseconds between two request starts (default: the "
+                            "site's, else the rules' [节奏] 请求间隔, else 500)");
+  AddTransportOptions(add, options, &raw);
+
+  CLI::App* list = app.add_subcommand("list", "the novels of the library");
+  list->add_flag("--json", options->json, "one JSON array of objects on stdout");
+
+  CLI::App* update = app.add_subcommand(
+      "update", "fetch the new chapters of every novel of the library (or of those named)");
+  update->add_option("names", options->names, "the novels to update (default: all)");
+  AddReportOptions(update, options);
+  AddTransportOptions(update, options, &raw);
+
+  CLI::App* remove = app.add_subcommand("remove", "take a novel out of the library (its book stays)");
+  remove->add_option("name", options->names, "the novel")->required()->expected(1);
+  remove->add_flag("--keep-store", options->keepStore, "keep its chapter store too");
+
+  CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
+  sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
 
   try {
     app.parse(argc, argv);
@@ -137,7 +203,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUsage;
   }
-  options->command = check->parsed() ? CliCommand::kCheck : CliCommand::kDownload;
+  const std::pair<CLI::App*, CliCommand> commands[] = {
+      {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
+      {add, CliCommand::kAdd},       {list, CliCommand::kList},
+      {update, CliCommand::kUpdate}, {remove, CliCommand::kRemove},
+      {sites, CliCommand::kSites}};
+  for (const auto& [command, kind] : commands) {
+    if (command->parsed()) options->command = kind;
+  }
   if (options->json && options->quiet) {
     std::cerr << "pagewick-cli: --json and --quiet exclude each other\n";
     return kExitUsage;
@@ -161,6 +234,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
               << raw.chapters << "\n";
     return kExitUsage;
   }
+  options->jobsGiven = AnyGiven(raw.jobs);
+  options->delayGiven = AnyGiven(raw.delay);
   options->fetch.policy.parallel = static_cast<size_t>(raw.parallel);
   options->fetch.policy.delay = std::chrono::milliseconds(raw.delayMs);
   options->fetch.policy.backoff = std::chrono::milliseconds(raw.backoffMs);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "book/book_format.h"
 #include "download/download_policy.h"
@@ -13,7 +14,7 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload };
+enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRemove, kSites };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -25,12 +26,24 @@ struct CliOptions {
   bool quiet = false;
   size_t sample = 1;  // check: which chapter to try, 1-based
   FetchSettings fetch;
+  // Whether -j and --delay were given: without them the pace comes from
+  // the rules (a setup.ini's 节奏, a site's file).
+  bool jobsGiven = false;
+  bool delayGiven = false;
+
+  // The library's commands.
+  std::vector<std::string> names;  // update: the novels (every one when empty); remove: one
+  std::string listAddress;         // add: LIST_URL
+  std::string name;                // add: --name
+  std::string site;                // check: --site
+  bool keepStore = false;          // remove: --keep-store
 };
 
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitBusy = 2;  // another update of the library runs
 inline constexpr int kExitListFailed = 3;
 inline constexpr int kExitInterrupted = 130;
 

@@ -1,4 +1,6 @@
-// The two commands of pagewick-cli. Each returns the program's exit code.
+// The commands of pagewick-cli. Each returns the program's exit code.
+// `interrupted` is set by the SIGINT handler; JSON and listings go to `out`,
+// progress and summaries to `err` (see the man page).
 #ifndef PAGEWICK_CLI_COMMANDS_H_
 #define PAGEWICK_CLI_COMMANDS_H_
 
@@ -9,15 +11,24 @@
 
 namespace pagewick {
 
-// Downloads the novel the rules describe and writes it (see the man page).
-// `interrupted` is set by the SIGINT handler; JSON events go to `out`,
-// everything else to `err`.
+// Downloads the novel the rules describe and writes it.
 int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
                 std::FILE* out, std::FILE* err);
 
-// Runs the four rule tests and prints the report to `out`.
+// Runs the four rule tests (of a setup.ini, or of a site of the library)
+// and prints the report to `out`.
 int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted,
              std::FILE* out, std::FILE* err);
+
+// The library: add a novel after its rules pass the check; list the
+// novels; update them; remove one; list the sites.
+int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+           std::FILE* err);
+int RunList(const CliOptions& options, std::FILE* out, std::FILE* err);
+int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+              std::FILE* err);
+int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err);
+int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace pagewick
 

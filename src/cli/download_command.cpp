@@ -25,8 +25,12 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   std::unique_ptr<UpdateListener> reporter = MakeRunReporter(StyleOf(options, err), out, err);
   SerialRules rules;
   BookRequest book = options.book;
+  FetchSettings fetch = options.fetch;
   try {
     rules = LoadRules(options.rulesFile);
+    // A setup.ini may say how its site wants to be fetched.
+    if (!options.jobsGiven && rules.pacing.parallel) fetch.policy.parallel = *rules.pacing.parallel;
+    if (!options.delayGiven && rules.pacing.interval) fetch.policy.delay = *rules.pacing.interval;
     book.path = options.outputFile.empty()
                     ? DefaultOutputPath("./", rules.site.novelName, book.format)
                     : options.outputFile;
@@ -38,7 +42,7 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
     return kExitUsage;
   }
   const UpdateResult result =
-      UpdateSerial(rules, options.update, book, options.fetch, *reporter, interrupted);
+      UpdateSerial(rules, options.update, book, fetch, *reporter, interrupted);
   return ExitCodeFor(result.outcome);
 }
 

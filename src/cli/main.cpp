@@ -25,7 +25,15 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  return options.command == pagewick::CliCommand::kCheck
-             ? pagewick::RunCheck(options, interrupted, stdout, stderr)
-             : pagewick::RunDownload(options, interrupted, stdout, stderr);
+  using pagewick::CliCommand;
+  switch (options.command) {
+    case CliCommand::kCheck: return pagewick::RunCheck(options, interrupted, stdout, stderr);
+    case CliCommand::kDownload: return pagewick::RunDownload(options, interrupted, stdout, stderr);
+    case CliCommand::kAdd: return pagewick::RunAdd(options, interrupted, stdout, stderr);
+    case CliCommand::kList: return pagewick::RunList(options, stdout, stderr);
+    case CliCommand::kUpdate: return pagewick::RunUpdate(options, interrupted, stdout, stderr);
+    case CliCommand::kRemove: return pagewick::RunRemove(options, stdout, stderr);
+    case CliCommand::kSites: return pagewick::RunSites(options, stdout, stderr);
+  }
+  return pagewick::kExitUsage;
 }

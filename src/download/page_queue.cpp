@@ -13,6 +13,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How often a request still connecting is looked at: the pace of its host
+// waits for it.
+constexpr milliseconds kConnectingLook{2};
+
 std::string ErrorReason(const HttpReply& reply) {
   switch (reply.error) {
     case TransferError::kConnect: return "connection failed: " + reply.errorText;
@@ -32,6 +36,11 @@ Pacer::Clock::time_point Pacer::FreeAt(const std::string& host) const {
 
 void Pacer::Started(const std::string& host, Clock::time_point now) {
   freeAt_[host] = now + interval_;
+}
+
+void Pacer::Sent(const std::string& host, Clock::time_point at) {
+  Clock::time_point& free = freeAt_[host];
+  free = std::max(free, at + interval_);
 }
 
 TryVerdict JudgeTry(const HttpReply& reply, std::string* reason) {
@@ -81,6 +90,7 @@ struct PageQueue::Impl {
   std::optional<Key> NextToStart(Clock::time_point now, Clock::time_point* wakeAt) {
     std::optional<Key> best;
     for (const auto& [host, keys] : ready) {
+      if (connecting.count(host) != 0) continue;
       const Clock::time_point free = pacer.FreeAt(host);
       if (free > now) {
         *wakeAt = std::min(*wakeAt, free);
@@ -93,6 +103,28 @@ struct PageQueue::Impl {
 
   void MakeReady(const Key& key) { ready[pages.at(key.second).host].insert(key); }
 
+  // Tells the pacer when requests still connecting were sent; sets *wakeAt
+  // to look again soon while any still is.
+  void WatchConnecting(Clock::time_point now, Clock::time_point* wakeAt) {
+    for (auto it = connecting.begin(); it != connecting.end();) {
+      Clock::time_point sentAt;
+      if (client.Sent(it->second, &sentAt)) {
+        pacer.Sent(it->first, sentAt);
+        it = connecting.erase(it);
+      } else {
+        *wakeAt = std::min(*wakeAt, now + kConnectingLook);
+        ++it;
+      }
+    }
+  }
+
+  // A reply came: its request was sent, whether or not it was seen going.
+  void Replied(const std::string& host, const HttpReply& reply) {
+    pacer.Sent(host, reply.sentAt);
+    const auto found = connecting.find(host);
+    if (found != connecting.end() && found->second == reply.id) connecting.erase(found);
+  }
+
   CurlClient& client;
   const DownloadPolicy& policy;
   Pacer& pacer;
@@ -103,6 +135,9 @@ struct PageQueue::Impl {
   std::map<std::string, std::set<Key>> ready;       // by host: pages that may start
   std::multimap<Clock::time_point, Key> retrying;   // pages waiting to try again
   std::map<uint64_t, Key> inFlight;                 // by transfer id
+  // With an interval: a host whose latest request has not been sent yet,
+  // and that request's transfer id.
+  std::map<std::string, uint64_t> connecting;
 };
 
 PageQueue::PageQueue(CurlClient& client, const DownloadPolicy& policy, Pacer& pacer)
@@ -129,6 +164,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       q.ready.clear();
       q.retrying.clear();
       q.inFlight.clear();
+      q.connecting.clear();
       return false;
     }
     Clock::time_point now = Clock::now();
@@ -138,6 +174,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
     }
     Clock::time_point wakeAt = now + milliseconds(100);
     if (!q.retrying.empty()) wakeAt = std::min(wakeAt, q.retrying.begin()->first);
+    q.WatchConnecting(now, &wakeAt);
     while (q.inFlight.size() < parallel) {
       const std::optional<Impl::Key> next = q.NextToStart(now, &wakeAt);
       if (!next) break;
@@ -146,7 +183,12 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       host->second.erase(*next);
       if (host->second.empty()) q.ready.erase(host);
       q.pacer.Started(page.host, now);
-      q.inFlight.emplace(q.client.Start(page.url), *next);
+      const uint64_t id = q.client.Start(page.url);
+      q.inFlight.emplace(id, *next);
+      if (q.pacer.interval().count() > 0) {
+        q.connecting[page.host] = id;
+        wakeAt = std::min(wakeAt, now + kConnectingLook);
+      }
     }
     const auto wait = std::max(milliseconds(0),
                                std::chrono::duration_cast<milliseconds>(wakeAt - now));
@@ -156,6 +198,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       const Impl::Key key = found->second;
       q.inFlight.erase(found);
       Impl::Page& page = q.pages.at(key.second);
+      q.Replied(page.host, reply);
       ++page.attempts;
       std::string reason;
       TryVerdict verdict = JudgeTry(reply, &reason);

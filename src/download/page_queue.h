@@ -19,7 +19,10 @@ namespace pagewick {
 
 // The earliest start of the next request to each host, kept across queues,
 // so that every request to a site keeps the pace: list pages, chapter pages
-// and retries alike, in one run or in several one after another.
+// and retries alike, in one run or in several one after another. The pace
+// is what the site sees: the interval runs from a request's start, and from
+// when it was sent when that was later (a request that first had to
+// connect).
 class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -34,6 +37,9 @@ class Pacer {
   Clock::time_point FreeAt(const std::string& host) const;
   // A request to `host` started at `now`.
   void Started(const std::string& host, Clock::time_point now);
+  // A request to `host` was sent at `at`: the next may start no sooner than
+  // the interval after that.
+  void Sent(const std::string& host, Clock::time_point at);
 
  private:
   std::chrono::milliseconds interval_;
@@ -75,7 +81,10 @@ std::chrono::milliseconds RetryWait(const DownloadPolicy& policy, int attempt,
 // (ties: the one added first), so a caller that gives a chapter's further
 // pages the chapter's own order finishes chapters in list order; each host
 // paced by `pacer` (policy.delay is not used here: the pacer's interval
-// is); failed tries retried as JudgeTry and RetryWait say.
+// is), and with an interval, no request to a host starts while an earlier
+// one to it is still connecting, so two requests never reach a site closer
+// than the interval because the first waited for its connection; failed
+// tries retried as JudgeTry and RetryWait say.
 class PageQueue {
  public:
   // The references must outlive the queue.

@@ -263,6 +263,10 @@ struct CurlClient::Impl {
       reply.body = transfer->body.Take();
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &micros) == CURLE_OK && micros > 0) {
+      reply.sentAt = transfer->started + std::chrono::microseconds(micros);
+    }
     char* text = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text) {
       reply.contentType = text;
@@ -405,6 +409,22 @@ std::vector<HttpReply> CurlClient::Run(std::chrono::milliseconds wait) {
     it = impl_->transfers.erase(it);
   }
   return done;
+}
+
+bool CurlClient::Sent(uint64_t id, Clock::time_point* at) const {
+  for (const auto& [easy, transfer] : impl_->transfers) {
+    if (transfer->reply.id != id) continue;
+    // The time to the start of the transfer proper, set once the
+    // connection is ready; 0 until then.
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &micros) != CURLE_OK ||
+        micros <= 0) {
+      return false;
+    }
+    *at = transfer->started + std::chrono::microseconds(micros);
+    return true;
+  }
+  return false;
 }
 
 void CurlClient::AbortAll() {

@@ -47,6 +47,9 @@ struct HttpReply {
   // -1 when absent or unreadable.
   long long retryAfterSeconds = -1;
   std::string effectiveUrl;  // where the last redirect led
+  // When the request was sent (see CurlClient::Sent); the clock's epoch
+  // when it never was.
+  std::chrono::steady_clock::time_point sentAt;
 };
 
 class CurlClient {
@@ -69,6 +72,12 @@ class CurlClient {
   // that ended, in no set order. A transfer holds at most maxBodyBytes of
   // body: the moment its decoded body would pass that, it stops.
   std::vector<HttpReply> Run(std::chrono::milliseconds wait);
+
+  // Whether the transfer `id`, still running, has sent its request: its
+  // connection is set up (DNS, TCP, TLS) and the request is about to go
+  // out. Sets *at to when that was. False for a transfer still connecting
+  // and for one that is not running.
+  bool Sent(uint64_t id, std::chrono::steady_clock::time_point* at) const;
 
   // Drops every transfer still running; their replies never come.
   void AbortAll();

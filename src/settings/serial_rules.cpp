@@ -9,6 +9,7 @@ SerialRules ReadSerialRules(const IniFile& file) {
   rules.site = ReadSiteRules(file);
   rules.paging = ReadPagingRules(file);
   rules.book = ReadBookRules(file);
+  rules.pacing = ReadPacingRules(file);
   return rules;
 }
 

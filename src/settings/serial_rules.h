@@ -7,6 +7,7 @@
 
 #include "settings/book_rules.h"
 #include "settings/ini_file.h"
+#include "settings/pacing_rules.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 
@@ -16,12 +17,13 @@ namespace pagewick {
 struct SerialRules {
   SiteRules site;
   PagingRules paging;
-  BookRules book;  // [净化], [分卷], [书籍]: lossless GBK
+  BookRules book;      // [净化], [分卷], [书籍]: lossless GBK
+  PacingRules pacing;  // how the site wants to be fetched, as the file says
 };
 
 // Every section of `file` that describes a serial. Never fails: what is
 // missing takes its default (ReadSiteRules, ReadPagingRules,
-// ReadBookRules).
+// ReadBookRules) or stays absent (ReadPacingRules).
 SerialRules ReadSerialRules(const IniFile& file);
 
 // The setup.ini that the window reads: its own, or on an installed system

@@ -45,11 +45,15 @@ bool Accepts(uint16_t port) {
 
 }  // namespace
 
-TlsNginx::TlsNginx(const std::string& root) : dir_(MakeTempFolder()) {
+TlsNginx::TlsNginx(const std::string& root, const TlsNginx* sameCa) : dir_(MakeTempFolder()) {
   const std::string d = dir_;
-  // EC keys: made in milliseconds, where RSA keys would slow every test.
-  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-      " -subj '/CN=Pagewick Test CA' -keyout " + d + "/ca.key -out " + d + "/ca.pem");
+  if (sameCa != nullptr) {
+    Run("cp " + sameCa->dir_ + "/ca.key " + sameCa->dir_ + "/ca.pem " + d + "/");
+  } else {
+    // EC keys: made in milliseconds, where RSA keys would slow every test.
+    Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj '/CN=Pagewick Test CA' -keyout " + d + "/ca.key -out " + d + "/ca.pem");
+  }
   Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
       " -subj '/CN=127.0.0.1' -keyout " + d + "/server.key -out " + d + "/server.csr");
   WriteFileBytes(d + "/ext.cnf",
@@ -70,6 +74,8 @@ TlsNginx::TlsNginx(const std::string& root) : dir_(MakeTempFolder()) {
     << "  log_format probe '$uri $server_protocol $gzip_ratio conn=$connection "
        "cookie=$http_cookie ua=$http_user_agent';\n"
     << "  access_log " << d << "/access.log probe;\n"
+    << "  log_format timing '$msec $request_time $uri';\n"
+    << "  access_log " << d << "/timing.log timing;\n"
     << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
     << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
     << "  scgi_temp_path " << d << "/scgi;\n"
@@ -130,5 +136,16 @@ std::string TlsNginx::HttpUrl(std::string_view path) const {
 }
 
 std::string TlsNginx::AccessLog() const { return ReadFileBytes(dir_ + "/access.log"); }
+
+std::vector<TlsNginx::Request> TlsNginx::Requests() const {
+  std::vector<Request> requests;
+  std::istringstream lines(ReadFileBytes(dir_ + "/timing.log"));
+  double logged = 0, took = 0;
+  std::string uri;
+  while (lines >> logged >> took >> uri) {
+    requests.push_back({(logged - took) * 1000, logged * 1000, uri});
+  }
+  return requests;
+}
 
 }  // namespace pagewick

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pagewick {
 
@@ -22,7 +23,9 @@ class TlsNginx {
   //   /book/index.html;
   //   /to-ftp redirects (301) to an ftp:// address;
   //   /book/index.html also sets the cookie "sid=pagewick42".
-  explicit TlsNginx(const std::string& root);
+  // With `sameCa`, the server is certified by that server's CA, so one CA
+  // file reaches both.
+  explicit TlsNginx(const std::string& root, const TlsNginx* sameCa = nullptr);
   ~TlsNginx();
   TlsNginx(const TlsNginx&) = delete;
   TlsNginx& operator=(const TlsNginx&) = delete;
@@ -34,6 +37,16 @@ class TlsNginx {
   // The access log: one line per request, "<uri> <protocol> <gzip ratio>
   // conn=<connection serial number> cookie=<Cookie> ua=<User-Agent>".
   std::string AccessLog() const;
+
+  // When nginx began to read each request and when it logged it, in
+  // milliseconds of the system clock, with the request's path; in the
+  // order the requests ended.
+  struct Request {
+    double start = 0;
+    double end = 0;
+    std::string uri;
+  };
+  std::vector<Request> Requests() const;
 
  private:
   std::string dir_;

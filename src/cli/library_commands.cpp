@@ -1,0 +1,208 @@
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/lossless_gbk.h"
+#include "cli/check_report.h"
+#include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "library/add_novel.h"
+#include "library/library.h"
+#include "library/remove_novel.h"
+
+namespace pagewick {
+
+namespace {
+
+std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
+
+// Texts come from sites and files; invalid UTF-8 is replaced rather than
+// thrown.
+void PrintJson(std::FILE* out, const nlohmann::json& value) {
+  const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::fprintf(out, "%s\n", text.c_str());
+}
+
+std::unique_ptr<Library> OpenLibrary(std::FILE* err) {
+  try {
+    return std::make_unique<Library>(DefaultLibraryPlace());
+  } catch (const Failure& failure) {
+    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    return nullptr;
+  }
+}
+
+const char* LayoutName(TextLayout layout) {
+  return layout == TextLayout::kBook ? "book" : "window";
+}
+
+std::string PacingText(const Pacing& pacing) {
+  return std::to_string(pacing.parallel) + " at once, " +
+         std::to_string(pacing.interval.count()) + " ms between starts";
+}
+
+// Columns of a table, each as wide as its widest cell, two blanks apart.
+void PrintTable(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(row[i]));
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      line += i + 1 < row.size() ? PadTo(row[i], widths[i]) + "  " : row[i];
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+}  // namespace
+
+int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+           std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  AddRequest request;
+  request.rulesFile = options.rulesFile;
+  request.listAddress = options.listAddress;
+  request.name = options.name;
+  request.format = options.book.format;
+  request.layout = options.book.layout;
+  request.convert = options.book.convert;
+  request.output = options.outputFile;
+  if (options.jobsGiven) request.parallel = options.fetch.policy.parallel;
+  if (options.delayGiven) request.interval = options.fetch.policy.delay;
+  const AddResult result = AddNovel(*library, request, options.fetch, interrupted);
+  if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, out);
+  switch (result.outcome) {
+    case AddOutcome::kAdded:
+    case AddOutcome::kReplaced: break;
+    case AddOutcome::kCheckFailed:
+      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitSomeFailed;
+    case AddOutcome::kInterrupted: return kExitInterrupted;
+    case AddOutcome::kRefused:
+      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitUsage;
+  }
+  const Novel& novel = result.novel;
+  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
+  std::fprintf(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
+               result.outcome == AddOutcome::kAdded ? "Added" : "Updated the settings of",
+               novel.name.c_str(), novel.site.c_str(), novel.output.c_str(),
+               BookFormatName(novel.format));
+  return kExitOk;
+}
+
+int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  std::vector<Novel> novels;
+  try {
+    novels = library->Novels();
+  } catch (const Failure& failure) {
+    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    return kExitUsage;
+  }
+  if (options.json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Novel& novel : novels) {
+      list.push_back({{"name", novel.name},
+                      {"site", novel.site},
+                      {"list", Shown(novel.listAddress)},
+                      {"listed", novel.listed},
+                      {"chapters", novel.chapters},
+                      {"new", novel.fresh},
+                      {"failed", novel.failed},
+                      {"placeholders", novel.placeholders},
+                      {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
+                                                     : nlohmann::json(nullptr)},
+                      {"error", novel.error},
+                      {"output", novel.output},
+                      {"format", BookFormatName(novel.format)},
+                      {"layout", LayoutName(novel.layout)},
+                      {"convert", novel.convert},
+                      {"store", novel.store}});
+    }
+    PrintJson(out, list);
+    return kExitOk;
+  }
+  if (novels.empty()) {
+    std::fprintf(err, "The library is empty: pagewick-cli add puts a novel in it.\n");
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> rows = {
+      {"NAME", "SITE", "CHAPTERS", "PLACEHOLDERS", "FAILED", "NEW", "UPDATED", "BOOK"}};
+  for (const Novel& novel : novels) {
+    rows.push_back({novel.name, novel.site,
+                    std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
+                    std::to_string(novel.placeholders), std::to_string(novel.failed),
+                    "+" + std::to_string(novel.fresh),
+                    novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
+  }
+  PrintTable(out, rows);
+  for (const Novel& novel : novels) {
+    if (!novel.error.empty()) {
+      std::fprintf(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
+                   novel.error.c_str());
+    }
+  }
+  return kExitOk;
+}
+
+int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  const RemoveResult result = RemoveNovel(*library, options.names.front(), options.keepStore);
+  if (result.outcome != RemoveOutcome::kRemoved) {
+    std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+    return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
+  }
+  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
+  std::fprintf(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
+               result.novel.name.c_str(), result.novel.output.c_str(),
+               result.novel.store.c_str(), result.storeDeleted ? "was deleted" : "stays");
+  return kExitOk;
+}
+
+int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  std::vector<SiteSummary> sites;
+  try {
+    sites = library->Sites();
+  } catch (const Failure& failure) {
+    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    return kExitUsage;
+  }
+  if (options.json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SiteSummary& site : sites) {
+      list.push_back({{"site", site.site},
+                      {"parallel", site.pacing.parallel},
+                      {"interval_ms", site.pacing.interval.count()},
+                      {"file", site.file},
+                      {"has_file", site.hasFile},
+                      {"novels", site.novels}});
+    }
+    PrintJson(out, list);
+    return kExitOk;
+  }
+  if (sites.empty()) {
+    std::fprintf(err, "The library knows no site yet: pagewick-cli add puts a novel in it.\n");
+    return kExitOk;
+  }
+  for (const SiteSummary& site : sites) {
+    std::fprintf(out, "%s: %s; rules %s%s\n", site.site.c_str(), PacingText(site.pacing).c_str(),
+                 site.file.c_str(), site.hasFile ? "" : " (missing)");
+    if (site.novels.empty()) std::fprintf(out, "  (no novel)\n");
+    for (const std::string& name : site.novels) std::fprintf(out, "  %s\n", name.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace pagewick

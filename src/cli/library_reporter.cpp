@@ -1,0 +1,426 @@
+#include "cli/library_reporter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+
+#include "cli/cli_options.h"
+#include "cli/terminal_text.h"
+
+namespace pagewick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Site lines beyond these fold into one, so the display fits a screen.
+constexpr size_t kSiteLinesShown = 12;
+
+milliseconds Since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+const char* OutcomeName(NovelOutcome outcome) {
+  switch (outcome) {
+    case NovelOutcome::kUpdated: return "updated";
+    case NovelOutcome::kSomeFailed: return "some_failed";
+    case NovelOutcome::kFailed: return "failed";
+    case NovelOutcome::kInterrupted: return "interrupted";
+    case NovelOutcome::kNotRun: break;
+  }
+  return "not_run";
+}
+
+// Prints the summary when the update is over.
+class QuietReporter : public LibraryListener {
+ public:
+  explicit QuietReporter(std::FILE* err) : err_(err) {}
+  void Done(const LibraryUpdateResult& result) override {
+    for (const std::string& line : SummaryLines(result)) std::fprintf(err_, "%s\n", line.c_str());
+    std::fflush(err_);
+  }
+
+ protected:
+  std::FILE* err_;
+  Clock::time_point started_ = Clock::now();
+};
+
+class LineReporter : public QuietReporter {
+ public:
+  using QuietReporter::QuietReporter;
+  void ListRead(const NovelKey& novel, const std::string& listAddress, size_t listed,
+                size_t toFetch) override {
+    listed_[novel.name] = listed;
+    std::fprintf(err_, "%s: %zu chapters listed on %s, %zu to fetch\n", novel.name.c_str(),
+                 listed, listAddress.c_str(), toFetch);
+  }
+  void ChapterStored(const NovelKey& novel, const ChapterEvent& chapter) override {
+    std::fprintf(err_, "%s: [%zu/%zu] %s\n", novel.name.c_str(), chapter.place,
+                 listed_[novel.name], chapter.title.c_str());
+  }
+  void Retry(const NovelKey& novel, const ChapterEvent& chapter, const std::string& url,
+             int attempt, milliseconds wait, const std::string& reason) override {
+    std::fprintf(err_, "%s: [%zu/%zu] try %d of %s failed (%s), again in %.1f s\n",
+                 novel.name.c_str(), chapter.place, listed_[novel.name], attempt, url.c_str(),
+                 reason.c_str(), wait.count() / 1000.0);
+  }
+  void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter,
+                     const std::string& reason) override {
+    std::fprintf(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
+                 listed_[novel.name], chapter.address.c_str(), reason.c_str());
+  }
+  void NovelDone(const NovelUpdate& update) override {
+    const Novel& novel = update.novel;
+    if (update.outcome == NovelOutcome::kNotRun) return;
+    if (update.outcome == NovelOutcome::kFailed) {
+      std::fprintf(err_, "%s: failed: %s\n", novel.name.c_str(), update.error.c_str());
+      return;
+    }
+    std::fprintf(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
+                 novel.name.c_str(), novel.fresh, update.result.written, update.result.listed,
+                 novel.output.c_str(), update.error.empty() ? "" : "; ",
+                 update.error.c_str());
+  }
+
+ private:
+  std::map<std::string, size_t> listed_;
+};
+
+// A block of lines redrawn in place: one per site, then the total.
+class ProgressReporter : public QuietReporter {
+ public:
+  using QuietReporter::QuietReporter;
+  void Planned(const std::vector<SitePlan>& sites) override {
+    for (const SitePlan& plan : sites) {
+      index_[plan.site] = sites_.size();
+      Site site;
+      site.site = plan.site;
+      site.novels = plan.novels.size();
+      sites_.push_back(std::move(site));
+      novels_ += plan.novels.size();
+    }
+    Draw(true);
+  }
+  void NovelStarted(const NovelKey& novel) override {
+    Site& site = sites_[index_[novel.site]];
+    site.current = novel.name;
+    site.done = site.toFetch = 0;
+    Draw(true);
+  }
+  void ListRead(const NovelKey& novel, const std::string&, size_t, size_t toFetch) override {
+    sites_[index_[novel.site]].toFetch = toFetch;
+    toFetch_ += toFetch;
+    Draw(false);
+  }
+  void ChapterFailed(const NovelKey&, const ChapterEvent&, const std::string&) override {
+    ++failures_;
+  }
+  void Progress(const NovelKey& novel, const UpdateProgress& progress) override {
+    Site& site = sites_[index_[novel.site]];
+    chaptersDone_ += progress.chaptersDone - site.done;
+    pages_ += progress.pagesFetched - site.pages;
+    site.done = progress.chaptersDone;
+    site.pages = progress.pagesFetched;
+    Draw(false);
+  }
+  void NovelDone(const NovelUpdate& update) override {
+    Site& site = sites_[index_[update.novel.site]];
+    ++site.novelsDone;
+    ++novelsDone_;
+    site.fresh += update.novel.fresh;
+    site.current.clear();
+    site.pages = 0;
+    site.done = site.toFetch = 0;
+    Draw(true);
+  }
+  void SiteDone(const SiteUpdate& update) override {
+    Site& site = sites_[index_[update.site]];
+    site.over = true;
+    site.error = update.failed ? update.error : "";
+    Draw(true);
+  }
+  void Done(const LibraryUpdateResult& result) override {
+    if (drawn_ > 0) Draw(true);
+    QuietReporter::Done(result);
+  }
+
+ private:
+  struct Site {
+    std::string site;
+    size_t novels = 0;
+    size_t novelsDone = 0;
+    std::string current;  // the novel being updated
+    size_t done = 0;      // its chapters done, of toFetch
+    size_t toFetch = 0;
+    size_t pages = 0;     // its pages fetched
+    size_t fresh = 0;     // new chapters of the site's finished novels
+    bool over = false;
+    std::string error;
+  };
+
+  std::string SiteLine(const Site& site) const {
+    std::string line = "  " + site.site + "  [" + std::to_string(site.novelsDone) + "/" +
+                       std::to_string(site.novels) + " novels]";
+    if (!site.error.empty()) return line + " failed: " + site.error;
+    if (site.over) return line + " done, +" + std::to_string(site.fresh) + " new";
+    if (!site.current.empty()) {
+      line += " " + site.current + " [" + std::to_string(site.done) + "/" +
+              std::to_string(site.toFetch) + "]";
+    }
+    return line;
+  }
+
+  // At most ten redraws a second: a terminal that scrolls slower than the
+  // chapters arrive would hold the update back.
+  void Draw(bool force) {
+    const auto now = Clock::now();
+    if (!force && now - lastDraw_ < milliseconds(100)) return;
+    lastDraw_ = now;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < sites_.size() && i < kSiteLinesShown; ++i) {
+      lines.push_back(SiteLine(sites_[i]));
+    }
+    if (sites_.size() > kSiteLinesShown) {
+      lines.push_back("  and " + std::to_string(sites_.size() - kSiteLinesShown) + " more sites");
+    }
+    const double seconds = Since(started_).count() / 1000.0;
+    char total[160];
+    std::snprintf(total, sizeof total,
+                  "[%zu/%zu novels] %zu/%zu chapters, %.1f pages/s, failures %zu", novelsDone_,
+                  novels_, chaptersDone_, toFetch_, seconds > 0 ? pages_ / seconds : 0.0,
+                  failures_);
+    lines.push_back(total);
+    const size_t columns = TerminalColumns(err_);
+    std::string text;
+    if (drawn_ > 0) text += "\033[" + std::to_string(drawn_) + "A";
+    for (const std::string& line : lines) {
+      text += "\r\033[K" + FitWidth(line, columns > 1 ? columns - 1 : columns) + "\n";
+    }
+    drawn_ = lines.size();
+    std::fputs(text.c_str(), err_);
+    std::fflush(err_);
+  }
+
+  std::vector<Site> sites_;
+  std::map<std::string, size_t> index_;
+  size_t novels_ = 0, novelsDone_ = 0;
+  size_t toFetch_ = 0, chaptersDone_ = 0, pages_ = 0, failures_ = 0;
+  size_t drawn_ = 0;  // lines of the block on screen
+  Clock::time_point lastDraw_{};
+};
+
+class JsonReporter : public LibraryListener {
+ public:
+  explicit JsonReporter(std::FILE* out) : out_(out) {}
+  void Planned(const std::vector<SitePlan>& sites) override {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SitePlan& plan : sites) {
+      list.push_back({{"site", plan.site},
+                      {"parallel", plan.pacing.parallel},
+                      {"interval_ms", plan.pacing.interval.count()},
+                      {"novels", plan.novels}});
+    }
+    Emit({{"event", "plan"}, {"sites", list}});
+  }
+  void NovelStarted(const NovelKey& novel) override { Emit(Event("novel_start", novel)); }
+  void ListRead(const NovelKey& novel, const std::string& listAddress, size_t listed,
+                size_t toFetch) override {
+    nlohmann::json event = Event("start", novel);
+    event["list"] = listAddress;
+    event["chapters"] = listed;
+    event["to_fetch"] = toFetch;
+    Emit(event);
+  }
+  void ChapterStored(const NovelKey& novel, const ChapterEvent& c) override {
+    nlohmann::json event = Event("chapter", novel);
+    event["number"] = c.place;
+    event["url"] = c.address;
+    event["title"] = c.title;
+    Emit(event);
+  }
+  void Retry(const NovelKey& novel, const ChapterEvent& c, const std::string& url, int attempt,
+             milliseconds wait, const std::string& reason) override {
+    nlohmann::json event = Event("retry", novel);
+    event["number"] = c.place;
+    event["url"] = url;
+    event["attempt"] = attempt;
+    event["wait_ms"] = wait.count();
+    event["reason"] = reason;
+    Emit(event);
+  }
+  void ChapterFailed(const NovelKey& novel, const ChapterEvent& c,
+                     const std::string& reason) override {
+    nlohmann::json event = Event("failure", novel);
+    event["number"] = c.place;
+    event["url"] = c.address;
+    event["reason"] = reason;
+    Emit(event);
+  }
+  void Note(const NovelKey& novel, const std::string& text) override {
+    nlohmann::json event = Event("note", novel);
+    event["text"] = text;
+    Emit(event);
+  }
+  void NovelDone(const NovelUpdate& update) override {
+    const Novel& novel = update.novel;
+    nlohmann::json event = Event("novel_done", {novel.name, novel.site});
+    event["outcome"] = OutcomeName(update.outcome);
+    event["new"] = novel.fresh;
+    event["fetched"] = update.result.fetched;
+    event["listed"] = novel.listed;
+    event["chapters"] = novel.chapters;
+    event["written"] = update.result.written;
+    event["failed"] = novel.failed;
+    event["placeholders"] = novel.placeholders;
+    event["output"] = novel.output;
+    if (!update.error.empty()) event["error"] = update.error;
+    Emit(event);
+  }
+  void SiteDone(const SiteUpdate& site) override {
+    nlohmann::json event = {{"event", "site_done"},
+                            {"site", site.site},
+                            {"novels", site.novels},
+                            {"failed", site.failed}};
+    if (site.failed) event["error"] = site.error;
+    Emit(event);
+  }
+  void Done(const LibraryUpdateResult& result) override {
+    nlohmann::json fresh = nlohmann::json::array();
+    nlohmann::json failed = nlohmann::json::array();
+    size_t withNew = 0;
+    for (const NovelUpdate& update : result.novels) {
+      if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
+        ++withNew;
+        fresh.push_back({{"novel", update.novel.name}, {"new", update.novel.fresh}});
+      }
+      if (update.outcome == NovelOutcome::kFailed || update.outcome == NovelOutcome::kSomeFailed) {
+        failed.push_back({{"novel", update.novel.name},
+                          {"site", update.novel.site},
+                          {"reason", update.error}});
+      }
+    }
+    nlohmann::json failedSites = nlohmann::json::array();
+    for (const SiteUpdate& site : result.sites) {
+      if (site.failed) failedSites.push_back({{"site", site.site}, {"reason", site.error}});
+    }
+    nlohmann::json done = {{"event", "done"},
+                           {"novels", result.novels.size()},
+                           {"with_new", withNew},
+                           {"new", fresh},
+                           {"failed", failed},
+                           {"failed_sites", failedSites},
+                           {"interrupted", result.outcome == LibraryOutcome::kInterrupted},
+                           {"summary", NewChaptersLine(result)},
+                           {"exit_code", ExitCodeFor(result.outcome)},
+                           {"elapsed_ms", Since(started_).count()}};
+    if (!result.error.empty()) done["error"] = result.error;
+    Emit(done);
+  }
+
+ private:
+  static nlohmann::json Event(const char* name, const NovelKey& novel) {
+    return {{"event", name}, {"novel", novel.name}, {"site", novel.site}};
+  }
+
+  // Titles come from outside; invalid UTF-8 is replaced rather than thrown.
+  void Emit(const nlohmann::json& event) {
+    const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+  }
+
+  std::FILE* out_;
+  Clock::time_point started_ = Clock::now();
+};
+
+}  // namespace
+
+int ExitCodeFor(LibraryOutcome outcome) {
+  switch (outcome) {
+    case LibraryOutcome::kComplete: return kExitOk;
+    case LibraryOutcome::kSomeFailed: return kExitSomeFailed;
+    case LibraryOutcome::kInterrupted: return kExitInterrupted;
+    case LibraryOutcome::kBusy: return kExitBusy;
+    case LibraryOutcome::kRefused: break;
+  }
+  return kExitUsage;
+}
+
+std::string NewChaptersLine(const LibraryUpdateResult& result) {
+  std::string names;
+  size_t withNew = 0;
+  for (const NovelUpdate& update : result.novels) {
+    if (update.outcome == NovelOutcome::kNotRun || update.novel.fresh == 0) continue;
+    ++withNew;
+    names += (names.empty() ? ": " : ", ") + update.novel.name + " +" +
+             std::to_string(update.novel.fresh);
+  }
+  return std::to_string(withNew) + " of " + std::to_string(result.novels.size()) +
+         " novels have new chapters" + names;
+}
+
+std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
+  if (result.outcome == LibraryOutcome::kBusy || result.outcome == LibraryOutcome::kRefused) {
+    return {"pagewick-cli: " + result.error};
+  }
+  if (result.novels.empty()) return {"The library is empty: pagewick-cli add puts a novel in it."};
+  std::vector<std::string> lines = {NewChaptersLine(result)};
+  std::map<std::string, const SiteUpdate*> failedSites;
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.failed) continue;
+    failedSites[site.site] = &site;
+    std::vector<std::string> names;
+    for (const NovelUpdate& update : result.novels) {
+      if (update.novel.site == site.site) names.push_back(update.novel.name);
+    }
+    lines.push_back("site " + site.site + " failed (" + JoinNames(names) + "): " + site.error);
+  }
+  std::vector<std::string> cut, notRun;
+  for (const NovelUpdate& update : result.novels) {
+    const std::string& name = update.novel.name;
+    for (const std::string& note : update.result.notes) lines.push_back(name + ": note: " + note);
+    switch (update.outcome) {
+      case NovelOutcome::kFailed:
+        if (failedSites.count(update.novel.site) == 0) {
+          lines.push_back(name + " failed: " + update.error);
+        }
+        break;
+      case NovelOutcome::kSomeFailed: lines.push_back(name + ": " + update.error); break;
+      case NovelOutcome::kInterrupted: cut.push_back(name); break;
+      case NovelOutcome::kNotRun: notRun.push_back(name); break;
+      case NovelOutcome::kUpdated: break;
+    }
+  }
+  if (result.outcome == LibraryOutcome::kInterrupted) {
+    std::string line = "interrupted";
+    if (!cut.empty()) {
+      line += ": the books of " + JoinNames(cut) + " hold a beginning of the novel";
+    }
+    if (!notRun.empty()) {
+      line += std::string(cut.empty() ? ": " : "; ") + JoinNames(notRun) + " were not updated";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::unique_ptr<LibraryListener> MakeLibraryReporter(ReportStyle style, std::FILE* out,
+                                                     std::FILE* err) {
+  switch (style) {
+    case ReportStyle::kProgressLine: return std::make_unique<ProgressReporter>(err);
+    case ReportStyle::kLines: return std::make_unique<LineReporter>(err);
+    case ReportStyle::kJson: return std::make_unique<JsonReporter>(out);
+    case ReportStyle::kQuiet: break;
+  }
+  return std::make_unique<QuietReporter>(err);
+}
+
+}  // namespace pagewick

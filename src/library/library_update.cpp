@@ -1,0 +1,367 @@
+#include "library/library_update.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "base/failure.h"
+#include "base/lossless_gbk.h"
+#include "download/fetch_session.h"
+#include "library/update_lock.h"
+#include "store/chapter_store.h"
+
+namespace pagewick {
+
+namespace {
+
+// Sites beyond this wait for a thread: each holds a transport of its own.
+constexpr size_t kMaxSiteThreads = 16;
+
+std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
+
+// One site's share of the update, made before any thread starts.
+struct SiteWork {
+  SitePlan plan;
+  std::string error;                 // the site cannot be updated at all, "" otherwise
+  std::vector<size_t> novels;        // indexes into the result's novels
+  std::vector<SerialRules> rules;    // of each of those novels
+};
+
+// Hears one novel's UpdateSerial on a site thread and hands its events on,
+// one at a time over every thread.
+class NovelEvents : public UpdateListener {
+ public:
+  NovelEvents(std::mutex& mutex, LibraryListener& listener, NovelKey key)
+      : mutex_(mutex), listener_(listener), key_(std::move(key)) {}
+
+  bool listRead() const { return listRead_; }
+
+  void ListRead(const std::string& listAddress, size_t listed, size_t toFetch) override {
+    listRead_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.ListRead(key_, listAddress, listed, toFetch);
+  }
+  void ChapterStored(const ChapterEvent& chapter) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.ChapterStored(key_, chapter);
+  }
+  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.ChapterFailed(key_, chapter, reason);
+  }
+  void Retry(const ChapterEvent& chapter, const std::string& url, int attempt,
+             std::chrono::milliseconds wait, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.Retry(key_, chapter, url, attempt, wait, reason);
+  }
+  void Progress(const UpdateProgress& progress) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.Progress(key_, progress);
+  }
+  void Note(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.Note(key_, text);
+  }
+
+ private:
+  std::mutex& mutex_;
+  LibraryListener& listener_;
+  NovelKey key_;
+  bool listRead_ = false;
+};
+
+// Why an update fell short, in a word or two for the summary.
+std::string ShortfallOf(const UpdateResult& result) {
+  if (!result.failed.empty()) {
+    std::vector<size_t> places;
+    for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
+    std::sort(places.begin(), places.end());
+    return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
+           " failed (" + PlaceRanges(places) + ")";
+  }
+  if (!result.missing.empty()) {
+    return "the book ends before chapter " + std::to_string(result.missing.front()) +
+           ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
+  }
+  return result.error;
+}
+
+NovelOutcome OutcomeOf(UpdateOutcome outcome) {
+  switch (outcome) {
+    case UpdateOutcome::kComplete: return NovelOutcome::kUpdated;
+    case UpdateOutcome::kSomeFailed: return NovelOutcome::kSomeFailed;
+    case UpdateOutcome::kInterrupted: return NovelOutcome::kInterrupted;
+    case UpdateOutcome::kListFailed:
+    case UpdateOutcome::kRefused:
+    case UpdateOutcome::kStoreBusy:
+    case UpdateOutcome::kWriteFailed: break;
+  }
+  return NovelOutcome::kFailed;
+}
+
+// Stored chapters that are placeholders, from the store the update has
+// just closed; what the library knew when the store cannot be read now.
+size_t PlaceholdersIn(const Novel& novel) {
+  try {
+    ChapterStore store(novel.store, novel.listAddress);
+    return store.PlaceholderCount();
+  } catch (const Failure&) {
+    return novel.placeholders;
+  }
+}
+
+class LibraryUpdate {
+ public:
+  LibraryUpdate(Library& library, const FetchSettings& fetch, LibraryListener& listener,
+                const std::atomic<bool>& cancel)
+      : library_(library), fetch_(fetch), listener_(listener), cancel_(cancel) {}
+
+  LibraryUpdateResult Run(const std::vector<std::string>& names) {
+    std::unique_ptr<UpdateLock> lock;
+    try {
+      lock = std::make_unique<UpdateLock>(library_.place().lockFile);
+      if (!lock->held()) {
+        return Refuse(LibraryOutcome::kBusy,
+                      "another update of the library is running; try again when it is over");
+      }
+      if (!Choose(names)) return Finish();
+    } catch (const Failure& failure) {
+      return Refuse(LibraryOutcome::kRefused, Shown(failure.message()));
+    }
+    Plan();
+    std::vector<SitePlan> plans;
+    for (const SiteWork& work : sites_) plans.push_back(work.plan);
+    listener_.Planned(plans);
+    RunSites();
+    for (const SiteWork& work : sites_) result_.sites.push_back(SiteResult(work));
+    Conclude();
+    return Finish();
+  }
+
+ private:
+  LibraryUpdateResult Refuse(LibraryOutcome outcome, std::string error) {
+    result_.outcome = outcome;
+    result_.error = std::move(error);
+    return Finish();
+  }
+
+  LibraryUpdateResult Finish() {
+    listener_.Done(result_);
+    return std::move(result_);
+  }
+
+  // The novels to update, in the library's order. Raises Failure.
+  bool Choose(const std::vector<std::string>& names) {
+    const std::vector<Novel> all = library_.Novels();
+    std::set<std::string> wanted(names.begin(), names.end());
+    std::vector<std::string> unknown;
+    for (const std::string& name : names) {
+      const bool known = std::any_of(all.begin(), all.end(),
+                                     [&](const Novel& novel) { return novel.name == name; });
+      if (!known && std::find(unknown.begin(), unknown.end(), name) == unknown.end()) {
+        unknown.push_back(name);
+      }
+    }
+    if (!unknown.empty()) {
+      std::string list;
+      for (const std::string& name : unknown) list += (list.empty() ? "" : ", ") + name;
+      result_.outcome = LibraryOutcome::kRefused;
+      result_.error = "the library holds no novel named " + list;
+      return false;
+    }
+    for (const Novel& novel : all) {
+      if (!wanted.empty() && wanted.count(novel.name) == 0) continue;
+      NovelUpdate update;
+      update.novel = novel;
+      result_.novels.push_back(std::move(update));
+    }
+    return true;
+  }
+
+  // Groups the novels by site and reads each site's rules and pace, so a
+  // site whose rules cannot be read fails before any request.
+  void Plan() {
+    std::map<std::string, size_t> siteIndex;
+    for (size_t i = 0; i < result_.novels.size(); ++i) {
+      const Novel& novel = result_.novels[i].novel;
+      auto found = siteIndex.find(novel.site);
+      if (found == siteIndex.end()) {
+        found = siteIndex.emplace(novel.site, sites_.size()).first;
+        SiteWork work;
+        work.plan.site = novel.site;
+        work.plan.pacing = library_.PacingOf(novel.site);
+        sites_.push_back(std::move(work));
+      }
+      SiteWork& work = sites_[found->second];
+      work.plan.novels.push_back(novel.name);
+      work.novels.push_back(i);
+      try {
+        work.rules.push_back(library_.RulesOf(novel));
+      } catch (const Failure& failure) {
+        work.rules.emplace_back();
+        if (work.error.empty()) work.error = Shown(failure.message());
+      }
+    }
+    std::sort(sites_.begin(), sites_.end(),
+              [](const SiteWork& a, const SiteWork& b) { return a.plan.site < b.plan.site; });
+  }
+
+  void RunSites() {
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < sites_.size();) RunSite(sites_[i]);
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min(sites_.size(), kMaxSiteThreads);
+    for (size_t i = 1; i < count; ++i) threads.emplace_back(worker);
+    worker();
+    for (std::thread& thread : threads) thread.join();
+  }
+
+  void RunSite(SiteWork& work) {
+    std::unique_ptr<FetchSession> session;
+    if (work.error.empty()) {
+      FetchSettings settings = fetch_;
+      settings.policy.parallel = std::max<size_t>(1, work.plan.pacing.parallel);
+      settings.policy.delay = work.plan.pacing.interval;
+      try {
+        session = std::make_unique<FetchSession>(settings);
+      } catch (const Failure& failure) {
+        work.error = Shown(failure.message());
+      }
+    }
+    for (size_t k = 0; k < work.novels.size(); ++k) {
+      NovelUpdate& update = result_.novels[work.novels[k]];
+      if (cancel_.load()) {
+        Tell([&] { listener_.NovelDone(update); });
+      } else if (!work.error.empty()) {
+        update.outcome = NovelOutcome::kFailed;
+        update.error = work.error;
+        Record(update, false, false);
+      } else {
+        RunNovel(work.rules[k], *session, update);
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_.SiteDone(SiteResult(work));
+  }
+
+  void RunNovel(const SerialRules& rules, FetchSession& session, NovelUpdate& update) {
+    const Novel& novel = update.novel;
+    const NovelKey key{novel.name, novel.site};
+    Tell([&] { listener_.NovelStarted(key); });
+    UpdateRequest request;
+    request.storePath = novel.store;
+    BookRequest book;
+    book.format = novel.format;
+    book.layout = novel.layout;
+    book.convert = novel.convert;
+    book.path = novel.output;
+    NovelEvents events(mutex_, listener_, key);
+    update.result = UpdateSerial(rules, request, book, session, events, cancel_);
+    update.outcome = OutcomeOf(update.result.outcome);
+    if (update.outcome != NovelOutcome::kUpdated) update.error = ShortfallOf(update.result);
+    // A list page that names no chapter is a site that changed its pages
+    // under its rules far more often than a novel without chapters.
+    if (update.outcome == NovelOutcome::kUpdated && update.result.listed == 0) {
+      update.outcome = NovelOutcome::kFailed;
+      update.error = "the list page " + update.result.listAddress +
+                     " names no chapter: the rules of site " + novel.site +
+                     " may no longer fit its pages";
+    }
+    if (update.outcome == NovelOutcome::kInterrupted) update.error = "interrupted";
+    Record(update, true, events.listRead());
+  }
+
+  // Writes what the update found into the library and tells the listener.
+  // A novel whose list was not read keeps the counts of the update before;
+  // one that was never looked at (its site failed) keeps its time too.
+  void Record(NovelUpdate& update, bool looked, bool listRead) {
+    Novel& novel = update.novel;
+    const UpdateResult& result = update.result;
+    if (looked) novel.updated = std::time(nullptr);
+    if (listRead) {
+      novel.listed = result.listed;
+      // A store that failed half-way left no count of what is missing.
+      if (result.outcome != UpdateOutcome::kRefused) {
+        novel.chapters = result.listed - std::min(result.listed, result.missing.size());
+      }
+      novel.fresh = std::min(result.fresh, result.fetched);
+      novel.failed = result.failed.size();
+      novel.placeholders = PlaceholdersIn(novel);
+    } else {
+      novel.fresh = 0;
+    }
+    novel.error = update.error;
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      library_.Record(novel);
+    } catch (const Failure& failure) {
+      update.error += (update.error.empty() ? "" : "; ") +
+                      std::string("the library could not record the update: ") +
+                      Shown(failure.message());
+    }
+    listener_.NovelDone(update);
+  }
+
+  SiteUpdate SiteResult(const SiteWork& work) const {
+    SiteUpdate site;
+    site.site = work.plan.site;
+    site.novels = work.novels.size();
+    size_t ran = 0;
+    std::string firstError;
+    for (size_t index : work.novels) {
+      const NovelUpdate& update = result_.novels[index];
+      if (update.outcome == NovelOutcome::kNotRun) continue;
+      ++ran;
+      if (update.outcome == NovelOutcome::kFailed) {
+        ++site.failedNovels;
+        if (firstError.empty()) firstError = update.error;
+      }
+    }
+    site.failed = !work.error.empty() || (ran > 0 && site.failedNovels == ran);
+    if (site.failed) site.error = work.error.empty() ? firstError : work.error;
+    return site;
+  }
+
+  void Conclude() {
+    bool shortfall = false;
+    bool interrupted = cancel_.load();
+    for (const NovelUpdate& update : result_.novels) {
+      shortfall = shortfall || update.outcome == NovelOutcome::kFailed ||
+                  update.outcome == NovelOutcome::kSomeFailed;
+      interrupted = interrupted || update.outcome == NovelOutcome::kInterrupted;
+    }
+    result_.outcome = interrupted ? LibraryOutcome::kInterrupted
+                      : shortfall ? LibraryOutcome::kSomeFailed
+                                  : LibraryOutcome::kComplete;
+  }
+
+  template <typename Call>
+  void Tell(Call call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    call();
+  }
+
+  Library& library_;
+  const FetchSettings& fetch_;
+  LibraryListener& listener_;
+  const std::atomic<bool>& cancel_;
+  LibraryUpdateResult result_;
+  std::vector<SiteWork> sites_;
+  std::mutex mutex_;  // the listener's calls and the library's records
+};
+
+}  // namespace
+
+LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
+                                  const FetchSettings& fetch, LibraryListener& listener,
+                                  const std::atomic<bool>& cancel) {
+  return LibraryUpdate(library, fetch, listener, cancel).Run(names);
+}
+
+}  // namespace pagewick

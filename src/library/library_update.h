@@ -1,0 +1,140 @@
+// Bringing a library up to date: every novel (or those named) through
+// UpdateSerial, the sites side by side, each site at its own pace.
+//
+// The novels of a site are updated one after another through one
+// FetchSession made from the site's 节奏, so every request to the site (list
+// pages, chapter pages, retries) keeps its pace over all of its novels
+// together: at most 同时请求 at once, at least 请求间隔 between two starts.
+// Each site runs on a thread of its own (at most 16 at once); a site that
+// fails (its rules cannot be read, it does not answer) fails only its
+// novels. No front end type crosses into the call.
+#ifndef PAGEWICK_LIBRARY_LIBRARY_UPDATE_H_
+#define PAGEWICK_LIBRARY_LIBRARY_UPDATE_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "download/download_policy.h"
+#include "download/serial_update.h"
+#include "library/library.h"
+#include "settings/pacing_rules.h"
+
+namespace pagewick {
+
+// A novel as the events of an update name it. Texts UTF-8.
+struct NovelKey {
+  std::string name;
+  std::string site;
+};
+
+// How a novel's part of an update ended.
+enum class NovelOutcome {
+  kUpdated,      // its book holds every listed chapter
+  kSomeFailed,   // chapters failed or are missing; its book is a beginning of the novel
+  kFailed,       // not updated: its site, list, rules, store or book failed
+  kInterrupted,  // cancelled while it ran; its book is a beginning of the novel
+  kNotRun,       // cancelled before its turn; nothing was done
+};
+
+struct NovelUpdate {
+  // The novel as the library now holds it: for one that ran, with what
+  // this update found (Novel::updated and the counts).
+  Novel novel;
+  NovelOutcome outcome = NovelOutcome::kNotRun;
+  // Why it fell short (UTF-8), "" for kUpdated and kNotRun. For a failed
+  // site, the site's reason.
+  std::string error;
+  // UpdateSerial's result when it ran; empty otherwise.
+  UpdateResult result;
+};
+
+// A site of an update, before any request.
+struct SitePlan {
+  std::string site;
+  Pacing pacing;
+  std::vector<std::string> novels;  // names, in the order they are updated
+};
+
+struct SiteUpdate {
+  std::string site;
+  size_t novels = 0;      // of this update
+  size_t failedNovels = 0;  // of those, kFailed
+  // The site's rules could not be read or its fetching set up, or no novel
+  // of it could be updated at all (a site that does not answer).
+  bool failed = false;
+  std::string error;  // why (UTF-8), when failed
+};
+
+// How the update of a library ended.
+enum class LibraryOutcome {
+  kComplete,     // every novel was updated (none of its chapters failed)
+  kSomeFailed,   // some novel fell short: a site, a list, chapters
+  kInterrupted,  // cancelled; every novel that ran has its book written
+  kBusy,         // another update of the library runs; nothing was done
+  kRefused,      // an unknown name, or a library that cannot be used; nothing was done
+};
+
+struct LibraryUpdateResult {
+  LibraryOutcome outcome = LibraryOutcome::kComplete;
+  std::string error;                // for kBusy and kRefused (UTF-8)
+  std::vector<NovelUpdate> novels;  // in the order the novels were added
+  std::vector<SiteUpdate> sites;    // in the order of their names
+};
+
+// What an update tells. Calls come from the sites' threads, never two at
+// once (the update serialises them), and each returns before the update
+// goes on: a front end with a thread of its own (a window) hands them over
+// to it. A novel's events come in the order UpdateSerial gives them,
+// between its NovelStarted and NovelDone; those of different sites
+// interleave.
+class LibraryListener {
+ public:
+  virtual ~LibraryListener() = default;
+  // Before any request: the sites and their novels.
+  virtual void Planned(const std::vector<SitePlan>& /*sites*/) {}
+  virtual void NovelStarted(const NovelKey& /*novel*/) {}
+  // UpdateSerial's events, each with its novel.
+  virtual void ListRead(const NovelKey& /*novel*/, const std::string& /*listAddress*/,
+                        size_t /*listed*/, size_t /*toFetch*/) {}
+  virtual void ChapterStored(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/) {}
+  virtual void ChapterFailed(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/,
+                             const std::string& /*reason*/) {}
+  virtual void Retry(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/,
+                     const std::string& /*url*/, int /*attempt*/,
+                     std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+  virtual void Progress(const NovelKey& /*novel*/, const UpdateProgress& /*progress*/) {}
+  virtual void Note(const NovelKey& /*novel*/, const std::string& /*text*/) {}
+  // A novel is done: ran, failed with its site, or was not run. Recorded
+  // in the library before this comes.
+  virtual void NovelDone(const NovelUpdate& /*novel*/) {}
+  // Every novel of a site is done.
+  virtual void SiteDone(const SiteUpdate& /*site*/) {}
+  // The update is over; `result` is also what the call returns.
+  virtual void Done(const LibraryUpdateResult& /*result*/) {}
+};
+
+// Updates the novels of `library` named in `names` (every novel when
+// empty; a name given twice counts once) and writes their books. Each
+// novel is updated with UpdateSerial: the new chapters, earlier failures
+// and placeholders, with its own store and book (format, layout,
+// conversion, path); `fetch` gives the transport and the retries, the
+// site's 节奏 the pace (its parallel and delay replace fetch.policy's).
+// Each novel's outcome, time and counts are recorded in the library as it
+// finishes. Stops soon after `cancel` becomes true: the novels running
+// then keep every stored chapter and have their books written as a
+// beginning of the novel; the others are not started.
+//
+// Holds the library's update lock from start to end: while another update
+// holds it, returns kBusy at once. Returns kRefused, before any request,
+// for a name the library does not hold. `library` must not be used
+// elsewhere during the call. Never throws: every failure is in the result.
+LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
+                                  const FetchSettings& fetch, LibraryListener& listener,
+                                  const std::atomic<bool>& cancel);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_LIBRARY_LIBRARY_UPDATE_H_

@@ -1,0 +1,313 @@
+// pagewick-cli's library commands against two private nginx servers: the
+// options, the exit codes, what add, update, list, sites and remove print
+// and the shape of their JSON. What the library does is tested with the
+// engine (tests/library); here only the program around it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/text_codec.h"
+#include "cli/cli_process.h"
+#include "library/update_lock.h"
+#include "support/file_bytes.h"
+#include "support/site_novels.h"
+#include "support/site_setup.h"
+#include "support/tls_nginx.h"
+
+namespace pagewick {
+namespace {
+
+std::vector<nlohmann::json> Events(const std::string& out) {
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
+  return events;
+}
+
+struct Served {
+  std::string name;  // UTF-8
+  std::string dir;
+  int server;
+  NovelSite novel;
+  int listed;
+};
+
+class LibraryCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = MakeTempFolder();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    for (int i = 0; i < 2; ++i) {
+      roots_[i] = MakeTempFolder();
+      servers_[i] = std::make_unique<TlsNginx>(roots_[i], i == 0 ? nullptr : servers_[0].get());
+      sites_[i] = servers_[i]->HttpsUrl("").substr(std::string("https://").size());
+    }
+    novels_ = {{"甲", "a1", 0, MakeNovelSite(12, 1), 10},
+               {"乙", "a2", 0, MakeNovelSite(8, 2), 6},
+               {"丙", "b1", 1, MakeNovelSite(10, 3), 8}};
+    for (const Served& s : novels_) Serve(s);
+  }
+
+  // The programs of other tests see the environment they had.
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  void Serve(const Served& s) { ServeSiteNovel(roots_[s.server], s.dir, s.novel, s.listed); }
+
+  std::string SetupIni(const Served& s, const std::string& titleStart = "<h2>") {
+    SiteRules rules = SiteNovelRules(servers_[s.server]->HttpsUrl(""), s.dir, Utf8ToGbk(s.name));
+    rules.titleStart = titleStart;
+    return WriteSetupIni(MakeTempFolder(), rules);
+  }
+
+  CliRun Run(std::vector<std::string> args, bool cacert = true) {
+    if (cacert) {
+      args.push_back("--cacert");
+      args.push_back(servers_[0]->caFile());
+    }
+    return RunCli(args, home_);
+  }
+
+  void AddAll() {
+    for (const Served& s : novels_) {
+      const CliRun add = Run({"add", "--rules", SetupIni(s), "-j", "2", "--delay", "0"});
+      ASSERT_EQ(add.exitCode, 0) << add.err;
+    }
+  }
+
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::string home_;
+  std::string roots_[2], sites_[2];
+  std::unique_ptr<TlsNginx> servers_[2];
+  std::vector<Served> novels_;
+};
+
+TEST_F(LibraryCommandsTest, AddShowsTheCheckAndAddsOnlyWhenItPasses) {
+  const CliRun refused = Run({"add", "--rules", SetupIni(novels_[0], "<h9>")});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_NE(refused.out.find("Sample chapter 1: "), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("\nFAILED\n"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.err,
+            "pagewick-cli: the rules did not pass the check; the novel was not added\n");
+  EXPECT_EQ(Run({"list", "--json"}, false).out, "[]\n");
+
+  const CliRun added = Run({"add", "--rules", SetupIni(novels_[0]), "--format", "epub", "-j", "3",
+                            "--delay", "250"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_NE(added.out.find("\nOK\n"), std::string::npos) << added.out;
+  EXPECT_NE(added.out.find("Added 甲 (site " + sites_[0] + "), book " + home_ +
+                           "/Downloads/Pagewick/甲.epub (epub)"),
+            std::string::npos)
+      << added.out;
+  // The list address and the name on the command line win over the file's.
+  const CliRun other = Run({"add", "--rules", SetupIni(novels_[0]), "--name", "乙",
+                            servers_[0]->HttpsUrl("/a2/index.html"), "-o", "yi.txt"});
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  EXPECT_NE(other.out.find("Added 乙 (site " + sites_[0] + "), book " + home_ + "/yi.txt (txt)"),
+            std::string::npos)
+      << other.out;
+  const nlohmann::json sites = nlohmann::json::parse(Run({"sites", "--json"}, false).out);
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_EQ(sites[0]["site"], sites_[0]);
+  EXPECT_EQ(sites[0]["parallel"], 3);
+  EXPECT_EQ(sites[0]["interval_ms"], 250);
+  EXPECT_EQ(sites[0]["novels"], nlohmann::json({"甲", "乙"}));
+  EXPECT_EQ(sites[0]["file"], home_ + "/config/pagewick/sites/" + sites_[0] + ".ini");
+
+  struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errPart;
+  } refusals[] = {
+      {{"add", "--rules", SetupIni(novels_[2]), "--name", "甲"}, 2, "holds a novel named 甲"},
+      {{"add", "--rules", home_ + "/missing.ini"}, 2, "does not exist"},
+      {{"add", "--rules", SetupIni(novels_[2]), "--convert", "s2x"}, 2, "--convert"},
+      {{"add", "--rules", SetupIni(novels_[2]), "-o", home_ + "/none/x.txt"}, 2,
+       "the folder of " + home_ + "/none/x.txt does not exist"},
+      {{"add", "--rules", SetupIni(novels_[2]), "not an address"}, 2, "names no site"},
+  };
+  for (const auto& c : refusals) {
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(LibraryCommandsTest, UpdateSummarisesTheNewChaptersAndListTellsTheTruth) {
+  AddAll();
+  const CliRun first = Run({"update", "--json"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::vector<nlohmann::json> events = Events(first.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front()["event"], "plan");
+  size_t chapters = 0;
+  for (const nlohmann::json& event : events) {
+    if (event["event"] == "chapter" || event["event"] == "start") {
+      EXPECT_TRUE(event.contains("novel") && event.contains("site")) << event.dump();
+    }
+    chapters += event["event"] == "chapter";
+  }
+  EXPECT_EQ(chapters, 10u + 6 + 8);
+  const nlohmann::json& done = events.back();
+  EXPECT_EQ(done["event"], "done");
+  EXPECT_EQ(done["summary"], "3 of 3 novels have new chapters: 甲 +10, 乙 +6, 丙 +8");
+  EXPECT_EQ(done["exit_code"], 0);
+
+  novels_[0].listed += 2;
+  novels_[2].listed += 1;
+  Serve(novels_[0]);
+  Serve(novels_[2]);
+  const CliRun second = Run({"update"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.err.find("\n2 of 3 novels have new chapters: 甲 +2, 丙 +1\n"), std::string::npos)
+      << second.err;
+  EXPECT_NE(second.err.find("甲: 12 chapters listed on "), std::string::npos) << second.err;
+  const CliRun quiet = Run({"update", "乙", "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "0 of 1 novels have new chapters\n");
+
+  const nlohmann::json list = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  ASSERT_EQ(list.size(), 3u);
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  for (size_t i = 0; i < novels_.size(); ++i) {
+    const nlohmann::json& row = list[i];
+    EXPECT_EQ(row["name"], novels_[i].name);
+    EXPECT_EQ(row["site"], sites_[novels_[i].server]);
+    EXPECT_EQ(row["list"], servers_[novels_[i].server]->HttpsUrl("/" + novels_[i].dir + "/index.html"));
+    EXPECT_EQ(row["chapters"], novels_[i].listed);
+    EXPECT_EQ(row["failed"], 0);
+    EXPECT_EQ(row["placeholders"], 0);
+    EXPECT_TRUE(std::regex_match(row["updated"].get<std::string>(), iso)) << row["updated"];
+    EXPECT_EQ(row["output"], home_ + "/Downloads/Pagewick/" + novels_[i].name + ".txt");
+    EXPECT_EQ(row["format"], "txt");
+    EXPECT_EQ(ReadFileBytes(row["output"]), NovelBeginning(novels_[i].novel, novels_[i].listed));
+  }
+  EXPECT_EQ(list[0]["new"], 2);
+  EXPECT_EQ(list[1]["new"], 0);
+  EXPECT_EQ(list[2]["new"], 1);
+  const CliRun table = Run({"list"}, false);
+  EXPECT_EQ(table.out.rfind("NAME  SITE", 0), 0u) << table.out;
+  EXPECT_NE(table.out.find("\n甲    " + sites_[0] + "  12/12 "), std::string::npos) << table.out;
+}
+
+TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  novels_[1].listed += 2;
+  Serve(novels_[1]);
+  servers_[1].reset();
+  const CliRun run = Run({"update", "--quiet", "--retries", "0"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("1 of 3 novels have new chapters: 乙 +2\nsite " + sites_[1] +
+                         " failed (丙): the list page "),
+            std::string::npos)
+      << run.err;
+  const nlohmann::json list = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  EXPECT_NE(list[2]["error"].get<std::string>().find("could not be fetched"), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, ASecondUpdateIsTurnedAwayAndCtrlCStopsTheUpdate) {
+  for (const Served& s : novels_) {
+    ASSERT_EQ(Run({"add", "--rules", SetupIni(s), "-j", "1", "--delay", "150"}).exitCode, 0);
+  }
+  {
+    UpdateLock held(home_ + "/data/pagewick/library.lock");
+    ASSERT_TRUE(held.held());
+    const CliRun busy = Run({"update"});
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_EQ(busy.err,
+              "pagewick-cli: another update of the library is running; try again when it is over\n");
+    const CliRun remove = Run({"remove", "甲"}, false);
+    EXPECT_EQ(remove.exitCode, 2);
+  }
+  bool sent = false;
+  std::vector<std::string> args = {"update", "--json", "--cacert", servers_[0]->caFile()};
+  const CliRun run = RunCli(args, home_, std::chrono::seconds(60), [&](pid_t pid, const std::string& out) {
+    if (!sent && out.find("\"number\":3,") != std::string::npos) {
+      ::kill(pid, SIGINT);
+      sent = true;
+    }
+  });
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  const std::vector<nlohmann::json> events = Events(run.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["event"], "done");
+  EXPECT_EQ(events.back()["interrupted"], true);
+  EXPECT_EQ(events.back()["exit_code"], 130);
+}
+
+TEST_F(LibraryCommandsTest, RemoveAndTheUsageErrors) {
+  AddAll();
+  const CliRun removed = Run({"remove", "乙"}, false);
+  EXPECT_EQ(removed.exitCode, 0) << removed.err;
+  EXPECT_NE(removed.out.find("Removed 乙; its book stays at "), std::string::npos) << removed.out;
+  struct {
+    std::vector<std::string> args;
+    std::string errPart;
+  } cases[] = {
+      {{"remove", "乙"}, "the library holds no novel named 乙"},
+      {{"remove"}, "name is required"},
+      {{"update", "丁"}, "the library holds no novel named 丁"},
+      {{"update", "--json", "--quiet"}, "--json and --quiet exclude each other"},
+      {{"check", "--site", sites_[0], "--rules", "x.ini"}, "excludes"},
+      {{"check", "--site", "nowhere.example"}, "the library has no novel on the site nowhere.example"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Run(c.args, false);
+    EXPECT_EQ(run.exitCode, 2) << c.args[0];
+    EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+  }
+  const CliRun check = Run({"check", "--site", sites_[1]});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out.rfind("Site: " + sites_[1] + ", with the novel 丙\n", 0), 0u) << check.out;
+  EXPECT_NE(check.out.find("\nOK\n"), std::string::npos);
+}
+
+// download and check take the pace of their setup.ini's 节奏; -j and
+// --delay win over it.
+TEST_F(LibraryCommandsTest, ASetupIniPaceIsTheDefaultOfDownload) {
+  const Served& s = novels_[2];
+  const std::string setup = SetupIni(s);
+  WriteFileBytes(setup, ReadFileBytes(setup) + Utf8ToGbk("[节奏]\r\n同时请求=1\r\n请求间隔=200\r\n"));
+  for (bool given : {false, true}) {
+    std::vector<std::string> args = {"download", "--rules", setup, "-o", "n.txt", "--quiet"};
+    if (given) args.insert(args.end(), {"--delay", "0", "-j", "4"});
+    const size_t before = servers_[1]->Requests().size();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(args).exitCode, 0);
+    const double took = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(servers_[1]->Requests().size() - before, 1u + s.listed);
+    if (given) {
+      EXPECT_LT(took, 200.0 * s.listed);
+    } else {
+      EXPECT_GE(took, 200.0 * s.listed);
+    }
+    std::system(("rm -f " + home_ + "/n.txt").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace pagewick

@@ -1,0 +1,563 @@
+// The library against two sites on loopback (private nginx servers with one
+// throwaway CA), three novels, heard through a recording listener: add
+// checks the rules, an update fetches exactly the new chapters (counted at
+// the servers) and rewrites the books, each site keeps its pace over its
+// novels while the sites run side by side, a failed site fails only its
+// novels, a second update is turned away, Ctrl+C, remove.
+#include "library/library_update.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/text_codec.h"
+#include "download/serial_update.h"
+#include "library/add_novel.h"
+#include "library/remove_novel.h"
+#include "library/update_lock.h"
+#include "settings/ini_file.h"
+#include "store/chapter_store.h"
+#include "support/file_bytes.h"
+#include "support/site_novels.h"
+#include "support/site_setup.h"
+#include "support/temp_folder.h"
+#include "support/tls_nginx.h"
+
+namespace pagewick {
+namespace {
+
+using std::chrono::milliseconds;
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// Every event as a line; fails the test when two calls overlap, which an
+// update that does not serialise its sites' events would do.
+class Recorder : public LibraryListener {
+ public:
+  std::function<void(const NovelKey&)> onStart;
+  std::function<void(const NovelKey&, const ChapterEvent&)> onChapter;
+
+  void Planned(const std::vector<SitePlan>& sites) override {
+    Enter();
+    plan = sites;
+    Leave();
+  }
+  void NovelStarted(const NovelKey& novel) override {
+    Enter();
+    events.push_back("start " + novel.name);
+    Leave();
+    if (onStart) onStart(novel);
+  }
+  void ListRead(const NovelKey& novel, const std::string&, size_t listed, size_t toFetch) override {
+    Enter();
+    events.push_back("list " + novel.name + " " + std::to_string(listed) + " " +
+                     std::to_string(toFetch));
+    Leave();
+  }
+  void ChapterStored(const NovelKey& novel, const ChapterEvent& chapter) override {
+    Enter();
+    events.push_back("chapter " + novel.name + " " + std::to_string(chapter.place));
+    Leave();
+    if (onChapter) onChapter(novel, chapter);
+  }
+  void Progress(const NovelKey&, const UpdateProgress&) override {
+    Enter();
+    std::this_thread::yield();
+    Leave();
+  }
+  void NovelDone(const NovelUpdate& update) override {
+    Enter();
+    events.push_back("done " + update.novel.name);
+    done[update.novel.name] = update;
+    Leave();
+  }
+  void SiteDone(const SiteUpdate& site) override {
+    Enter();
+    sites[site.site] = site;
+    Leave();
+  }
+  void Done(const LibraryUpdateResult&) override {
+    Enter();
+    events.push_back("over");
+    Leave();
+  }
+
+  std::vector<SitePlan> plan;
+  std::vector<std::string> events;
+  std::map<std::string, NovelUpdate> done;
+  std::map<std::string, SiteUpdate> sites;
+  std::atomic<int> overlaps{0};
+
+ private:
+  void Enter() {
+    if (inside_.exchange(true)) ++overlaps;
+  }
+  void Leave() { inside_ = false; }
+  std::atomic<bool> inside_{false};
+};
+
+// One novel the tests follow: where it lives and how many chapters its list
+// names now.
+struct Followed {
+  std::string name;  // UTF-8
+  std::string dir;
+  int server;  // 0: site A, 1: site B
+  NovelSite novel;
+  int listed;
+};
+
+class LibraryUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seen_[0] = seen_[1] = 0;
+    work_ = MakeTempFolder();
+    ::setenv("XDG_STATE_HOME", (work_ + "/state").c_str(), 1);
+    for (int i = 0; i < 2; ++i) {
+      roots_[i] = MakeTempFolder();
+      servers_[i] = std::make_unique<TlsNginx>(roots_[i], i == 0 ? nullptr : servers_[0].get());
+      bases_[i] = servers_[i]->HttpsUrl("");
+      sites_[i] = bases_[i].substr(std::string("https://").size());
+    }
+    fetch_.http.extraCaFile = servers_[0]->caFile();
+    fetch_.policy.retries = 1;
+    fetch_.policy.backoff = milliseconds(20);
+    library_ = std::make_unique<Library>(LibraryPlaceIn(work_ + "/library"));
+    novels_ = {{"甲", "a1", 0, MakeNovelSite(14, 1), 10},
+               {"乙", "a2", 0, MakeNovelSite(9, 2), 6},
+               {"丙", "b1", 1, MakeNovelSite(11, 3), 8}};
+    for (const Followed& f : novels_) Serve(f);
+  }
+
+  void Serve(const Followed& f) { ServeSiteNovel(roots_[f.server], f.dir, f.novel, f.listed); }
+
+  // A setup.ini for `f` in a folder of its own; `edit` changes its rules.
+  std::string SetupIni(const Followed& f, const std::function<void(SiteRules&)>& edit = {},
+                       const std::string& more = "") {
+    const std::string folder = MakeTempFolder();
+    SiteRules rules = SiteNovelRules(bases_[f.server], f.dir, Utf8ToGbk(f.name));
+    if (edit) edit(rules);
+    const std::string path = WriteSetupIni(folder, rules);
+    if (!more.empty()) WriteFileBytes(path, ReadFileBytes(path) + Utf8ToGbk(more));
+    return path;
+  }
+
+  AddResult Add(const Followed& f, std::optional<Pacing> pacing = Pacing{2, milliseconds(0)},
+                const std::function<void(SiteRules&)>& edit = {}, const std::string& more = "") {
+    AddRequest request;
+    request.rulesFile = SetupIni(f, edit, more);
+    request.bookFolder = work_ + "/books";
+    if (pacing) {
+      request.parallel = pacing->parallel;
+      request.interval = pacing->interval;
+    }
+    const std::atomic<bool> cancel{false};
+    return AddNovel(*library_, request, fetch_, cancel);
+  }
+
+  void AddAll(const Pacing& a = {2, milliseconds(0)}, const Pacing& b = {2, milliseconds(0)}) {
+    for (const Followed& f : novels_) {
+      const AddResult added = Add(f, f.server == 0 ? a : b);
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.error;
+    }
+    Requests(0);
+    Requests(1);
+  }
+
+  LibraryUpdateResult Update(Recorder& recorder, const std::vector<std::string>& names = {},
+                             const std::atomic<bool>* cancel = nullptr) {
+    const std::atomic<bool> never{false};
+    const LibraryUpdateResult result =
+        UpdateLibrary(*library_, names, fetch_, recorder, cancel ? *cancel : never);
+    EXPECT_EQ(recorder.overlaps.load(), 0) << "events of two sites overlapped";
+    return result;
+  }
+
+  // The requests server `i` received since the last call, by path.
+  std::vector<TlsNginx::Request> Requests(int i) {
+    std::vector<TlsNginx::Request> all = servers_[i]->Requests();
+    std::vector<TlsNginx::Request> fresh(all.begin() + std::min(seen_[i], all.size()), all.end());
+    seen_[i] = all.size();
+    return fresh;
+  }
+  static int Count(const std::vector<TlsNginx::Request>& requests, const std::string& prefix) {
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
+      return r.uri.rfind(prefix, 0) == 0;
+    }));
+  }
+
+  std::string Book(const std::string& name) { return ReadFileBytes(library_->Find(name)->output); }
+
+  std::string work_;
+  std::string roots_[2], bases_[2], sites_[2];
+  std::unique_ptr<TlsNginx> servers_[2];
+  size_t seen_[2] = {0, 0};
+  FetchSettings fetch_;
+  std::unique_ptr<Library> library_;
+  std::vector<Followed> novels_;
+};
+
+TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
+  const Followed& jia = novels_[0];
+  const Followed& yi = novels_[1];
+  // Rules that do not pass the check leave nothing behind.
+  const AddResult refused = Add(jia, Pacing{2, milliseconds(0)},
+                                [](SiteRules& rules) { rules.titleStart = "<h9>"; });
+  EXPECT_EQ(refused.outcome, AddOutcome::kCheckFailed);
+  EXPECT_TRUE(refused.checked);
+  EXPECT_FALSE(refused.check.passed());
+  EXPECT_TRUE(library_->Novels().empty());
+  EXPECT_FALSE(Exists(library_->SiteFile(sites_[0])));
+
+  // A new site takes the rules file's pace when no pace is asked for.
+  const AddResult added = Add(jia, std::nullopt, {}, "[节奏]\r\n同时请求=3\r\n请求间隔=40\r\n");
+  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+  EXPECT_TRUE(added.newSite);
+  EXPECT_EQ(added.novel.name, "甲");
+  EXPECT_EQ(added.novel.site, sites_[0]);
+  EXPECT_EQ(added.novel.output, work_ + "/books/甲.txt");
+  EXPECT_EQ(added.novel.store, DefaultChapterStorePath(added.novel.listAddress));
+  EXPECT_EQ(library_->PacingOf(sites_[0]), (Pacing{3, milliseconds(40)}));
+  const std::vector<TlsNginx::Request> checked = Requests(0);
+  EXPECT_EQ(Count(checked, "/a1/index.html"), 2);  // the refused check and this one
+  EXPECT_EQ(Count(checked, "/a1/1.html"), 2);      // the sample chapter, nothing more
+  EXPECT_EQ(checked.size(), 4u);
+  EXPECT_FALSE(Exists(added.novel.store));
+  EXPECT_FALSE(Exists(added.novel.output));
+
+  // A known site keeps its pace; the same rules leave its file alone.
+  const std::string siteFile = ReadFileBytes(library_->SiteFile(sites_[0]));
+  const AddResult second = Add(yi, std::nullopt, {}, "[节奏]\r\n同时请求=1\r\n");
+  ASSERT_EQ(second.outcome, AddOutcome::kAdded) << second.error;
+  EXPECT_FALSE(second.newSite);
+  EXPECT_FALSE(second.siteChanged);
+  EXPECT_EQ(ReadFileBytes(library_->SiteFile(sites_[0])), siteFile);
+  EXPECT_EQ(library_->PacingOf(sites_[0]), (Pacing{3, milliseconds(40)}));
+
+  // Changed rules replace the site's, and the novels that share them are
+  // named; an asked pace is a change too.
+  const AddResult changed =
+      Add(yi, Pacing{1, milliseconds(70)}, [](SiteRules& rules) { rules.lineBreak = "<br/>"; });
+  ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.error;
+  EXPECT_TRUE(changed.siteChanged);
+  EXPECT_EQ(changed.sharing, (std::vector<std::string>{"甲"}));
+  ASSERT_EQ(changed.notes.size(), 1u);
+  EXPECT_NE(changed.notes[0].find("for 甲 too"), std::string::npos) << changed.notes[0];
+  EXPECT_EQ(library_->PacingOf(sites_[0]), (Pacing{1, milliseconds(70)}));
+  EXPECT_EQ(library_->RulesOf(*library_->Find("甲")).site.lineBreak, "<br/>");
+
+  // A name or a list address the library holds for another novel.
+  Followed other = novels_[2];
+  other.name = "甲";
+  const AddResult taken = Add(other);
+  EXPECT_EQ(taken.outcome, AddOutcome::kRefused);
+  EXPECT_NE(taken.error.find("holds a novel named 甲 with another list address"), std::string::npos)
+      << taken.error;
+  Followed twice = novels_[0];
+  twice.name = "甲二";
+  const AddResult again = Add(twice);
+  EXPECT_EQ(again.outcome, AddOutcome::kRefused);
+  EXPECT_NE(again.error.find("is already followed as 甲"), std::string::npos) << again.error;
+  EXPECT_FALSE(again.checked);
+  EXPECT_EQ(library_->Novels().size(), 2u);
+}
+
+TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBooks) {
+  AddAll();
+  struct Step {
+    const char* what;
+    int grow[3];  // chapters added to each list before the update
+    int fresh[3];
+  } steps[] = {
+      {"first update", {0, 0, 0}, {10, 6, 8}},
+      {"the lists grew", {3, 0, 2}, {3, 0, 2}},
+      {"nothing new", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (size_t i = 0; i < novels_.size(); ++i) {
+      novels_[i].listed += step.grow[i];
+      Serve(novels_[i]);
+    }
+    Recorder recorder;
+    const LibraryUpdateResult result = Update(recorder);
+    ASSERT_EQ(result.outcome, LibraryOutcome::kComplete);
+    const std::vector<TlsNginx::Request> a = Requests(0), b = Requests(1);
+    for (size_t i = 0; i < novels_.size(); ++i) {
+      const Followed& f = novels_[i];
+      const std::vector<TlsNginx::Request>& log = f.server == 0 ? a : b;
+      EXPECT_EQ(Count(log, "/" + f.dir + "/index.html"), 1) << f.name;
+      EXPECT_EQ(Count(log, "/" + f.dir + "/") - 1, step.fresh[i]) << f.name;
+      EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed)) << f.name;
+      const Novel novel = *library_->Find(f.name);
+      EXPECT_EQ(novel.listed, static_cast<size_t>(f.listed));
+      EXPECT_EQ(novel.chapters, static_cast<size_t>(f.listed));
+      EXPECT_EQ(novel.fresh, static_cast<size_t>(step.fresh[i]));
+      EXPECT_EQ(novel.failed, 0u);
+      EXPECT_EQ(novel.error, "");
+      EXPECT_GE(novel.updated, std::time(nullptr) - 60);
+      EXPECT_EQ(result.novels[i].novel.name, f.name);
+      EXPECT_EQ(result.novels[i].outcome, NovelOutcome::kUpdated);
+    }
+    EXPECT_EQ(a.size() + b.size(), 3u + step.fresh[0] + step.fresh[1] + step.fresh[2]);
+    // Every novel's events lie between its start and its end, and the
+    // update's end comes last.
+    ASSERT_EQ(recorder.plan.size(), 2u);
+    EXPECT_EQ(recorder.plan[0].novels.size() + recorder.plan[1].novels.size(), 3u);
+    EXPECT_EQ(recorder.events.back(), "over");
+    for (const Followed& f : novels_) {
+      const auto first = std::find(recorder.events.begin(), recorder.events.end(), "start " + f.name);
+      const auto last = std::find(recorder.events.begin(), recorder.events.end(), "done " + f.name);
+      ASSERT_LT(first, last) << f.name;
+      for (auto e = recorder.events.begin(); e != recorder.events.end(); ++e) {
+        if (e->find(" " + f.name) != std::string::npos) {
+          EXPECT_TRUE(e >= first && e <= last) << *e;
+        }
+      }
+    }
+  }
+  // Only the novels named are updated.
+  novels_[0].listed += 1;
+  novels_[2].listed += 1;
+  Serve(novels_[0]);
+  Serve(novels_[2]);
+  Recorder recorder;
+  const LibraryUpdateResult named = Update(recorder, {"丙", "丙"});
+  ASSERT_EQ(named.novels.size(), 1u);
+  EXPECT_EQ(named.novels[0].novel.fresh, 1u);
+  EXPECT_TRUE(Requests(0).empty());
+  EXPECT_EQ(Requests(1).size(), 2u);
+  const LibraryUpdateResult unknown = Update(recorder, {"丙", "丁"});
+  EXPECT_EQ(unknown.outcome, LibraryOutcome::kRefused);
+  EXPECT_EQ(unknown.error, "the library holds no novel named 丁");
+  EXPECT_TRUE(Requests(1).empty());
+}
+
+TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
+  const Followed& bing = novels_[2];
+  SerialRules rules;
+  rules.site = SiteNovelRules(bases_[1], bing.dir, Utf8ToGbk(bing.name));
+  BookRequest book;
+  book.path = work_ + "/downloaded.txt";
+  UpdateListener quiet;
+  const std::atomic<bool> cancel{false};
+  ASSERT_EQ(UpdateSerial(rules, UpdateRequest(), book, fetch_, quiet, cancel).outcome,
+            UpdateOutcome::kComplete);
+  ASSERT_EQ(Add(bing).outcome, AddOutcome::kAdded);
+  Requests(1);
+  Recorder recorder;
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  const std::vector<TlsNginx::Request> log = Requests(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].uri, "/b1/index.html");
+  EXPECT_EQ(Book(bing.name), NovelBeginning(bing.novel, bing.listed));
+  EXPECT_EQ(library_->Find(bing.name)->fresh, 0u);
+  EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
+}
+
+TEST_F(LibraryUpdateTest, EachSiteKeepsItsPaceOverItsNovelsWhileTheSitesRunSideBySide) {
+  const Pacing paceA{2, milliseconds(250)};
+  const Pacing paceB{1, milliseconds(400)};
+  AddAll(paceA, paceB);
+  novels_[0].listed = 3;
+  novels_[1].listed = 2;
+  novels_[2].listed = 4;
+  for (const Followed& f : novels_) Serve(f);
+  Recorder recorder;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  const double took = std::chrono::duration<double, std::milli>(
+                          std::chrono::steady_clock::now() - start).count();
+  const Pacing paces[2] = {paceA, paceB};
+  std::vector<TlsNginx::Request> logs[2] = {Requests(0), Requests(1)};
+  ASSERT_EQ(logs[0].size(), 2u + 3 + 2);
+  ASSERT_EQ(logs[1].size(), 1u + 4);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("site " + sites_[i]);
+    std::vector<TlsNginx::Request>& log = logs[i];
+    std::sort(log.begin(), log.end(), [](const auto& x, const auto& y) { return x.start < y.start; });
+    // The server sees a request a little after the client starts it, by a
+    // varying latency: the spacing is bounded from below, with room for it.
+    const double least = paces[i].interval.count() * 0.8;
+    for (size_t k = 1; k < log.size(); ++k) {
+      EXPECT_GE(log[k].start - log[k - 1].start, least)
+          << log[k - 1].uri << " then " << log[k].uri;
+    }
+    for (const TlsNginx::Request& r : log) {
+      size_t atOnce = 0;
+      for (const TlsNginx::Request& other : log) atOnce += other.start <= r.start && other.end > r.start;
+      EXPECT_LE(atOnce, paces[i].parallel) << r.uri;
+    }
+  }
+  // Side by side: each site began before the other ended, and the whole
+  // took about the slower site's time, not the sum of both.
+  EXPECT_LT(logs[0].front().start, logs[1].back().start);
+  EXPECT_LT(logs[1].front().start, logs[0].back().start);
+  const double sum = (logs[0].size() - 1) * 250.0 + (logs[1].size() - 1) * 400.0;
+  EXPECT_LT(took, sum);
+}
+
+TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
+  struct {
+    const char* what;
+    std::function<void()> breakSiteB;
+    std::string reason;
+  } cases[] = {
+      {"the site is down", [this] { servers_[1].reset(); },
+       "could not be fetched"},
+      {"its rules no longer fit",
+       [this] {
+         IniFile file(library_->SiteFile(sites_[1]));
+         file.WriteString("\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE", "\xD5\xC2\xBD\xDA\xBF\xAA\xCA\xBC",
+                          "<li><a class=\"gone\" href=\"");  // 配置文件, 章节开始
+       },
+       "names no chapter"},
+      {"its rules are gone",
+       [this] { std::remove(library_->SiteFile(sites_[1]).c_str()); },
+       "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    AddAll();
+    {
+      Recorder first;
+      ASSERT_EQ(Update(first).outcome, LibraryOutcome::kComplete);
+    }
+    const std::string before = Book("丙");
+    novels_[0].listed += 2;
+    Serve(novels_[0]);
+    c.breakSiteB();
+    Recorder recorder;
+    const LibraryUpdateResult result = Update(recorder);
+    EXPECT_EQ(result.outcome, LibraryOutcome::kSomeFailed);
+    EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kUpdated);
+    EXPECT_EQ(result.novels[0].novel.fresh, 2u);
+    EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, novels_[0].listed));
+    EXPECT_EQ(result.novels[1].outcome, NovelOutcome::kUpdated);
+    EXPECT_EQ(result.novels[2].outcome, NovelOutcome::kFailed);
+    EXPECT_NE(result.novels[2].error.find(c.reason), std::string::npos) << result.novels[2].error;
+    ASSERT_EQ(result.sites.size(), 2u);
+    const SiteUpdate& b = result.sites[0].site == sites_[1] ? result.sites[0] : result.sites[1];
+    EXPECT_TRUE(b.failed);
+    EXPECT_NE(b.error.find(c.reason), std::string::npos) << b.error;
+    EXPECT_TRUE(recorder.sites.at(sites_[1]).failed);
+    EXPECT_FALSE(recorder.sites.at(sites_[0]).failed);
+    EXPECT_EQ(library_->Find("丙")->error, result.novels[2].error);
+    if (std::string(c.what) != "its rules no longer fit") {
+      EXPECT_EQ(Book("丙"), before);
+    }
+  }
+}
+
+TEST_F(LibraryUpdateTest, ASecondUpdateIsTurnedAwayWhileOneRuns) {
+  AddAll();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false, secondDone = false;
+  Recorder first;
+  first.onStart = [&](const NovelKey&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    running = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return secondDone; });
+  };
+  std::thread runner([&] { Update(first); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return running; }));
+  }
+  Library other(library_->place());
+  Recorder second;
+  const std::atomic<bool> never{false};
+  const LibraryUpdateResult turnedAway = UpdateLibrary(other, {}, fetch_, second, never);
+  EXPECT_EQ(turnedAway.outcome, LibraryOutcome::kBusy);
+  EXPECT_EQ(turnedAway.error, "another update of the library is running; try again when it is over");
+  EXPECT_EQ(second.events, (std::vector<std::string>{"over"}));
+  const RemoveResult remove = RemoveNovel(other, "甲", false);
+  EXPECT_EQ(remove.outcome, RemoveOutcome::kBusy);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    secondDone = true;
+    changed.notify_all();
+  }
+  runner.join();
+  EXPECT_EQ(first.done.size(), 3u);
+  Recorder later;
+  EXPECT_EQ(Update(later).outcome, LibraryOutcome::kComplete);
+}
+
+TEST_F(LibraryUpdateTest, CancelledEverySiteStopsWithBooksThatBeginTheirNovels) {
+  AddAll({1, milliseconds(20)}, {1, milliseconds(20)});
+  std::atomic<bool> cancel{false};
+  Recorder recorder;
+  recorder.onChapter = [&](const NovelKey& novel, const ChapterEvent& chapter) {
+    if (novel.name == "甲" && chapter.place == 3) cancel = true;
+  };
+  const LibraryUpdateResult cut = Update(recorder, {}, &cancel);
+  EXPECT_EQ(cut.outcome, LibraryOutcome::kInterrupted);
+  EXPECT_EQ(cut.novels[0].outcome, NovelOutcome::kInterrupted);
+  EXPECT_EQ(cut.novels[1].outcome, NovelOutcome::kNotRun);  // 乙 waits behind 甲
+  for (const NovelUpdate& update : cut.novels) {
+    const Followed& f = *std::find_if(novels_.begin(), novels_.end(),
+                                      [&](const Followed& x) { return x.name == update.novel.name; });
+    if (update.outcome == NovelOutcome::kNotRun) {
+      EXPECT_FALSE(Exists(update.novel.output)) << f.name;
+      continue;
+    }
+    const size_t written = update.result.written;
+    EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, static_cast<int>(written))) << f.name;
+  }
+  EXPECT_GE(cut.novels[0].result.written, 3u);
+  Recorder rest;
+  ASSERT_EQ(Update(rest).outcome, LibraryOutcome::kComplete);
+  for (const Followed& f : novels_) EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed));
+}
+
+TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
+  AddAll();
+  Recorder recorder;
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  const Novel jia = *library_->Find("甲");
+  const Novel yi = *library_->Find("乙");
+  const RemoveResult removed = RemoveNovel(*library_, "甲", false);
+  ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.error;
+  EXPECT_TRUE(removed.storeDeleted);
+  EXPECT_FALSE(Exists(jia.store));
+  EXPECT_TRUE(Exists(jia.output));
+  const RemoveResult kept = RemoveNovel(*library_, "乙", true);
+  ASSERT_EQ(kept.outcome, RemoveOutcome::kRemoved);
+  EXPECT_FALSE(kept.storeDeleted);
+  EXPECT_TRUE(Exists(yi.store));
+  EXPECT_EQ(RemoveNovel(*library_, "乙", false).outcome, RemoveOutcome::kUnknown);
+  // A store that a run holds stays, and so does its novel.
+  const Novel bing = *library_->Find("丙");
+  {
+    ChapterStore held(bing.store, bing.listAddress);
+    const RemoveResult busy = RemoveNovel(*library_, "丙", false);
+    EXPECT_EQ(busy.outcome, RemoveOutcome::kBusy);
+    EXPECT_NE(busy.error.find("is busy"), std::string::npos) << busy.error;
+  }
+  EXPECT_TRUE(library_->Find("丙"));
+  // The site's rules stay for the next novel of the site.
+  EXPECT_TRUE(Exists(library_->SiteFile(sites_[0])));
+  std::vector<std::string> names;
+  for (const Novel& novel : library_->Novels()) names.push_back(novel.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"丙"}));
+}
+
+}  // namespace
+}  // namespace pagewick
