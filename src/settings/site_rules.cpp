@@ -65,6 +65,10 @@ SiteRules ReadSiteRules(const IniFile& file) {
   return rules;
 }
 
+std::string ReadEncodingText(const IniFile& file) {
+  return file.ReadString(Utf8ToGbk(kSection), Utf8ToGbk(kEncodingKey), "");
+}
+
 void WriteSiteRules(IniFile& file, const SiteRules& rules) {
   std::vector<std::pair<std::string, std::string>> values;
   for (const TextKey& key : kTextKeys) {

@@ -36,6 +36,10 @@ SiteRules DefaultSiteRules();
 // only when 网站编码 is exactly "gb2312" (case counts). Never fails.
 SiteRules ReadSiteRules(const IniFile& file);
 
+// The text of 网站编码 in section 配置文件 of `file` as ReadString gives it
+// (GBK), "" when missing: what ReadSiteRules turns into `utf8`. Never fails.
+std::string ReadEncodingText(const IniFile& file);
+
 // Stores all 13 keys in section 配置文件 of `file` in that order, 网站编码 as
 // "utf-8" or "gb2312", in one replace of the file: the file then holds
 // either its old keys or every new one. Throws Failure("Unable to write to
