@@ -81,7 +81,11 @@ class Update {
 
   UpdateResult Run() {
     result_.listAddress = Shown(rules_.site.listAddress);
-    if (!OpenStore() || !ReadList() || !Plan()) return Finish();
+    if (request_.encoding == EncodingChoice::kRules) {
+      const std::string warning = EncodingTextWarning(rules_.encodingText);
+      if (!warning.empty()) result_.notes.push_back(warning);
+    }
+    if (!CheckBook() || !OpenStore() || !ReadList() || !Plan()) return Finish();
     Collect();
     TellStale();
     WriteBook();
@@ -99,6 +103,17 @@ class Update {
     for (const std::string& note : result_.notes) listener_.Note(note);
     listener_.Done(result_);
     return std::move(result_);
+  }
+
+  // A book that cannot go where it is asked to is told before the first
+  // request, not after the last one.
+  bool CheckBook() {
+    try {
+      bookTarget_ = CheckBookTarget(book_.path, book_.format);
+      return true;
+    } catch (const Failure& failure) {
+      return Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+    }
   }
 
   bool OpenStore() {
@@ -119,6 +134,7 @@ class Update {
     ListPages list =
         FetchListPages(session_, rules_.site, rules_.paging, request_.encoding, cancel_);
     progress_.pagesFetched += list.pages.size();
+    progress_.listPages += list.pages.size();
     if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
     if (!list.ok) return Fail(UpdateOutcome::kListFailed, list.failure);
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
@@ -265,7 +281,7 @@ class Update {
       } else {
         std::string text;
         store_->AppendNovelText(inBook, &text);
-        WriteFileAtomically(book_.path, TextFileBytes(std::move(text), book_.format));
+        WriteTextBook(book_.path, bookTarget_, TextFileBytes(std::move(text), book_.format));
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(inBook);
@@ -312,6 +328,7 @@ class Update {
   UpdateListener& listener_;
   const std::atomic<bool>& cancel_;
   UpdateResult result_;
+  BookTarget bookTarget_ = BookTarget::kFile;
   UpdateProgress progress_;
   std::unique_ptr<ChapterStore> store_;
   std::vector<std::string> addresses_;
