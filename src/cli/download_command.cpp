@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/failure.h"
@@ -18,28 +19,44 @@ ReportStyle StyleOf(const CliOptions& options, std::FILE* err) {
   return ::isatty(::fileno(err)) ? ReportStyle::kProgressLine : ReportStyle::kLines;
 }
 
+// Whether `path` is the file `stream` writes to.
+bool IsStream(const std::string& path, std::FILE* stream) {
+  struct stat file, open;
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(::fileno(stream), &open) == 0 &&
+         file.st_dev == open.st_dev && file.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
                 std::FILE* err) {
-  std::unique_ptr<UpdateListener> reporter = MakeRunReporter(StyleOf(options, err), out, err);
-  SerialRules rules;
+  LoadedRules loaded;
   BookRequest book;
   book.format = options.format;
+  std::string refusal;
   try {
-    rules = LoadRules(options.rulesFile);
+    loaded = LoadRules(options.rulesFile);
     book.path = options.outputFile.empty()
-                    ? DefaultOutputPath("./", rules.site.novelName, options.format)
+                    ? DefaultOutputPath("./", loaded.rules.site.novelName, options.format)
                     : options.outputFile;
   } catch (const Failure& failure) {
+    refusal = LosslessGbkToUtf8(failure.message());
+  }
+  // The events and the book would mix in one stream.
+  if (refusal.empty() && options.json && IsStream(book.path, out)) {
+    refusal = "--json writes its events to stdout, so the book cannot go there too; give -o a file";
+  }
+  std::unique_ptr<UpdateListener> reporter =
+      MakeRunReporter(StyleOf(options, err), out, err, loaded.file);
+  if (!refusal.empty()) {
     UpdateResult refused;
     refused.outcome = UpdateOutcome::kRefused;
-    refused.error = LosslessGbkToUtf8(failure.message());
+    refused.error = refusal;
     reporter->Done(refused);
     return kExitUsage;
   }
   const UpdateResult result =
-      UpdateSerial(rules, options.update, book, options.fetch, *reporter, interrupted);
+      UpdateSerial(loaded.rules, options.update, book, options.fetch, *reporter, interrupted);
   return ExitCodeFor(result.outcome);
 }
 
