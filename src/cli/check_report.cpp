@@ -215,7 +215,9 @@ void PrintVerdict(const RuleCheck& c, std::FILE* out) {
       reasons.push_back("the sample chapter could not be fetched");
       break;
     case CheckStop::kListFailed: reasons.push_back("the list could not be fetched"); break;
-    case CheckStop::kPatternBroken: reasons.push_back("the chapter link pattern does not compile"); break;
+    case CheckStop::kPatternBroken:
+      reasons.push_back("the chapter link pattern does not compile");
+      break;
     case CheckStop::kInterrupted: reasons.push_back("interrupted"); break;
   }
   std::string text;
@@ -246,6 +248,12 @@ int CheckExitCode(const RuleCheck& check) {
 void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, std::FILE* out) {
   if (quiet) return PrintVerdict(c, out);
   if (!c.encodingWarning.empty()) std::fprintf(out, "Warning: %s\n", c.encodingWarning.c_str());
+  if (!c.defaultedKeys.empty()) {
+    std::string keys;
+    for (const std::string& key : c.defaultedKeys) keys += (keys.empty() ? "" : ", ") + key;
+    std::fprintf(out, "Warning: the rules file has no %s: the window's defaults stand in\n",
+                 keys.c_str());
+  }
   // Step 1: the list page.
   std::fprintf(out, "List page: %s\n", c.listAddress.c_str());
   const bool listRead = !(c.stop == CheckStop::kListFailed && c.listPages.empty()) &&
@@ -337,6 +345,7 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
                            {"passed", c.passed()},
                            {"exit_code", CheckExitCode(c)}};
   if (!c.encodingWarning.empty()) report["encoding_warning"] = c.encodingWarning;
+  if (!c.defaultedKeys.empty()) report["defaulted_keys"] = c.defaultedKeys;
   if (!c.failure.empty()) report["error"] = ShownReason(c.failure);
   // Texts come from outside; invalid UTF-8 is replaced rather than thrown.
   const std::string line = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -16,6 +16,24 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The rules of `file`, unless it leaves out an address: its default names
+// the window's built-in site, which the user never chose.
+LoadedRules Read(const std::string& file) {
+  LoadedRules loaded{ReadSerialRules(IniFile(file)), file};
+  std::string lacking;
+  for (const std::string& key : loaded.rules.missingKeys) {
+    if (key == kListAddressKey || key == kChapterPrefixKey) {
+      lacking += (lacking.empty() ? "" : " and ") + key;
+    }
+  }
+  if (!lacking.empty()) {
+    throw Failure(Utf8ToLosslessGbk("the rules file " + file + " has no " + lacking +
+                                    " in its section [配置文件]; the window's built-in site would "
+                                    "be asked instead. See SETUP.INI in \"man pagewick-cli\""));
+  }
+  return loaded;
+}
+
 }  // namespace
 
 LoadedRules LoadRules(const std::string& path) {
@@ -23,11 +41,11 @@ LoadedRules LoadRules(const std::string& path) {
     if (!IsRegularFile(path)) {
       throw Failure("the rules file " + Utf8ToLosslessGbk(path) + " does not exist");
     }
-    return {ReadSerialRules(IniFile(path)), path};
+    return Read(path);
   }
   const std::vector<std::string> places = WindowRulesPlaces();
   for (const std::string& place : places) {
-    if (IsRegularFile(place)) return {ReadSerialRules(IniFile(place)), place};
+    if (IsRegularFile(place)) return Read(place);
   }
   std::string looked;
   for (size_t i = 0; i < places.size(); ++i) {

@@ -86,6 +86,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.sample = sample;
   check.listAddress = Shown(site.listAddress);
   check.encodingWarning = EncodingTextWarning(rules.encodingText);
+  check.defaultedKeys = rules.missingKeys;
 
   // Step 1: the list page(s).
   ListPages list = FetchListPages(session, site, rules.paging, encoding, cancel, true);

@@ -40,6 +40,9 @@ struct RuleCheck {
   // The rules' 网站编码 when it reads the site otherwise than its text
   // suggests (EncodingTextWarning), "" when it does not.
   std::string encodingWarning;
+  // The keys of section 配置文件 the rules file lacks, whose window defaults
+  // the check used (UTF-8 names).
+  std::vector<std::string> defaultedKeys;
 
   // Step 1: the list page(s).
   std::string listAddress;       // as the rules give it (UTF-8)

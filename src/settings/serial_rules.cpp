@@ -9,6 +9,7 @@ SerialRules ReadSerialRules(const IniFile& file) {
   rules.site = ReadSiteRules(file);
   rules.paging = ReadPagingRules(file);
   rules.encodingText = ReadEncodingText(file);
+  rules.missingKeys = MissingSiteKeys(file);
   return rules;
 }
 

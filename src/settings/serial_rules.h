@@ -21,6 +21,9 @@ struct SerialRules {
   // 网站编码 as the file holds it (blanks and one pair of quotes taken off,
   // as every value), "" when missing; site.utf8 is what it means.
   std::string encodingText;
+  // The keys of section 配置文件 the file lacks (MissingSiteKeys), whose
+  // defaults `site` holds: the window's built-in site and markers.
+  std::vector<std::string> missingKeys;
 };
 
 // Every section of `file` that describes a serial. Never fails: what is

@@ -57,7 +57,8 @@ std::map<std::string, Route> SmallSite() {
   std::map<std::string, Route> routes;
   routes["/list"] = {HttpResponse(ListPage({1, 2, 3, 4}))};
   routes["/twice"] = {HttpResponse(ListPage({4, 3, 1, 2, 3, 4}))};
-  routes["/old"] = {"HTTP/1.1 301 Moved Permanently\r\nLocation: /list\r\nContent-Length: 0\r\n\r\n"};
+  routes["/old"] = {
+      "HTTP/1.1 301 Moved Permanently\r\nLocation: /list\r\nContent-Length: 0\r\n\r\n"};
   for (int n = 1; n <= 4; ++n) {
     routes["/c/" + std::to_string(n) + ".html"] = {HttpResponse(ChapterPage(n))};
   }
@@ -126,6 +127,29 @@ TEST(NewcomerTest, WithoutRulesNoSiteIsAskedAndTheMessageSaysWhereItLooked) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.err, "pagewick-cli: the rules file nothere.ini does not exist\n");
   EXPECT_EQ(proxy.connection_count(), 0u);
+
+  // A file that leaves out where to fetch from would fall back on the
+  // built-in site as well.
+  struct {
+    std::string file;  // UTF-8
+    const char* lacking;
+  } partial[] = {
+      {"[配置文件]\r\n小说名称=n\r\n网站编码=gb2312\r\n", "章节补全地址 and 章节列表"},
+      {"[配置文件]\r\n章节补全地址=\r\n", "章节列表"},
+      {"[配置文件]\r\n章节列表=http://127.0.0.1:1/list\r\n", "章节补全地址"},
+  };
+  for (const auto& p : partial) {
+    SCOPED_TRACE(p.lacking);
+    WriteFile(windowRules, Utf8ToGbk(p.file));
+    for (const char* command : {"check", "download"}) {
+      const CliRun run = RunCliFrom(start, {command}, work);
+      EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+      EXPECT_EQ(run.err, "pagewick-cli: the rules file " + windowRules + " has no " + p.lacking +
+                             " in its section [配置文件]; the window's built-in site would be "
+                             "asked instead. See SETUP.INI in \"man pagewick-cli\"\n");
+      EXPECT_EQ(proxy.connection_count(), 0u);
+    }
+  }
 
   // The window's setup.ini beside the program is read, and named; its
   // built-in site is then asked, through the proxy.
@@ -205,6 +229,20 @@ TEST(NewcomerTest, CheckShowsTheBodysEndsTheListAddressReachedAndLinksListedTwic
                        "    | ... (4 lines)\n"
                        "    | line 10\n    | line 11\n    | line 12"))
       << run.out;
+
+  // Keys left out take the window's defaults, and the check says so first.
+  const std::string partial = MakeTempFolder() + "/setup.ini";
+  WriteFile(partial, Utf8ToGbk("[配置文件]\r\n网站编码=gb2312\r\n章节补全地址=" + site.Url("") +
+                               "\r\n章节列表=" + site.Url("/list") +
+                               "\r\n列表开始=<ul>\r\n列表结束=</ul>\r\n章节开始=<a href=\"\r\n"
+                               "章节结束=\">\r\n标题开始=<h1>\r\n标题结束=</h1>\r\n"));
+  const CliRun defaulted = RunCli({"check", "--rules", partial}, work);
+  EXPECT_EQ(defaulted.exitCode, 1) << defaulted.out;
+  EXPECT_EQ(defaulted.out.rfind("Warning: the rules file has no 小说名称, 正文开始, 正文结束, "
+                                "换行标记: the window's defaults stand in\n",
+                                0),
+            0u)
+      << defaulted.out;
 
   const CliRun twice = RunCli({"check", "--rules", WriteRules(work, site.Url(""), "/twice")}, work);
   EXPECT_EQ(twice.exitCode, 0) << twice.out;
@@ -404,7 +442,8 @@ TEST(NewcomerTest, ATxtBookGoesToStdoutAndEachFormatKeepsAFileOfItsOwn) {
   const std::string rules = WriteRules(work, site.Url(""));
   const CliRun toFile = RunCli({"download", "--rules", rules, "--quiet"}, work);
   ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
-  const CliRun utf8 = RunCli({"download", "--rules", rules, "--quiet", "--format", "txt-utf8"}, work);
+  const CliRun utf8 =
+      RunCli({"download", "--rules", rules, "--quiet", "--format", "txt-utf8"}, work);
   ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
   const std::string book = ReadFile(work + "/n.txt");
   EXPECT_TRUE(Has(book, "line 11\n\rline 12"));

@@ -65,6 +65,34 @@ TEST(SerialRulesTest, TheEncodingTextIsKeptAsTheFileHoldsIt) {
   }
 }
 
+TEST(SerialRulesTest, TheKeysAFileLacksAreNamed) {
+  const std::vector<std::string> all = {
+      "小说名称", "网站编码", "章节补全地址", "章节列表", "列表开始", "列表结束", "章节开始",
+      "章节结束", "标题开始", "标题结束", "正文开始", "正文结束", "换行标记"};
+  std::string whole = "[配置文件]\r\n";
+  for (const std::string& key : all) whole += key + "=\r\n";  // present, if empty
+  struct {
+    const char* what;
+    std::string utf8;  // the file, "" for none
+    bool asGbk;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"every key", whole, true, {}},
+      {"every key, UTF-8", "\xEF\xBB\xBF" + whole, false, {}},
+      {"no file", "", true, all},
+      {"another section", "[配置]\r\n章节列表=http://h/\r\n", true, all},
+      {"three keys", "[配置文件]\r\n小说名称=n\r\n网站编码=gb2312\r\n章节列表=http://h/\r\n", true,
+       {"章节补全地址", "列表开始", "列表结束", "章节开始", "章节结束", "标题开始", "标题结束",
+        "正文开始", "正文结束", "换行标记"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = MakeTempFolder() + "/setup.ini";
+    if (!c.utf8.empty()) WriteFileBytes(path, c.asGbk ? Utf8ToGbk(c.utf8) : c.utf8);
+    EXPECT_EQ(ReadSerialRules(IniFile(path)).missingKeys, c.missing);
+  }
+}
+
 TEST(SerialRulesTest, ThePlacesTheWindowReadsItsRulesFrom) {
   for (const bool portable : {true, false}) {
     SCOPED_TRACE(portable ? "portable" : "installed");
