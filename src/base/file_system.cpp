@@ -219,6 +219,26 @@ class PosixFileSystem : public FileSystem {
     }
     return FileStatus::Ok();
   }
+
+  FileStatus WriteToStream(const std::string& path, std::string_view content) override {
+    // O_NONBLOCK: opening a named pipe with no reader fails at once with
+    // ENXIO instead of waiting for one (fifo(7)); writes then block again.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return FileStatus::Failed(Step::kOpen, errno);
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+      return FileStatus::Failed(Step::kOpen, EINVAL);
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return FileStatus::Failed(Step::kOpen, errno);
+    }
+    if (!WriteAll(fd.get(), content) || !fd.Close()) {
+      return FileStatus::Failed(Step::kWrite, errno);
+    }
+    return FileStatus::Ok();
+  }
 };
 
 }  // namespace

@@ -71,6 +71,15 @@ class FileSystem {
   // not worth a temporary beside them; prefer ReplaceFile.
   virtual FileStatus WriteInPlace(const std::string& path, std::string_view content,
                                   mode_t newFileMode) = 0;
+
+  // Writes `content` into the existing file at `path` that is a stream, not
+  // a regular file: a terminal, a pipe, a character device (/dev/stdout,
+  // /dev/null). Nothing is created, emptied or replaced; a failure part-way
+  // leaves what was written. Fails at kOpen with EINVAL when `path` is a
+  // regular file or a folder, with ENXIO when it is a named pipe that no
+  // process reads (the call never waits for a reader) or a socket, and with
+  // the error of the failing call otherwise.
+  virtual FileStatus WriteToStream(const std::string& path, std::string_view content) = 0;
 };
 
 // The file system of this machine. Lives as long as the process.

@@ -18,6 +18,25 @@ namespace pagewick {
 std::string DefaultOutputPath(std::string_view folder, std::string_view novelNameGbk,
                               BookFormat format = BookFormat::kTxt);
 
+// How a book reaches its path.
+enum class BookTarget {
+  kFile,    // a regular file, or none yet: written whole, then put in place
+  kStream,  // a terminal, a pipe or a device (/dev/stdout, /dev/null):
+            // written straight into, as there is nothing to replace
+};
+
+// Where a book of `format` at `path` goes, checked before anything is
+// fetched. Raises Failure ("cannot write <path>: <why>", in plain words)
+// when it cannot go there: the folder does not exist, a part of the path
+// is a file, the path is a folder, a socket, or a stream for an EPUB book
+// (a ZIP archive needs a regular file). Reads nothing and writes nothing.
+BookTarget CheckBookTarget(const std::string& path, BookFormat format);
+
+// Writes the text book `content` to `path` as `target` says: a file through
+// WriteFileAtomically, a stream through the file layer's WriteToStream.
+// Raises Failure ("cannot write <path>: <system's reason>") when that fails.
+void WriteTextBook(const std::string& path, BookTarget target, std::string_view content);
+
 // Replaces `path` with `content` through the file layer (SystemFileSystem's
 // ReplaceFile): `path` holds either its old content or all of the new, and a
 // new file gets the permissions a newly created file would. Raises Failure

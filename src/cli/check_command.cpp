@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 #include "base/failure.h"
@@ -16,14 +18,16 @@ namespace {
 
 // The rules of the first novel of a site of the library, and the site's
 // pace as the fetch's delay unless --delay gave one. Raises Failure.
-SerialRules LibrarySiteRules(const CliOptions& options, FetchSettings* fetch, std::FILE* out) {
+LoadedRules LibrarySiteRules(const CliOptions& options, FetchSettings* fetch, std::FILE* out) {
   Library library(DefaultLibraryPlace());
   const std::string site = SiteNamed(Utf8ToLosslessGbk(options.site));
   for (const Novel& novel : library.Novels()) {
     if (novel.site != site) continue;
     if (!options.delayGiven) fetch->policy.delay = library.PacingOf(site).interval;
-    std::fprintf(out, "Site: %s, with the novel %s\n", site.c_str(), novel.name.c_str());
-    return library.RulesOf(novel);
+    if (!options.json) {
+      std::fprintf(out, "Site: %s, with the novel %s\n", site.c_str(), novel.name.c_str());
+    }
+    return {library.RulesOf(novel), library.SiteFile(site)};
   }
   throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(site));
 }
@@ -32,24 +36,40 @@ SerialRules LibrarySiteRules(const CliOptions& options, FetchSettings* fetch, st
 
 int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
              std::FILE* err) {
-  SerialRules rules;
+  LoadedRules loaded;
   FetchSettings fetch = options.fetch;
   std::unique_ptr<FetchSession> session;
   try {
     if (options.site.empty()) {
-      rules = LoadRules(options.rulesFile);
-      if (!options.delayGiven && rules.pacing.interval) fetch.policy.delay = *rules.pacing.interval;
+      loaded = LoadRules(options.rulesFile);
+      const PacingRules& pacing = loaded.rules.pacing;
+      if (!options.delayGiven && pacing.interval) fetch.policy.delay = *pacing.interval;
     } else {
-      rules = LibrarySiteRules(options, &fetch, out);
+      loaded = LibrarySiteRules(options, &fetch, out);
     }
     session = std::make_unique<FetchSession>(fetch);
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    const std::string message = LosslessGbkToUtf8(failure.message());
+    if (options.json) {
+      const nlohmann::json report = {{"error", message}, {"exit_code", kExitUsage}};
+      std::fprintf(out, "%s\n",
+                   report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    }
+    std::fprintf(err, "pagewick-cli: %s\n", message.c_str());
     return kExitUsage;
   }
+  if (!options.quiet) {
+    std::fprintf(err, "rules: %s\n", loaded.file.c_str());
+    std::fflush(err);
+  }
   const RuleCheck check =
-      CheckRules(rules, options.update.encoding, options.sample, *session, interrupted);
-  return PrintCheckReport(check, options.update.encoding, out);
+      CheckRules(loaded.rules, options.update.encoding, options.sample, *session, interrupted);
+  if (options.json) {
+    PrintCheckJson(check, options.update.encoding, loaded.file, out);
+  } else {
+    PrintCheckReport(check, options.update.encoding, options.quiet, out);
+  }
+  return CheckExitCode(check);
 }
 
 }  // namespace pagewick

@@ -1,15 +1,23 @@
 #include "cli/check_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <vector>
 
 #include "base/lossless_gbk.h"
 #include "cli/cli_options.h"
+#include "cli/run_reporter.h"
 
 namespace pagewick {
 
 namespace {
 
-constexpr size_t kBodyLinesShown = 5;
+// Of a longer body the report shows this many lines from its start and
+// from its end: a start marker too early or an end marker too late shows
+// at one end or the other.
+constexpr size_t kHeadLines = 5;
+constexpr size_t kTailLines = 3;
 
 const char* EncodingName(SiteEncoding encoding) {
   return encoding == SiteEncoding::kUtf8 ? "UTF-8" : "GBK";
@@ -30,30 +38,57 @@ const char* ClueText(EncodingChoice choice, CharsetClue clue) {
   return "from the page's bytes";
 }
 
+const char* StopName(CheckStop stop) {
+  switch (stop) {
+    case CheckStop::kNone: return "none";
+    case CheckStop::kInterrupted: return "interrupted";
+    case CheckStop::kListFailed: return "list_failed";
+    case CheckStop::kPatternBroken: return "pattern_broken";
+    case CheckStop::kNoSample: return "no_sample";
+    case CheckStop::kSampleFailed: break;
+  }
+  return "sample_failed";
+}
+
+// The body's lines, cut at its LF CR breaks, as UTF-8: all of them, or the
+// first kHeadLines and the last kTailLines with the count between.
+struct BodyLines {
+  size_t total = 0;
+  std::vector<std::string> head, tail;  // tail empty when head holds them all
+};
+
+BodyLines LinesOf(const std::string& body) {
+  std::vector<std::string> all;
+  for (size_t start = 0; start < body.size();) {
+    size_t end = body.find("\n\r", start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    all.push_back(LosslessGbkToUtf8(line));
+    start = end + 2;
+  }
+  BodyLines lines;
+  lines.total = all.size();
+  if (all.size() <= kHeadLines + kTailLines + 1) {
+    lines.head = std::move(all);
+  } else {
+    lines.head.assign(all.begin(), all.begin() + kHeadLines);
+    lines.tail.assign(all.end() - kTailLines, all.end());
+  }
+  return lines;
+}
+
+std::string Places(size_t from, size_t count) {
+  return std::to_string(from) + "-" + std::to_string(from + count - 1);
+}
+
 void PrintAddresses(std::FILE* out, const char* label, const std::vector<std::string>& all,
                     size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     std::fprintf(out, "  %-6s %zu %s\n", i == from ? label : "", i + 1,
                  LosslessGbkToUtf8(all[i]).c_str());
   }
-}
-
-// The first `count` lines of a text cut at its LF CR breaks, as UTF-8.
-std::vector<std::string> FirstLines(const std::string& text, size_t count, size_t* total) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  *total = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\n\r", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-    ++*total;
-    if (lines.size() < count) lines.push_back(LosslessGbkToUtf8(line));
-    start = end + 2;
-  }
-  return lines;
 }
 
 // "<label>: N (<why the chain ended>)" and the pages' addresses.
@@ -63,6 +98,137 @@ void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::str
   for (size_t i = 0; i < addresses.size(); ++i) {
     std::fprintf(out, "    page %zu %s\n", i + 1, addresses[i].c_str());
   }
+}
+
+bool IsNextPageMarker(const std::string& key) {
+  return key == "章节下页开始" || key == "章节下页结束";
+}
+
+// Steps 2 and 3: what the list region gave. False when the report ends here.
+bool PrintLinks(const RuleCheck& c, std::FILE* out) {
+  std::fprintf(out, "List region: %zu bytes\n", c.regionBytes);
+  if (c.stop == CheckStop::kPatternBroken) {
+    std::fprintf(out, "Chapter links: the pattern does not compile: %s\n", c.failure.c_str());
+    return false;
+  }
+  const std::vector<std::string>& links = c.links.addresses;
+  const size_t count = links.size();
+  std::fprintf(out, "Chapter links: %zu\n", count);
+  PrintAddresses(out, "first", links, 0, std::min<size_t>(3, count));
+  if (count > 3) PrintAddresses(out, "last", links, std::max<size_t>(3, count - 3), count);
+  if (c.links.duplicates > 0) {
+    std::fprintf(out, "  duplicates: %zu, e.g. %s\n", c.links.duplicates,
+                 LosslessGbkToUtf8(c.links.duplicateExamples.front()).c_str());
+  }
+  for (const RepeatedBlock& block : c.links.repeatedBlocks) {
+    std::fprintf(out, "  repeated block: links %s stand again as links %s%s\n",
+                 Places(block.first, block.count).c_str(), Places(block.again, block.count).c_str(),
+                 block.reversed ? ", in reverse order" : "");
+  }
+  if (!c.links.repeatedBlocks.empty()) {
+    std::fprintf(out,
+                 "  the download takes each chapter once, at its first place: set 列表开始 and "
+                 "列表结束 so that the region holds the list once\n");
+  }
+  if (c.links.brokenAcrossLines > 0) {
+    std::fprintf(out, "  broken across lines (skipped by the download): %zu\n",
+                 c.links.brokenAcrossLines);
+  }
+  return true;
+}
+
+// Step 4: the sample chapter.
+void PrintSample(const RuleCheck& c, std::FILE* out) {
+  if (c.stop == CheckStop::kNoSample) {
+    std::fprintf(out, "Sample chapter %zu: the list has no such chapter\n", c.sample);
+    return;
+  }
+  std::fprintf(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
+  if (c.stop == CheckStop::kInterrupted) return;
+  if (c.stop == CheckStop::kSampleFailed && c.sampleBytes == 0) {
+    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    return;
+  }
+  std::fprintf(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
+               EncodingName(c.sampleEncoding));
+  if (c.chapterPaged) PrintFollowed(out, "  chapter pages followed", c.chapterPages, c.chapterEnd);
+  if (c.stop == CheckStop::kSampleFailed) {
+    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    return;
+  }
+  std::fprintf(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
+  const BodyLines lines = LinesOf(c.body);
+  std::fprintf(out, "  body: %zu bytes, %zu lines\n", c.body.size(), lines.total);
+  for (const std::string& line : lines.head) std::fprintf(out, "    | %s\n", line.c_str());
+  if (!lines.tail.empty()) {
+    std::fprintf(out, "    | ... (%zu lines)\n",
+                 lines.total - lines.head.size() - lines.tail.size());
+    for (const std::string& line : lines.tail) std::fprintf(out, "    | %s\n", line.c_str());
+  }
+}
+
+void PrintMarkers(const RuleCheck& c, std::FILE* out) {
+  if (c.markers.empty()) return;
+  std::fprintf(out, "Markers:\n");
+  for (const MarkerFinding& marker : c.markers) {
+    std::fprintf(out, "  %s: %s on the %s", marker.key.c_str(),
+                 marker.found ? "found" : "NOT FOUND", marker.where.c_str());
+    if (!marker.found && IsNextPageMarker(marker.key)) {
+      std::fprintf(out, " (a chapter of one page may have no next link: try --sample N)");
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
+void PrintWarnings(const RuleCheck& c, std::FILE* out) {
+  if (c.stop != CheckStop::kNone) return;
+  const TextWarnings& w = c.warnings;
+  if (w.emptyTitle) std::fprintf(out, "Warning: the title is empty\n");
+  if (w.emptyBody) std::fprintf(out, "Warning: the body is empty\n");
+  if (w.tagsLeft > 0) std::fprintf(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
+  if (w.entitiesLeft > 0) {
+    std::fprintf(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
+  }
+  if (w.likelyWrongEncoding) {
+    std::fprintf(out, "Warning: %zu \"?\" in the text: the site encoding is likely wrong\n",
+                 w.questionMarks);
+  }
+}
+
+// "FAILED: <each reason>" or "OK".
+void PrintVerdict(const RuleCheck& c, std::FILE* out) {
+  if (c.passed()) {
+    std::fprintf(out, "OK\n");
+    return;
+  }
+  std::vector<std::string> reasons;
+  for (const MarkerFinding& marker : c.markers) {
+    if (!marker.found) reasons.push_back(marker.key + " not found on the " + marker.where);
+  }
+  switch (c.stop) {
+    case CheckStop::kNone:
+      if (c.warnings.emptyTitle) reasons.push_back("the title is empty");
+      if (c.warnings.emptyBody) reasons.push_back("the body is empty");
+      break;
+    case CheckStop::kNoSample: reasons.push_back("no sample chapter"); break;
+    case CheckStop::kSampleFailed:
+      reasons.push_back("the sample chapter could not be fetched");
+      break;
+    case CheckStop::kListFailed: reasons.push_back("the list could not be fetched"); break;
+    case CheckStop::kPatternBroken:
+      reasons.push_back("the chapter link pattern does not compile");
+      break;
+    case CheckStop::kInterrupted: reasons.push_back("interrupted"); break;
+  }
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? ": " : "; ") + reason;
+  std::fprintf(out, "FAILED%s\n", text.c_str());
+}
+
+nlohmann::json JsonOf(const std::vector<std::string>& lossless) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& text : lossless) list.push_back(LosslessGbkToUtf8(text));
+  return list;
 }
 
 // What the book's rules ([净化], [分卷], [书籍]) make of the list and the
@@ -90,15 +256,19 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
   }
   if (c.stop != CheckStop::kNone) return;
   if (c.cleanupSet) {
-    size_t totalLines = 0;
-    const std::vector<std::string> lines = FirstLines(c.cleanBody, kBodyLinesShown, &totalLines);
+    const BodyLines lines = LinesOf(c.cleanBody);
     std::fprintf(out, "  after [净化]: title: %s\n", LosslessGbkToUtf8(c.cleanTitle).c_str());
     std::fprintf(out, "  after [净化]: body: %zu bytes, %zu lines, %zu lines removed\n",
-                 c.cleanBody.size(), totalLines, c.removedLines.size());
+                 c.cleanBody.size(), lines.total, c.removedLines.size());
     for (const std::string& line : c.removedLines) {
       std::fprintf(out, "    - %s\n", LosslessGbkToUtf8(line).c_str());
     }
-    for (const std::string& line : lines) std::fprintf(out, "    | %s\n", line.c_str());
+    for (const std::string& line : lines.head) std::fprintf(out, "    | %s\n", line.c_str());
+    if (!lines.tail.empty()) {
+      std::fprintf(out, "    | ... (%zu lines)\n",
+                   lines.total - lines.head.size() - lines.tail.size());
+      for (const std::string& line : lines.tail) std::fprintf(out, "    | %s\n", line.c_str());
+    }
   }
   if (!c.placeholder.empty()) {
     std::fprintf(out, "  the sample is a placeholder: %s\n", c.placeholder.c_str());
@@ -107,100 +277,125 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
 
 }  // namespace
 
-int PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, std::FILE* out) {
+int CheckExitCode(const RuleCheck& check) {
+  switch (check.stop) {
+    case CheckStop::kInterrupted: return kExitInterrupted;
+    case CheckStop::kListFailed: return kExitListFailed;
+    case CheckStop::kPatternBroken: return kExitUsage;
+    case CheckStop::kNone:
+    case CheckStop::kNoSample:
+    case CheckStop::kSampleFailed: break;
+  }
+  return check.passed() ? kExitOk : kExitSomeFailed;
+}
+
+void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, std::FILE* out) {
+  if (quiet) return PrintVerdict(c, out);
+  if (!c.encodingWarning.empty()) std::fprintf(out, "Warning: %s\n", c.encodingWarning.c_str());
+  if (!c.defaultedKeys.empty()) {
+    std::string keys;
+    for (const std::string& key : c.defaultedKeys) keys += (keys.empty() ? "" : ", ") + key;
+    std::fprintf(out, "Warning: the rules file has no %s: the window's defaults stand in\n",
+                 keys.c_str());
+  }
   // Step 1: the list page.
   std::fprintf(out, "List page: %s\n", c.listAddress.c_str());
-  if (c.stop == CheckStop::kInterrupted) return kExitInterrupted;
-  if (c.stop == CheckStop::kListFailed && c.listPages.empty()) {
-    std::fprintf(out, "  could not be fetched: %s\n", c.failure.c_str());
-    return kExitListFailed;
-  }
-  std::fprintf(out, "  status %ld, %zu bytes, encoding %s (%s)\n", c.listStatus, c.listBytes,
-               EncodingName(c.listEncoding), ClueText(encoding, c.listClue));
-  if (!c.finalListAddress.empty() && c.finalListAddress != c.listAddress) {
-    std::fprintf(out, "  redirected to %s\n", c.finalListAddress.c_str());
-  }
-  if (c.otherEncodingReadsCleaner) {
-    const SiteEncoding other =
-        c.listEncoding == SiteEncoding::kUtf8 ? SiteEncoding::kGbk : SiteEncoding::kUtf8;
-    std::fprintf(out, "  hint: the page reads cleaner as %s (--encoding %s)\n",
-                 EncodingName(other), other == SiteEncoding::kUtf8 ? "utf-8" : "gbk");
-  }
-  if (c.listPaged) PrintFollowed(out, "List pages followed", c.listPages, c.listEnd);
-  if (c.stop == CheckStop::kListFailed) {
-    std::fprintf(out, "  could not be fetched: %s\n", c.failure.c_str());
-    return kExitListFailed;
-  }
-
-  // Steps 2 and 3: the list region and its links.
-  std::fprintf(out, "List region: %zu bytes\n", c.regionBytes);
-  if (c.stop == CheckStop::kPatternBroken) {
-    std::fprintf(out, "Chapter links: the pattern does not compile: %s\n", c.failure.c_str());
-    return kExitUsage;
-  }
-  const std::vector<std::string>& links = c.links.addresses;
-  const size_t count = links.size();
-  std::fprintf(out, "Chapter links: %zu\n", count);
-  PrintAddresses(out, "first", links, 0, std::min<size_t>(3, count));
-  if (count > 3) PrintAddresses(out, "last", links, std::max<size_t>(3, count - 3), count);
-  if (c.links.duplicates > 0) {
-    std::fprintf(out, "  duplicates: %zu, e.g. %s\n", c.links.duplicates,
-                 LosslessGbkToUtf8(c.links.duplicateExamples.front()).c_str());
-  }
-  if (c.links.brokenAcrossLines > 0) {
-    std::fprintf(out, "  broken across lines (skipped by the download): %zu\n",
-                 c.links.brokenAcrossLines);
-  }
-
-  // Step 4: one sample chapter.
-  const bool ok = c.passed();
-  if (c.stop == CheckStop::kNoSample) {
-    std::fprintf(out, "Sample chapter %zu: the list has no such chapter\n", c.sample);
-  } else {
-    std::fprintf(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
-    if (c.stop == CheckStop::kInterrupted) return kExitInterrupted;
-    if (c.stop == CheckStop::kSampleFailed && c.sampleBytes == 0) {
-      std::fprintf(out, "  could not be fetched: %s\n", c.failure.c_str());
-    } else {
-      std::fprintf(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
-                   EncodingName(c.sampleEncoding));
-      if (c.chapterPaged) {
-        PrintFollowed(out, "  chapter pages followed", c.chapterPages, c.chapterEnd);
-      }
-      if (c.stop == CheckStop::kSampleFailed) {
-        std::fprintf(out, "  could not be fetched: %s\n", c.failure.c_str());
-      }
+  const bool listRead = !(c.stop == CheckStop::kListFailed && c.listPages.empty()) &&
+                        c.stop != CheckStop::kInterrupted;
+  if (listRead || c.listBytes > 0) {
+    std::fprintf(out, "  status %ld, %zu bytes, encoding %s (%s)\n", c.listStatus, c.listBytes,
+                 EncodingName(c.listEncoding), ClueText(encoding, c.listClue));
+    if (!c.finalListAddress.empty() && c.finalListAddress != c.listAddress) {
+      std::fprintf(out, "  redirected to %s\n", c.finalListAddress.c_str());
     }
+    if (c.otherEncodingReadsCleaner) {
+      const SiteEncoding other =
+          c.listEncoding == SiteEncoding::kUtf8 ? SiteEncoding::kGbk : SiteEncoding::kUtf8;
+      std::fprintf(out, "  hint: the page reads cleaner as %s (--encoding %s)\n",
+                   EncodingName(other), other == SiteEncoding::kUtf8 ? "utf-8" : "gbk");
+    }
+    if (c.listPaged) PrintFollowed(out, "List pages followed", c.listPages, c.listEnd);
   }
-  if (c.stop == CheckStop::kNone) {
-    std::fprintf(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
-    size_t totalLines = 0;
-    const std::vector<std::string> lines = FirstLines(c.body, kBodyLinesShown, &totalLines);
-    std::fprintf(out, "  body: %zu bytes, %zu lines\n", c.body.size(), totalLines);
-    for (const std::string& line : lines) std::fprintf(out, "    | %s\n", line.c_str());
+  if (c.stop == CheckStop::kListFailed) {
+    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+  } else if (c.stop != CheckStop::kInterrupted || c.regionBytes > 0) {
+    if (PrintLinks(c, out)) PrintSample(c, out);
   }
   PrintBookRules(c, out);
-  for (const MarkerFinding& marker : c.markers) {
-    if (!marker.found) {
-      std::fprintf(out, "Marker %s: not found on the %s\n", marker.key.c_str(),
-                   marker.where.c_str());
-    }
+  PrintMarkers(c, out);
+  PrintWarnings(c, out);
+  PrintVerdict(c, out);
+}
+
+void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::string& rulesFile,
+                    std::FILE* out) {
+  nlohmann::json list = {{"address", c.listAddress},
+                         {"final_address", c.finalListAddress},
+                         {"status", c.listStatus},
+                         {"bytes", c.listBytes},
+                         {"encoding", EncodingName(c.listEncoding)},
+                         {"encoding_from", ClueText(encoding, c.listClue)},
+                         {"other_encoding_reads_cleaner", c.otherEncodingReadsCleaner}};
+  if (c.listPaged) {
+    list["pages"] = c.listPages;
+    list["chain_end"] = ChainEndText(c.listEnd);
+  }
+  nlohmann::json blocks = nlohmann::json::array();
+  for (const RepeatedBlock& b : c.links.repeatedBlocks) {
+    blocks.push_back(
+        {{"first", b.first}, {"again", b.again}, {"count", b.count}, {"reversed", b.reversed}});
+  }
+  const nlohmann::json links = {{"count", c.links.addresses.size()},
+                                {"addresses", JsonOf(c.links.addresses)},
+                                {"duplicates", c.links.duplicates},
+                                {"duplicate_examples", JsonOf(c.links.duplicateExamples)},
+                                {"repeated_blocks", blocks},
+                                {"broken_across_lines", c.links.brokenAcrossLines}};
+  nlohmann::json sample = {{"number", c.sample},
+                           {"address", c.sampleAddress},
+                           {"status", c.sampleStatus},
+                           {"bytes", c.sampleBytes},
+                           {"encoding", EncodingName(c.sampleEncoding)}};
+  if (c.chapterPaged) {
+    sample["pages"] = c.chapterPages;
+    sample["chain_end"] = ChainEndText(c.chapterEnd);
+  }
+  if (c.stop == CheckStop::kNone) {
+    const BodyLines lines = LinesOf(c.body);
+    sample["title"] = LosslessGbkToUtf8(c.title);
+    sample["body_bytes"] = c.body.size();
+    sample["body_lines"] = lines.total;
+    sample["first_lines"] = lines.head;
+    sample["last_lines"] = lines.tail;
+  }
+  nlohmann::json markers = nlohmann::json::array();
+  for (const MarkerFinding& m : c.markers) {
+    markers.push_back({{"key", m.key}, {"where", m.where}, {"found", m.found}});
   }
   const TextWarnings& w = c.warnings;
-  if (c.stop == CheckStop::kNone) {
-    if (w.emptyTitle) std::fprintf(out, "Warning: the title is empty\n");
-    if (w.emptyBody) std::fprintf(out, "Warning: the body is empty\n");
-    if (w.tagsLeft > 0) std::fprintf(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
-    if (w.entitiesLeft > 0) {
-      std::fprintf(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
-    }
-    if (w.likelyWrongEncoding) {
-      std::fprintf(out, "Warning: %zu \"?\" in the text: the site encoding is likely wrong\n",
-                   w.questionMarks);
-    }
-  }
-  std::fprintf(out, ok ? "OK\n" : "FAILED\n");
-  return ok ? kExitOk : kExitSomeFailed;
+  const nlohmann::json warnings = {{"empty_title", w.emptyTitle},
+                                   {"empty_body", w.emptyBody},
+                                   {"tags_left", w.tagsLeft},
+                                   {"entities_left", w.entitiesLeft},
+                                   {"question_marks", w.questionMarks},
+                                   {"likely_wrong_encoding", w.likelyWrongEncoding}};
+  nlohmann::json report = {{"rules", rulesFile},
+                           {"list", list},
+                           {"region_bytes", c.regionBytes},
+                           {"links", links},
+                           {"sample", sample},
+                           {"markers", markers},
+                           {"warnings", warnings},
+                           {"stop", StopName(c.stop)},
+                           {"passed", c.passed()},
+                           {"exit_code", CheckExitCode(c)}};
+  if (!c.encodingWarning.empty()) report["encoding_warning"] = c.encodingWarning;
+  if (!c.defaultedKeys.empty()) report["defaulted_keys"] = c.defaultedKeys;
+  if (!c.failure.empty()) report["error"] = ShownReason(c.failure);
+  // Texts come from outside; invalid UTF-8 is replaced rather than thrown.
+  const std::string line = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
 }
 
 }  // namespace pagewick

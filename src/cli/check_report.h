@@ -1,17 +1,28 @@
-// The report of a rule check, as check and add print it.
+// How pagewick-cli shows a rule check: a report to read, or one JSON
+// object for scripts. Every text is UTF-8.
 #ifndef PAGEWICK_CLI_CHECK_REPORT_H_
 #define PAGEWICK_CLI_CHECK_REPORT_H_
 
 #include <cstdio>
+#include <string>
 
 #include "download/rule_check.h"
 
 namespace pagewick {
 
-// Prints what each step of `check` found to `out` (UTF-8), ending with "OK"
-// or "FAILED" when the check ran to its end, and returns check's exit code:
-// 0 passed, 1 failed, 2 a broken pattern, 3 no list page, 130 interrupted.
-int PrintCheckReport(const RuleCheck& check, EncodingChoice encoding, std::FILE* out);
+// The program's exit code for a check: 130 interrupted, 3 no list page, 2 a
+// chapter link pattern that does not compile, 0 passed, 1 otherwise.
+int CheckExitCode(const RuleCheck& check);
+
+// Prints the report of `check` to `out`, or with `quiet` only its last
+// line ("OK", or "FAILED: " and why); `encoding` is the --encoding the check
+// ran with.
+void PrintCheckReport(const RuleCheck& check, EncodingChoice encoding, bool quiet, std::FILE* out);
+
+// Prints `check` as one JSON object on one line to `out`, with the rules
+// file it read and its exit code.
+void PrintCheckJson(const RuleCheck& check, EncodingChoice encoding, const std::string& rulesFile,
+                    std::FILE* out);
 
 }  // namespace pagewick
 

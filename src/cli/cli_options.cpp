@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace pagewick {
 
@@ -51,17 +54,34 @@ bool ParsePlaces(const std::string& text, size_t* first, size_t* last) {
   return *last == 0 || *first <= *last;
 }
 
+// Shows the option's value as `label` and its default in its description,
+// so --help tells what an option left out means.
+void WithDefault(CLI::Option* option, const char* label) {
+  option->capture_default_str();
+  option->option_text(label);
+  option->description(option->get_description() + " (default " + option->get_default_str() + ")");
+}
+
 // How pages are fetched: what every command that fetches takes.
 void AddTransportOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
   command->add_option("--cacert", options->fetch.http.extraCaFile,
-                      "PEM file of a CA to trust besides the system's");
-  command->add_option("--retries", options->fetch.policy.retries, "further tries of a failing page")
-      ->check(CLI::Range(0, 100));
-  command->add_option("--connect-timeout", raw->connectTimeout, "seconds to wait for a connection")
-      ->check(CLI::Range(0.001, 3600.0));
-  command->add_option("--idle-timeout", raw->idleTimeout,
-                      "seconds a page may send nothing before it fails")
-      ->check(CLI::Range(0.001, 3600.0));
+                      "PEM file of a CA to trust besides the system's")
+      ->option_text("FILE");
+  WithDefault(command
+                  ->add_option("--retries", options->fetch.policy.retries,
+                               "further tries of a failing page, 0 to 100")
+                  ->check(CLI::Range(0, 100)),
+              "N");
+  WithDefault(command
+                  ->add_option("--connect-timeout", raw->connectTimeout,
+                               "seconds to wait for a connection")
+                  ->check(CLI::Range(0.001, 3600.0)),
+              "S");
+  WithDefault(command
+                  ->add_option("--idle-timeout", raw->idleTimeout,
+                               "seconds a page may send nothing before it fails")
+                  ->check(CLI::Range(0.001, 3600.0)),
+              "S");
   // What one page may take, whatever the site sends: only lower than the
   // defaults of HttpOptions.
   command
@@ -74,7 +94,9 @@ void AddTransportOptions(CLI::App* command, CliOptions* options, RawOptions* raw
           "--page-timeout", [options](double s) { options->fetch.http.pageTimeout = Seconds(s); },
           "seconds one page may take in all, redirects included (default: 600)")
       ->check(CLI::Range(0.001, 600.0));
-  command->add_option("--user-agent", options->fetch.http.userAgent, "User-Agent header to send");
+  command->add_option("--user-agent", options->fetch.http.userAgent,
+                      "User-Agent header to send (default: a desktop browser's)")
+      ->option_text("TEXT");
   // Shortened waits for tests; not shown in the help.
   command->add_option("--backoff", raw->backoffMs)->group("")->check(CLI::Range(0LL, 3600000LL));
   command->add_option("--retry-after-cap", raw->retryAfterCap)->group("")->check(CLI::Range(0.0, 86400.0));
@@ -86,17 +108,22 @@ void AddDelayOption(CLI::App* command, RawOptions* raw, const char* help) {
 }
 
 void AddJobsOption(CLI::App* command, RawOptions* raw, const char* help) {
-  raw->jobs.push_back(command->add_option("-j,--jobs", raw->parallel, help)->check(CLI::Range(1, 64)));
+  raw->jobs.push_back(
+      command->add_option("-j,--jobs", raw->parallel, help)->check(CLI::Range(1, 64))->option_text("N"));
 }
 
 void AddReportOptions(CLI::App* command, CliOptions* options) {
-  command->add_flag("--json", options->json, "one JSON object per event on stdout");
-  command->add_flag("--quiet", options->quiet, "print only the summary");
+  command->add_flag("--json", options->json,
+                    "JSON on stdout: one object per event; check, the report as one object");
+  command->add_flag("--quiet", options->quiet,
+                    "print only the summary (check: only its verdict line)");
 }
 
 void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
   command->add_option("--rules", options->rulesFile,
-                      "setup.ini to read the site rules from (default: the window's)");
+                      "setup.ini to read the site rules from (default: the window's; see "
+                      "SETUP.INI in man pagewick-cli)")
+      ->option_text("FILE");
   command->add_option("--encoding", raw->encoding,
                       "utf-8, gbk or auto: auto decides from the response's charset, a <meta> "
                       "charset, then whether the page is valid UTF-8 (default: the rules' encoding)")
@@ -109,8 +136,11 @@ void AddCommonOptions(CLI::App* command, CliOptions* options, RawOptions* raw) {
 }
 
 void AddBookOptions(CLI::App* command, RawOptions* raw, CliOptions* options) {
-  command->add_option("--format", raw->format, "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
-      ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case));
+  WithDefault(command
+                  ->add_option("--format", raw->format,
+                               "txt (GBK, as the window writes), txt-utf8 or epub (EPUB 3)")
+                  ->check(CLI::IsMember({"txt", "txt-utf8", "epub"}, CLI::ignore_case)),
+              "txt|txt-utf8|epub");
   command->add_option("--layout", raw->layout,
                       "window (the window's text) or book (one empty line between blocks, "
                       "indented paragraphs) for txt and txt-utf8 (default: window)")
@@ -128,6 +158,52 @@ bool AnyGiven(const std::vector<CLI::Option*>& options) {
   return false;
 }
 
+// The optimal string alignment distance: edits of one character, a swap of
+// two neighbours counting as one ("dowlnoad").
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// A first word that names no command is refused with the nearest command's
+// name, when one is near, rather than CLI11's "not expected".
+std::optional<int> RefuseUnknownCommand(CLI::App& app, int argc, const char* const* argv) {
+  if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+  const std::string word = argv[1];
+  std::string nearest;
+  size_t best = 3;  // at most two edits away
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    const std::string& name = command->get_name();
+    if (name == word) return std::nullopt;
+    names += (names.empty() ? "" : ", ") + name;
+    const size_t distance = EditDistance(CLI::detail::to_lower(word), name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  std::cerr << "pagewick-cli: there is no command \"" << word << "\"";
+  if (!nearest.empty()) {
+    std::cerr << "; did you mean \"" << nearest << "\"?\n";
+  } else {
+    std::cerr << "; the commands are " << names << "\n";
+  }
+  std::cerr << "Run with --help for more information.\n";
+  return kExitUsage;
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOptions* options) {
@@ -140,8 +216,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
 
   CLI::App* check = app.add_subcommand("check", "run the four rule tests and print a report");
   AddCommonOptions(check, options, &raw);
-  check->add_option("--sample", options->sample, "the chapter to try, counted from 1")
-      ->check(CLI::PositiveNumber);
+  WithDefault(check->add_option("--sample", options->sample, "the chapter to try, counted from 1")
+                  ->check(CLI::PositiveNumber),
+              "N");
   CLI::Option* site = check->add_option(
       "--site", options->site, "check the rules of a site of the library against its first novel");
   site->excludes(check->get_option("--rules"));
@@ -150,8 +227,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   AddCommonOptions(download, options, &raw);
   download->add_option("-o,--output", options->outputFile,
                        "file to write (default: ./<novel name>.txt, .utf8.txt for txt-utf8, "
-                       ".epub for epub)");
-  AddJobsOption(download, &raw, "pages in flight at once (default: the rules' [节奏] 同时请求, else 4)");
+                       ".epub for epub); - or /dev/stdout writes a txt book to stdout")
+      ->option_text("FILE");
+  AddJobsOption(download, &raw,
+                "pages in flight at once, 1 to 64 (default: the rules' [节奏] 同时请求, else 4)");
   download->add_option("--state", options->update.storePath,
                        "chapter store of this novel (default: one per list address under "
                        "$XDG_STATE_HOME/pagewick/)");
@@ -197,6 +276,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
   sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
 
+  if (auto refused = RefuseUnknownCommand(app, argc, argv)) return refused;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -211,6 +291,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }
+  if (options->outputFile == "-") options->outputFile = "/dev/stdout";
   if (options->json && options->quiet) {
     std::cerr << "pagewick-cli: --json and --quiet exclude each other\n";
     return kExitUsage;

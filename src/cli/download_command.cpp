@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/failure.h"
@@ -18,31 +19,48 @@ ReportStyle StyleOf(const CliOptions& options, std::FILE* err) {
   return ::isatty(::fileno(err)) ? ReportStyle::kProgressLine : ReportStyle::kLines;
 }
 
+// Whether `path` is the file `stream` writes to.
+bool IsStream(const std::string& path, std::FILE* stream) {
+  struct stat file, open;
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(::fileno(stream), &open) == 0 &&
+         file.st_dev == open.st_dev && file.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
                 std::FILE* err) {
-  std::unique_ptr<UpdateListener> reporter = MakeRunReporter(StyleOf(options, err), out, err);
-  SerialRules rules;
+  LoadedRules loaded;
   BookRequest book = options.book;
   FetchSettings fetch = options.fetch;
+  std::string refusal;
   try {
-    rules = LoadRules(options.rulesFile);
+    loaded = LoadRules(options.rulesFile);
     // A setup.ini may say how its site wants to be fetched.
-    if (!options.jobsGiven && rules.pacing.parallel) fetch.policy.parallel = *rules.pacing.parallel;
-    if (!options.delayGiven && rules.pacing.interval) fetch.policy.delay = *rules.pacing.interval;
+    const PacingRules& pacing = loaded.rules.pacing;
+    if (!options.jobsGiven && pacing.parallel) fetch.policy.parallel = *pacing.parallel;
+    if (!options.delayGiven && pacing.interval) fetch.policy.delay = *pacing.interval;
     book.path = options.outputFile.empty()
-                    ? DefaultOutputPath("./", rules.site.novelName, book.format)
+                    ? DefaultOutputPath("./", loaded.rules.site.novelName, book.format)
                     : options.outputFile;
   } catch (const Failure& failure) {
+    refusal = LosslessGbkToUtf8(failure.message());
+  }
+  // The events and the book would mix in one stream.
+  if (refusal.empty() && options.json && IsStream(book.path, out)) {
+    refusal = "--json writes its events to stdout, so the book cannot go there too; give -o a file";
+  }
+  std::unique_ptr<UpdateListener> reporter =
+      MakeRunReporter(StyleOf(options, err), out, err, loaded.file);
+  if (!refusal.empty()) {
     UpdateResult refused;
     refused.outcome = UpdateOutcome::kRefused;
-    refused.error = LosslessGbkToUtf8(failure.message());
+    refused.error = refusal;
     reporter->Done(refused);
     return kExitUsage;
   }
   const UpdateResult result =
-      UpdateSerial(rules, options.update, book, fetch, *reporter, interrupted);
+      UpdateSerial(loaded.rules, options.update, book, fetch, *reporter, interrupted);
   return ExitCodeFor(result.outcome);
 }
 

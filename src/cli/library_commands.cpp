@@ -77,7 +77,7 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   if (options.jobsGiven) request.parallel = options.fetch.policy.parallel;
   if (options.delayGiven) request.interval = options.fetch.policy.delay;
   const AddResult result = AddNovel(*library, request, options.fetch, interrupted);
-  if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, out);
+  if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, false, out);
   switch (result.outcome) {
     case AddOutcome::kAdded:
     case AddOutcome::kReplaced: break;

@@ -8,11 +8,19 @@
 
 namespace pagewick {
 
+struct LoadedRules {
+  SerialRules rules;
+  std::string file;  // the setup.ini they were read from (file-system bytes)
+};
+
 // The rules of `path` (--rules), or of the window's setup.ini when `path` is
-// empty. Raises Failure when a file given with --rules does not exist; a
-// missing default file gives the window's defaults, as the window's first
-// start does.
-SerialRules LoadRules(const std::string& path);
+// empty. Raises Failure when a file given with --rules does not exist or is
+// not a regular file, and when `path` is empty and the window has no
+// setup.ini, or when the file read has no 章节列表 or no 章节补全地址: the
+// window's built-in rules name a real site, and a command the user has not
+// pointed at one must not reach it. The message says where the file was
+// looked for and how to get one.
+LoadedRules LoadRules(const std::string& path);
 
 }  // namespace pagewick
 

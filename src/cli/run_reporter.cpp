@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "cli/cli_options.h"
+#include "download/page_queue.h"
 
 namespace pagewick {
 
@@ -28,7 +31,8 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     if (!r.failed.empty()) {
       std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
-        std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(), f.reason.c_str());
+        std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
+                     ShownReason(f.reason).c_str());
       }
     }
     if (!r.placeholders.empty()) {
@@ -48,7 +52,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     }
   }
   for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
-  if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", r.error.c_str());
+  if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
   std::fflush(err);
 }
 
@@ -66,9 +70,18 @@ class QuietReporter : public UpdateListener {
   Clock::time_point started_ = Clock::now();
 };
 
+// The setup.ini a run reads, named before anything else.
+void PrintRulesFile(std::FILE* err, const std::string& rulesFile) {
+  if (rulesFile.empty()) return;
+  std::fprintf(err, "rules: %s\n", rulesFile.c_str());
+  std::fflush(err);
+}
+
 class LineReporter : public QuietReporter {
  public:
-  using QuietReporter::QuietReporter;
+  LineReporter(std::FILE* err, const std::string& rulesFile) : QuietReporter(err) {
+    PrintRulesFile(err, rulesFile);
+  }
   void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
     QuietReporter::ListRead(listUrl, listed, toFetch);
     total_ = listed;
@@ -81,11 +94,12 @@ class LineReporter : public QuietReporter {
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     std::fprintf(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
-                 total_, attempt, url.c_str(), reason.c_str(), wait.count() / 1000.0);
+                 total_, attempt, url.c_str(), ShownReason(reason).c_str(),
+                 wait.count() / 1000.0);
   }
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
-                 chapter.address.c_str(), reason.c_str());
+                 chapter.address.c_str(), ShownReason(reason).c_str());
   }
 
  private:
@@ -94,7 +108,9 @@ class LineReporter : public QuietReporter {
 
 class ProgressLineReporter : public QuietReporter {
  public:
-  using QuietReporter::QuietReporter;
+  ProgressLineReporter(std::FILE* err, const std::string& rulesFile) : QuietReporter(err) {
+    PrintRulesFile(err, rulesFile);
+  }
   void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
     QuietReporter::ListRead(listUrl, listed, toFetch);
     progress_.chaptersToFetch = toFetch;
@@ -120,8 +136,7 @@ class ProgressLineReporter : public QuietReporter {
     const auto now = Clock::now();
     if (!force && now - lastDraw_ < milliseconds(100)) return;
     lastDraw_ = now;
-    const std::string line = ProgressLine(progress_.chaptersDone, progress_.chaptersToFetch,
-                                          progress_.pagesFetched, failures_, Since(started_));
+    const std::string line = ProgressLine(progress_, failures_, Since(started_));
     std::fprintf(err_, "\r\033[K%s", line.c_str());
     std::fflush(err_);
   }
@@ -133,9 +148,10 @@ class ProgressLineReporter : public QuietReporter {
 
 class JsonReporter : public UpdateListener {
  public:
-  explicit JsonReporter(std::FILE* out) : out_(out) {}
+  JsonReporter(std::FILE* out, const std::string& rulesFile) : out_(out), rules_(rulesFile) {}
   void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
-    Emit({{"event", "start"}, {"list", listUrl}, {"chapters", listed}, {"to_fetch", toFetch}});
+    Emit({{"event", "start"}, {"rules", rules_}, {"list", listUrl}, {"chapters", listed},
+          {"to_fetch", toFetch}});
   }
   void ChapterStored(const ChapterEvent& c) override {
     Emit({{"event", "chapter"}, {"number", c.place}, {"url", c.address}, {"title", c.title},
@@ -144,10 +160,11 @@ class JsonReporter : public UpdateListener {
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
-          {"wait_ms", wait.count()}, {"reason", reason}});
+          {"wait_ms", wait.count()}, {"reason", ShownReason(reason)}});
   }
   void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
-    Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address}, {"reason", reason}});
+    Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
+          {"reason", ShownReason(reason)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -160,7 +177,8 @@ class JsonReporter : public UpdateListener {
     }
     nlohmann::json failed = nlohmann::json::array();
     for (const ChapterProblem& f : r.failed) {
-      failed.push_back({{"number", f.place}, {"url", f.address}, {"reason", f.reason}});
+      failed.push_back(
+          {{"number", f.place}, {"url", f.address}, {"reason", ShownReason(f.reason)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
@@ -175,7 +193,8 @@ class JsonReporter : public UpdateListener {
                            {"output", r.output},
                            {"exit_code", ExitCodeFor(r.outcome)},
                            {"elapsed_ms", Since(started_).count()}};
-    if (!r.error.empty()) done["error"] = r.error;
+    if (!rules_.empty()) done["rules"] = rules_;
+    if (!r.error.empty()) done["error"] = ShownReason(r.error);
     if (!r.notes.empty()) done["notes"] = r.notes;
     Emit(done);
   }
@@ -190,6 +209,7 @@ class JsonReporter : public UpdateListener {
   }
 
   std::FILE* out_;
+  std::string rules_;
   Clock::time_point started_ = Clock::now();
 };
 
@@ -208,13 +228,16 @@ int ExitCodeFor(UpdateOutcome outcome) {
   return kExitUsage;
 }
 
-std::string ProgressLine(size_t done, size_t total, size_t pages, size_t failures,
-                         milliseconds elapsed) {
+std::string ProgressLine(const UpdateProgress& progress, size_t failures, milliseconds elapsed) {
+  const size_t done = progress.chaptersDone;
+  const size_t total = progress.chaptersToFetch;
   const double seconds = elapsed.count() / 1000.0;
-  const double rate = seconds > 0 ? pages / seconds : 0.0;
+  const double rate = seconds > 0 ? progress.pagesFetched / seconds : 0.0;
+  const size_t chapterPages = progress.pagesFetched - std::min(progress.listPages,
+                                                               progress.pagesFetched);
   char eta[32] = "--:--";
   if (rate > 0 && done > 0 && total >= done) {
-    const double pagesLeft = static_cast<double>(total - done) * pages / done;
+    const double pagesLeft = static_cast<double>(total - done) * chapterPages / done;
     const long long left = static_cast<long long>(pagesLeft / rate + 0.5);
     std::snprintf(eta, sizeof eta, "%lld:%02lld", left / 60, left % 60);
   }
@@ -224,12 +247,19 @@ std::string ProgressLine(size_t done, size_t total, size_t pages, size_t failure
   return line;
 }
 
+std::string ShownReason(const std::string& reason) {
+  if (reason.find(kTlsRefusedReason) == std::string::npos) return reason;
+  return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
+                  "--cacert FILE)";
+}
+
 std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* out,
-                                                std::FILE* err) {
+                                                std::FILE* err, const std::string& rulesFile) {
   switch (style) {
-    case ReportStyle::kProgressLine: return std::make_unique<ProgressLineReporter>(err);
-    case ReportStyle::kLines: return std::make_unique<LineReporter>(err);
-    case ReportStyle::kJson: return std::make_unique<JsonReporter>(out);
+    case ReportStyle::kProgressLine:
+      return std::make_unique<ProgressLineReporter>(err, rulesFile);
+    case ReportStyle::kLines: return std::make_unique<LineReporter>(err, rulesFile);
+    case ReportStyle::kJson: return std::make_unique<JsonReporter>(out, rulesFile);
     case ReportStyle::kQuiet: break;
   }
   return std::make_unique<QuietReporter>(err);

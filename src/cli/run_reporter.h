@@ -20,17 +20,24 @@ int ExitCodeFor(UpdateOutcome outcome);
 enum class ReportStyle { kProgressLine, kLines, kJson, kQuiet };
 
 // A listener of the update that shows its events in `style`: JSON goes to
-// `out`, everything else to `err`. Done() prints the summary, with the time
-// since the reporter was made.
+// `out`, everything else to `err`. `rulesFile` is the setup.ini the rules
+// came from ("" when none was read): the line and progress styles name it
+// at once, JSON in its start and done events. Done() prints the summary,
+// with the time since the reporter was made.
 std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* out,
-                                                std::FILE* err);
+                                                std::FILE* err, const std::string& rulesFile);
 
-// The progress line: "[done/total] rate pages/s, ETA m:ss, failures f", with
-// `done` of `total` chapters finished (stored or failed), `pages` fetched
-// in `elapsed`, and the ETA from the chapters left at the pages per chapter
-// seen so far.
-std::string ProgressLine(size_t done, size_t total, size_t pages, size_t failures,
+// The progress line: "[done/total] rate pages/s, ETA m:ss, failures f":
+// progress.chaptersDone of progress.chaptersToFetch chapters finished
+// (stored or failed), the rate of pages (list and chapter pages) fetched in
+// `elapsed`, and the ETA of the pages still to fetch at that rate, taken as
+// the chapters left times the pages per chapter seen so far.
+std::string ProgressLine(const UpdateProgress& progress, size_t failures,
                          std::chrono::milliseconds elapsed);
+
+// A failure reason as the companion shows it: one of a refused certificate
+// says how to trust a CA of one's own (--cacert).
+std::string ShownReason(const std::string& reason);
 
 }  // namespace pagewick
 

@@ -54,7 +54,7 @@ class ChapterShaper {
 };
 
 void WriteText(ChapterStore& store, const BookContents& contents, const CleanupRules& cleanup,
-               const ChapterShaper& shaper, const BookRequest& book,
+               const ChapterShaper& shaper, const BookRequest& book, BookTarget target,
                std::vector<PlaceholderChapter>* placeholders) {
   std::string text;
   if (book.layout == TextLayout::kWindow && cleanup.empty() && book.convert.empty()) {
@@ -71,7 +71,7 @@ void WriteText(ChapterStore& store, const BookContents& contents, const CleanupR
                                  LosslessGbkToUtf8(chapter.title)});
       }
     }
-    WriteFileAtomically(book.path, TextFileBytes(std::move(text), book.format));
+    WriteTextBook(book.path, target, TextFileBytes(std::move(text), book.format));
     return;
   }
   const bool bookLayout = book.layout == TextLayout::kBook;
@@ -105,7 +105,7 @@ void WriteText(ChapterStore& store, const BookContents& contents, const CleanupR
   } else {
     bytes = TextFileBytes(std::move(text), book.format);
   }
-  WriteFileAtomically(book.path, bytes);
+  WriteTextBook(book.path, target, bytes);
 }
 
 void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterShaper& shaper,
@@ -164,14 +164,14 @@ void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterS
 const std::vector<std::string>& ScriptConversions() { return ScriptConverter::Configurations(); }
 
 void AssembleBook(ChapterStore& store, const BookContents& contents,
-                  const CleanupRules& cleanup, const BookRequest& book,
+                  const CleanupRules& cleanup, const BookRequest& book, BookTarget target,
                   std::vector<PlaceholderChapter>* placeholders,
                   std::vector<std::string>* notes) {
   const ChapterShaper shaper(cleanup, book.convert);
   if (book.format == BookFormat::kEpub) {
     WriteEpub(store, contents, shaper, book, placeholders, notes);
   } else {
-    WriteText(store, contents, cleanup, shaper, book, placeholders);
+    WriteText(store, contents, cleanup, shaper, book, target, placeholders);
   }
 }
 

@@ -21,7 +21,7 @@ std::string ErrorReason(const HttpReply& reply) {
   switch (reply.error) {
     case TransferError::kConnect: return "connection failed: " + reply.errorText;
     case TransferError::kTimeout: return "timed out: " + reply.errorText;
-    case TransferError::kTls: return "TLS refused: " + reply.errorText;
+    case TransferError::kTls: return kTlsRefusedReason + reply.errorText;
     case TransferError::kRedirectRefused: return "redirect refused: " + reply.errorText;
     default: return reply.errorText;
   }

@@ -35,8 +35,9 @@ bool OtherEncodingReadsCleaner(SiteEncoding used, const std::string& body) {
 }
 
 // Looks for a marker pair on `pages` (any of them) as the cut does: the end
-// marker counts only behind the start marker. An empty marker is not
-// looked for.
+// marker counts only behind the start marker, or anywhere when the start
+// marker is missing, so that the report names the marker that is wrong. An
+// empty marker is not looked for.
 void FindPair(std::vector<MarkerFinding>* out, const char* where,
               const std::vector<std::string>& pages, const char* startKey,
               const std::string& start, const char* endKey, const std::string& end) {
@@ -51,6 +52,10 @@ void FindPair(std::vector<MarkerFinding>* out, const char* where,
       endFound = true;
       break;
     }
+  }
+  if (!startFound && !end.empty()) {
+    endFound = std::any_of(pages.begin(), pages.end(),
+                           [&](const std::string& page) { return MarkerPos(end, page) > 0; });
   }
   if (!start.empty()) out->push_back({startKey, where, startFound});
   if (!end.empty()) out->push_back({endKey, where, endFound});
@@ -83,6 +88,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   RuleCheck check;
   check.sample = sample;
   check.listAddress = Shown(site.listAddress);
+  check.encodingWarning = EncodingTextWarning(rules.encodingText);
+  check.defaultedKeys = rules.missingKeys;
 
   // Step 1: the list page(s).
   ListPages list = FetchListPages(session, site, rules.paging, encoding, cancel, true);

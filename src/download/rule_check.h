@@ -19,7 +19,8 @@ namespace pagewick {
 struct MarkerFinding {
   std::string key;       // its setup.ini key, UTF-8 ("列表开始")
   std::string where;     // the page it was looked for on: "list page", "sample chapter"
-  bool found = false;    // for an end marker: found after its start marker
+  bool found = false;    // for an end marker: found after its start marker, or
+                         // anywhere when that is missing
 };
 
 // Where a check stopped short of its end.
@@ -35,6 +36,13 @@ enum class CheckStop {
 struct RuleCheck {
   CheckStop stop = CheckStop::kNone;
   std::string failure;  // UTF-8 reason for the stops that have one
+
+  // The rules' 网站编码 when it reads the site otherwise than its text
+  // suggests (EncodingTextWarning), "" when it does not.
+  std::string encodingWarning;
+  // The keys of section 配置文件 the rules file lacks, whose window defaults
+  // the check used (UTF-8 names).
+  std::vector<std::string> defaultedKeys;
 
   // Step 1: the list page(s).
   std::string listAddress;       // as the rules give it (UTF-8)

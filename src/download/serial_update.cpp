@@ -78,7 +78,11 @@ class Update {
 
   UpdateResult Run() {
     result_.listAddress = Shown(rules_.site.listAddress);
-    if (!OpenStore() || !ReadList() || !Plan()) return Finish();
+    if (request_.encoding == EncodingChoice::kRules) {
+      const std::string warning = EncodingTextWarning(rules_.encodingText);
+      if (!warning.empty()) result_.notes.push_back(warning);
+    }
+    if (!CheckBook() || !OpenStore() || !ReadList() || !Plan()) return Finish();
     Collect();
     TellStale();
     WriteBook();
@@ -96,6 +100,17 @@ class Update {
     for (const std::string& note : result_.notes) listener_.Note(note);
     listener_.Done(result_);
     return std::move(result_);
+  }
+
+  // A book that cannot go where it is asked to is told before the first
+  // request, not after the last one.
+  bool CheckBook() {
+    try {
+      bookTarget_ = CheckBookTarget(book_.path, book_.format);
+      return true;
+    } catch (const Failure& failure) {
+      return Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+    }
   }
 
   bool OpenStore() {
@@ -116,6 +131,7 @@ class Update {
     ListPages list =
         FetchListPages(session_, rules_.site, rules_.paging, request_.encoding, cancel_);
     progress_.pagesFetched += list.pages.size();
+    progress_.listPages += list.pages.size();
     if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
     if (!list.ok) return Fail(UpdateOutcome::kListFailed, list.failure);
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
@@ -315,8 +331,8 @@ class Update {
       contents.description = info_.description;
       contents.listAddress = rules_.site.listAddress;
       if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
-      AssembleBook(*store_, contents, rules_.book.cleanup, book_, &result_.placeholders,
-                   &result_.notes);
+      AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
+                   &result_.placeholders, &result_.notes);
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
         if (lossy > 0) {
@@ -372,6 +388,7 @@ class Update {
   UpdateListener& listener_;
   const std::atomic<bool>& cancel_;
   UpdateResult result_;
+  BookTarget bookTarget_ = BookTarget::kFile;
   UpdateProgress progress_;
   std::unique_ptr<ChapterStore> store_;
   std::vector<std::string> addresses_;               // the list's, in place order (GBK)

@@ -110,6 +110,7 @@ struct UpdateProgress {
   size_t chaptersDone = 0;    // stored or failed by this update
   size_t chaptersToFetch = 0;
   size_t pagesFetched = 0;    // list pages and chapter pages alike
+  size_t listPages = 0;       // of those, the list's
 };
 
 // What an update tells, on the updating thread. Chapters come in list

@@ -1,5 +1,6 @@
 #include "rules/chapter_link_report.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rules/chapter_link_scanner.h"
@@ -37,6 +38,45 @@ size_t CountBrokenLinks(std::string_view region, std::string_view start, std::st
 
 }  // namespace
 
+std::vector<RepeatedBlock> FindRepeatedBlocks(const std::vector<std::string>& addresses) {
+  std::unordered_map<std::string_view, size_t> firstAt;  // 0-based
+  std::vector<RepeatedBlock> blocks;
+  // The run being grown: its last place, the earlier place that place
+  // repeats, and its direction there (+1, -1, or 0 while one link long).
+  size_t runEnd = 0, runEarlier = 0, runLength = 0;
+  int step = 0;
+  auto close = [&] {
+    if (runLength >= 2) {
+      const size_t earliest = step > 0 ? runEarlier + 1 - runLength : runEarlier;
+      blocks.push_back({earliest + 1, runEnd + 2 - runLength, runLength, step < 0});
+    }
+    runLength = 0;
+  };
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    const auto [found, inserted] = firstAt.emplace(addresses[i], i);
+    if (inserted) {
+      close();
+      continue;
+    }
+    const size_t earlier = found->second;
+    const bool follows = runLength > 0 && i == runEnd + 1;
+    const bool forward = follows && step >= 0 && earlier == runEarlier + 1;
+    const bool backward = follows && step <= 0 && earlier + 1 == runEarlier;
+    if (forward || backward) {
+      step = forward ? 1 : -1;
+      ++runLength;
+    } else {
+      close();
+      step = 0;
+      runLength = 1;
+    }
+    runEnd = i;
+    runEarlier = earlier;
+  }
+  close();
+  return blocks;
+}
+
 LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules& rules) {
   LinkAnalysis analysis;
   ChapterLinkScanner scanner(listRegion, rules.chapterStart, rules.chapterEnd);
@@ -52,6 +92,7 @@ LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules&
     analysis.addresses.push_back(std::move(address));
   }
   analysis.brokenAcrossLines = CountBrokenLinks(listRegion, rules.chapterStart, rules.chapterEnd);
+  analysis.repeatedBlocks = FindRepeatedBlocks(analysis.addresses);
   return analysis;
 }
 

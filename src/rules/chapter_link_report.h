@@ -13,6 +13,22 @@
 
 namespace pagewick {
 
+// A run of links that stands twice in a list region, as when a site puts
+// its newest chapters above (or below) the full list. Places are 1-based
+// places in the list of links.
+struct RepeatedBlock {
+  size_t first = 0;   // the block's lowest place where it stands first
+  size_t again = 0;   // the lowest place where it stands again
+  size_t count = 0;   // links in the block, at least 2
+  bool reversed = false;  // the second stand lists them in the opposite order
+};
+
+// The runs of two or more consecutive links whose addresses stood earlier
+// in the list as a consecutive run too (in the same or the opposite order),
+// each as long as it goes on, in the order their second stands begin. A
+// single repeated link is no block. Linear in the number of links.
+std::vector<RepeatedBlock> FindRepeatedBlocks(const std::vector<std::string>& addresses);
+
 struct LinkAnalysis {
   std::vector<std::string> addresses;  // every chapter address, in list order (GBK)
   size_t duplicates = 0;               // addresses that stand earlier in the list too
@@ -20,6 +36,7 @@ struct LinkAnalysis {
   // Start markers whose text up to the next end marker crosses a line end:
   // the download skips these links without a word.
   size_t brokenAcrossLines = 0;
+  std::vector<RepeatedBlock> repeatedBlocks;  // FindRepeatedBlocks(addresses)
 };
 
 // Scans `listRegion` with the rules' chapter markers as the download does.

@@ -22,8 +22,8 @@ struct TextKey {
 
 // Every key but 网站编码, in the order of the file; 网站编码 follows the first.
 constexpr TextKey kTextKeys[] = {
-    {"小说名称", &SiteRules::novelName},   {"章节补全地址", &SiteRules::chapterPrefix},
-    {"章节列表", &SiteRules::listAddress}, {"列表开始", &SiteRules::listStart},
+    {"小说名称", &SiteRules::novelName},   {kChapterPrefixKey, &SiteRules::chapterPrefix},
+    {kListAddressKey, &SiteRules::listAddress}, {"列表开始", &SiteRules::listStart},
     {"列表结束", &SiteRules::listEnd},     {"章节开始", &SiteRules::chapterStart},
     {"章节结束", &SiteRules::chapterEnd},  {"标题开始", &SiteRules::titleStart},
     {"标题结束", &SiteRules::titleEnd},    {"正文开始", &SiteRules::bodyStart},
@@ -63,6 +63,25 @@ SiteRules ReadSiteRules(const IniFile& file) {
     }
   }
   return rules;
+}
+
+std::string ReadEncodingText(const IniFile& file) {
+  return file.ReadString(Utf8ToGbk(kSection), Utf8ToGbk(kEncodingKey), "");
+}
+
+std::vector<std::string> MissingSiteKeys(const IniFile& file) {
+  // A value never holds a line break, so this default tells a missing key.
+  constexpr char kMissing[] = "\n";
+  const std::string section = Utf8ToGbk(kSection);
+  std::vector<std::string> missing;
+  auto look = [&](const char* name) {
+    if (file.ReadString(section, Utf8ToGbk(name), kMissing) == kMissing) missing.push_back(name);
+  };
+  for (const TextKey& key : kTextKeys) {
+    look(key.name);
+    if (key.field == &SiteRules::novelName) look(kEncodingKey);
+  }
+  return missing;
 }
 
 void WriteSiteRules(IniFile& file, const SiteRules& rules) {

@@ -4,6 +4,7 @@
 #define PAGEWICK_SETTINGS_SITE_RULES_H_
 
 #include <string>
+#include <vector>
 
 #include "settings/ini_file.h"
 
@@ -22,6 +23,10 @@ struct SiteRules {
   std::string lineBreak;                 // 换行标记
 };
 
+// The two keys that say where pages are fetched from (UTF-8 names).
+inline constexpr char kChapterPrefixKey[] = "章节补全地址";
+inline constexpr char kListAddressKey[] = "章节列表";
+
 // The site the default rules point at: scheme and host, no final "/".
 inline constexpr char kDefaultSiteAddress[] = "http://www.quanben.net";
 
@@ -35,6 +40,15 @@ SiteRules DefaultSiteRules();
 // its default; a key present with an empty value gives "". `utf8` is false
 // only when 网站编码 is exactly "gb2312" (case counts). Never fails.
 SiteRules ReadSiteRules(const IniFile& file);
+
+// The text of 网站编码 in section 配置文件 of `file` as ReadString gives it
+// (GBK), "" when missing: what ReadSiteRules turns into `utf8`. Never fails.
+std::string ReadEncodingText(const IniFile& file);
+
+// The keys of section 配置文件 that `file` lacks, as UTF-8 names in the order
+// of the file: those ReadSiteRules gives their defaults. All 13 when the
+// file cannot be read. Never fails.
+std::vector<std::string> MissingSiteKeys(const IniFile& file);
 
 // Stores all 13 keys in section 配置文件 of `file` in that order, 网站编码 as
 // "utf-8" or "gb2312", in one replace of the file: the file then holds

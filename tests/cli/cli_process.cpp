@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,9 +22,11 @@ extern char** environ;
 
 namespace pagewick {
 
-CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
-              std::chrono::milliseconds limit,
-              const std::function<void(pid_t, const std::string&)>& watch) {
+namespace {
+
+CliRun Run(const CliStart& start, const std::vector<std::string>& args,
+           const std::string& workDir, std::chrono::milliseconds limit,
+           const std::function<void(pid_t, const std::string&)>& watch) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -33,7 +37,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   std::vector<char*> argv;
-  std::string program = PAGEWICK_CLI_PATH;
+  std::string program = start.program.empty() ? PAGEWICK_CLI_PATH : start.program;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());
@@ -45,6 +49,13 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
     if (std::string(*entry).rfind("XDG_STATE_HOME=", 0) != 0) environment.push_back(*entry);
   }
   environment.push_back("XDG_STATE_HOME=" + MakeTempFolder());
+  for (const std::string& entry : start.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                     [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                      environment.end());
+    environment.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -91,6 +102,26 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
   ::waitpid(pid, &status, 0);
   if (!killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
+              std::chrono::milliseconds limit,
+              const std::function<void(pid_t, const std::string&)>& watch) {
+  return Run(CliStart(), args, workDir, limit, watch);
+}
+
+CliRun RunCliFrom(const CliStart& start, const std::vector<std::string>& args,
+                  const std::string& workDir, std::chrono::milliseconds limit) {
+  return Run(start, args, workDir, limit, {});
+}
+
+std::string CopyOfCli() {
+  const std::string copy = MakeTempFolder() + "/pagewick-cli";
+  WriteFile(copy, ReadFile(PAGEWICK_CLI_PATH));
+  if (::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("chmod " + copy);
+  return copy;
 }
 
 CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& workDir,

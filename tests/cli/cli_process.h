@@ -27,6 +27,21 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& workDir,
               std::chrono::milliseconds limit = std::chrono::seconds(60),
               const std::function<void(pid_t, const std::string&)>& watch = {});
 
+// How RunCliFrom starts the program, beyond RunCli's way.
+struct CliStart {
+  std::string program;                   // "" for the pagewick-cli built beside the tests
+  std::vector<std::string> environment;  // "NAME=value", set on top of this process's
+};
+
+// RunCli, with the program and environment of `start`.
+CliRun RunCliFrom(const CliStart& start, const std::vector<std::string>& args,
+                  const std::string& workDir,
+                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// A copy of the built pagewick-cli alone in a new folder, so that the
+// setup.ini it looks for beside itself is one the test controls.
+std::string CopyOfCli();
+
 // Runs pagewick-cli with `args` in `workDir` on a pseudo-terminal (stdin,
 // stdout and stderr) and returns everything it wrote there in out.
 CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& workDir,

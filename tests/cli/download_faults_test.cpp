@@ -196,7 +196,8 @@ TEST(DownloadFaultsTest, ExitCodesForTheListPageTheRulesAndTheCommandLine) {
       {{"download", "--rules", work + "/none.ini", "-o", "old.txt"}, 2, "does not exist"},
       {{"download", "-j", "0"}, 2, "-j"},
       {{"download", "--format", "pdf"}, 2, "--format"},
-      {{"fetch"}, 2, "subcommand"},
+      {{"fetch"}, 2, "there is no command \"fetch\"; the commands are check, download"},
+      {{"--json"}, 2, "subcommand"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));

@@ -148,8 +148,8 @@ TEST_F(DownloadParityTest, WithoutATerminalEachChapterGetsOneLine) {
   const std::string rules = WriteSetupIni(work, RulesFor(*nginx_, "utf8", "n"));
   const CliRun run = RunCli({"download", "--rules", rules, "-j", "3"}, work);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::string expected =
-      "40 chapters listed on " + nginx_->Url("/utf8/book/index.html") + ", 40 to fetch\n";
+  std::string expected = "rules: " + rules + "\n40 chapters listed on " +
+                         nginx_->Url("/utf8/book/index.html") + ", 40 to fetch\n";
   for (size_t n = 1; n <= 40; ++n) {
     expected += "[" + std::to_string(n) + "/40] " + GbkToUtf8(site_->chapters[n - 1].title) + "\n";
   }
@@ -179,10 +179,15 @@ TEST_F(DownloadParityTest, CheckReportsTheFourStepsAndJudgesTheSample) {
         "Sample chapter 1: " + url + "1.html", "  title: 第1章 山路漫漫", "OK"}},
       {"sample 3", false, "</h2>", {"--sample", "3"}, 0,
        {"Sample chapter 3: " + url + "3.html", "  title: 第3章 <span>夜行</span>", "OK"}},
-      {"no title", false, "</h9>", {}, 1, {"Warning: the title is empty", "FAILED"}},
+      {"no title", false, "</h9>", {}, 1,
+       {"  标题结束: NOT FOUND on the sample chapter", "Warning: the title is empty",
+        "FAILED: 标题结束 not found on the sample chapter; the title is empty"}},
       {"wrong encoding", true, "</h2>", {}, 1,
        {"  hint: the page reads cleaner as GBK (--encoding gbk)", "Chapter links: 0",
-        "Sample chapter 1: the list has no such chapter", "FAILED"}},
+        "Sample chapter 1: the list has no such chapter",
+        "FAILED: 列表开始 not found on the list page; 列表结束 not found on the list page; "
+        "章节开始 not found on the list region; 章节结束 not found on the list region; no "
+        "sample chapter"}},
       {"sample beyond the list", false, "</h2>", {"--sample", "41"}, 1,
        {"Sample chapter 41: the list has no such chapter"}},
   };
@@ -215,7 +220,7 @@ TEST_F(DownloadParityTest, OnATerminalOneProgressLineIsRedrawnThenTheSummary) {
   const CliRun run = RunCliOnTerminal({"download", "--rules", rules, "-j", "2"}, work);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   // The terminal turns LF into CR LF; the line is redrawn in place.
-  EXPECT_EQ(run.out.rfind("\r\x1b[K[0/40] ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("rules: " + rules + "\r\n\r\x1b[K[0/40] ", 0), 0u) << run.out;
   const size_t last = run.out.rfind("\r\x1b[K[40/40] ");
   ASSERT_NE(last, std::string::npos) << run.out;
   EXPECT_NE(run.out.find(", failures 0\r\n40 of 40 chapters written to ./n.txt in ", last),

@@ -108,7 +108,7 @@ TEST_F(LibraryCommandsTest, AddShowsTheCheckAndAddsOnlyWhenItPasses) {
   const CliRun refused = Run({"add", "--rules", SetupIni(novels_[0], "<h9>")});
   EXPECT_EQ(refused.exitCode, 1) << refused.err;
   EXPECT_NE(refused.out.find("Sample chapter 1: "), std::string::npos) << refused.out;
-  EXPECT_NE(refused.out.find("\nFAILED\n"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("\nFAILED: "), std::string::npos) << refused.out;
   EXPECT_EQ(refused.err,
             "pagewick-cli: the rules did not pass the check; the novel was not added\n");
   EXPECT_EQ(Run({"list", "--json"}, false).out, "[]\n");

@@ -56,7 +56,13 @@ TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
             "    page 1 " + nginx_->HttpsUrl("/p/1.html") + "\n"
             "  title: " + std::string("第1章 分页") + "\n"
             "  body: 14 bytes, 2 lines\n    | p1-1a\n    | p1-1b\n"
-            "Marker 章节下页开始: not found on the sample chapter\n"},
+            "Markers:\n"
+            "  列表开始: found on the list page\n"
+            "  列表结束: found on the list page\n"
+            "  列表下页开始: found on the list page\n"
+            "  列表下页结束: found on the list page\n"
+            "  章节下页开始: NOT FOUND on the sample chapter (a chapter of one page may have no "
+            "next link: try --sample N)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);

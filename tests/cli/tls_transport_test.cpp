@@ -55,7 +55,9 @@ TEST_F(TlsTransportTest, ListAddressesThatReachTheNovelAndThoseRefused) {
       {nginx_->HttpsUrl("/hop/9"), true, 0, ""},           // ten redirects
       {nginx_->HttpsUrl("/hop/10"), true, 3, "redirect refused"},
       {nginx_->HttpsUrl("/to-ftp"), true, 3, "redirect refused"},
-      {nginx_->HttpsUrl("/book/index.html"), false, 3, "TLS refused"},
+      {nginx_->HttpsUrl("/book/index.html"), false, 3,
+       "TLS refused: SSL certificate problem: unable to get local issuer certificate (if a CA "
+       "of your own signed the site's certificate, give its PEM file with --cacert FILE)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list + (c.withCa ? " with the CA" : " without the CA"));
@@ -74,6 +76,22 @@ TEST_F(TlsTransportTest, ListAddressesThatReachTheNovelAndThoseRefused) {
       EXPECT_EQ(ReadFile(work + "/n.txt"), site_->ExpectedNovel());
     }
   }
+}
+
+TEST_F(TlsTransportTest, CheckSaysHowToTrustACaOfOnesOwn) {
+  const std::string work = MakeTempFolder();
+  const std::string rules = Rules(work, nginx_->HttpsUrl("/book/index.html"));
+  const CliRun refused = RunCli({"check", "--rules", rules, "--retries", "0"}, work);
+  EXPECT_EQ(refused.exitCode, 3) << refused.out;
+  EXPECT_NE(refused.out.find("  could not be fetched: the list page " +
+                             nginx_->HttpsUrl("/book/index.html") +
+                             " could not be fetched: TLS refused: "),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("give its PEM file with --cacert FILE)\n"), std::string::npos)
+      << refused.out;
+  const CliRun trusted = RunCli({"check", "--rules", rules, "--cacert", nginx_->caFile()}, work);
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.out;
 }
 
 TEST_F(TlsTransportTest, ChaptersComeOverHttp2GzippedWithTheSessionCookieAndABrowserAgent) {

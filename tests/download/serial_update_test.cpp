@@ -4,6 +4,8 @@
 #include "download/serial_update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -43,12 +45,18 @@ class Recorder : public UpdateListener {
     events.push_back("failed " + std::to_string(chapter.place) + " " + reason);
   }
   void Note(const std::string& text) override { notes.push_back(text); }
+  void Progress(const UpdateProgress& progress) override {
+    EXPECT_GE(progress.chaptersDone, last.chaptersDone);
+    EXPECT_LE(progress.chaptersDone, progress.chaptersToFetch);
+    last = progress;
+  }
   void Done(const UpdateResult& result) override {
     events.push_back("done");
     done = result;
   }
   std::vector<std::string> events, notes, titles;
   std::vector<size_t> places;
+  UpdateProgress last;
   UpdateResult done;
 
  private:
@@ -175,11 +183,78 @@ TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
     SCOPED_TRACE("parallel " + std::to_string(jobs));
     settings_.policy.parallel = jobs;
     request_.storePath = work_ + "/paged-" + std::to_string(jobs);
-    ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(Update(recorder, cancel).outcome, UpdateOutcome::kComplete);
     EXPECT_EQ(ReadFileBytes(book_.path), site.expected);
     const Counts counts = Requests();
     EXPECT_EQ(counts.list, kPagedListPages);
     EXPECT_EQ(counts.chapters, site.pages);
+    // The progress counts chapters done, and pages as pages.
+    EXPECT_EQ(recorder.last.chaptersDone, static_cast<size_t>(kPagedChapters));
+    EXPECT_EQ(recorder.last.chaptersToFetch, static_cast<size_t>(kPagedChapters));
+    EXPECT_EQ(recorder.last.pagesFetched, static_cast<size_t>(kPagedListPages + site.pages));
+    EXPECT_EQ(recorder.last.listPages, static_cast<size_t>(kPagedListPages));
+  }
+}
+
+TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {
+  const NovelSite site = MakeNovelSite(3, 2);
+  Serve(site, site.list_page);
+  ASSERT_EQ(::mkdir((work_ + "/dir").c_str(), 0755), 0);
+  struct {
+    std::string path;
+    BookFormat format;
+    std::string error;  // "" when the update runs
+  } cases[] = {
+      {work_ + "/missing/n.txt", BookFormat::kTxt,
+       "cannot write " + work_ + "/missing/n.txt: the folder " + work_ + "/missing does not exist"},
+      {work_ + "/dir", BookFormat::kTxt,
+       "cannot write " + work_ + "/dir: it is a folder; give a file name in it"},
+      {"/dev/null", BookFormat::kEpub,
+       "cannot write /dev/null: it is not a regular file, and an EPUB book (a ZIP archive) "
+       "needs one"},
+      {"/dev/null", BookFormat::kTxtUtf8, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    book_.path = c.path;
+    book_.format = c.format;
+    request_.storePath = work_ + "/store-" + std::to_string(&c - cases);
+    const UpdateResult result = Update();
+    EXPECT_EQ(result.error, c.error);
+    const Counts counts = Requests();
+    if (c.error.empty()) {
+      EXPECT_EQ(result.outcome, UpdateOutcome::kComplete);
+      EXPECT_EQ(result.written, 3u);
+      EXPECT_EQ(counts.chapters, 3);
+    } else {
+      EXPECT_EQ(result.outcome, UpdateOutcome::kWriteFailed);
+      EXPECT_EQ(counts.list + counts.chapters, 0);
+      EXPECT_NE(::access(request_.storePath.c_str(), F_OK), 0);  // no store made either
+    }
+  }
+}
+
+TEST_F(SerialUpdateTest, AGbkNameThatReadsTheSiteAsUtf8IsNoted) {
+  const NovelSite site = MakeNovelSite(2, 2);
+  Serve(site, site.list_page);
+  const std::string note =
+      "网站编码=gbk is read as UTF-8: only the exact text gb2312 reads a site as GBK, so a GBK "
+      "site wants 网站编码=gb2312";
+  for (const EncodingChoice encoding : {EncodingChoice::kRules, EncodingChoice::kGbk}) {
+    rules_.encodingText = "gbk";
+    rules_.site.utf8 = true;
+    request_.encoding = encoding;
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    const UpdateResult result = Update(recorder, cancel);
+    // --encoding leaves the rules' encoding aside.
+    const std::vector<std::string> notes =
+        encoding == EncodingChoice::kRules ? std::vector<std::string>{note}
+                                           : std::vector<std::string>{};
+    EXPECT_EQ(result.notes, notes);
+    EXPECT_EQ(recorder.notes, notes);
   }
 }
 

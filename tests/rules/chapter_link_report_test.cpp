@@ -27,6 +27,49 @@ TEST(LinkReportTest, AddressesDuplicatesAndLinksBrokenAcrossLines) {
   EXPECT_EQ(analysis.brokenAcrossLines, 2u);  // the CR LF before /3 and the 0x85 after /4
 }
 
+TEST(LinkReportTest, BlocksOfLinksThatStandTwice) {
+  struct {
+    const char* links;  // one letter per link
+    std::vector<RepeatedBlock> blocks;
+  } cases[] = {
+      {"", {}},
+      {"abcdef", {}},
+      {"abca", {}},  // one link again is no block
+      // The newest chapters above the full list, in list order and newest first.
+      {"efabcdef", {{1, 7, 2, false}}},
+      {"feabcdef", {{1, 7, 2, true}}},
+      // The newest below the full list.
+      {"abcdefdef", {{4, 7, 3, false}}},
+      // The whole list twice, and two blocks with a new link between them.
+      {"abcabc", {{1, 4, 3, false}}},
+      {"abcdxabycd", {{1, 6, 2, false}, {3, 9, 2, false}}},
+      // A run that turns round is two blocks.
+      {"abcdabdc", {{1, 5, 2, false}, {3, 7, 2, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.links);
+    std::vector<std::string> addresses;
+    for (const char* p = c.links; *p; ++p) addresses.push_back(std::string("http://h/") + *p);
+    const std::vector<RepeatedBlock> blocks = FindRepeatedBlocks(addresses);
+    ASSERT_EQ(blocks.size(), c.blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(blocks[i].first, c.blocks[i].first);
+      EXPECT_EQ(blocks[i].again, c.blocks[i].again);
+      EXPECT_EQ(blocks[i].count, c.blocks[i].count);
+      EXPECT_EQ(blocks[i].reversed, c.blocks[i].reversed);
+    }
+  }
+  // The analysis of a region carries them.
+  const LinkAnalysis analysis =
+      AnalyzeChapterLinks("<a href=/3><a href=/1><a href=/2><a href=/3>", Rules("<a href=", ">"));
+  ASSERT_EQ(analysis.repeatedBlocks.size(), 0u);
+  const LinkAnalysis twice = AnalyzeChapterLinks(
+      "<a href=/2><a href=/3><a href=/1><a href=/2><a href=/3>", Rules("<a href=", ">"));
+  ASSERT_EQ(twice.repeatedBlocks.size(), 1u);
+  EXPECT_EQ(twice.repeatedBlocks[0].again, 4u);
+}
+
 TEST(LinkReportTest, ABadPatternGivesTheLibrarysMessage) {
   try {
     AnalyzeChapterLinks("<a>", Rules("(", "x"));

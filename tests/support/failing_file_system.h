@@ -33,6 +33,11 @@ class FailingFileSystem : public FileSystem {
     ++writes;
     return SystemFileSystem().WriteInPlace(path, content, newFileMode);
   }
+  FileStatus WriteToStream(const std::string& path, std::string_view content) override {
+    if (failWrites) return *failWrites;
+    ++writes;
+    return SystemFileSystem().WriteToStream(path, content);
+  }
 };
 
 }  // namespace pagewick
