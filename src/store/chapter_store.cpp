@@ -480,15 +480,6 @@ size_t ChapterStore::ChapterCount() {
   }
 }
 
-size_t ChapterStore::PlaceholderCount() {
-  try {
-    return static_cast<size_t>(
-        db_->QueryInteger("SELECT count(*) FROM chapter WHERE placeholder != 0"));
-  } catch (const SqliteError& error) {
-    Raise(error);
-  }
-}
-
 std::vector<std::string> ChapterStore::PlaceholdersOf(const std::vector<std::string>& list) {
   try {
     std::unordered_set<std::string> marked;

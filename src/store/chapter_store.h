@@ -154,8 +154,6 @@ class ChapterStore {
 
   // How many chapters the store holds.
   size_t ChapterCount();
-  // How many of them are placeholders.
-  size_t PlaceholderCount();
 
   // The addresses of `list` (each once, in list order) whose stored
   // chapter is a placeholder.
