@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
@@ -192,6 +193,17 @@ void ChapterStore::Check(std::string_view listAddress) {
         " WHERE address = ?1"));
     sizes_ = std::make_unique<SqliteStatement>(db_->Prepare(
         "SELECT length(title) + length(body) FROM chapter WHERE address = ?1"));
+    upsert_ = std::make_unique<SqliteStatement>(db_->Prepare(
+        "INSERT INTO chapter(address, place, title, body, fetched_at, refetch, placeholder, lossy)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, 0, ?6, 0)"
+        " ON CONFLICT(address) DO UPDATE SET place = excluded.place,"
+        " title = excluded.title, body = excluded.body,"
+        " fetched_at = excluded.fetched_at, refetch = 0,"
+        " placeholder = excluded.placeholder, lossy = 0"
+        " RETURNING id"));
+    dropPages_ = std::make_unique<SqliteStatement>(db_->Prepare("DELETE FROM page WHERE chapter = ?1"));
+    addPage_ = std::make_unique<SqliteStatement>(
+        db_->Prepare("INSERT INTO page(chapter, number, content) VALUES(?1, ?2, ?3)"));
     // Preparing every statement once here finds a store whose tables lack
     // a column now rather than half-way through a run.
     db_->Prepare("SELECT chapter, number, content FROM page");
@@ -256,13 +268,16 @@ void ChapterStore::SaveRules(std::string_view rulesText) {
 void ChapterStore::Put(const StoredChapter& chapter) {
   try {
     SqliteTransaction transaction(db_.get());
-    SqliteStatement upsert = db_->Prepare(
-        "INSERT INTO chapter(address, place, title, body, fetched_at, refetch, placeholder, lossy)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, 0, ?6, 0)"
-        " ON CONFLICT(address) DO UPDATE SET place = excluded.place,"
-        " title = excluded.title, body = excluded.body,"
-        " fetched_at = excluded.fetched_at, refetch = 0,"
-        " placeholder = excluded.placeholder, lossy = 0");
+    // The statements are reset on every path, before the transaction ends,
+    // so none is left half-run by a failure.
+    struct Resetting {
+      std::initializer_list<SqliteStatement*> statements;
+      ~Resetting() {
+        for (SqliteStatement* statement : statements) statement->Reset();
+      }
+    } resetting{{upsert_.get(), dropPages_.get(), addPage_.get()}};
+    SqliteStatement& upsert = *upsert_;
+    upsert.Reset();
     upsert.BindBlob(1, chapter.address);
     upsert.BindInteger(2, chapter.place);
     upsert.BindBlob(3, chapter.title);
@@ -270,23 +285,18 @@ void ChapterStore::Put(const StoredChapter& chapter) {
     upsert.BindInteger(5, chapter.fetchedAt);
     upsert.BindInteger(6, chapter.placeholder ? 1 : 0);
     upsert.Step();
+    const int64_t row = upsert.ColumnInteger(0);
+    upsert.Reset();
 
-    SqliteStatement id = db_->Prepare("SELECT id FROM chapter WHERE address = ?1");
-    id.BindBlob(1, chapter.address);
-    id.Step();
-    const int64_t row = id.ColumnInteger(0);
-
-    SqliteStatement drop = db_->Prepare("DELETE FROM page WHERE chapter = ?1");
-    drop.BindInteger(1, row);
-    drop.Step();
-    SqliteStatement add =
-        db_->Prepare("INSERT INTO page(chapter, number, content) VALUES(?1, ?2, ?3)");
+    dropPages_->Reset();
+    dropPages_->BindInteger(1, row);
+    dropPages_->Step();
     for (size_t i = 0; i < chapter.pages.size(); ++i) {
-      add.Reset();
-      add.BindInteger(1, row);
-      add.BindInteger(2, static_cast<int64_t>(i) + 1);
-      add.BindBlob(3, chapter.pages[i]);
-      add.Step();
+      addPage_->Reset();
+      addPage_->BindInteger(1, row);
+      addPage_->BindInteger(2, static_cast<int64_t>(i) + 1);
+      addPage_->BindBlob(3, chapter.pages[i]);
+      addPage_->Step();
     }
     transaction.Commit();
   } catch (const SqliteError& error) {

@@ -183,6 +183,10 @@ class ChapterStore {
   std::unique_ptr<SqliteDatabase> db_;
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes
+  // Put's statements, compiled once: a run stores thousands of chapters.
+  std::unique_ptr<SqliteStatement> upsert_;
+  std::unique_ptr<SqliteStatement> dropPages_;
+  std::unique_ptr<SqliteStatement> addPage_;
 };
 
 }  // namespace pagewick
