@@ -211,10 +211,8 @@ class Update {
         store_->MarkLastForRefetch(range, request_.refreshLast);
       }
       wanted_ = store_->MissingFrom(range);
-      StoredChapter ignored;
-      for (const std::string& address : wanted_) {
-        if (!store_->Get(address, false, &ignored)) ++result_.fresh;
-      }
+      // The ones not stored at all are new; the rest are fetched again.
+      result_.fresh = wanted_.size() - store_->HeldAmong(wanted_).size();
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
       const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
