@@ -11,6 +11,7 @@
 // without a line end, the end marker, leftmost first.
 //
 // Input: fields start marker, end marker, prefix; the list region is the rest.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -99,6 +100,23 @@ std::vector<std::string> EngineMatches(const std::string& subject,
   return matches;
 }
 
+// Whether two match lists agree. PCRE2's JIT and its interpreter count
+// towards the match, depth and heap limits differently, so where one list
+// ends in such a limit the other needs only to agree on the matches before
+// it.
+bool Agree(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a == b) return true;
+  auto limited = [](const std::vector<std::string>& list) {
+    return !list.empty() && list.back().compare(0, 7, "error: ") == 0 &&
+           list.back().find("limit exceeded") != std::string::npos;
+  };
+  auto prefix = [](const std::vector<std::string>& cut, const std::vector<std::string>& full) {
+    const size_t n = cut.size() - 1;
+    return full.size() >= n && std::equal(cut.begin(), cut.begin() + n, full.begin());
+  };
+  return (limited(a) && prefix(a, b)) || (limited(b) && prefix(b, a));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -163,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string pattern = start + ".*?" + end;
   const std::vector<std::string> interpreted = EngineMatches(
       subject, pattern, pagewick::Regex::Engine::kInterpreter, pagewick::RegexWatch());
-  FUZZ_CHECK(scanned == interpreted,
+  FUZZ_CHECK(Agree(scanned, interpreted),
              "pattern \"%s\" in \"%s\": %zu matches, interpreter %zu; "
              "last \"%s\" vs \"%s\"",
              Escaped(pattern).c_str(), Escaped(subject).c_str(), scanned.size(),
@@ -177,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   watched.quick_look = false;
   const std::vector<std::string> watched_matches = EngineMatches(
       subject, pattern, pagewick::Regex::Engine::kFastest, watched);
-  FUZZ_CHECK(watched_matches == interpreted,
+  FUZZ_CHECK(Agree(watched_matches, interpreted),
              "pattern \"%s\" in \"%s\": %zu watched matches, interpreter %zu; "
              "last \"%s\" vs \"%s\"",
              Escaped(pattern).c_str(), Escaped(subject).c_str(),
