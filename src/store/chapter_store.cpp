@@ -356,6 +356,21 @@ size_t ChapterStore::MarkLastForRefetch(const std::vector<std::string>& list,
   return MarkForRefetch(last);
 }
 
+namespace {
+
+// A chapter's columns place, title, body, fetched_at, placeholder and lossy,
+// in this order from `first`, as the queries below select them.
+void ReadChapterRow(const SqliteStatement& row, int first, StoredChapter* chapter) {
+  chapter->place = row.ColumnInteger(first);
+  chapter->title.assign(row.ColumnBlob(first + 1));
+  chapter->body.assign(row.ColumnBlob(first + 2));
+  chapter->fetchedAt = row.ColumnInteger(first + 3);
+  chapter->placeholder = row.ColumnInteger(first + 4) != 0;
+  chapter->lossy = row.ColumnInteger(first + 5) != 0;
+}
+
+}  // namespace
+
 bool ChapterStore::Get(std::string_view address, bool withPages,
                        StoredChapter* chapter) {
   try {
@@ -365,12 +380,7 @@ bool ChapterStore::Get(std::string_view address, bool withPages,
     select.BindBlob(1, address);
     if (!select.Step()) return false;
     chapter->address = std::string(address);
-    chapter->place = select.ColumnInteger(1);
-    chapter->title = std::string(select.ColumnBlob(2));
-    chapter->body = std::string(select.ColumnBlob(3));
-    chapter->fetchedAt = select.ColumnInteger(4);
-    chapter->placeholder = select.ColumnInteger(5) != 0;
-    chapter->lossy = select.ColumnInteger(6) != 0;
+    ReadChapterRow(select, 1, chapter);
     chapter->pages.clear();
     if (withPages) {
       SqliteStatement pages = db_->Prepare(
@@ -397,12 +407,7 @@ void ChapterStore::ForEach(const std::vector<std::string>& addresses,
         continue;
       }
       chapter.address = address;
-      chapter.place = find_->ColumnInteger(0);
-      chapter.title.assign(find_->ColumnBlob(1));
-      chapter.body.assign(find_->ColumnBlob(2));
-      chapter.fetchedAt = find_->ColumnInteger(3);
-      chapter.placeholder = find_->ColumnInteger(4) != 0;
-      chapter.lossy = find_->ColumnInteger(5) != 0;
+      ReadChapterRow(*find_, 0, &chapter);
       find_->Reset();
       visit(chapter);
     }
