@@ -1,6 +1,7 @@
 // Differential fuzz target: Utf8ToSystemText against a decoder written out
 // from the unit table, whose 16-bit characters go through Utf16ToGbk in one
-// piece.
+// piece; and the lossless reading of the same page, which must give the
+// window's text back exactly and, for well-formed UTF-8, every character.
 //
 // Input: the page bytes, all of them.
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "fetch/charset_sniffer.h"
 #include "fetch/text_encoding.h"
 #include "fuzz_input.h"
 
@@ -67,5 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(text == expected, "Utf8ToSystemText(\"%s\") = \"%s\", reference \"%s\"",
              pagewick::Escaped(page).c_str(), pagewick::Escaped(text).c_str(),
              pagewick::Escaped(expected).c_str());
+
+  const std::string lossless = pagewick::Utf8PageToLosslessGbk(page);
+  const std::string window = pagewick::LosslessGbkToGbk(lossless);
+  FUZZ_CHECK(window == text, "LosslessGbkToGbk(lossless \"%s\") = \"%s\", window \"%s\"",
+             pagewick::Escaped(page).c_str(), pagewick::Escaped(window).c_str(),
+             pagewick::Escaped(text).c_str());
+  if (pagewick::IsWellFormedUtf8(page)) {
+    const std::string back = pagewick::LosslessGbkToUtf8(lossless);
+    FUZZ_CHECK(back == page, "LosslessGbkToUtf8(lossless \"%s\") = \"%s\"",
+               pagewick::Escaped(page).c_str(), pagewick::Escaped(back).c_str());
+  }
   return 0;
 }

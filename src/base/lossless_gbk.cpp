@@ -8,6 +8,7 @@
 
 #include "base/gbk.h"
 #include "base/text_codec.h"
+#include "base/utf8.h"
 
 namespace pagewick {
 
@@ -18,38 +19,12 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
 bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
 
-void AppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one well-formed UTF-8 character of `text` at `at` (a string of
-// exactly one character, as the converters give it); kReplacement when it
-// is not one.
+// The one character that `text` holds, as the converters give a character
+// each; kReplacement when it holds anything else.
 char32_t OnlyCharacter(std::string_view text) {
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  if (text.size() == 1 && b[0] < 0x80) return b[0];
-  if (text.size() == 2 && (b[0] & 0xE0) == 0xC0) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-  if (text.size() == 3 && (b[0] & 0xF0) == 0xE0) {
-    return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-  }
-  if (text.size() == 4 && (b[0] & 0xF8) == 0xF0) {
-    return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
-  }
-  return kReplacement;
+  char32_t c = kReplacement;
+  if (text.empty() || DecodeUtf8(text, 0, &c) != text.size()) return kReplacement;
+  return c;
 }
 
 // What code page 936 reads in every one- and two-byte GBK code, filled at
@@ -285,35 +260,12 @@ std::string LosslessGbkToUtf8(std::string_view text) {
 std::string Utf8ToLosslessGbk(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t size = utf8.size();
   size_t i = 0;
-  auto continuation = [&](size_t k) { return k < size && (b[k] & 0xC0) == 0x80; };
-  while (i < size) {
-    const unsigned char first = b[i];
-    if (first < 0x80) {
-      out += static_cast<char>(first);
-      ++i;
-      continue;
-    }
+  while (i < utf8.size()) {
     char32_t c = kReplacement;
-    size_t length = 1;
-    if (first >= 0xC2 && first <= 0xDF && continuation(i + 1)) {
-      c = (first & 0x1Fu) << 6 | (b[i + 1] & 0x3Fu);
-      length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
-      c = (first & 0x0Fu) << 12 | (b[i + 1] & 0x3Fu) << 6 | (b[i + 2] & 0x3Fu);
-      length = 3;
-      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    } else if (first >= 0xF0 && first <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
-               continuation(i + 3)) {
-      c = (first & 0x07u) << 18 | (b[i + 1] & 0x3Fu) << 12 | (b[i + 2] & 0x3Fu) << 6 |
-          (b[i + 3] & 0x3Fu);
-      length = 4;
-      if (c < 0x10000 || c > kMaxCodePoint) c = kReplacement;
-    }
-    AppendCharacter(&out, c);
-    i += length;
+    const size_t length = DecodeUtf8(utf8, i, &c);
+    AppendCharacter(&out, length == 0 ? kReplacement : c);
+    i += length == 0 ? 1 : length;
   }
   return out;
 }

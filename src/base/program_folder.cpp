@@ -11,6 +11,9 @@
 #include <fstream>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/user_folders.h"
+
 namespace pagewick {
 
 namespace {
@@ -20,12 +23,11 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// mkdir -p, each new folder with `mode` less the umask.
+// CreateFolders, its failure left to the writes that follow.
 void MakeFolders(const std::string& folder, mode_t mode) {
-  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return;
+  try {
+    CreateFolders(folder, mode);
+  } catch (const Failure&) {
   }
 }
 

@@ -11,20 +11,42 @@
 
 namespace pagewick {
 
-std::string UserDataFolder(const HomeEnvironment& environment, const std::string& dataHome) {
-  if (!dataHome.empty() && dataHome[0] == '/') {
-    std::string folder = dataHome;
+namespace {
+
+// <base>/pagewick/ when `base` (an XDG variable) is an absolute path, else
+// <home>/<fallback>/pagewick/: a relative XDG variable is invalid and
+// ignored.
+std::string PagewickFolder(const HomeEnvironment& environment, const std::string& base,
+                           const char* fallback) {
+  if (!base.empty() && base[0] == '/') {
+    std::string folder = base;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return (folder == "/" ? "" : folder) + "/pagewick/";
   }
   std::string home = environment.home;
   while (!home.empty() && home.back() == '/') home.pop_back();
-  return home + "/.local/share/pagewick/";
+  return home + "/" + fallback + "/pagewick/";
 }
 
-std::string UserDataFolder() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  return UserDataFolder(ThisEnvironment(), dataHome != nullptr ? dataHome : "");
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string UserDataFolder(const HomeEnvironment& environment, const std::string& dataHome) {
+  return PagewickFolder(environment, dataHome, ".local/share");
+}
+
+std::string UserDataFolder() { return UserDataFolder(ThisEnvironment(), Variable("XDG_DATA_HOME")); }
+
+std::string UserStateFolder(const HomeEnvironment& environment, const std::string& stateHome) {
+  return PagewickFolder(environment, stateHome, ".local/state");
+}
+
+std::string UserStateFolder() {
+  return UserStateFolder(ThisEnvironment(), Variable("XDG_STATE_HOME"));
 }
 
 void CreateFolders(const std::string& folder, mode_t mode) {
@@ -37,8 +59,9 @@ void CreateFolders(const std::string& folder, mode_t mode) {
     const int error = errno;
     struct stat info;
     if (::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    // Something that is no folder stands in the way: say so, not "exists".
     throw Failure("Cannot create the folder " + Utf8ToLosslessGbk(part) + ": " +
-                  Utf8ToLosslessGbk(SystemErrorText(error)));
+                  Utf8ToLosslessGbk(SystemErrorText(error == EEXIST ? ENOTDIR : error)));
   }
 }
 

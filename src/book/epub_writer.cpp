@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/utf8.h"
 #include "wrap/zip_archive.h"
 
 namespace pagewick {
@@ -73,42 +74,6 @@ uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
     hash *= 0x100000001b3ULL;
   }
   return hash;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` and its code point;
-// 0 when none starts there (RFC 3629).
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t* code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(at);
-  if (c < 0x80) {
-    *code = c;
-    return 1;
-  }
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    *code = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    *code = c & 0x0Fu;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    *code = c & 0x07u;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if (i > 1 && (byte(at + i) < 0x80 || byte(at + i) > 0xBF)) return 0;
-    *code = (*code << 6) | (byte(at + i) & 0x3Fu);
-  }
-  return length;
 }
 
 }  // namespace

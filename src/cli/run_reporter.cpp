@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
-#include "download/page_queue.h"
+#include "download/download_policy.h"
 
 namespace pagewick {
 

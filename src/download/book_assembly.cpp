@@ -27,14 +27,22 @@ class ChapterShaper {
     if (!convert.empty()) converter_.emplace(convert);
   }
 
-  // Cleans `chapter` in place; true when it is a placeholder.
-  bool Clean(StoredChapter* chapter) const {
-    if (cleanup_.empty()) return chapter->placeholder;
-    CleanedChapter cleaned =
-        CleanUpChapter(std::move(chapter->title), std::move(chapter->body), cleanup_);
-    chapter->title = std::move(cleaned.title);
-    chapter->body = std::move(cleaned.body);
-    return chapter->placeholder;
+  // A stored chapter as the book has it, cleaned; a placeholder is told
+  // to *placeholders with its place.
+  StoredChapter Take(const StoredChapter& stored, size_t place,
+                     std::vector<PlaceholderChapter>* placeholders) const {
+    StoredChapter chapter = stored;
+    if (!cleanup_.empty()) {
+      CleanedChapter cleaned =
+          CleanUpChapter(std::move(chapter.title), std::move(chapter.body), cleanup_);
+      chapter.title = std::move(cleaned.title);
+      chapter.body = std::move(cleaned.body);
+    }
+    if (chapter.placeholder) {
+      placeholders->push_back(
+          {place, LosslessGbkToUtf8(chapter.address), LosslessGbkToUtf8(chapter.title)});
+    }
+    return chapter;
   }
 
   // UTF-8 of lossless GBK, converted when a conversion is asked for.
@@ -80,12 +88,8 @@ void WriteText(ChapterStore& store, const BookContents& contents, const CleanupR
   int volume = -1;
   size_t index = 0;
   store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
-    StoredChapter chapter = stored;
     const size_t at = index++;
-    if (shaper.Clean(&chapter)) {
-      placeholders->push_back({contents.places[at], LosslessGbkToUtf8(chapter.address),
-                               LosslessGbkToUtf8(chapter.title)});
-    }
+    StoredChapter chapter = shaper.Take(stored, contents.places[at], placeholders);
     chapter.title = shaper.Lossless(std::move(chapter.title));
     chapter.body = shaper.Lossless(std::move(chapter.body));
     if (!bookLayout) {
@@ -128,12 +132,8 @@ void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterS
   int volume = -1;
   size_t index = 0;
   store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
-    StoredChapter chapter = stored;
     const size_t at = index++;
-    if (shaper.Clean(&chapter)) {
-      placeholders->push_back({contents.places[at], LosslessGbkToUtf8(chapter.address),
-                               LosslessGbkToUtf8(chapter.title)});
-    }
+    const StoredChapter chapter = shaper.Take(stored, contents.places[at], placeholders);
     const int now = contents.volumeOf[at];
     if (now != volume && now >= 0) {
       writer.AddVolume(shaper.Utf8(contents.volumes[static_cast<size_t>(now)]));

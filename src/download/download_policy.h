@@ -37,6 +37,11 @@ struct PageResult {
   int attempts = 0;
 };
 
+// The beginning of the reason of every page whose certificate or TLS
+// handshake was refused, so a front end can say how its user makes a CA
+// of their own trusted.
+inline constexpr char kTlsRefusedReason[] = "TLS refused: ";
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_DOWNLOAD_DOWNLOAD_POLICY_H_

@@ -60,11 +60,6 @@ class PageListener {
                        const std::string& /*reason*/) {}
 };
 
-// The beginning of the reason of every page whose certificate or TLS
-// handshake was refused, so a front end can say how its user makes a CA
-// of their own trusted.
-inline constexpr char kTlsRefusedReason[] = "TLS refused: ";
-
 // What a finished try means for the page.
 enum class TryVerdict { kDone, kRetry, kFail };
 

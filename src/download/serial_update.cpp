@@ -1,6 +1,9 @@
 #include "download/serial_update.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -133,7 +136,10 @@ class Update {
     progress_.pagesFetched += list.pages.size();
     progress_.listPages += list.pages.size();
     if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
-    if (!list.ok) return Fail(UpdateOutcome::kListFailed, list.failure);
+    if (!list.ok) {
+      result_.siteUnreachable = list.pages.empty() && list.status == 0;
+      return Fail(UpdateOutcome::kListFailed, list.failure);
+    }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
@@ -143,6 +149,22 @@ class Update {
       chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+    }
+    if (chapters.chapters.empty()) {
+      // A site that changed its pages under the rules names no chapter;
+      // the book of what the store holds must not become an empty one.
+      size_t stored = 0;
+      try {
+        stored = store_->ChapterCount();
+      } catch (const Failure& failure) {
+        return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      }
+      if (stored > 0) {
+        return Fail(UpdateOutcome::kListFailed,
+                    "the list page " + result_.listAddress + " names no chapter, though the "
+                    "chapter store holds " + std::to_string(stored) + ": the rules may no longer "
+                    "fit the site's pages; the book was left as it is");
+      }
     }
     volumes_ = std::move(chapters.volumes);
     for (ListedChapter& chapter : chapters.chapters) {
@@ -330,9 +352,28 @@ class Update {
       contents.author = info_.author;
       contents.description = info_.description;
       contents.listAddress = rules_.site.listAddress;
-      if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
-      AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
-                   &result_.placeholders, &result_.notes);
+      const std::string fingerprint = Fingerprint(contents);
+      const std::string key = "book " + book_.path;
+      bool changed = !book_.onlyWhenChanged || store_->Setting(key) != fingerprint ||
+                     ::access(book_.path.c_str(), F_OK) != 0;
+      for (const std::string& address : contents.addresses) {
+        if (changed) break;
+        changed = fetchedNow_.count(address) != 0;
+      }
+      if (!changed) {
+        result_.bookUnchanged = true;
+        for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
+          StoredChapter chapter;
+          if (!store_->Get(address, false, &chapter)) continue;
+          result_.placeholders.push_back(
+              {placeOf_.at(address), Shown(address), Shown(chapter.title)});
+        }
+      } else {
+        if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
+        AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
+                     &result_.placeholders, &result_.notes);
+        store_->SetSetting(key, fingerprint);
+      }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
         if (lossy > 0) {
@@ -358,6 +399,30 @@ class Update {
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
     }
+  }
+
+  // What the book is made of, but for the text of its chapters: their
+  // addresses, the rules and options that shape it, the book's
+  // information. Together with the chapters stored by this update it tells
+  // whether the book would come out the same.
+  std::string Fingerprint(const BookContents& contents) const {
+    std::string text = std::string(BookFormatName(book_.format)) + "\n" +
+                       (book_.layout == TextLayout::kBook ? "book" : "window") + "\n" +
+                       book_.convert + "\n" + shaping_ + BookRulesText(rules_.book) +
+                       contents.title + "\n" +
+                       contents.author + "\n" + contents.description + "\n" + info_.coverAddress +
+                       "\n";
+    for (size_t i = 0; i < contents.addresses.size(); ++i) {
+      text += contents.addresses[i] + "\t" + std::to_string(contents.volumeOf[i]) + "\n";
+    }
+    for (const std::string& volume : contents.volumes) text += volume + "\n";
+    // A 64-bit FNV-1a hash keeps the store's setting small.
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : text) {
+      hash ^= byte;
+      hash *= 0x100000001b3ULL;
+    }
+    return std::to_string(hash) + " " + std::to_string(text.size());
   }
 
   // The cover image named on the list page, "" when there is none or it

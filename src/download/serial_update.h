@@ -54,6 +54,11 @@ struct BookRequest {
   TextLayout layout = TextLayout::kWindow;
   std::string convert;  // an OpenCC configuration ("s2t", ...), "" for none
   std::string path;     // file-system bytes
+  // Leave the book as it is when it would come out the same: nothing of it
+  // was stored by this update and it was last written from the same
+  // chapters, rules and options (the store remembers what it wrote), and
+  // the file is still there.
+  bool onlyWhenChanged = false;
 };
 
 // How an update ended.
@@ -96,7 +101,11 @@ struct UpdateResult {
   std::vector<PlaceholderChapter> placeholders;
   std::vector<size_t> missing;  // places the store lacks, ascending
   std::vector<std::string> notes;
-  std::string output;       // the book written, "" when none
+  std::string output;       // the book written (or left as it was), "" when none
+  bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
+  // The list page had no answer at all (no connection, a time-out, TLS
+  // refused): the site is out of reach, not only this novel.
+  bool siteUnreachable = false;
 };
 
 struct ChapterEvent {

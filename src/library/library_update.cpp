@@ -103,17 +103,6 @@ NovelOutcome OutcomeOf(UpdateOutcome outcome) {
   return NovelOutcome::kFailed;
 }
 
-// Stored chapters that are placeholders, from the store the update has
-// just closed; what the library knew when the store cannot be read now.
-size_t PlaceholdersIn(const Novel& novel) {
-  try {
-    ChapterStore store(novel.store, novel.listAddress);
-    return store.PlaceholderCount();
-  } catch (const Failure&) {
-    return novel.placeholders;
-  }
-}
-
 class LibraryUpdate {
  public:
   LibraryUpdate(Library& library, const FetchSettings& fetch, LibraryListener& listener,
@@ -244,6 +233,9 @@ class LibraryUpdate {
         Record(update, false, false);
       } else {
         RunNovel(work.rules[k], *session, update);
+        // A site that does not answer at all fails its other novels at
+        // once, rather than each after its own retries and time-outs.
+        if (update.result.siteUnreachable) work.error = update.error;
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -261,6 +253,7 @@ class LibraryUpdate {
     book.layout = novel.layout;
     book.convert = novel.convert;
     book.path = novel.output;
+    book.onlyWhenChanged = true;
     NovelEvents events(mutex_, listener_, key);
     update.result = UpdateSerial(rules, request, book, session, events, cancel_);
     update.outcome = OutcomeOf(update.result.outcome);
@@ -292,7 +285,7 @@ class LibraryUpdate {
       }
       novel.fresh = std::min(result.fresh, result.fetched);
       novel.failed = result.failed.size();
-      novel.placeholders = PlaceholdersIn(novel);
+      novel.placeholders = result.placeholders.size();
     } else {
       novel.fresh = 0;
     }

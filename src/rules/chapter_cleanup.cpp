@@ -64,6 +64,18 @@ void DropLines(std::string* body, const std::vector<std::string>& phrases,
   if (any) *body = std::move(kept);
 }
 
+// Whether a phrase, as a search sees it (up to a zero byte), holds a line
+// end byte: such a phrase can only stand in a line after a lead byte, which
+// the search over the whole body cannot tell from a line end.
+bool AnyHoldsLineEnd(const std::vector<std::string>& phrases) {
+  for (const std::string& phrase : phrases) {
+    if (std::string_view(phrase.c_str()).find_first_of("\r\n") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Where 删除行 phrases stand in a body without a zero byte, in body order,
 // one per line and phrase. Each phrase is searched over the whole rest of
 // the body, from the end of the line of its last hit: the search skips the
@@ -344,11 +356,13 @@ CleanedChapter CleanUpChapter(std::string title, std::string body, const Cleanup
     }
   }
   if (!rules.dropLines.empty() && !body.empty()) {
-    if (std::memchr(body.data(), '\0', body.size()) == nullptr) {
+    if (std::memchr(body.data(), '\0', body.size()) == nullptr &&
+        !AnyHoldsLineEnd(rules.dropLines)) {
       DropLinesAt(&body, DropLineHits(body, rules.dropLines), &chapter.removedLines);
     } else {
-      // A zero byte ends what a marker search sees: line by line, each
-      // line is searched up to its own zero byte.
+      // A zero byte ends what a marker search sees, and a phrase with a
+      // line end could match across lines in the whole body: line by line,
+      // each line is searched up to its own zero byte.
       DropLines(&body, rules.dropLines, &chapter.removedLines);
     }
   }

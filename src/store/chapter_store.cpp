@@ -1,6 +1,5 @@
 #include "store/chapter_store.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "base/user_folders.h"
 #include "rules/chapter.h"
 #include "wrap/sqlite.h"
 
@@ -46,23 +46,6 @@ bool IsDamage(int code) {
   return code == SqliteError::kCorrupt || code == SqliteError::kNotADb;
 }
 
-std::string SystemText(int error) { return std::strerror(error); }
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  const passwd* entry = getpwuid(getuid());
-  if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
-    return entry->pw_dir;
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string ChapterStoreFileName(std::string_view listAddress) {
@@ -77,31 +60,11 @@ std::string ChapterStoreFileName(std::string_view listAddress) {
   return name;
 }
 
-std::string DefaultChapterStoreFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') {
-    return WithoutTrailingSlashes(state) + "/pagewick/";
-  }
-  // Without any home the folder is relative: better than guessing one.
-  const std::string home = HomeFolder();
-  return (home.empty() ? std::string() : WithoutTrailingSlashes(home) + "/") +
-         ".local/state/pagewick/";
-}
+std::string DefaultChapterStoreFolder() { return UserStateFolder(); }
 
 std::string DefaultChapterStorePath(std::string_view listAddress) {
   const std::string folder = DefaultChapterStoreFolder();
-  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    struct stat info;
-    if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      continue;
-    }
-    throw Failure("Cannot create the folder " + Utf8ToLosslessGbk(part) + ": " +
-                  SystemText(error == EEXIST ? ENOTDIR : error));
-  }
+  CreateFolders(folder, 0700);
   return folder + ChapterStoreFileName(listAddress);
 }
 
@@ -475,15 +438,6 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
 size_t ChapterStore::ChapterCount() {
   try {
     return static_cast<size_t>(db_->QueryInteger("SELECT count(*) FROM chapter"));
-  } catch (const SqliteError& error) {
-    Raise(error);
-  }
-}
-
-size_t ChapterStore::PlaceholderCount() {
-  try {
-    return static_cast<size_t>(
-        db_->QueryInteger("SELECT count(*) FROM chapter WHERE placeholder != 0"));
   } catch (const SqliteError& error) {
     Raise(error);
   }

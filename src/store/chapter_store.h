@@ -68,10 +68,9 @@ class ChapterStoreBusy : public Failure {
 // ".sqlite". Only [0-9a-z.-] occur, whatever the address holds.
 std::string ChapterStoreFileName(std::string_view listAddress);
 
-// The default folder for stores: $XDG_STATE_HOME/pagewick/ when that
-// variable holds an absolute path, else $HOME/.local/state/pagewick/ (the
-// home from the password database when HOME is unset or relative). Ends in
-// "/". Reads the environment only; creates nothing.
+// The default folder for stores: UserStateFolder() (base/user_folders.h),
+// $XDG_STATE_HOME/pagewick/ or ~/.local/state/pagewick/. Ends in "/".
+// Reads the environment only; creates nothing.
 std::string DefaultChapterStoreFolder();
 
 // DefaultChapterStoreFolder() + ChapterStoreFileName(listAddress), after
@@ -154,8 +153,6 @@ class ChapterStore {
 
   // How many chapters the store holds.
   size_t ChapterCount();
-  // How many of them are placeholders.
-  size_t PlaceholderCount();
 
   // The addresses of `list` (each once, in list order) whose stored
   // chapter is a placeholder.

@@ -17,39 +17,10 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/utf8.h"
 
 namespace pagewick {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at `at`, 0 when none starts
-// there (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
-size_t Utf8SequenceLength(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(at);
-  if (c < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 // The configuration's JSON with every dictionary named by its full path in
 // `folder`: OpenCC looks for a bare file name in the current folder first.
@@ -419,7 +390,8 @@ std::string ScriptConverter::Convert(std::string_view utf8, bool library) const 
       start = ++i;
       continue;
     }
-    const size_t length = Utf8SequenceLength(utf8, i);
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(utf8, i, &code);
     if (length == 0) {
       repaired.append(utf8, start, i - start).append("\xEF\xBF\xBD");
       start = ++i;

@@ -410,5 +410,65 @@ TEST_F(SerialUpdateTest, EveryFormatFromOneStoreInAnyOrderWithoutFetchingAgain) 
   }
 }
 
+// A list that names no chapter while the store holds some is a site that
+// changed under its rules: the book stays as it was.
+TEST_F(SerialUpdateTest, AListWithNoChapterLeavesTheBookOfTheStore) {
+  const NovelSite site = MakeNovelSite(5, 3);
+  Serve(site, site.list_page);
+  ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+  Serve(site, "<html><body>moved</body></html>");
+  const UpdateResult empty = Update();
+  EXPECT_EQ(empty.outcome, UpdateOutcome::kListFailed);
+  EXPECT_NE(empty.error.find("names no chapter"), std::string::npos) << empty.error;
+  EXPECT_EQ(ReadFileBytes(book_.path), site.ExpectedNovel());
+}
+
+// With onlyWhenChanged a book is written again only when it would differ.
+TEST_F(SerialUpdateTest, ABookIsLeftAsItIsWhenNothingOfItChanged) {
+  const NovelSite first = MakeNovelSite(6, 4);
+  const NovelSite grown = MakeNovelSite(7, 4);
+  Serve(first, first.list_page);
+  book_.onlyWhenChanged = true;
+  ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+  EXPECT_EQ(ReadFileBytes(book_.path), first.ExpectedNovel());
+  struct {
+    const char* step;
+    std::function<void()> change;
+    bool rewritten;
+  } steps[] = {
+      {"nothing new", [] {}, false},
+      {"a new chapter", [&] { Serve(grown, grown.list_page); }, true},
+      {"nothing new again", [] {}, false},
+      {"other cleaning rules",
+       [&] { rules_.book.cleanup.dropText = {"x"}; }, true},
+      {"another format", [&] { book_.format = BookFormat::kTxtUtf8; }, true},
+      {"the file is gone", [&] { ::unlink(book_.path.c_str()); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    step.change();
+    if (::access(book_.path.c_str(), F_OK) == 0) WriteFileBytes(book_.path, "marked");
+    const UpdateResult result = Update();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete);
+    EXPECT_EQ(result.bookUnchanged, !step.rewritten);
+    EXPECT_EQ(ReadFileBytes(book_.path) != "marked", step.rewritten);
+  }
+}
+
+TEST_F(SerialUpdateTest, AListWithNoAnswerAtAllIsASiteOutOfReach) {
+  rules_.site.listAddress = "http://127.0.0.1:1/book/index.html";
+  request_.storePath = work_ + "/unreachable.sqlite";
+  settings_.policy.retries = 0;
+  const UpdateResult result = Update();
+  EXPECT_EQ(result.outcome, UpdateOutcome::kListFailed);
+  EXPECT_TRUE(result.siteUnreachable);
+  Serve(MakeNovelSite(1, 1), "");
+  rules_.site.listAddress = nginx_->HttpsUrl("/book/missing.html");
+  request_.storePath = work_ + "/other.sqlite";
+  const UpdateResult missing = Update();
+  EXPECT_EQ(missing.outcome, UpdateOutcome::kListFailed);
+  EXPECT_FALSE(missing.siteUnreachable);  // the site answered 404
+}
+
 }  // namespace
 }  // namespace pagewick
