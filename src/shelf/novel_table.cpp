@@ -183,8 +183,10 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
 }
 
 QVariant NovelTable::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section < 0 || section >= kColumns) return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+  // A first click on any heading sorts up, whatever the last sort was.
+  if (role == Qt::InitialSortOrderRole) return static_cast<int>(Qt::AscendingOrder);
+  if (role != Qt::DisplayRole) return {};
   return QString::fromUtf8(kHeaders[section]);
 }
 

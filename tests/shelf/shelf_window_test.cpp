@@ -132,6 +132,8 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
   const QAbstractItemModel* view = shelf.table()->model();
   EXPECT_TRUE(view->data(view->index(0, NovelTable::kName), Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(view->data(view->index(2, NovelTable::kName), Qt::FontRole).value<QFont>().bold());
+  shelf.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf));
   QTest::mouseClick(shelf.table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
                     QPoint(shelf.table()->horizontalHeader()->sectionViewportPosition(
                                NovelTable::kChapters) + 5, 5));
