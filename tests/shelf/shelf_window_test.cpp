@@ -18,11 +18,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <regex>
 
 #include "cli/commands.h"
+#include "library/remove_novel.h"
 #include "shelf/novel_table.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
+#include "wrap/zip_archive.h"
 #include "support/file_bytes.h"
 #include "support/site_novels.h"
 
@@ -205,6 +208,73 @@ TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapt
   EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kChapters), "8/8");
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 12));
   EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
+}
+
+TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
+  // One novel for each book setting; each is updated by the shelf, then
+  // followed afresh (store deleted) and updated by `pagewick-cli update`.
+  const struct {
+    BookFormat format;
+    TextLayout layout;
+    const char* convert;
+  } books[] = {
+      {BookFormat::kTxt, TextLayout::kWindow, ""},
+      {BookFormat::kTxtUtf8, TextLayout::kBook, ""},
+      {BookFormat::kEpub, TextLayout::kWindow, "s2t"},
+  };
+  auto follow = [&] {
+    for (size_t i = 0; i < novels_.size(); ++i) {
+      AddRequest request;
+      request.rulesFile = SetupIni(novels_[i]);
+      request.bookFolder = work_ + "/books";
+      request.format = books[i].format;
+      request.layout = books[i].layout;
+      request.convert = books[i].convert;
+      request.parallel = 2;
+      request.interval = milliseconds(0);
+      const std::atomic<bool> cancel{false};
+      const AddResult added = AddNovel(Companion(), request, fetch_, cancel);
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.error;
+    }
+  };
+  follow();
+  std::vector<std::string> shelfBooks;
+  {
+    ShelfWindow shelf(Options());
+    Click(shelf, "updateAll");
+    ASSERT_TRUE(WaitForUpdate(shelf));
+    EXPECT_EQ(shelf.summary()->text(), "3 部小说中有 3 部有新章节：甲 +10，乙 +6，丙 +8");
+  }
+  // An EPUB by its entries, its time of writing left out (the archive's
+  // entry times and dcterms:modified).
+  auto contents = [&](const std::string& name) {
+    const Novel novel = *Companion().Find(name);
+    if (novel.format != BookFormat::kEpub) return ReadFileBytes(novel.output);
+    std::string text;
+    for (const ZipEntry& entry : ReadZip(novel.output)) {
+      text += entry.name + (entry.stored ? " stored\n" : "\n") +
+              std::regex_replace(entry.bytes, std::regex("<meta property=\"dcterms:modified\">[^<]*"),
+                                 "") +
+              "\n";
+    }
+    return text;
+  };
+  for (const Followed& f : novels_) {
+    shelfBooks.push_back(contents(f.name));
+    ASSERT_EQ(RemoveNovel(Companion(), f.name, false).outcome, RemoveOutcome::kRemoved);
+  }
+  follow();
+  CliOptions update;
+  update.fetch = fetch_;
+  update.quiet = true;
+  const std::atomic<bool> interrupted{false};
+  Printed([&](std::FILE* out, std::FILE* err) { return RunUpdate(update, interrupted, out, err); });
+  for (size_t i = 0; i < novels_.size(); ++i) {
+    SCOPED_TRACE(novels_[i].name);
+    EXPECT_FALSE(shelfBooks[i].empty());
+    EXPECT_EQ(contents(novels_[i].name), shelfBooks[i]);
+  }
+  EXPECT_EQ(shelfBooks[0], NovelBeginning(novels_[0].novel, 10));
 }
 
 TEST_F(ShelfWindowTest, StopKeepsEveryStoredChapterAndTheNextUpdateFetchesTheRest) {
