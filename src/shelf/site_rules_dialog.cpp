@@ -296,7 +296,12 @@ void SiteRulesDialog::LoadFile() {
       this, QStringLiteral("载入规则文件"), FromPath(WindowRulesFile()),
       QStringLiteral("规则文件 (*.ini);;所有文件 (*)"));
   if (file.isEmpty()) return;
-  SetRules(ReadSerialRules(IniFile(ToPath(file))));
+  try {
+    SetRules(ReadSerialRules(IniFile(ToPath(file))));
+  } catch (const Failure& failure) {
+    status_->setText(QStringLiteral("读不到 %1：%2").arg(file, FromLossless(failure.message())));
+    return;
+  }
   status_->setText(QStringLiteral("已载入 %1，保存后成为目录地址所在站点的规则。").arg(file));
 }
 
