@@ -22,6 +22,7 @@
 
 #include "cli/commands.h"
 #include "library/remove_novel.h"
+#include "library/update_lock.h"
 #include "shelf/novel_table.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
@@ -326,6 +327,31 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   shelf.Reload();
   shelf.model()->ClearProgress();
   EXPECT_TRUE(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState).startsWith("上次更新未完成："));
+}
+
+TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {
+  AddAll();
+  ShelfWindow shelf(Options());
+  {
+    // What `pagewick-cli update` holds while it runs.
+    const UpdateLock other(DefaultLibraryPlace().lockFile);
+    ASSERT_TRUE(other.held());
+    Click(shelf, "updateAll");
+    ASSERT_TRUE(WaitForUpdate(shelf));
+    EXPECT_TRUE(shelf.summary()->text().startsWith("没有更新：另一个更新正在进行"))
+        << shelf.summary()->text().toStdString();
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(Requests(0).empty());
+    EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kChapters), "0/0");
+    removeChoice_ = RemoveChoice::kDeleteStore;
+    Select(shelf, "甲");
+    Click(shelf, "remove");
+    EXPECT_TRUE(shelf.summary()->text().startsWith("没有删除《甲》")) << shelf.summary()->text().toStdString();
+    EXPECT_TRUE(Companion().Find("甲").has_value());
+  }
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text(), "3 部小说中有 3 部有新章节：甲 +10，乙 +6，丙 +8");
 }
 
 TEST_F(ShelfWindowTest, OpenShowsTheBookOrItsFolderAndRemoveAsksAboutTheStore) {
