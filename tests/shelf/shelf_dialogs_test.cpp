@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -48,8 +49,9 @@ class ShelfDialogsTest : public ShelfFixture {
 TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   ShelfWindow shelf(Options());
   shelf.AddNovelClicked();
-  auto* dialog = shelf.findChild<AddDialog*>();
-  ASSERT_NE(dialog, nullptr);
+  // The dialog deletes itself once it has added.
+  QPointer<AddDialog> dialog = shelf.findChild<AddDialog*>();
+  ASSERT_FALSE(dialog.isNull());
   EXPECT_FALSE(dialog->addButton()->isEnabled());
   const Followed& jia = novels_[0];
 
@@ -93,7 +95,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   Press(dialog->checkButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
   Press(dialog->addButton());
-  ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
   ASSERT_EQ(Companion().Novels().size(), 1u);
   const Novel added = Companion().Novels().front();
   EXPECT_EQ(added.name, "甲本");
