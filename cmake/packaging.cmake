@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_NAME pagewick)
 set(CPACK_PACKAGE_VENDOR "Pagewick")
 set(CPACK_PACKAGE_CONTACT "${PAGEWICK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Rule-driven web novel downloader: the window and the command-line companion")
+    "Rule-driven web novel downloader: window, command-line companion, shelf")
 # One line of the control file per line here, each under 80 columns. One
 # string: separate strings would be joined with ";".
 set(CPACK_PACKAGE_DESCRIPTION "\
@@ -21,7 +21,10 @@ rules made of HTML markers and saves it as one text file.
 pagewick is the window, in which the rules are written and checked in four
 test steps before the download. pagewick-cli applies the same rules from
 the command line over HTTP and HTTPS, several pages at once, with retries,
-a progress display and a chapter store that resumes interrupted runs.")
+a progress display and a chapter store that resumes interrupted runs, and
+keeps a library of followed novels updated at each site's pace.
+pagewick-shelf shows that library on the desktop: it adds novels, edits and
+checks a site's rules and updates the novels without a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)

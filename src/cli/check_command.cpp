@@ -21,15 +21,15 @@ namespace {
 LoadedRules LibrarySiteRules(const CliOptions& options, FetchSettings* fetch, std::FILE* out) {
   Library library(DefaultLibraryPlace());
   const std::string site = SiteNamed(Utf8ToLosslessGbk(options.site));
-  for (const Novel& novel : library.Novels()) {
-    if (novel.site != site) continue;
-    if (!options.delayGiven) fetch->policy.delay = library.PacingOf(site).interval;
-    if (!options.json) {
-      std::fprintf(out, "Site: %s, with the novel %s\n", site.c_str(), novel.name.c_str());
-    }
-    return {library.RulesOf(novel), library.SiteFile(site)};
+  SiteRulesFound found = library.RulesOfSite(site);
+  if (!found.novel) {
+    throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(site));
   }
-  throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(site));
+  if (!options.delayGiven) fetch->policy.delay = found.pacing.interval;
+  if (!options.json) {
+    std::fprintf(out, "Site: %s, with the novel %s\n", site.c_str(), found.novel->name.c_str());
+  }
+  return {std::move(found.rules), found.file};
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, false, out);
   switch (result.outcome) {
     case AddOutcome::kAdded:
-    case AddOutcome::kReplaced: break;
+    case AddOutcome::kReplaced:
+    case AddOutcome::kCheckPassed: break;
     case AddOutcome::kCheckFailed:
       std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitSomeFailed;

@@ -355,15 +355,12 @@ int ExitCodeFor(LibraryOutcome outcome) {
 }
 
 std::string NewChaptersLine(const LibraryUpdateResult& result) {
+  const UpdateSummary summary = SummarizeUpdate(result);
   std::string names;
-  size_t withNew = 0;
-  for (const NovelUpdate& update : result.novels) {
-    if (update.outcome == NovelOutcome::kNotRun || update.novel.fresh == 0) continue;
-    ++withNew;
-    names += (names.empty() ? ": " : ", ") + update.novel.name + " +" +
-             std::to_string(update.novel.fresh);
+  for (const UpdateSummary::Fresh& fresh : summary.withNew) {
+    names += (names.empty() ? ": " : ", ") + fresh.novel + " +" + std::to_string(fresh.chapters);
   }
-  return std::to_string(withNew) + " of " + std::to_string(result.novels.size()) +
+  return std::to_string(summary.withNew.size()) + " of " + std::to_string(summary.novels) +
          " novels have new chapters" + names;
 }
 
@@ -372,40 +369,33 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
     return {"pagewick-cli: " + result.error};
   }
   if (result.novels.empty()) return {"The library is empty: pagewick-cli add puts a novel in it."};
+  const UpdateSummary summary = SummarizeUpdate(result);
   std::vector<std::string> lines = {NewChaptersLine(result)};
-  std::map<std::string, const SiteUpdate*> failedSites;
-  for (const SiteUpdate& site : result.sites) {
-    if (!site.failed) continue;
-    failedSites[site.site] = &site;
-    std::vector<std::string> names;
-    for (const NovelUpdate& update : result.novels) {
-      if (update.novel.site == site.site) names.push_back(update.novel.name);
-    }
-    lines.push_back("site " + site.site + " failed (" + JoinNames(names) + "): " + site.error);
+  for (const UpdateSummary::FailedSite& site : summary.failedSites) {
+    lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " +
+                    site.error);
   }
-  std::vector<std::string> cut, notRun;
-  for (const NovelUpdate& update : result.novels) {
-    const std::string& name = update.novel.name;
-    for (const std::string& note : update.result.notes) lines.push_back(name + ": note: " + note);
-    switch (update.outcome) {
-      case NovelOutcome::kFailed:
-        if (failedSites.count(update.novel.site) == 0) {
-          lines.push_back(name + " failed: " + update.error);
-        }
+  for (const UpdateSummary::Remark& remark : summary.remarks) {
+    switch (remark.kind) {
+      case UpdateSummary::RemarkKind::kNote:
+        lines.push_back(remark.novel + ": note: " + remark.text);
         break;
-      case NovelOutcome::kSomeFailed: lines.push_back(name + ": " + update.error); break;
-      case NovelOutcome::kInterrupted: cut.push_back(name); break;
-      case NovelOutcome::kNotRun: notRun.push_back(name); break;
-      case NovelOutcome::kUpdated: break;
+      case UpdateSummary::RemarkKind::kFailed:
+        lines.push_back(remark.novel + " failed: " + remark.text);
+        break;
+      case UpdateSummary::RemarkKind::kSomeFailed:
+        lines.push_back(remark.novel + ": " + remark.text);
+        break;
     }
   }
   if (result.outcome == LibraryOutcome::kInterrupted) {
     std::string line = "interrupted";
-    if (!cut.empty()) {
-      line += ": the books of " + JoinNames(cut) + " hold a beginning of the novel";
+    if (!summary.cut.empty()) {
+      line += ": the books of " + JoinNames(summary.cut) + " hold a beginning of the novel";
     }
-    if (!notRun.empty()) {
-      line += std::string(cut.empty() ? ": " : "; ") + JoinNames(notRun) + " were not updated";
+    if (!summary.notRun.empty()) {
+      line += std::string(summary.cut.empty() ? ": " : "; ") + JoinNames(summary.notRun) +
+              " were not updated";
     }
     lines.push_back(line);
   }

@@ -184,6 +184,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.sampleBytes = page.body.size();
   check.sampleEncoding = EncodingFor(encoding, site.utf8, page.contentType, page.body);
   std::vector<std::string> pages = {PageToLosslessGbk(page.body, check.sampleEncoding)};
+  check.samplePage = pages.front();
   check.chapterPaged = rules.paging.chapter.enabled();
   check.chapterPages.push_back(check.sampleAddress);
   if (check.chapterPaged) {

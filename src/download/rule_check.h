@@ -80,6 +80,9 @@ struct RuleCheck {
   bool chapterPaged = false;
   std::vector<std::string> chapterPages;  // addresses followed (UTF-8)
   ChainEnd chapterEnd = ChainEnd::kNoNextLink;
+  // The sample's first page as it was fetched, in lossless GBK, for a
+  // front end that shows the source beside what the markers cut from it.
+  std::string samplePage;
   std::string title;  // as cut, lossless GBK
   std::string body;   // as cut and cleaned, pages joined, lossless GBK
   // The same after the rules of [净化], with the lines 删除行 took out.

@@ -16,6 +16,7 @@
 #include "download/fetch_session.h"
 #include "library/site_file.h"
 #include "library/site_key.h"
+#include "library/site_save.h"
 #include "settings/ini_file.h"
 #include "store/chapter_store.h"
 
@@ -99,6 +100,10 @@ class Adding {
     try {
       Prepare();
       if (!Check()) return std::move(result_);
+      if (request_.checkOnly) {
+        result_.outcome = AddOutcome::kCheckPassed;
+        return std::move(result_);
+      }
       Store();
     } catch (const Failure& failure) {
       result_.outcome = AddOutcome::kRefused;
@@ -168,25 +173,15 @@ class Adding {
 
   void Store() {
     Novel& novel = result_.novel;
-    const std::string siteText = SiteRulesText(content_, pacing_);
-    const bool changed = !result_.newSite && !SameRules(oldSite_, siteText);
-    if (result_.newSite || changed) {
-      const FileStatus written = SystemFileSystem().ReplaceFile(siteFile_, siteText, 0666);
-      if (!written.ok()) {
-        throw Failure("cannot write " + Lossless(siteFile_) + ": " +
-                      Lossless(SystemErrorText(written.error)));
-      }
-    }
-    if (result_.newSite) {
+    const SiteSaved saved =
+        StoreSiteRules(library_, novel.site, SiteRulesText(content_, pacing_), novel.name);
+    result_.newSite = saved.created;
+    if (saved.created) {
       result_.notes.push_back("new site " + novel.site + ": " + PacingText(pacing_) +
                               "; its rules are in " + siteFile_);
-    } else if (changed) {
+    } else if (saved.changed) {
       result_.siteChanged = true;
-      for (const Novel& other : library_.Novels()) {
-        if (other.site == novel.site && other.name != novel.name) {
-          result_.sharing.push_back(other.name);
-        }
-      }
+      result_.sharing = saved.sharing;
       std::string note = "the rules of site " + novel.site + " (" + siteFile_ +
                          ") changed: the new ones replace the earlier ones";
       if (!result_.sharing.empty()) {

@@ -39,6 +39,10 @@ struct AddRequest {
   // rules file's 节奏) says.
   std::optional<size_t> parallel;
   std::optional<std::chrono::milliseconds> interval;
+  // Only check: everything up to and with the check runs, nothing is
+  // stored, and rules that pass give kCheckPassed. A front end shows the
+  // report first and adds on a second request, which checks again.
+  bool checkOnly = false;
 };
 
 enum class AddOutcome {
@@ -47,6 +51,7 @@ enum class AddOutcome {
   kCheckFailed,  // the rules did not pass the check; nothing was stored
   kRefused,      // bad input or a file that cannot be used; nothing was stored
   kInterrupted,  // cancelled during the check; nothing was stored
+  kCheckPassed,  // checkOnly, and the rules passed; nothing was stored
 };
 
 struct AddResult {
@@ -54,7 +59,9 @@ struct AddResult {
   std::string error;           // UTF-8, for kRefused
   bool checked = false;        // the check ran
   RuleCheck check;             // its findings, when it ran
-  Novel novel;                 // as stored, for kAdded and kReplaced
+  // As stored, for kAdded and kReplaced; as it would be stored (no store
+  // path yet) for kCheckPassed.
+  Novel novel;
   bool newSite = false;        // the site had no rules yet
   bool siteChanged = false;    // the site's rules were replaced by different ones
   std::vector<std::string> sharing;  // the site's other novels, when they changed
@@ -73,7 +80,8 @@ struct AddResult {
 // list address made (DefaultChapterStorePath), or, for a novel that was
 // there, its own. The pace: request.parallel and request.interval; else
 // the site's file; else, for a new site, the rules file's 节奏; else the
-// defaults (2 at once, 500 ms). Never throws.
+// defaults (2 at once, 500 ms). With request.checkOnly it stops after the
+// check. Never throws.
 AddResult AddNovel(Library& library, const AddRequest& request, const FetchSettings& fetch,
                    const std::atomic<bool>& cancel);
 

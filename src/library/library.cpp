@@ -318,6 +318,43 @@ std::vector<SiteSummary> Library::Sites() {
   return list;
 }
 
+SiteRulesFound Library::RulesOfSite(std::string_view site) {
+  SiteRulesFound found;
+  found.site = std::string(site);
+  found.file = SiteFile(site);
+  found.pacing = PacingOf(site);
+  for (Novel& novel : Novels()) {
+    if (novel.site != site) continue;
+    found.novel = std::move(novel);
+    break;
+  }
+  std::string content;
+  const FileStatus read = SystemFileSystem().ReadFile(found.file, &content);
+  found.hasFile = read.ok();
+  if (found.novel) {
+    found.rules = RulesOf(*found.novel);
+  } else if (found.hasFile) {
+    found.rules = ReadSerialRules(IniFile(found.file));
+    found.rules.site.novelName.clear();
+    found.rules.site.listAddress.clear();
+  } else if (read.error != ENOENT) {
+    throw Failure("the rules of site " + Utf8ToLosslessGbk(site) + " (" +
+                  Utf8ToLosslessGbk(found.file) + ") cannot be read: " +
+                  Utf8ToLosslessGbk(SystemErrorText(read.error)));
+  } else {
+    found.rules.site = SiteRules();
+  }
+  return found;
+}
+
+int64_t Library::DataVersion() {
+  try {
+    return db_->QueryInteger("PRAGMA data_version");
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
 Pacing Library::PacingOf(std::string_view site) const {
   return PacingOr(ReadPacingRules(IniFile(SiteFile(site))), Pacing());
 }

@@ -79,6 +79,20 @@ struct SiteSummary {
   std::vector<std::string> novels;  // in the order they were added
 };
 
+// A site's rules as a check of the site, or an editor of them, starts
+// from: its file, and the first novel that the rules are tried on.
+struct SiteRulesFound {
+  std::string site;
+  std::string file;            // SiteFile(site)
+  bool hasFile = false;        // whether that file exists
+  std::optional<Novel> novel;  // the site's first novel, in the order they were added
+  // With a novel: RulesOf(*novel). Without one: the file's rules with an
+  // empty name and list address; SerialRules{} (every text empty, UTF-8)
+  // when there is no file either.
+  SerialRules rules;
+  Pacing pacing;               // PacingOf(site)
+};
+
 // `seconds` (since 1970 UTC) in local time as ISO 8601 with the offset:
 // "2024-05-01T20:03:09+08:00".
 std::string LocalIsoTime(int64_t seconds);
@@ -134,6 +148,20 @@ class Library {
   // Every site that has a file in the sites folder or a novel, in the
   // order of their names.
   std::vector<SiteSummary> Sites();
+
+  // The rules of `site` (a SiteOf text) as SiteRulesFound describes them.
+  // Throws Failure as RulesOf when the site has a novel and its file cannot
+  // be read, Failure("the rules of site <site> (<file>) cannot be read:
+  // <reason>") when it has none and its file exists but cannot be read, and
+  // as Novels.
+  SiteRulesFound RulesOfSite(std::string_view site);
+
+  // A number that changes whenever another connection to the database
+  // (another Library object, another program) has committed a change since
+  // the last call; this object's own changes leave it as it is. One cheap
+  // query, so a front end may ask every second whether to read the novels
+  // again. Throws Failure as Novels.
+  int64_t DataVersion();
 
   // The pace of a site: its file's section 节奏, the defaults for what it
   // lacks (and for a site without a file). Never fails.

@@ -357,4 +357,45 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
   return LibraryUpdate(library, fetch, listener, cancel).Run(names);
 }
 
+UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
+  UpdateSummary summary;
+  summary.outcome = result.outcome;
+  summary.error = result.error;
+  summary.novels = result.novels.size();
+  std::set<std::string> failedSites;
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.failed) continue;
+    failedSites.insert(site.site);
+    UpdateSummary::FailedSite failed{site.site, {}, site.error};
+    for (const NovelUpdate& update : result.novels) {
+      if (update.novel.site == site.site) failed.novels.push_back(update.novel.name);
+    }
+    summary.failedSites.push_back(std::move(failed));
+  }
+  using Kind = UpdateSummary::RemarkKind;
+  for (const NovelUpdate& update : result.novels) {
+    const std::string& name = update.novel.name;
+    if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
+      summary.withNew.push_back({name, update.novel.fresh});
+    }
+    for (const std::string& note : update.result.notes) {
+      summary.remarks.push_back({name, Kind::kNote, note});
+    }
+    switch (update.outcome) {
+      case NovelOutcome::kFailed:
+        if (failedSites.count(update.novel.site) == 0) {
+          summary.remarks.push_back({name, Kind::kFailed, update.error});
+        }
+        break;
+      case NovelOutcome::kSomeFailed:
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error});
+        break;
+      case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
+      case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;
+      case NovelOutcome::kUpdated: break;
+    }
+  }
+  return summary;
+}
+
 }  // namespace pagewick

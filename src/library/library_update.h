@@ -84,6 +84,42 @@ struct LibraryUpdateResult {
   std::vector<SiteUpdate> sites;    // in the order of their names
 };
 
+// What a front end says when an update is over, as values: the novels with
+// new chapters, the sites that failed, the novels that fell short on their
+// own, the notes, and what an interruption left undone. Texts UTF-8.
+struct UpdateSummary {
+  LibraryOutcome outcome = LibraryOutcome::kComplete;
+  std::string error;   // for kBusy and kRefused
+  size_t novels = 0;   // novels of the update
+  struct Fresh {
+    std::string novel;
+    size_t chapters = 0;
+  };
+  // The novels that ran and stored new chapters, in the library's order.
+  std::vector<Fresh> withNew;
+  struct FailedSite {
+    std::string site;
+    std::vector<std::string> novels;  // of the update, in the library's order
+    std::string error;
+  };
+  std::vector<FailedSite> failedSites;  // in the order of their names
+  // In the library's order, each novel's notes, then why it fell short
+  // when it did so on its own (not with its failed site).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed };
+  struct Remark {
+    std::string novel;
+    RemarkKind kind = RemarkKind::kNote;
+    std::string text;
+  };
+  std::vector<Remark> remarks;
+  // When interrupted: the novels cut short (their books a beginning of
+  // the novel) and those not started.
+  std::vector<std::string> cut, notRun;
+};
+
+// The summary of `result`. Never fails.
+UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result);
+
 // What an update tells. Calls come from the sites' threads, never two at
 // once (the update serialises them), and each returns before the update
 // goes on: a front end with a thread of its own (a window) hands them over

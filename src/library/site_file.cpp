@@ -75,29 +75,6 @@ void ForEachLine(std::string_view text, Visit visit) {
   }
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
-                                    : (byte >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// A text whose characters are UTF-8: a byte order mark, or bytes beyond
-// ASCII that all form UTF-8 (GBK text almost never does).
-bool LooksUtf8(std::string_view text) {
-  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
-  bool wide = false;
-  for (char c : text) wide = wide || static_cast<unsigned char>(c) >= 0x80;
-  return wide && IsValidUtf8(text);
-}
-
 std::string FoldAscii(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {
@@ -109,7 +86,7 @@ std::string FoldAscii(std::string_view name) {
 // What a reader finds in a text: section -> key -> value, UTF-8, names
 // folded. Sections without keys are left out.
 std::map<std::string, std::map<std::string, std::string>> Rules(std::string_view text) {
-  const std::string utf8 = LooksUtf8(text) ? std::string(text) : GbkToUtf8(text);
+  const std::string utf8 = IniLooksUtf8(text) ? std::string(text) : GbkToUtf8(text);
   std::map<std::string, std::map<std::string, std::string>> rules;
   std::map<std::string, bool> seen;
   std::map<std::string, std::string>* section = nullptr;
@@ -154,7 +131,7 @@ std::string SiteRulesText(std::string_view setupIni, const Pacing& pacing) {
   // The keys go where a reader of this text looks for them, and in its
   // encoding, so that the file stays in one.
   const bool utf8 = IniHasSection(text, kPacingSectionUtf8) ||
-                    (!IniHasSection(text, kPacingSection) && LooksUtf8(text));
+                    (!IniHasSection(text, kPacingSection) && IniLooksUtf8(text));
   const std::string parallel = std::to_string(pacing.parallel);
   const std::string interval = std::to_string(pacing.interval.count());
   if (utf8) {

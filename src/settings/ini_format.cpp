@@ -246,4 +246,25 @@ std::string IniWriteValue(std::string_view content, std::string_view section,
   return result;
 }
 
+bool IniLooksUtf8(std::string_view content) {
+  if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
+  bool wide = false;
+  for (std::size_t i = 0; i < content.size();) {
+    const auto byte = static_cast<unsigned char>(content[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    wide = true;
+    const std::size_t length = (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
+                               : (byte >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > content.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(content[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return wide;
+}
+
 }  // namespace pagewick

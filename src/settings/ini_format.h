@@ -75,6 +75,12 @@ std::string IniWriteValue(std::string_view content, std::string_view section,
                           std::string_view key, std::string_view value,
                           IniText encoding = IniText::kGbk);
 
+// Whether the content's characters are UTF-8: it begins with a UTF-8 byte
+// order mark, or it holds bytes beyond ASCII and all of them form UTF-8
+// (GBK text almost never does). Pure ASCII is not UTF-8 here: it reads the
+// same either way.
+bool IniLooksUtf8(std::string_view content);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_SETTINGS_INI_FORMAT_H_

@@ -35,6 +35,35 @@ struct SerialRules {
 // ReadBookRules) or stays absent (ReadPacingRules).
 SerialRules ReadSerialRules(const IniFile& file);
 
+// `content` (the bytes of a setup.ini, "" for a new one) with every key of
+// `rules` set, so that ReadSerialRules of the result gives `rules` back:
+// the 13 keys of 配置文件 (网站编码 as rules.encodingText when that means
+// rules.site.utf8, else "utf-8" or "gb2312"), the keys of 分页, 净化 (phrases
+// joined by "|", switches as "1", 最少字数 as its number), 分卷 and 书籍, and
+// the keys of 节奏 that rules.pacing sets. A key of those sections whose
+// value is empty (an unset switch, 最少字数 0, no pace) is written only where
+// the content has it, so a new file gets no section of empty keys. Every
+// other line stays as it was: comments, other sections, keys of later
+// versions.
+//
+// Values are lossless GBK and go into each section in its encoding, as
+// IniFile writes it: a section the content spells in GBK gets the window's
+// bytes (a character GBK lacks as "?"), one it spells in UTF-8 every
+// character; a new section follows the content (IniLooksUtf8), and a
+// content without any character beyond ASCII becomes UTF-8 only when a
+// value holds a character GBK lacks. In a UTF-8 section a value that reads
+// as the one written (a "?" that ReadString gave for a character GBK lacks)
+// leaves its line as it was. Never fails.
+std::string WithSerialRules(std::string_view content, const SerialRules& rules);
+
+// Writes `rules` into the setup.ini at `path` as WithSerialRules makes
+// them of the file's bytes (none when it is missing), in one replace: the
+// file holds its old content or the new. A new file gets 0666 less the
+// umask. Throws Failure("Unable to write to <path>") when the file exists
+// but cannot be read, or cannot be replaced; nothing is written then.
+void WriteSerialRules(const std::string& path, const SerialRules& rules,
+                      FileSystem& files = SystemFileSystem());
+
 // What a stored 网站编码 text makes of the site. Only the exact text
 // "gb2312" reads it as GBK; everything else reads it as UTF-8, so another
 // name of GBK is a mistake the reader should hear about.

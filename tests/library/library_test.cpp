@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/failure.h"
+#include "library/library_update.h"
 #include "library/site_key.h"
 #include "library/update_lock.h"
 #include "support/file_bytes.h"
@@ -193,6 +194,72 @@ TEST(LibraryTest, TwoUsersAtOnceEachSeeTheOthersWritesAndAWriterWaitsItsTurn) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(200));
   release.join();
   EXPECT_EQ(Names(companion.Novels()), (std::vector<std::string>{"甲", "乙", "丙"}));
+}
+
+TEST(LibraryTest, TheDataVersionTellsOfWritesByAnotherUserOnly) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  Library shelf(place);
+  Library companion(place);
+  const int64_t first = shelf.DataVersion();
+  EXPECT_EQ(shelf.DataVersion(), first);
+  shelf.Put(MakeNovel("甲", "http://a.example/1/"));
+  EXPECT_EQ(shelf.DataVersion(), first);
+  companion.Put(MakeNovel("乙", "http://a.example/2/"));
+  const int64_t second = shelf.DataVersion();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(shelf.DataVersion(), second);
+  Novel found = *companion.Find("甲");
+  found.updated = 7;
+  companion.Record(found);
+  EXPECT_NE(shelf.DataVersion(), second);
+}
+
+TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
+  auto update = [](const std::string& name, const std::string& site, NovelOutcome outcome,
+                   size_t fresh, const std::string& error = "",
+                   std::vector<std::string> notes = {}) {
+    NovelUpdate u;
+    u.novel.name = name;
+    u.novel.site = site;
+    u.novel.fresh = fresh;
+    u.outcome = outcome;
+    u.error = error;
+    u.result.notes = std::move(notes);
+    return u;
+  };
+  LibraryUpdateResult result;
+  result.outcome = LibraryOutcome::kInterrupted;
+  result.novels = {update("甲", "a", NovelOutcome::kUpdated, 3, "", {"甲的提示"}),
+                   update("乙", "b", NovelOutcome::kFailed, 0, "down"),
+                   update("丙", "a", NovelOutcome::kSomeFailed, 2, "1 chapter failed"),
+                   update("丁", "c", NovelOutcome::kFailed, 0, "no list"),
+                   update("戊", "a", NovelOutcome::kInterrupted, 1),
+                   update("己", "b", NovelOutcome::kNotRun, 5),
+                   update("庚", "a", NovelOutcome::kUpdated, 0)};
+  result.sites = {{"a", 4, 0, false, ""}, {"b", 2, 2, true, "down"}, {"c", 1, 1, false, ""}};
+  const UpdateSummary summary = SummarizeUpdate(result);
+  EXPECT_EQ(summary.outcome, LibraryOutcome::kInterrupted);
+  EXPECT_EQ(summary.novels, 7u);
+  ASSERT_EQ(summary.withNew.size(), 3u);  // not 己, which never ran
+  EXPECT_EQ(summary.withNew[0].novel, "甲");
+  EXPECT_EQ(summary.withNew[1].novel, "丙");
+  EXPECT_EQ(summary.withNew[1].chapters, 2u);
+  EXPECT_EQ(summary.withNew[2].novel, "戊");
+  ASSERT_EQ(summary.failedSites.size(), 1u);
+  EXPECT_EQ(summary.failedSites[0].site, "b");
+  EXPECT_EQ(summary.failedSites[0].novels, (std::vector<std::string>{"乙", "己"}));
+  EXPECT_EQ(summary.failedSites[0].error, "down");
+  using Kind = UpdateSummary::RemarkKind;
+  ASSERT_EQ(summary.remarks.size(), 3u);  // 乙 failed with its site
+  EXPECT_EQ(summary.remarks[0].novel, "甲");
+  EXPECT_EQ(summary.remarks[0].kind, Kind::kNote);
+  EXPECT_EQ(summary.remarks[1].novel, "丙");
+  EXPECT_EQ(summary.remarks[1].kind, Kind::kSomeFailed);
+  EXPECT_EQ(summary.remarks[2].novel, "丁");
+  EXPECT_EQ(summary.remarks[2].kind, Kind::kFailed);
+  EXPECT_EQ(summary.remarks[2].text, "no list");
+  EXPECT_EQ(summary.cut, (std::vector<std::string>{"戊"}));
+  EXPECT_EQ(summary.notRun, (std::vector<std::string>{"己"}));
 }
 
 TEST(LibraryTest, OneUpdateLockAtATimeReleasedWithItsHolder) {

@@ -274,6 +274,24 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   EXPECT_EQ(library_->Novels().size(), 2u);
 }
 
+TEST_F(LibraryUpdateTest, ACheckAloneStoresNothingAndShowsTheSampleAsFetched) {
+  const Followed& jia = novels_[0];
+  AddRequest request;
+  request.rulesFile = SetupIni(jia);
+  request.bookFolder = work_ + "/books";
+  request.checkOnly = true;
+  const std::atomic<bool> cancel{false};
+  const AddResult checked = AddNovel(*library_, request, fetch_, cancel);
+  ASSERT_EQ(checked.outcome, AddOutcome::kCheckPassed) << checked.error;
+  EXPECT_TRUE(checked.check.passed());
+  EXPECT_EQ(checked.check.samplePage, ReadFileBytes(roots_[0] + "/a1/1.html"));  // a GBK site
+  EXPECT_EQ(checked.novel.name, "甲");
+  EXPECT_EQ(checked.novel.output, work_ + "/books/甲.txt");
+  EXPECT_TRUE(library_->Novels().empty());
+  EXPECT_FALSE(Exists(library_->SiteFile(sites_[0])));
+  EXPECT_EQ(Requests(0).size(), 2u);
+}
+
 TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBooks) {
   AddAll();
   struct Step {

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
+#include "base/failure.h"
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace pagewick {
 namespace {
+
+using std::chrono::milliseconds;
 
 TEST(SerialRulesTest, OnlyTheExactTextGb2312ReadsASiteAsGbk) {
   struct {
@@ -107,6 +113,109 @@ TEST(SerialRulesTest, ThePlacesTheWindowReadsItsRulesFrom) {
                                             root + "/bin/setup.ini"};
     EXPECT_EQ(WindowRulesPlaces(environment), expected);
   }
+}
+
+// Rules as an editor holds them: texts lossless GBK, made from UTF-8.
+SerialRules EditedRules() {
+  SerialRules rules;
+  SiteRules& site = rules.site;
+  site.novelName = Utf8ToGbk("甲");
+  site.utf8 = false;
+  site.chapterPrefix = "http://a.example";
+  site.listAddress = "http://a.example/1/";
+  site.listStart = "<ul>";
+  site.listEnd = "</ul>";
+  site.chapterStart = "<a href=\"";
+  site.chapterEnd = "\">";
+  site.titleStart = "<h1>";
+  site.titleEnd = "</h1>";
+  site.bodyStart = "<div>";
+  site.bodyEnd = "</div>";
+  site.lineBreak = "<br>";
+  rules.book.cleanup.dropLines = {Utf8ToGbk("广告"), Utf8ToGbk("本站")};
+  rules.book.cleanup.dedupe = true;
+  rules.pacing.interval = milliseconds(300);
+  return rules;
+}
+
+constexpr char kEditedWindowSection[] =
+    "[配置文件]\r\n小说名称=甲\r\n网站编码=gb2312\r\n章节补全地址=http://a.example\r\n"
+    "章节列表=http://a.example/1/\r\n列表开始=<ul>\r\n列表结束=</ul>\r\n章节开始=<a href=\"\r\n"
+    "章节结束=\">\r\n标题开始=<h1>\r\n标题结束=</h1>\r\n正文开始=<div>\r\n正文结束=</div>\r\n"
+    "换行标记=<br>\r\n";
+
+TEST(SerialRulesTest, RulesWrittenIntoASetupIniReadBackAndLeaveEveryOtherLine) {
+  struct {
+    const char* what;
+    std::string before;  // UTF-8 text of the file
+    bool gbk;            // the file is GBK (both ways)
+    std::function<void(SerialRules&)> edit;
+    std::string after;   // UTF-8 text
+  } cases[] = {
+      {"a new file gets no section of empty keys", "", true, {},
+       std::string(kEditedWindowSection) +
+           "[净化]\r\n删除行=广告|本站\r\n去重=1\r\n[节奏]\r\n请求间隔=300\r\n"},
+      {"comments, other sections and cleared keys", 
+       "; 我的站\r\n[分页]\r\n章节下页开始=<b>\r\n[未来的节]\r\n键=值\r\n[节奏]\r\n同时请求=4\r\n", true,
+       [](SerialRules& rules) { rules.book.author = {"<i>", "</i>"}; },
+       "; 我的站\r\n[分页]\r\n章节下页开始=\r\n[未来的节]\r\n键=值\r\n[节奏]\r\n同时请求=\r\n"
+       "请求间隔=300\r\n" + std::string(kEditedWindowSection) +
+           "[净化]\r\n删除行=广告|本站\r\n去重=1\r\n[书籍]\r\n作者开始=<i>\r\n作者结束=</i>\r\n"},
+      {"a UTF-8 file keeps every character and its line ends",
+       "[配置文件]\n小说名称=旧\n网站编码=GB2312\n", false,
+       [](SerialRules& rules) {
+         rules.encodingText = "GB2312";  // reads as UTF-8: the flag wins
+         rules.site.titleStart = Utf8ToLosslessGbk("<h1>😀");
+       },
+       "[配置文件]\n小说名称=甲\n网站编码=gb2312\n章节补全地址=http://a.example\n"
+       "章节列表=http://a.example/1/\n列表开始=<ul>\n列表结束=</ul>\n章节开始=<a href=\"\n"
+       "章节结束=\">\n标题开始=<h1>😀\n标题结束=</h1>\n正文开始=<div>\n正文结束=</div>\n"
+       "换行标记=<br>\n[净化]\n删除行=广告|本站\n去重=1\n[节奏]\n请求间隔=300\n"},
+      {"a \"?\" read for a character GBK lacks leaves its line",
+       std::string(kEditedWindowSection).replace(
+           std::string(kEditedWindowSection).find("<h1>"), 4, "<h1>😀"), false,
+       [](SerialRules& rules) { rules.site.titleStart = "<h1>?"; },
+       std::string(kEditedWindowSection).replace(
+           std::string(kEditedWindowSection).find("<h1>"), 4, "<h1>😀") +
+           "[净化]\r\n删除行=广告|本站\r\n去重=1\r\n[节奏]\r\n请求间隔=300\r\n"},
+      {"a new file with a character GBK lacks is UTF-8", "", false,
+       [](SerialRules& rules) { rules.book.cleanup.dropText = {Utf8ToLosslessGbk("♥😀")}; },
+       std::string(kEditedWindowSection) +
+           "[净化]\r\n删除行=广告|本站\r\n删除文字=♥😀\r\n去重=1\r\n[节奏]\r\n请求间隔=300\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialRules rules = EditedRules();
+    if (c.edit) c.edit(rules);
+    const std::string path = MakeTempFolder() + "/setup.ini";
+    if (!c.before.empty()) WriteFileBytes(path, c.gbk ? Utf8ToGbk(c.before) : c.before);
+    WriteSerialRules(path, rules);
+    const std::string written = ReadFileBytes(path);
+    EXPECT_EQ(c.gbk ? GbkToUtf8(written) : written, c.after);
+    EXPECT_EQ(WithSerialRules(c.gbk ? Utf8ToGbk(c.before) : c.before, rules), written);
+
+    // What a reader finds is what was written, but the "?" that stood for
+    // a character.
+    const SerialRules back = ReadSerialRules(IniFile(path));
+    EXPECT_TRUE(back.missingKeys.empty());
+    EXPECT_EQ(back.site.novelName, rules.site.novelName);
+    EXPECT_EQ(back.site.utf8, rules.site.utf8);
+    EXPECT_EQ(back.site.listAddress, rules.site.listAddress);
+    EXPECT_EQ(back.site.lineBreak, rules.site.lineBreak);
+    EXPECT_EQ(back.book.cleanup.dropLines, rules.book.cleanup.dropLines);
+    EXPECT_EQ(back.book.cleanup.dropText, rules.book.cleanup.dropText);
+    EXPECT_EQ(back.book.cleanup.dedupe, true);
+    EXPECT_EQ(back.book.author.start, rules.book.author.start);
+    EXPECT_EQ(back.paging.chapter.start, "");
+    EXPECT_EQ(back.pacing.parallel, std::nullopt);
+    EXPECT_EQ(back.pacing.interval, milliseconds(300));
+  }
+}
+
+TEST(SerialRulesTest, AFileThatCannotBeReadIsNotWritten) {
+  const std::string folder = MakeTempFolder();
+  EXPECT_THROW(WriteSerialRules(folder, EditedRules()), Failure);  // a folder
+  EXPECT_THROW(WriteSerialRules(folder + "/missing/setup.ini", EditedRules()), Failure);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "shelf/shelf_text.h"
+
+#include <QFile>
+
+#include "base/lossless_gbk.h"
+
+namespace pagewick {
+
+QString FromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
+QString FromLossless(std::string_view lossless) { return FromUtf8(LosslessGbkToUtf8(lossless)); }
+
+std::string ToLossless(const QString& text) { return Utf8ToLosslessGbk(ToUtf8(text)); }
+
+QString FromLosslessLines(std::string_view lossless) {
+  QString text = FromLossless(lossless);
+  text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  text.remove(u'\r');
+  return text;
+}
+
+QString FromPath(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace pagewick

@@ -1,0 +1,107 @@
+// The shelf: the window over the library. It reads the novels, shows them
+// in a table, and hands every action to the engine: adding (AddNovel),
+// the site's rules (SaveSiteRules), the update (UpdateLibrary on a thread
+// of its own), removing (RemoveNovel). It reads the library again after
+// each change, its own and those of other programs (pagewick-cli).
+#ifndef PAGEWICK_SHELF_SHELF_WINDOW_H_
+#define PAGEWICK_SHELF_SHELF_WINDOW_H_
+
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "shelf/shelf_options.h"
+#include "shelf/update_runner.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+
+namespace pagewick {
+
+class NovelTable;
+
+inline constexpr char kShelfTitle[] = "Pagewick书架";
+
+class ShelfWindow : public QWidget {
+ public:
+  // Opens the library at options.place; a library that cannot be opened
+  // leaves an empty table and says why in the summary line, and is tried
+  // again at every poll. Restores the size, position and column widths
+  // the last shelf saved.
+  explicit ShelfWindow(ShelfOptions options, QWidget* parent = nullptr);
+  // Stops a running update (keeping what it stored) and waits for it.
+  ~ShelfWindow() override;
+
+  // Reads the library's novels again.
+  void Reload();
+
+  // The actions, each also a button, a shortcut and (for the selection) an
+  // entry of the table's menu.
+  void AddNovelClicked();
+  void SiteRulesClicked();
+  void UpdateAll();
+  void UpdateSelected();
+  void Stop();
+  void OpenBook();
+  void OpenFolder();
+  void RemoveSelected();
+
+  bool updating() const { return runner_->running(); }
+  // The novels selected in the table, in the table's order.
+  std::vector<Novel> Selected() const;
+
+  // The parts, for tests.
+  QTableView* table() const { return view_; }
+  NovelTable* model() const { return model_; }
+  QProgressBar* progress() const { return progress_; }
+  QLabel* summary() const { return summary_; }
+  QPushButton* button(const QString& objectName) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* MakeAction(const char* name, const char* text, const QKeySequence& key,
+                      void (ShelfWindow::*slot)());
+  void Poll();
+  void Start(std::vector<std::string> names);
+  void Events(std::vector<ShelfEvent> events);
+  void Finished(const LibraryUpdateResult& result);
+  void ShowProgress();
+  void SetSummary(const QString& text, bool failed = false);
+  void UpdateButtons();
+  void SaveSettings();
+  void RestoreSettings();
+
+  ShelfOptions options_;
+  std::unique_ptr<Library> library_;  // this thread's; the update opens its own
+  int64_t dataVersion_ = 0;
+  NovelTable* model_;
+  QSortFilterProxyModel* proxy_;
+  QTableView* view_;
+  QProgressBar* progress_;
+  QLabel* summary_;
+  QTimer* poll_;
+  std::map<QString, QAction*> actions_;
+  std::map<QString, QPushButton*> buttons_;
+  UpdateRunner* runner_;
+
+  // The update's novels and how far each has come (0 to 1).
+  std::vector<std::string> planned_;
+  std::map<std::string, double> fraction_;
+  bool closeWhenDone_ = false;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_SHELF_SHELF_WINDOW_H_

@@ -1,0 +1,103 @@
+// 站点规则…: a site's rules in fields, tried over HTTPS as the companion
+// tries them (CheckRules) on a list address, saved as the site's file of
+// the library (SaveSiteRules: the file pagewick-cli reads) and, on demand,
+// exported as a setup.ini the window reads (WriteSerialRules).
+#ifndef PAGEWICK_SHELF_SITE_RULES_DIALOG_H_
+#define PAGEWICK_SHELF_SITE_RULES_DIALOG_H_
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "download/rule_check.h"
+#include "settings/serial_rules.h"
+#include "shelf/background_job.h"
+#include "shelf/shelf_options.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace pagewick {
+
+class CheckView;
+
+class SiteRulesDialog : public QDialog {
+ public:
+  // Opens on `site` (a SiteOf text) when the library knows it, else on a
+  // new site with empty rules.
+  SiteRulesDialog(const ShelfOptions& options, const std::string& site = "",
+                  QWidget* parent = nullptr);
+
+  // The rules the fields describe, with the list address and name above
+  // them.
+  SerialRules Rules() const;
+  // Fills the fields from `rules`.
+  void SetRules(const SerialRules& rules);
+  // Loads the site's rules and its first novel's list address.
+  void LoadSite(const std::string& site);
+
+  // 保存: the site's file. True when saved; the status line says where or
+  // why not.
+  bool Save();
+  // 导出: a setup.ini at `path` the window reads. True when written.
+  bool ExportTo(const QString& path);
+
+  // The parts, for the keyboard and for tests.
+  QComboBox* sites() const { return sites_; }
+  QLineEdit* listAddress() const { return listAddress_; }
+  QLineEdit* name() const { return name_; }
+  QLineEdit* field(const std::string& key) const;  // a text field by its key, "列表开始"
+  QComboBox* encoding() const { return encoding_; }
+  QSpinBox* parallel() const { return parallel_; }
+  QSpinBox* interval() const { return interval_; }
+  QPushButton* checkButton() const { return check_; }
+  QPushButton* saveButton() const { return save_; }
+  QLabel* status() const { return status_; }
+  QLabel* target() const { return target_; }
+  CheckView* view() const { return view_; }
+  bool busy() const { return job_.running(); }
+
+ protected:
+  void reject() override;
+
+ private:
+  struct TextField {
+    std::string key;
+    QLineEdit* edit;
+  };
+  QWidget* FieldsPage(const std::vector<const char*>& keys);
+  void Check();
+  void ChooseExport();
+  void LoadFile();
+  void ShowTarget();
+
+  ShelfOptions options_;
+  std::string encodingText_;  // 网站编码 as the rules loaded last held it
+  QComboBox* sites_;
+  QLineEdit* listAddress_;
+  QLineEdit* name_;
+  QComboBox* encoding_;
+  std::vector<TextField> fields_;
+  QCheckBox* titlePageCounter_;
+  QCheckBox* dedupe_;
+  QSpinBox* minimumCharacters_;
+  QSpinBox* parallel_;
+  QSpinBox* interval_;
+  QLabel* target_;
+  QLabel* status_;
+  QPushButton* check_;
+  QPushButton* save_;
+  QPushButton* export_;
+  QPushButton* close_;
+  CheckView* view_;
+  BackgroundJob job_{this};
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_SHELF_SITE_RULES_DIALOG_H_

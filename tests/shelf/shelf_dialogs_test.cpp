@@ -1,0 +1,180 @@
+// The shelf's dialogs against the loopback sites: 添加… refuses rules that
+// fail the check and adds with rules that pass, fetching no chapter;
+// 站点规则… shows a site's rules, checks them over HTTPS, marks what is
+// missing, saves the site's file and exports a setup.ini the window reads.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "base/text_codec.h"
+#include "settings/serial_rules.h"
+#include "shelf/add_dialog.h"
+#include "shelf/check_view.h"
+#include "shelf/novel_table.h"
+#include "shelf/shelf_window.h"
+#include "shelf/site_rules_dialog.h"
+#include "shelf_fixture.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace pagewick {
+namespace {
+
+// The result column of the marker `key`, "" when the check did not look
+// for it.
+QString MarkerResult(const CheckView& view, const QString& key) {
+  const QTableWidget* table = view.markers();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (table->item(row, 0)->text() == key) return table->item(row, 2)->text();
+  }
+  return {};
+}
+
+class ShelfDialogsTest : public ShelfFixture {
+ protected:
+  static void Press(QPushButton* button) {
+    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+};
+
+TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
+  ShelfWindow shelf(Options());
+  shelf.AddNovelClicked();
+  // The dialog deletes itself once it has added.
+  QPointer<AddDialog> dialog = shelf.findChild<AddDialog*>();
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_FALSE(dialog->addButton()->isEnabled());
+  const Followed& jia = novels_[0];
+
+  // No rules file: nothing is asked of any site.
+  dialog->rulesFile()->setText(QString::fromStdString(work_ + "/none.ini"));
+  Press(dialog->checkButton());
+  EXPECT_FALSE(dialog->busy());
+  EXPECT_TRUE(dialog->status()->text().startsWith("规则文件不存在"));
+
+  // Rules whose title marker is not on the chapter page.
+  dialog->rulesFile()->setText(QString::fromStdString(
+      SetupIni(jia, [](SiteRules& rules) { rules.titleStart = "<h9>"; })));
+  Press(dialog->checkButton());
+  EXPECT_TRUE(dialog->busy());
+  ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
+  EXPECT_FALSE(dialog->addButton()->isEnabled());
+  EXPECT_TRUE(dialog->view()->verdict()->text().startsWith("检查未通过：样章上找不到标题开始"))
+      << dialog->view()->verdict()->text().toStdString();
+  EXPECT_EQ(MarkerResult(*dialog->view(), "标题开始"), "未找到");
+  EXPECT_EQ(MarkerResult(*dialog->view(), "列表开始"), "找到");
+  EXPECT_TRUE(dialog->status()->text().contains("没有添加"));
+  EXPECT_TRUE(Companion().Novels().empty());
+
+  // Good rules: 添加 once the check passed, and again only after a new
+  // check when something changed.
+  dialog->rulesFile()->setText(QString::fromStdString(SetupIni(jia)));
+  Press(dialog->checkButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
+  // The sample may hold an entity the cleaning leaves: a note, not a failure.
+  EXPECT_TRUE(dialog->view()->verdict()->text().startsWith("检查通过"));
+  EXPECT_TRUE(dialog->view()->fetchedText()->toPlainText().contains("<div class=\"cont\">"));
+  EXPECT_TRUE(dialog->view()->cutText()->toPlainText().startsWith(
+      "【标题】" + QString::fromStdString(GbkToUtf8(jia.novel.chapters[0].title))));
+  EXPECT_TRUE(dialog->view()->listText()->toPlainText().contains("章节链接：10 个"));
+  ASSERT_TRUE(dialog->addButton()->isEnabled());
+  dialog->name()->setFocus();
+  // Typed as a keyboard's input method hands it over (QTest types ASCII only).
+  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("甲本"));
+  QApplication::sendEvent(dialog->name(), &typed);
+  EXPECT_FALSE(dialog->addButton()->isEnabled());
+  Press(dialog->checkButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
+  Press(dialog->addButton());
+  ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
+  ASSERT_EQ(Companion().Novels().size(), 1u);
+  const Novel added = Companion().Novels().front();
+  EXPECT_EQ(added.name, "甲本");
+  EXPECT_EQ(added.output, work_ + "/books/甲本.txt");
+  EXPECT_TRUE(WaitFor([&] { return shelf.table()->model()->rowCount() == 1; }));
+  EXPECT_TRUE(shelf.summary()->text().startsWith("已添加《甲本》"));
+  // Three checks and the add's own asked for the list and the sample, no
+  // other chapter.
+  const std::vector<TlsNginx::Request> asked = Requests(0);
+  EXPECT_EQ(Count(asked, "/a1/index.html"), 4);
+  EXPECT_EQ(Count(asked, "/a1/1.html"), 4);
+  EXPECT_EQ(asked.size(), 8u);
+}
+
+TEST_F(ShelfDialogsTest, TheSiteRulesAreCheckedSavedForTheLibraryAndExportedForTheWindow) {
+  AddAll();
+  const std::string site = sites_[0];
+  SiteRulesDialog dialog(Options(), site);
+  EXPECT_EQ(dialog.listAddress()->text().toStdString(), bases_[0] + "/a1/index.html");
+  EXPECT_EQ(dialog.field("列表开始")->text(), "<div class=\"booklist\">");
+  EXPECT_EQ(dialog.encoding()->currentText(), "GB2312");
+  EXPECT_EQ(dialog.target()->text().toStdString(), Companion().SiteFile(site));
+
+  Press(dialog.checkButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"));
+  for (const char* key : {"列表开始", "列表结束", "标题开始", "标题结束", "正文开始", "正文结束"}) {
+    EXPECT_EQ(MarkerResult(*dialog.view(), key), "找到") << key;
+  }
+  EXPECT_TRUE(dialog.view()->listText()->toPlainText().contains("/a1/10.html"));
+  EXPECT_TRUE(dialog.view()->fetchedText()->toPlainText().startsWith("<html>"));
+
+  // A marker that is not there is named; [净化] shows in the cleaned text.
+  dialog.field("正文开始")->setText("<div class=\"none\">");
+  Press(dialog.checkButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(MarkerResult(*dialog.view(), "正文开始"), "未找到");
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查未通过"));
+  dialog.field("正文开始")->setText("<div class=\"cont\">");
+  dialog.field("删除行")->setText("Hello|没有的行");
+  Press(dialog.checkButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"));
+  EXPECT_TRUE(dialog.view()->cutText()->toPlainText().contains("Hello"));
+  EXPECT_FALSE(dialog.view()->cleanedText()->toPlainText().section("【删除的行】", 0, 0)
+                   .contains("Hello"));
+
+  // Saved: the file pagewick-cli reads for every novel of the site.
+  dialog.interval()->setValue(250);
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_TRUE(dialog.status()->text().contains("甲、乙 也用这些规则")) 
+      << dialog.status()->text().toStdString();
+  const SerialRules saved = Companion().RulesOf(*Companion().Find("乙"));
+  EXPECT_EQ(saved.book.cleanup.dropLines,
+            (std::vector<std::string>{"Hello", Utf8ToGbk("没有的行")}));
+  EXPECT_EQ(saved.site.listAddress, Companion().Find("乙")->listAddress);
+  EXPECT_EQ(Companion().PacingOf(site).interval, std::chrono::milliseconds(250));
+
+  // Exported: a setup.ini with the novel's name and list for the window.
+  dialog.name()->setText("甲");
+  const std::string exported = MakeTempFolder() + "/setup.ini";
+  ASSERT_TRUE(dialog.ExportTo(QString::fromStdString(exported)));
+  const SerialRules window = ReadSerialRules(IniFile(exported));
+  EXPECT_TRUE(window.missingKeys.empty());
+  EXPECT_EQ(window.site.novelName, Utf8ToGbk("甲"));
+  EXPECT_EQ(window.site.listAddress, bases_[0] + "/a1/index.html");
+  EXPECT_FALSE(window.site.utf8);
+  EXPECT_EQ(window.book.cleanup.dropLines, saved.book.cleanup.dropLines);
+
+  // A new site: its file is named by the list address.
+  SiteRulesDialog fresh(Options());
+  EXPECT_EQ(fresh.sites()->currentIndex(), 0);
+  EXPECT_EQ(fresh.field("列表开始")->text(), "");
+  fresh.SetRules(ReadSerialRules(IniFile(exported)));
+  fresh.listAddress()->setText("https://new.example/1/");
+  ASSERT_TRUE(fresh.Save());
+  EXPECT_TRUE(fresh.status()->text().startsWith("已为新站点 new.example 保存规则"));
+  EXPECT_EQ(Companion().RulesOfSite("new.example").rules.site.listStart, "<div class=\"booklist\">");
+}
+
+}  // namespace
+}  // namespace pagewick

@@ -1,0 +1,422 @@
+// The shelf over a library on two loopback sites: its table tells what
+// `pagewick-cli list --json` tells and follows the companion's changes; an
+// update from its buttons fills the rows and writes the books that the
+// engine writes, with exactly the new chapters fetched; 停止 keeps what was
+// stored; a failed site shows in its rows and the summary; open, remove,
+// and what the shelf remembers.
+#include "shelf/shelf_window.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <regex>
+
+#include "cli/commands.h"
+#include "library/remove_novel.h"
+#include "library/update_lock.h"
+#include "shelf/novel_table.h"
+#include "shelf_fixture.h"
+#include "store/chapter_store.h"
+#include "wrap/zip_archive.h"
+#include "support/file_bytes.h"
+#include "support/site_novels.h"
+
+namespace pagewick {
+namespace {
+
+using std::chrono::milliseconds;
+
+// What a companion's command printed on stdout.
+std::string Printed(const std::function<int(std::FILE* out, std::FILE* err)>& command) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  command(out, err);
+  std::string text;
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  std::fclose(err);
+  return text;
+}
+
+QString Cell(const ShelfWindow& shelf, int row, int column) {
+  const QAbstractItemModel* view = shelf.table()->model();
+  return view->data(view->index(row, column)).toString();
+}
+
+// The table's row of a novel, as the view shows it.
+int ViewRow(const ShelfWindow& shelf, const std::string& name) {
+  const QAbstractItemModel* view = shelf.table()->model();
+  for (int row = 0; row < view->rowCount(); ++row) {
+    if (Cell(shelf, row, NovelTable::kName) == QString::fromStdString(name)) return row;
+  }
+  return -1;
+}
+
+void Select(ShelfWindow& shelf, const std::string& name) {
+  shelf.table()->selectRow(ViewRow(shelf, name));
+}
+
+void Click(ShelfWindow& shelf, const char* button) {
+  QPushButton* b = shelf.button(QString::fromUtf8(button));
+  ASSERT_NE(b, nullptr) << button;
+  ASSERT_TRUE(b->isEnabled()) << button;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+class ShelfWindowTest : public ShelfFixture {};
+
+TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
+  AddAll();
+  // Different pasts: two updated once, 甲 then with two new chapters and
+  // one that fails, 丙 never.
+  {
+    ShelfWindow shelf(Options());
+    Select(shelf, "甲");
+    shelf.table()->selectionModel()->select(
+        shelf.table()->model()->index(ViewRow(shelf, "乙"), 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Click(shelf, "update");
+    ASSERT_TRUE(WaitForUpdate(shelf));
+  }
+  novels_[0].listed = 13;
+  Serve(novels_[0]);
+  ::remove((roots_[0] + "/a1/12.html").c_str());
+  ShelfWindow shelf(Options());
+  Select(shelf, "甲");
+  Click(shelf, "update");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+
+  const nlohmann::json list = nlohmann::json::parse(Printed([](std::FILE* out, std::FILE* err) {
+    CliOptions options;
+    options.json = true;
+    return RunList(options, out, err);
+  }));
+  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(shelf.table()->model()->rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    const nlohmann::json& novel = list[static_cast<size_t>(row)];
+    SCOPED_TRACE(novel.dump());
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kName).toStdString(), novel["name"]);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kSite).toStdString(), novel["site"]);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kChapters).toStdString(),
+              std::to_string(novel["chapters"].get<int>()) + "/" +
+                  std::to_string(novel["listed"].get<int>()));
+    const int fresh = novel["new"];
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kNew).toStdString(),
+              fresh > 0 ? "+" + std::to_string(fresh) : "");
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kShort).toStdString(),
+              std::to_string(novel["placeholders"].get<int>()) + "/" +
+                  std::to_string(novel["failed"].get<int>()));
+    std::string updated = "从未";
+    if (!novel["updated"].is_null()) {
+      updated = novel["updated"].get<std::string>().substr(0, 19);
+      updated[10] = ' ';
+    }
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kUpdated).toStdString(), updated);
+    const std::string error = novel["error"];
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)), true);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
+  }
+  EXPECT_EQ(Cell(shelf, 0, NovelTable::kChapters), "12/13");
+  EXPECT_EQ(Cell(shelf, 0, NovelTable::kNew), "+2");
+  EXPECT_EQ(Cell(shelf, 0, NovelTable::kShort), "0/1");
+  EXPECT_TRUE(Cell(shelf, 0, NovelTable::kState).startsWith("部分章节失败")) << Cell(shelf, 0, 6).toStdString();
+  EXPECT_EQ(Cell(shelf, 2, NovelTable::kUpdated), "从未");
+  // The novels with new chapters are marked; a click on a heading sorts.
+  const QAbstractItemModel* view = shelf.table()->model();
+  EXPECT_TRUE(view->data(view->index(0, NovelTable::kName), Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(view->data(view->index(2, NovelTable::kName), Qt::FontRole).value<QFont>().bold());
+  shelf.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf));
+  QTest::mouseClick(shelf.table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(shelf.table()->horizontalHeader()->sectionViewportPosition(
+                               NovelTable::kChapters) + 5, 5));
+  EXPECT_EQ(Cell(shelf, 0, NovelTable::kName), "丙");  // 0/0 chapters first
+  EXPECT_EQ(Cell(shelf, 2, NovelTable::kName), "甲");
+
+  // What the companion does meanwhile reaches the table: a novel removed,
+  // one added with `pagewick-cli add`.
+  const std::string rules = SetupIni({"丁", "a3", 0, MakeNovelSite(3, 9), 3});
+  ServeSiteNovel(roots_[0], "a3", MakeNovelSite(3, 9), 3);
+  CliOptions add;
+  add.rulesFile = rules;
+  add.fetch = fetch_;
+  add.outputFile = work_ + "/books/丁.txt";
+  const std::atomic<bool> interrupted{false};
+  Printed([&](std::FILE* out, std::FILE* err) { return RunAdd(add, interrupted, out, err); });
+  Companion().Remove("乙");
+  EXPECT_TRUE(WaitFor([&] { return ViewRow(shelf, "丁") >= 0 && ViewRow(shelf, "乙") < 0; }, 5));
+  EXPECT_EQ(shelf.table()->model()->rowCount(), 3);
+}
+
+TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapters) {
+  AddAll(Pacing{2, milliseconds(60)});
+  ShelfWindow shelf(Options());
+  ASSERT_FALSE(shelf.button("stop")->isEnabled());
+  Click(shelf, "updateAll");
+  EXPECT_TRUE(shelf.updating());
+  EXPECT_TRUE(shelf.button("stop")->isEnabled());
+  EXPECT_FALSE(shelf.button("updateAll")->isEnabled());
+  // Each row tells how far its novel has come while it runs.
+  EXPECT_TRUE(WaitFor([&] {
+    for (int row = 0; row < 3; ++row) {
+      if (Cell(shelf, row, NovelTable::kState).startsWith("正在更新")) return true;
+    }
+    return false;
+  }));
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  const std::vector<TlsNginx::Request> a = Requests(0), b = Requests(1);
+  EXPECT_EQ(a.size() + b.size(), 3u + 10 + 6 + 8);
+  for (const Followed& f : novels_) {
+    SCOPED_TRACE(f.name);
+    const int row = ViewRow(shelf, f.name);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kChapters).toStdString(),
+              std::to_string(f.listed) + "/" + std::to_string(f.listed));
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kNew).toStdString(), "+" + std::to_string(f.listed));
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kState), "已更新");
+    EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed));
+  }
+  EXPECT_EQ(shelf.summary()->text(), "3 部小说中有 3 部有新章节：甲 +10，乙 +6，丙 +8");
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].first, "Pagewick书架");
+  EXPECT_EQ(notices_[0].second, shelf.summary()->text());
+  EXPECT_EQ(shelf.progress()->value(), shelf.progress()->maximum());
+  EXPECT_FALSE(shelf.button("stop")->isEnabled());
+
+  // The selected novel alone, its new chapters alone.
+  novels_[0].listed += 2;
+  novels_[2].listed += 1;
+  Serve(novels_[0]);
+  Serve(novels_[2]);
+  Select(shelf, "甲");
+  Click(shelf, "update");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  const std::vector<TlsNginx::Request> again = Requests(0);
+  EXPECT_EQ(Count(again, "/a1/index.html"), 1);
+  EXPECT_EQ(again.size(), 3u);
+  EXPECT_TRUE(Requests(1).empty());
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kNew), "+2");
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kChapters), "8/8");
+  EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 12));
+  EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
+}
+
+TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
+  // One novel for each book setting; each is updated by the shelf, then
+  // followed afresh (store deleted) and updated by `pagewick-cli update`.
+  const struct {
+    BookFormat format;
+    TextLayout layout;
+    const char* convert;
+  } books[] = {
+      {BookFormat::kTxt, TextLayout::kWindow, ""},
+      {BookFormat::kTxtUtf8, TextLayout::kBook, ""},
+      {BookFormat::kEpub, TextLayout::kWindow, "s2t"},
+  };
+  auto follow = [&] {
+    for (size_t i = 0; i < novels_.size(); ++i) {
+      AddRequest request;
+      request.rulesFile = SetupIni(novels_[i]);
+      request.bookFolder = work_ + "/books";
+      request.format = books[i].format;
+      request.layout = books[i].layout;
+      request.convert = books[i].convert;
+      request.parallel = 2;
+      request.interval = milliseconds(0);
+      const std::atomic<bool> cancel{false};
+      const AddResult added = AddNovel(Companion(), request, fetch_, cancel);
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.error;
+    }
+  };
+  follow();
+  std::vector<std::string> shelfBooks;
+  {
+    ShelfWindow shelf(Options());
+    Click(shelf, "updateAll");
+    ASSERT_TRUE(WaitForUpdate(shelf));
+    EXPECT_EQ(shelf.summary()->text(), "3 部小说中有 3 部有新章节：甲 +10，乙 +6，丙 +8");
+  }
+  // An EPUB by its entries, its time of writing left out (the archive's
+  // entry times and dcterms:modified).
+  auto contents = [&](const std::string& name) {
+    const Novel novel = *Companion().Find(name);
+    if (novel.format != BookFormat::kEpub) return ReadFileBytes(novel.output);
+    std::string text;
+    for (const ZipEntry& entry : ReadZip(novel.output)) {
+      text += entry.name + (entry.stored ? " stored\n" : "\n") +
+              std::regex_replace(entry.bytes, std::regex("<meta property=\"dcterms:modified\">[^<]*"),
+                                 "") +
+              "\n";
+    }
+    return text;
+  };
+  for (const Followed& f : novels_) {
+    shelfBooks.push_back(contents(f.name));
+    ASSERT_EQ(RemoveNovel(Companion(), f.name, false).outcome, RemoveOutcome::kRemoved);
+  }
+  follow();
+  CliOptions update;
+  update.fetch = fetch_;
+  update.quiet = true;
+  const std::atomic<bool> interrupted{false};
+  Printed([&](std::FILE* out, std::FILE* err) { return RunUpdate(update, interrupted, out, err); });
+  for (size_t i = 0; i < novels_.size(); ++i) {
+    SCOPED_TRACE(novels_[i].name);
+    EXPECT_FALSE(shelfBooks[i].empty());
+    EXPECT_EQ(contents(novels_[i].name), shelfBooks[i]);
+  }
+  EXPECT_EQ(shelfBooks[0], NovelBeginning(novels_[0].novel, 10));
+}
+
+TEST_F(ShelfWindowTest, StopKeepsEveryStoredChapterAndTheNextUpdateFetchesTheRest) {
+  AddAll(Pacing{1, milliseconds(150)});
+  ShelfWindow shelf(Options());
+  Click(shelf, "updateAll");
+  // Stopped once 甲 has stored a few of its ten chapters.
+  ASSERT_TRUE(WaitFor([&] {
+    const QString state = Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState);
+    return state.startsWith("正在更新 3/") || state.startsWith("正在更新 4/");
+  }));
+  Click(shelf, "stop");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_TRUE(shelf.summary()->text().contains("已停止")) << shelf.summary()->text().toStdString();
+  const Novel jia = *Companion().Find("甲");
+  EXPECT_GE(jia.chapters, 3u);
+  EXPECT_LT(jia.chapters, 10u);
+  EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, static_cast<int>(jia.chapters)));
+  EXPECT_EQ(ChapterStore(jia.store, jia.listAddress).ChapterCount(), jia.chapters);
+
+  Requests(0);
+  Requests(1);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(Count(Requests(0), "/a1/") - 1, 10 - static_cast<int>(jia.chapters));
+  EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 10));
+}
+
+TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpdated) {
+  AddAll();
+  servers_[1].reset();
+  ShelfWindow shelf(Options());
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  const QString bing = Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState);
+  EXPECT_TRUE(bing.startsWith("失败：")) << bing.toStdString();
+  const QAbstractItemModel* view = shelf.table()->model();
+  EXPECT_EQ(view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ForegroundRole)
+                .value<QBrush>()
+                .color(),
+            QColor(192, 0, 0));
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState), "已更新");
+  const QString summary = shelf.summary()->text();
+  EXPECT_TRUE(summary.startsWith("3 部小说中有 2 部有新章节：甲 +10，乙 +6；站点 " +
+                                 QString::fromStdString(sites_[1]) + " 失败（丙）："))
+      << summary.toStdString();
+  EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 10));
+  // Read again, the row keeps why its last update fell short.
+  shelf.Reload();
+  shelf.model()->ClearProgress();
+  EXPECT_TRUE(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState).startsWith("上次更新未完成："));
+}
+
+TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {
+  AddAll();
+  ShelfWindow shelf(Options());
+  {
+    // What `pagewick-cli update` holds while it runs.
+    const UpdateLock other(DefaultLibraryPlace().lockFile);
+    ASSERT_TRUE(other.held());
+    Click(shelf, "updateAll");
+    ASSERT_TRUE(WaitForUpdate(shelf));
+    EXPECT_TRUE(shelf.summary()->text().startsWith("没有更新：另一个更新正在进行"))
+        << shelf.summary()->text().toStdString();
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(Requests(0).empty());
+    EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kChapters), "0/0");
+    removeChoice_ = RemoveChoice::kDeleteStore;
+    Select(shelf, "甲");
+    Click(shelf, "remove");
+    EXPECT_TRUE(shelf.summary()->text().startsWith("没有删除《甲》")) << shelf.summary()->text().toStdString();
+    EXPECT_TRUE(Companion().Find("甲").has_value());
+  }
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text(), "3 部小说中有 3 部有新章节：甲 +10，乙 +6，丙 +8");
+}
+
+TEST_F(ShelfWindowTest, OpenShowsTheBookOrItsFolderAndRemoveAsksAboutTheStore) {
+  AddAll();
+  ShelfWindow shelf(Options());
+  Select(shelf, "甲");
+  Click(shelf, "open");
+  EXPECT_TRUE(opened_.empty());  // no book yet: the summary says so
+  EXPECT_TRUE(shelf.summary()->text().contains("还没有写出"));
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  Select(shelf, "甲");
+  Click(shelf, "open");
+  Click(shelf, "folder");
+  const std::string book = Companion().Find("甲")->output;
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(book)));
+  EXPECT_EQ(opened_[1], QUrl::fromLocalFile(QString::fromStdString(work_ + "/books")));
+
+  const Novel jia = *Companion().Find("甲");
+  const Novel yi = *Companion().Find("乙");
+  removeChoice_ = RemoveChoice::kCancel;
+  Click(shelf, "remove");
+  EXPECT_EQ(shelf.table()->model()->rowCount(), 3);
+  removeChoice_ = RemoveChoice::kKeepStore;
+  Select(shelf, "甲");
+  Click(shelf, "remove");
+  Select(shelf, "乙");
+  removeChoice_ = RemoveChoice::kDeleteStore;
+  Click(shelf, "remove");
+  EXPECT_EQ(asked_, (std::vector<QString>{"甲", "甲", "乙"}));
+  EXPECT_EQ(shelf.table()->model()->rowCount(), 1);
+  EXPECT_FALSE(Companion().Find("甲").has_value());
+  EXPECT_EQ(ReadFileBytes(jia.output), NovelBeginning(novels_[0].novel, 10));
+  EXPECT_FALSE(ReadFileBytes(jia.store).empty());
+  EXPECT_EQ(ReadFileBytes(yi.output), NovelBeginning(novels_[1].novel, 6));
+  EXPECT_TRUE(ReadFileBytes(yi.store).empty());
+  EXPECT_TRUE(shelf.summary()->text().contains("章节库已删除"));
+}
+
+TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayout) {
+  AddAll();
+  {
+    ShelfWindow shelf(Options());
+    shelf.show();
+    shelf.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shelf));
+    for (const char* name : {"add", "rules", "updateAll", "update", "stop", "open", "folder",
+                             "remove"}) {
+      EXPECT_TRUE(shelf.button(name)->text().contains("(&")) << name;
+    }
+    QTest::keyClick(&shelf, Qt::Key_F5);
+    EXPECT_TRUE(shelf.updating());
+    QTest::keyClick(&shelf, Qt::Key_Escape);
+    ASSERT_TRUE(WaitForUpdate(shelf));
+    EXPECT_TRUE(shelf.summary()->text().contains("已停止") ||
+                shelf.summary()->text().startsWith("3 部小说"));
+    shelf.resize(900, 480);
+    shelf.table()->setColumnWidth(NovelTable::kSite, 171);
+    shelf.close();
+  }
+  ShelfWindow again(Options());
+  EXPECT_EQ(again.size(), QSize(900, 480));
+  EXPECT_EQ(again.table()->columnWidth(NovelTable::kSite), 171);
+}
+
+}  // namespace
+}  // namespace pagewick
