@@ -70,6 +70,15 @@ size_t RequestsFor(const ScriptedServer& server, const std::string& target) {
 }
 
 // Per path, the scripts of the first tries; later tries get the page.
+// The scripted server closes every connection after one response; saying
+// so keeps curl from pooling it. A request sent on a pooled connection the
+// server has just closed is reset, and its retry would take the next script.
+std::string Closing(std::string_view body, std::string_view status = "200 OK") {
+  std::string response = HttpResponse(body, status);
+  response.insert(response.find("\r\n") + 2, "Connection: close\r\n");
+  return response;
+}
+
 class FaultySite {
  public:
   explicit FaultySite(int chapters, std::map<std::string, std::vector<Script>> faults,
@@ -88,12 +97,12 @@ class FaultySite {
     if (fault != faults_.end() && seen < static_cast<int>(fault->second.size())) {
       return fault->second[seen];
     }
-    if (target == "/list") return Script::Bytes(HttpResponse(ListPage(chapters_)));
+    if (target == "/list") return Script::Bytes(Closing(ListPage(chapters_)));
     int n = 0;
     if (std::sscanf(target.c_str(), "/c/%d.html", &n) == 1 && n >= 1 && n <= chapters_) {
-      return Script().Pause(delay_).Send(HttpResponse(ChapterPage(n)));
+      return Script().Pause(delay_).Send(Closing(ChapterPage(n)));
     }
-    return Script::Bytes(HttpResponse("missing", "404 Not Found"));
+    return Script::Bytes(Closing("missing", "404 Not Found"));
   }
 
   int chapters_;
@@ -113,15 +122,15 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
   std::map<std::string, std::vector<Script>> faults;
   faults["/c/2.html"] = {Script::Bytes(
       "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1\r\nContent-Length: 0\r\n\r\n")};
-  faults["/c/3.html"] = {Script::Bytes(HttpResponse("busy", "503 Service Unavailable"))};
+  faults["/c/3.html"] = {Script::Bytes(Closing("busy", "503 Service Unavailable"))};
   faults["/c/4.html"] = {Script()
                              .Send("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<html><h1>T4")
                              .Pause(milliseconds(50))
                              .Reset()};
   faults["/c/5.html"] = {
       Script().Send("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<html><h1>T5").Stall()};
-  Always(HttpResponse("gone", "404 Not Found"), 10, &faults["/c/6.html"]);
-  Always(HttpResponse("down", "502 Bad Gateway"), 10, &faults["/c/7.html"]);
+  Always(Closing("gone", "404 Not Found"), 10, &faults["/c/6.html"]);
+  Always(Closing("down", "502 Bad Gateway"), 10, &faults["/c/7.html"]);
   FaultySite site(8, faults);
 
   const std::string work = MakeTempFolder();
@@ -177,7 +186,7 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
 
 TEST(DownloadFaultsTest, ExitCodesForTheListPageTheRulesAndTheCommandLine) {
   std::map<std::string, std::vector<Script>> faults;
-  Always(HttpResponse("gone", "404 Not Found"), 10, &faults["/list"]);
+  Always(Closing("gone", "404 Not Found"), 10, &faults["/list"]);
   FaultySite broken(2, faults);
   FaultySite good(2, {});
   const std::string work = MakeTempFolder();
