@@ -34,8 +34,8 @@ bool NotifyDesktop(const QString& title, const QString& body) {
     QDBusConnection::disconnectFromBus(QString::fromUtf8(kConnectionName));
     return false;
   }
-  // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints,
-  // expire_timeout), as the Desktop Notifications Specification gives it.
+  // The notification service's Notify takes app_name, replaces_id,
+  // app_icon, summary, body, actions, hints and expire_timeout, in this order.
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
