@@ -16,6 +16,7 @@
 #include "library/library_update.h"
 #include "library/site_key.h"
 #include "library/update_lock.h"
+#include "library/novel_fixture.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "wrap/sqlite.h"
@@ -24,16 +25,6 @@ namespace pagewick {
 namespace {
 
 using std::chrono::milliseconds;
-
-Novel MakeNovel(const std::string& name, const std::string& list) {
-  Novel novel;
-  novel.name = name;
-  novel.listAddress = list;
-  novel.site = SiteOf(list);
-  novel.output = "/books/" + name + ".txt";
-  novel.store = "/stores/" + name + ".sqlite";
-  return novel;
-}
 
 std::vector<std::string> Names(const std::vector<Novel>& novels) {
   std::vector<std::string> names;

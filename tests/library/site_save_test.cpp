@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "base/text_codec.h"
 #include "library/site_key.h"
+#include "library/novel_fixture.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -18,16 +19,6 @@ namespace pagewick {
 namespace {
 
 using std::chrono::milliseconds;
-
-Novel MakeNovel(const std::string& name, const std::string& list) {
-  Novel novel;
-  novel.name = name;
-  novel.listAddress = list;
-  novel.site = SiteOf(list);
-  novel.output = "/books/" + name + ".txt";
-  novel.store = "/stores/" + name + ".sqlite";
-  return novel;
-}
 
 SerialRules Rules(const std::string& list) {
   SerialRules rules;
