@@ -28,6 +28,8 @@ struct RawOptions {
   std::string format = "txt";
   std::string layout = "window";
   std::string chapters;
+  std::string refetchName;
+  std::string refetchRange;
   std::vector<CLI::Option*> jobs;   // -j of every command that has it
   std::vector<CLI::Option*> delay;  // --delay likewise
 };
@@ -266,8 +268,21 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* update = app.add_subcommand(
       "update", "fetch the new chapters of every novel of the library (or of those named)");
   update->add_option("names", options->names, "the novels to update (default: all)");
+  update->add_option("--recheck", options->recheck,
+                     "also fetch again the last N chapters stored before, and replace those the "
+                     "site changed")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("N");
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
+
+  CLI::App* refetch = app.add_subcommand(
+      "refetch", "fetch chapters of a novel of the library again and write its book");
+  refetch->add_option("name", raw.refetchName, "the novel")->required();
+  refetch->add_option("range", raw.refetchRange,
+                      "list places A-B, A- or -B (default: every chapter)");
+  AddReportOptions(refetch, options);
+  AddTransportOptions(refetch, options, &raw);
 
   CLI::App* remove = app.add_subcommand("remove", "take a novel out of the library (its book stays)");
   remove->add_option("name", options->names, "the novel")->required()->expected(1);
@@ -286,8 +301,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   const std::pair<CLI::App*, CliCommand> commands[] = {
       {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
-      {update, CliCommand::kUpdate}, {remove, CliCommand::kRemove},
-      {sites, CliCommand::kSites}};
+      {update, CliCommand::kUpdate}, {refetch, CliCommand::kRefetch},
+      {remove, CliCommand::kRemove}, {sites, CliCommand::kSites}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }
@@ -313,6 +328,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       !ParsePlaces(raw.chapters, &options->update.firstPlace, &options->update.lastPlace)) {
     std::cerr << "pagewick-cli: --chapters takes A-B, A- or -B (places counted from 1), not "
               << raw.chapters << "\n";
+    return kExitUsage;
+  }
+  if (refetch->parsed()) options->names = {raw.refetchName};
+  if (!raw.refetchRange.empty() &&
+      !ParsePlaces(raw.refetchRange, &options->refetchFirst, &options->refetchLast)) {
+    std::cerr << "pagewick-cli: refetch takes a range A-B, A- or -B (places counted from 1), not "
+              << raw.refetchRange << "\n";
     return kExitUsage;
   }
   options->jobsGiven = AnyGiven(raw.jobs);

@@ -14,7 +14,7 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRemove, kSites };
+enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -32,11 +32,15 @@ struct CliOptions {
   bool delayGiven = false;
 
   // The library's commands.
-  std::vector<std::string> names;  // update: the novels (every one when empty); remove: one
+  std::vector<std::string> names;  // update: the novels (every one when empty); refetch, remove: one
   std::string listAddress;         // add: LIST_URL
   std::string name;                // add: --name
   std::string site;                // check: --site
   bool keepStore = false;          // remove: --keep-store
+  size_t recheck = 0;              // update: --recheck N
+  // refetch: the places of RANGE (last 0: to the end).
+  size_t refetchFirst = 1;
+  size_t refetchLast = 0;
 };
 
 // Exit codes of the program.

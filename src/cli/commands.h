@@ -21,7 +21,8 @@ int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted,
              std::FILE* out, std::FILE* err);
 
 // The library: add a novel after its rules pass the check; list the
-// novels; update them; remove one; list the sites.
+// novels; update them (refetch: one novel's chapters again); remove one;
+// list the sites.
 int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
            std::FILE* err);
 int RunList(const CliOptions& options, std::FILE* out, std::FILE* err);

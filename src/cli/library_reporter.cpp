@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/cli_options.h"
+#include "cli/refetch_advice.h"
 #include "cli/terminal_text.h"
 
 namespace pagewick {
@@ -281,6 +282,16 @@ class JsonReporter : public LibraryListener {
     event["failed"] = novel.failed;
     event["placeholders"] = novel.placeholders;
     event["output"] = novel.output;
+    nlohmann::json changed = nlohmann::json::array();
+    for (const ChangedChapter& chapter : update.result.changed) {
+      changed.push_back({{"number", chapter.place}, {"title", chapter.title}});
+    }
+    event["changed"] = changed;
+    nlohmann::json advice = nlohmann::json::array();
+    for (const RefetchAdvice& one : update.result.advice) {
+      advice.push_back(RefetchAdviceText(one, novel.name));
+    }
+    if (!advice.empty()) event["notes"] = advice;
     if (!update.error.empty()) event["error"] = update.error;
     Emit(event);
   }
@@ -385,6 +396,13 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         lines.push_back(remark.novel + ": " + remark.text);
+        break;
+      case UpdateSummary::RemarkKind::kChanged:
+        lines.push_back(remark.novel + ": the site changed chapter " +
+                        std::to_string(remark.changed.place) + " " + remark.changed.title);
+        break;
+      case UpdateSummary::RemarkKind::kRefetch:
+        lines.push_back(remark.novel + ": note: " + RefetchAdviceText(remark.advice, remark.novel));
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
+#include "cli/refetch_advice.h"
 #include "download/download_policy.h"
 
 namespace pagewick {
@@ -52,6 +53,9 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     }
   }
   for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
+  for (const RefetchAdvice& advice : r.advice) {
+    std::fprintf(err, "note: %s\n", RefetchAdviceText(advice, "").c_str());
+  }
   if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
   std::fflush(err);
 }
@@ -195,7 +199,9 @@ class JsonReporter : public UpdateListener {
                            {"elapsed_ms", Since(started_).count()}};
     if (!rules_.empty()) done["rules"] = rules_;
     if (!r.error.empty()) done["error"] = ShownReason(r.error);
-    if (!r.notes.empty()) done["notes"] = r.notes;
+    std::vector<std::string> notes = r.notes;
+    for (const RefetchAdvice& advice : r.advice) notes.push_back(RefetchAdviceText(advice, ""));
+    if (!notes.empty()) done["notes"] = notes;
     Emit(done);
   }
 

@@ -28,8 +28,14 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
     reporter->Done(refused);
     return ExitCodeFor(refused.outcome);
   }
+  LibraryRequest request;
+  request.recheckLast = options.recheck;
+  if (options.command == CliCommand::kRefetch) {
+    request.refetchFirst = options.refetchFirst;
+    request.refetchLast = options.refetchLast;
+  }
   const LibraryUpdateResult result =
-      UpdateLibrary(*library, options.names, options.fetch, *reporter, interrupted);
+      UpdateLibrary(*library, options.names, options.fetch, *reporter, interrupted, request);
   return ExitCodeFor(result.outcome);
 }
 

@@ -87,6 +87,7 @@ class Update {
     }
     if (!CheckBook() || !OpenStore() || !ReadList() || !Plan()) return Finish();
     Collect();
+    CompareFetchedAgain();
     TellStale();
     WriteBook();
     return Finish();
@@ -219,11 +220,66 @@ class Update {
       for (const std::string& address : store_->PlaceholdersOf(range)) {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
+      FetchAgainOnRequest(range);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
+  }
+
+  // The stored chapters the request names to be fetched again, kept as
+  // they are now so that what comes back is compared with them.
+  void FetchAgainOnRequest(const std::vector<std::string>& range) {
+    std::vector<std::string> again;
+    if (request_.refetchFirst > 0) {
+      const size_t from = std::max(first_, request_.refetchFirst - 1);
+      const size_t to = request_.refetchLast == 0 ? last_ : std::min(last_, request_.refetchLast);
+      for (size_t i = from; i < to; ++i) again.push_back(addresses_[i]);
+    }
+    if (request_.recheckLast > 0) {
+      const std::unordered_set<std::string> held = store_->HeldAmong(range);
+      const std::unordered_set<std::string> fetching(wanted_.begin(), wanted_.end());
+      std::unordered_set<std::string> seen;
+      size_t taken = 0;
+      for (auto it = range.rbegin(); it != range.rend() && taken < request_.recheckLast; ++it) {
+        if (held.count(*it) == 0 || fetching.count(*it) != 0 || !seen.insert(*it).second) continue;
+        again.push_back(*it);
+        ++taken;
+      }
+    }
+    std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
+    for (const std::string& address : again) {
+      StoredChapter chapter;
+      if (!store_->Get(address, true, &chapter)) continue;
+      if (!already.insert(address).second) continue;
+      wanted_.push_back(address);
+      before_.emplace(address, std::move(chapter));
+    }
+  }
+
+  // A chapter fetched again on request stays as it was when its text came
+  // back the same, or as a placeholder of a chapter that had its text.
+  void CompareFetchedAgain() {
+    if (before_.empty()) return;
+    try {
+      std::vector<std::pair<size_t, std::string>> changed;
+      for (auto& [address, old] : before_) {
+        StoredChapter now;
+        if (fetchedNow_.count(address) == 0 || !store_->Get(address, false, &now)) continue;
+        const bool same = now.title == old.title && now.body == old.body;
+        if (same || (now.placeholder && !old.placeholder)) {
+          if (!same) store_->Put(old);
+          fetchedNow_.erase(address);
+          continue;
+        }
+        changed.emplace_back(placeOf_.at(address), Shown(now.title));
+      }
+      std::sort(changed.begin(), changed.end());
+      for (auto& [place, title] : changed) result_.changed.push_back({place, std::move(title)});
+    } catch (const Failure& failure) {
+      Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+    }
   }
 
   // Rules that tell placeholders apply to chapters stored under earlier
@@ -320,13 +376,7 @@ class Update {
     }
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
-    result_.notes.push_back(
-        "the rules that shape the text changed since " + std::to_string(places.size()) +
-        " of the stored chapters were fetched, and their pages were not kept (--keep-pages): "
-        "chapters " + PlaceRanges(places) + " still have the old text; run again with --fresh "
-        "to fetch every chapter again, or --refresh " +
-        std::to_string(addresses_.size() + 1 - places.front()) + " to fetch the chapters from " +
-        std::to_string(places.front()) + " on");
+    result_.advice.push_back({RefetchReason::kOldRules, places.size(), places, addresses_.size()});
   }
 
   void WriteBook() {
@@ -375,10 +425,7 @@ class Update {
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
         if (lossy > 0) {
-          result_.notes.push_back(
-              std::to_string(lossy) + " chapters were stored by an earlier Pagewick in GBK only, "
-              "so characters GBK lacks show as \"?\" in them; run again with --fresh to fetch "
-              "every character");
+          result_.advice.push_back({RefetchReason::kGbkOnly, lossy, {}, addresses_.size()});
         }
       }
     } catch (const Failure& failure) {
@@ -464,6 +511,7 @@ class Update {
   std::vector<std::string> stale_;
   std::vector<std::string> wanted_;
   std::unordered_set<std::string> fetchedNow_;
+  std::unordered_map<std::string, StoredChapter> before_;  // fetched again on request
   bool complete_ = true;
 };
 

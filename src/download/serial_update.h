@@ -40,6 +40,16 @@ struct UpdateRequest {
   // starts inside a volume still names the volume first.
   size_t firstPlace = 1;
   size_t lastPlace = 0;
+  // Fetch again the stored chapters of list places refetchFirst..refetchLast
+  // (1-based, last 0 = to the end; none while refetchFirst is 0), and the
+  // last `recheckLast` listed chapters that were stored before this update.
+  // Unlike `fresh` and `refreshLast` these leave no mark in the store: a
+  // chapter whose page fails keeps its stored text, one whose new text is
+  // the same is left as it was (and does not make the book be written
+  // again), and a placeholder never replaces a chapter's text.
+  size_t refetchFirst = 0;
+  size_t refetchLast = 0;
+  size_t recheckLast = 0;
 };
 
 // How a text book arranges its chapters.
@@ -85,6 +95,26 @@ struct PlaceholderChapter {
   std::string title;
 };
 
+// A stored chapter fetched again whose text the site had changed.
+struct ChangedChapter {
+  size_t place = 0;
+  std::string title;  // the new one
+};
+
+// Stored chapters whose text is not what the site and the rules give now;
+// each front end names the way it fetches them again.
+enum class RefetchReason {
+  kOldRules,  // shaped by earlier rules, and their pages were not kept
+  kGbkOnly,   // stored by an earlier Pagewick in GBK only: "?" for what GBK lacks
+};
+
+struct RefetchAdvice {
+  RefetchReason reason = RefetchReason::kOldRules;
+  size_t chapters = 0;        // how many
+  std::vector<size_t> places;  // ascending, for kOldRules
+  size_t listed = 0;           // chapters in the list
+};
+
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
   std::string error;        // why the update ended early, "" otherwise
@@ -101,6 +131,9 @@ struct UpdateResult {
   std::vector<PlaceholderChapter> placeholders;
   std::vector<size_t> missing;  // places the store lacks, ascending
   std::vector<std::string> notes;
+  // Chapters fetched again on request whose text changed, in list order.
+  std::vector<ChangedChapter> changed;
+  std::vector<RefetchAdvice> advice;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
   // The list page had no answer at all (no connection, a time-out, TLS

@@ -106,8 +106,9 @@ NovelOutcome OutcomeOf(UpdateOutcome outcome) {
 class LibraryUpdate {
  public:
   LibraryUpdate(Library& library, const FetchSettings& fetch, LibraryListener& listener,
-                const std::atomic<bool>& cancel)
-      : library_(library), fetch_(fetch), listener_(listener), cancel_(cancel) {}
+                const std::atomic<bool>& cancel, const LibraryRequest& request)
+      : library_(library), fetch_(fetch), listener_(listener), cancel_(cancel),
+        request_(request) {}
 
   LibraryUpdateResult Run(const std::vector<std::string>& names) {
     std::unique_ptr<UpdateLock> lock;
@@ -248,6 +249,9 @@ class LibraryUpdate {
     Tell([&] { listener_.NovelStarted(key); });
     UpdateRequest request;
     request.storePath = novel.store;
+    request.refetchFirst = request_.refetchFirst;
+    request.refetchLast = request_.refetchLast;
+    request.recheckLast = request_.recheckLast;
     BookRequest book;
     book.format = novel.format;
     book.layout = novel.layout;
@@ -344,6 +348,7 @@ class LibraryUpdate {
   const FetchSettings& fetch_;
   LibraryListener& listener_;
   const std::atomic<bool>& cancel_;
+  const LibraryRequest& request_;
   LibraryUpdateResult result_;
   std::vector<SiteWork> sites_;
   std::mutex mutex_;  // the listener's calls and the library's records
@@ -353,8 +358,9 @@ class LibraryUpdate {
 
 LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
                                   const FetchSettings& fetch, LibraryListener& listener,
-                                  const std::atomic<bool>& cancel) {
-  return LibraryUpdate(library, fetch, listener, cancel).Run(names);
+                                  const std::atomic<bool>& cancel,
+                                  const LibraryRequest& request) {
+  return LibraryUpdate(library, fetch, listener, cancel, request).Run(names);
 }
 
 UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
@@ -379,16 +385,22 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.withNew.push_back({name, update.novel.fresh});
     }
     for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note});
+      summary.remarks.push_back({name, Kind::kNote, note, {}, {}});
+    }
+    for (const ChangedChapter& changed : update.result.changed) {
+      summary.remarks.push_back({name, Kind::kChanged, "", changed, {}});
+    }
+    for (const RefetchAdvice& advice : update.result.advice) {
+      summary.remarks.push_back({name, Kind::kRefetch, "", {}, advice});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error});
+          summary.remarks.push_back({name, Kind::kFailed, update.error, {}, {}});
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error});
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, {}, {}});
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

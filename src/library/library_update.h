@@ -51,6 +51,14 @@ struct NovelUpdate {
   UpdateResult result;
 };
 
+// What an update fetches again beyond what its novels lack, for every
+// novel of it (UpdateRequest's fields of the same names).
+struct LibraryRequest {
+  size_t refetchFirst = 0;  // 0: none
+  size_t refetchLast = 0;   // 0: to the end
+  size_t recheckLast = 0;
+};
+
 // A site of an update, before any request.
 struct SitePlan {
   std::string site;
@@ -105,11 +113,15 @@ struct UpdateSummary {
   std::vector<FailedSite> failedSites;  // in the order of their names
   // In the library's order, each novel's notes, then why it fell short
   // when it did so on its own (not with its failed site).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed };
+  // kChanged: a chapter fetched again whose text the site changed
+  // (`changed`); kRefetch: stored chapters to fetch again (`advice`).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kChanged, kRefetch };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
+    ChangedChapter changed;
+    RefetchAdvice advice;
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of
@@ -169,7 +181,8 @@ class LibraryListener {
 // elsewhere during the call. Never throws: every failure is in the result.
 LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
                                   const FetchSettings& fetch, LibraryListener& listener,
-                                  const std::atomic<bool>& cancel);
+                                  const std::atomic<bool>& cancel,
+                                  const LibraryRequest& request = LibraryRequest());
 
 }  // namespace pagewick
 

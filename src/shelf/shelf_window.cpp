@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStringList>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "shelf/add_dialog.h"
 #include "shelf/desktop_notice.h"
 #include "shelf/novel_table.h"
+#include "shelf/refetch_dialog.h"
 #include "shelf/shelf_text.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf/summary_text.h"
@@ -74,6 +76,11 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
       return AskRemove(this, name, book);
     };
   }
+  if (!options_.askRefetch) {
+    options_.askRefetch = [this](const QString& names, size_t listed, LibraryRequest* request) {
+      return AskRefetch(this, names, listed, request);
+    };
+  }
 
   auto* bar = new QHBoxLayout;
   const struct {
@@ -86,6 +93,8 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
       {"rules", "站点规则(&R)…", QKeySequence(Qt::CTRL | Qt::Key_R), &ShelfWindow::SiteRulesClicked},
       {"updateAll", "更新全部(&U)", QKeySequence(Qt::Key_F5), &ShelfWindow::UpdateAll},
       {"update", "更新所选(&E)", QKeySequence(Qt::SHIFT | Qt::Key_F5), &ShelfWindow::UpdateSelected},
+      {"refetch", "重新下载(&G)…", QKeySequence(Qt::CTRL | Qt::Key_F5),
+       &ShelfWindow::RefetchSelected},
       {"stop", "停止(&T)", QKeySequence(Qt::Key_Escape), &ShelfWindow::Stop},
       {"open", "打开(&O)", QKeySequence(Qt::CTRL | Qt::Key_O), &ShelfWindow::OpenBook},
       {"folder", "打开所在文件夹(&F)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
@@ -125,7 +134,7 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
     view_->setColumnWidth(column, widths[column]);
   }
   view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  for (const char* name : {"open", "folder", "update", "remove"}) {
+  for (const char* name : {"open", "folder", "update", "refetch", "remove"}) {
     view_->addAction(actions_[QString::fromUtf8(name)]);
   }
   connect(view_, &QTableView::activated, this, [this] { OpenBook(); });
@@ -276,6 +285,7 @@ void ShelfWindow::UpdateButtons() {
       {QStringLiteral("rules"), open},
       {QStringLiteral("updateAll"), open && !running && !model_->novels().empty()},
       {QStringLiteral("update"), open && !running && selected > 0},
+      {QStringLiteral("refetch"), open && !running && selected > 0},
       {QStringLiteral("stop"), running},
       {QStringLiteral("open"), selected == 1},
       {QStringLiteral("folder"), selected == 1},
@@ -329,7 +339,23 @@ void ShelfWindow::UpdateSelected() {
   if (!names.empty()) Start(std::move(names));
 }
 
-void ShelfWindow::Start(std::vector<std::string> names) {
+void ShelfWindow::RefetchSelected() {
+  const std::vector<Novel> selected = Selected();
+  if (selected.empty() || !library_ || runner_->running()) return;
+  std::vector<std::string> names;
+  QStringList shown;
+  size_t listed = 0;
+  for (const Novel& novel : selected) {
+    names.push_back(novel.name);
+    shown << FromUtf8(novel.name);
+    listed = std::max(listed, novel.listed);
+  }
+  LibraryRequest request;
+  if (!options_.askRefetch(shown.join(QStringLiteral("》《")), listed, &request)) return;
+  Start(std::move(names), request);
+}
+
+void ShelfWindow::Start(std::vector<std::string> names, LibraryRequest request) {
   if (runner_->running() || !library_) return;
   planned_.clear();
   fraction_.clear();
@@ -341,7 +367,7 @@ void ShelfWindow::Start(std::vector<std::string> names) {
   progress_->setRange(0, 0);  // busy until the update has planned
   progress_->setFormat(QStringLiteral("正在准备…"));
   SetSummary(QStringLiteral("正在更新…"));
-  runner_->Start(std::move(names));
+  runner_->Start(std::move(names), request);
   UpdateButtons();
 }
 

@@ -51,6 +51,9 @@ class ShelfWindow : public QWidget {
   void SiteRulesClicked();
   void UpdateAll();
   void UpdateSelected();
+  // 重新下载: asks which chapters, then fetches them again for the
+  // selected novels.
+  void RefetchSelected();
   void Stop();
   void OpenBook();
   void OpenFolder();
@@ -74,7 +77,7 @@ class ShelfWindow : public QWidget {
   QAction* MakeAction(const char* name, const char* text, const QKeySequence& key,
                       void (ShelfWindow::*slot)());
   void Poll();
-  void Start(std::vector<std::string> names);
+  void Start(std::vector<std::string> names, LibraryRequest request = LibraryRequest());
   void Events(std::vector<ShelfEvent> events);
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();

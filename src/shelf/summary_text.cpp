@@ -14,6 +14,20 @@ QString Names(const std::vector<std::string>& names) {
   return list.join(QStringLiteral("、"));
 }
 
+QString RefetchText(const QString& name, const RefetchAdvice& advice) {
+  if (advice.reason == RefetchReason::kGbkOnly) {
+    return QStringLiteral("%1：%2 章是旧版 Pagewick 以 GBK 保存的，GBK 没有的字显示为“?”；"
+                          "选中这部小说按“重新下载”可取回每个字")
+        .arg(name)
+        .arg(advice.chapters);
+  }
+  return QStringLiteral("%1：规则改过之后，第 %2 章仍是旧规则切出的文字；"
+                        "选中这部小说按“重新下载”，下载第 %3 至 %4 章")
+      .arg(name, FromUtf8(PlaceRanges(advice.places)))
+      .arg(advice.places.empty() ? 1 : advice.places.front())
+      .arg(advice.places.empty() ? advice.listed : advice.places.back());
+}
+
 }  // namespace
 
 QString NewChaptersText(const UpdateSummary& summary) {
@@ -57,6 +71,15 @@ QString SummaryText(const UpdateSummary& summary) {
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
         break;
+      case UpdateSummary::RemarkKind::kChanged:
+        parts << QStringLiteral("%1：网站修改了第 %2 章 %3")
+                     .arg(name)
+                     .arg(remark.changed.place)
+                     .arg(FromUtf8(remark.changed.title));
+        break;
+      case UpdateSummary::RemarkKind::kRefetch:
+        parts << RefetchText(name, remark.advice);
+        break;
     }
   }
   if (summary.outcome == LibraryOutcome::kInterrupted) {
@@ -76,7 +99,10 @@ QString SummaryText(const UpdateSummary& summary) {
 bool HasFailures(const UpdateSummary& summary) {
   if (!summary.failedSites.empty()) return true;
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    if (remark.kind != UpdateSummary::RemarkKind::kNote) return true;
+    if (remark.kind == UpdateSummary::RemarkKind::kFailed ||
+        remark.kind == UpdateSummary::RemarkKind::kSomeFailed) {
+      return true;
+    }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
 }

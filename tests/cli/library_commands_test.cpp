@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -210,6 +211,66 @@ TEST_F(LibraryCommandsTest, UpdateSummarisesTheNewChaptersAndListTellsTheTruth) 
   const CliRun table = Run({"list"}, false);
   EXPECT_EQ(table.out.rfind("NAME  SITE", 0), 0u) << table.out;
   EXPECT_NE(table.out.find("\n甲    " + sites_[0] + "  12/12 "), std::string::npos) << table.out;
+}
+
+// refetch and update --recheck fetch exactly the chapters asked for and
+// name by title each one the site changed, and none other.
+TEST_F(LibraryCommandsTest, RefetchAndRecheckNameWhatTheSiteChanged) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  const std::string book = home_ + "/Downloads/Pagewick/甲.txt";
+  NovelSite corrected = novels_[0].novel;
+  corrected.chapters[8] = MakeNovelSite(12, 7).chapters[8];
+  WriteFileBytes(roots_[0] + "/a1/9.html", corrected.chapters[8].page);
+  auto chapterRequests = [&](size_t since) {
+    std::vector<std::string> uris;
+    const std::vector<TlsNginx::Request> requests = servers_[0]->Requests();
+    for (size_t i = since; i < requests.size(); ++i) {
+      if (requests[i].uri.find("index") == std::string::npos) uris.push_back(requests[i].uri);
+    }
+    std::sort(uris.begin(), uris.end());
+    return uris;
+  };
+
+  size_t before = servers_[0]->Requests().size();
+  const CliRun recheck = Run({"update", "--recheck", "2", "甲", "--quiet"});
+  EXPECT_EQ(recheck.exitCode, 0) << recheck.err;
+  EXPECT_EQ(recheck.err,
+            "0 of 1 novels have new chapters\n甲: the site changed chapter 9 第9章 山路漫漫\n");
+  EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/10.html", "/a1/9.html"}));
+  EXPECT_EQ(ReadFileBytes(book), NovelBeginning(corrected, 10));
+
+  before = servers_[0]->Requests().size();
+  const CliRun refetch = Run({"refetch", "甲", "2-3", "--json"});
+  EXPECT_EQ(refetch.exitCode, 0) << refetch.err;
+  const std::vector<nlohmann::json> events = Events(refetch.out);
+  ASSERT_GE(events.size(), 3u);
+  const nlohmann::json& done = events[events.size() - 3];
+  EXPECT_EQ(done["event"], "novel_done");
+  EXPECT_EQ(done["changed"], nlohmann::json::array());
+  EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/2.html", "/a1/3.html"}));
+
+  WriteFileBytes(roots_[0] + "/a1/9.html", novels_[0].novel.chapters[8].page);
+  before = servers_[0]->Requests().size();
+  const CliRun all = Run({"refetch", "甲", "--quiet"});
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.err, "0 of 1 novels have new chapters\n甲: the site changed chapter 9 第9章 山路漫漫\n");
+  EXPECT_EQ(chapterRequests(before).size(), 10u);
+  EXPECT_EQ(ReadFileBytes(book), NovelBeginning(novels_[0].novel, 10));
+
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"refetch", "甲", "3-1"}, "pagewick-cli: refetch takes a range A-B, A- or -B (places "
+                                 "counted from 1), not 3-1\n"},
+      {{"refetch", "丁"}, "pagewick-cli: the library holds no novel named 丁\n"},
+  };
+  for (const auto& c : refused) {
+    const CliRun run = Run(c.args, false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {

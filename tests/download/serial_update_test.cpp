@@ -175,6 +175,81 @@ TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
   }
 }
 
+// Fetching again on request: a chapter the site corrected replaces the
+// stored one and is named; one that came back the same, or whose page
+// failed, stays as it was; only the chapters asked for are fetched.
+TEST_F(SerialUpdateTest, ChaptersFetchedAgainReplaceOnlyWhatTheSiteChanged) {
+  const NovelSite site = MakeNovelSite(10, 1);
+  const NovelSite grown = MakeNovelSite(11, 1);
+  // Another seed gives chapter 9 the same title and another text.
+  const NovelChapter corrected = MakeNovelSite(10, 2).chapters[8];
+  ASSERT_NE(corrected.expected, site.chapters[8].expected);
+  auto novel = [&](const NovelSite& from, bool nineCorrected) {
+    std::string text;
+    for (size_t i = 0; i < from.chapters.size(); ++i) {
+      text += i == 8 && nineCorrected ? corrected.expected : from.chapters[i].expected;
+    }
+    return text;
+  };
+  book_.onlyWhenChanged = true;
+  const std::string nine = LosslessGbkToUtf8(site.chapters[8].title);
+  struct {
+    const char* step;
+    std::string chapterNine;  // its page on the site
+    bool tenGone;             // chapter 10's page answers 404
+    bool eleven;              // chapter 11 is listed
+    size_t recheck, refetchFirst, refetchLast;
+    int chapterRequests;
+    std::vector<size_t> changedPlaces;
+    std::vector<std::string> changedTitles;
+    size_t fresh;
+    UpdateOutcome outcome;
+    bool bookUnchanged;
+    std::string book;
+  } steps[] = {
+      {"first run", site.chapters[8].page, false, false, 0, 0, 0, 10, {}, {}, 10,
+       UpdateOutcome::kComplete, false, novel(site, false)},
+      {"a plain update misses the correction", corrected.page, false, false, 0, 0, 0, 0, {}, {},
+       0, UpdateOutcome::kComplete, true, novel(site, false)},
+      {"recheck 3 finds it", corrected.page, false, false, 3, 0, 0, 3, {9}, {nine}, 0,
+       UpdateOutcome::kComplete, false, novel(site, true)},
+      {"recheck 3 again: nothing changed", corrected.page, false, false, 3, 0, 0, 3, {}, {}, 0,
+       UpdateOutcome::kComplete, true, novel(site, true)},
+      {"refetch 2-3", corrected.page, false, false, 0, 2, 3, 2, {}, {}, 0,
+       UpdateOutcome::kComplete, true, novel(site, true)},
+      {"a failed page keeps the stored text", corrected.page, true, false, 1, 0, 0, 1, {}, {}, 0,
+       UpdateOutcome::kSomeFailed, true, novel(site, true)},
+      {"the new chapter is not one of the last stored", corrected.page, false, true, 1, 0, 0, 2,
+       {}, {}, 1, UpdateOutcome::kComplete, false, novel(grown, true)},
+      {"refetch from 9 on", site.chapters[8].page, false, true, 0, 9, 0, 3, {9}, {nine}, 0,
+       UpdateOutcome::kComplete, false, novel(grown, false)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(step.eleven ? grown : site, step.eleven ? grown.list_page : site.list_page);
+    WriteFileBytes(root_ + "/book/9.html", step.chapterNine);
+    if (step.tenGone) ::unlink((root_ + "/book/10.html").c_str());
+    request_.recheckLast = step.recheck;
+    request_.refetchFirst = step.refetchFirst;
+    request_.refetchLast = step.refetchLast;
+    settings_.policy.retries = 0;
+    const UpdateResult result = Update();
+    EXPECT_EQ(result.outcome, step.outcome) << result.error;
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    std::vector<size_t> places;
+    std::vector<std::string> titles;
+    for (const ChangedChapter& changed : result.changed) {
+      places.push_back(changed.place);
+      titles.push_back(changed.title);
+    }
+    EXPECT_EQ(places, step.changedPlaces);
+    EXPECT_EQ(titles, step.changedTitles);
+    EXPECT_EQ(result.fresh, step.fresh);
+    EXPECT_EQ(result.bookUnchanged, step.bookUnchanged);
+  }
+}
+
 TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);
@@ -295,19 +370,12 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);
   rules_.paging = PagedSiteRules();
-  const std::string note =
-      "the rules that shape the text changed since 15 of the stored chapters were fetched, "
-      "and their pages were not kept (--keep-pages): chapters 1-15 still have the old text; run "
-      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
-      "from 1 on";
   const std::string recut =
       "the rules that shape the text changed: 15 stored chapters were cut again from their "
       "kept pages";
-  const std::string noteTen =
-      "the rules that shape the text changed since 10 of the stored chapters were fetched, "
-      "and their pages were not kept (--keep-pages): chapters 1-10 still have the old text; run "
-      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
-      "from 1 on";
+  std::vector<size_t> all, firstTen;
+  for (size_t place = 1; place <= 15; ++place) (place <= 10 ? firstTen : all).push_back(place);
+  all.insert(all.begin(), firstTen.begin(), firstTen.end());
   constexpr int kNone = kPagedChapters + 1;
   struct Step {
     const char* lineBreak;
@@ -316,25 +384,26 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
     int chapterRequests;
     int nbspFrom;     // the first chapter with the "&nbsp;<br />" text
     std::string note;  // "" for none
+    std::vector<size_t> oldText;  // the places the update advises fetching again
   };
   struct {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
       {"pages kept",
-       {{"<br />", true, 0, site.pages, kNone, ""},
-        {"&nbsp;<br />", false, 0, 0, 1, recut},
-        {"<br />", false, 0, 0, kNone, recut},
-        {"<br />", false, 0, 0, kNone, ""}}},
+       {{"<br />", true, 0, site.pages, kNone, "", {}},
+        {"&nbsp;<br />", false, 0, 0, 1, recut, {}},
+        {"<br />", false, 0, 0, kNone, recut, {}},
+        {"<br />", false, 0, 0, kNone, "", {}}}},
       {"pages not kept",
-       {{"<br />", false, 0, site.pages, kNone, ""},
-        {"&nbsp;<br />", false, 0, 0, kNone, note},
-        {"&nbsp;<br />", false, 0, 0, kNone, note},
+       {{"<br />", false, 0, site.pages, kNone, "", {}},
+        {"&nbsp;<br />", false, 0, 0, kNone, "", all},
+        {"&nbsp;<br />", false, 0, 0, kNone, "", all},
         // Chapters 11 to 15 (15 pages) fetched again have the new text.
-        {"&nbsp;<br />", false, 5, 15, 11, noteTen},
-        {"&nbsp;<br />", false, 0, 0, 11, noteTen},
-        {"&nbsp;<br />", false, 15, site.pages, 1, ""},
-        {"&nbsp;<br />", false, 0, 0, 1, ""}}},
+        {"&nbsp;<br />", false, 5, 15, 11, "", firstTen},
+        {"&nbsp;<br />", false, 0, 0, 11, "", firstTen},
+        {"&nbsp;<br />", false, 15, site.pages, 1, "", {}},
+        {"&nbsp;<br />", false, 0, 0, 1, "", {}}}},
   };
   for (const auto& c : cases) {
     request_.storePath = work_ + "/" + c.name;
@@ -346,7 +415,17 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
       request_.refreshLast = step.refreshLast;
       Recorder recorder;
       const std::atomic<bool> cancel{false};
-      ASSERT_EQ(Update(recorder, cancel).outcome, UpdateOutcome::kComplete);
+      const UpdateResult result = Update(recorder, cancel);
+      ASSERT_EQ(result.outcome, UpdateOutcome::kComplete);
+      if (step.oldText.empty()) {
+        EXPECT_TRUE(result.advice.empty());
+      } else {
+        ASSERT_EQ(result.advice.size(), 1u);
+        EXPECT_EQ(result.advice[0].reason, RefetchReason::kOldRules);
+        EXPECT_EQ(result.advice[0].chapters, step.oldText.size());
+        EXPECT_EQ(result.advice[0].places, step.oldText);
+        EXPECT_EQ(result.advice[0].listed, 15u);
+      }
       EXPECT_EQ(ReadFileBytes(book_.path), site.Mixed(step.nbspFrom));
       EXPECT_EQ(Requests().chapters, step.chapterRequests);
       if (step.note.empty()) {

@@ -211,6 +211,50 @@ TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapt
   EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
 }
 
+// 重新下载 asks which chapters, fetches exactly those of the selected
+// novel again and names the one the site corrected; cancelled, it asks
+// nothing of any site.
+TEST_F(ShelfWindowTest, RefetchFetchesTheChosenChaptersAgainAndNamesWhatChanged) {
+  AddAll();
+  ShelfOptions options = Options();
+  std::vector<std::pair<QString, size_t>> asked;
+  bool answer = false;
+  options.askRefetch = [&](const QString& names, size_t listed, LibraryRequest* request) {
+    asked.emplace_back(names, listed);
+    request->refetchFirst = 8;
+    request->refetchLast = 9;
+    return answer;
+  };
+  ShelfWindow shelf(options);
+  EXPECT_FALSE(shelf.button("refetch")->isEnabled());
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  Requests(0);
+  Requests(1);
+  NovelSite corrected = novels_[0].novel;
+  corrected.chapters[8] = MakeNovelSite(12, 7).chapters[8];
+  WriteFileBytes(roots_[0] + "/a1/9.html", corrected.chapters[8].page);
+
+  Select(shelf, "甲");
+  ASSERT_TRUE(shelf.button("refetch")->isEnabled());
+  Click(shelf, "refetch");
+  EXPECT_FALSE(shelf.updating());
+  EXPECT_TRUE(Requests(0).empty());
+
+  answer = true;
+  Click(shelf, "refetch");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].first, "甲");
+  EXPECT_EQ(asked[1].second, 10u);
+  const std::vector<TlsNginx::Request> a = Requests(0);
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_EQ(Count(a, "/a1/8.html") + Count(a, "/a1/9.html"), 2);
+  EXPECT_TRUE(Requests(1).empty());
+  EXPECT_EQ(Book("甲"), NovelBeginning(corrected, 10));
+  EXPECT_EQ(shelf.summary()->text(), "这部小说没有新章节；甲：网站修改了第 9 章 第9章 山路漫漫");
+}
+
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
   // One novel for each book setting; each is updated by the shelf, then
   // followed afresh (store deleted) and updated by `pagewick-cli update`.
@@ -399,8 +443,8 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
     shelf.show();
     shelf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shelf));
-    for (const char* name : {"add", "rules", "updateAll", "update", "stop", "open", "folder",
-                             "remove"}) {
+    for (const char* name : {"add", "rules", "updateAll", "update", "refetch", "stop", "open",
+                             "folder", "remove"}) {
       EXPECT_TRUE(shelf.button(name)->text().contains("(&")) << name;
     }
     QTest::keyClick(&shelf, Qt::Key_F5);

@@ -1,0 +1,22 @@
+// How pagewick-cli words the stored chapters an update advises fetching
+// again: each with the command line that does it.
+#ifndef PAGEWICK_CLI_REFETCH_ADVICE_H_
+#define PAGEWICK_CLI_REFETCH_ADVICE_H_
+
+#include <string>
+
+#include "download/serial_update.h"
+
+namespace pagewick {
+
+// For a download (`novel` ""), naming its --fresh and --refresh; for a
+// novel of the library, naming `pagewick-cli refetch NOVEL [RANGE]`.
+std::string RefetchAdviceText(const RefetchAdvice& advice, const std::string& novel);
+
+// `text` as one word of a POSIX shell: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& text);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_CLI_REFETCH_ADVICE_H_
