@@ -29,6 +29,7 @@ struct RawOptions {
   std::string layout = "window";
   std::string chapters;
   std::string refetchName;
+  std::string moveName;
   std::string refetchRange;
   std::vector<CLI::Option*> jobs;   // -j of every command that has it
   std::vector<CLI::Option*> delay;  // --delay likewise
@@ -288,8 +289,20 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   remove->add_option("name", options->names, "the novel")->required()->expected(1);
   remove->add_flag("--keep-store", options->keepStore, "keep its chapter store too");
 
+  CLI::App* move = app.add_subcommand(
+      "move", "give a novel of the library a new list address, keeping its chapters and book");
+  move->add_option("name", raw.moveName, "the novel")->required();
+  move->add_option("list_url", options->listAddress, "its new list address")->required();
+
   CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
   sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
+  sites->add_flag("--all", options->allSites, "also the sites that have no novel");
+  CLI::App* sitesMove = sites->add_subcommand(
+      "move", "move a site and every novel on it to a new host, keeping their chapters");
+  sitesMove->add_option("old_host", options->site, "the site as `sites` shows it")->required();
+  sitesMove->add_option("new_host", options->newSite, "its new host, with the port when it is "
+                                                      "not the scheme's")
+      ->required();
 
   if (auto refused = RefuseUnknownCommand(app, argc, argv)) return refused;
   try {
@@ -302,7 +315,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
       {update, CliCommand::kUpdate}, {refetch, CliCommand::kRefetch},
-      {remove, CliCommand::kRemove}, {sites, CliCommand::kSites}};
+      {remove, CliCommand::kRemove}, {sites, CliCommand::kSites},
+      {move, CliCommand::kMove},     {sitesMove, CliCommand::kSitesMove}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }
@@ -331,6 +345,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
     return kExitUsage;
   }
   if (refetch->parsed()) options->names = {raw.refetchName};
+  if (move->parsed()) options->names = {raw.moveName};
   if (!raw.refetchRange.empty() &&
       !ParsePlaces(raw.refetchRange, &options->refetchFirst, &options->refetchLast)) {
     std::cerr << "pagewick-cli: refetch takes a range A-B, A- or -B (places counted from 1), not "

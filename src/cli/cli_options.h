@@ -14,7 +14,7 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites };
+enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -33,9 +33,11 @@ struct CliOptions {
 
   // The library's commands.
   std::vector<std::string> names;  // update: the novels (every one when empty); refetch, remove: one
-  std::string listAddress;         // add: LIST_URL
+  std::string listAddress;         // add, move: LIST_URL
   std::string name;                // add: --name
-  std::string site;                // check: --site
+  std::string site;                // check: --site; sites move: OLD_HOST
+  std::string newSite;             // sites move: NEW_HOST
+  bool allSites = false;           // sites: --all
   bool keepStore = false;          // remove: --keep-store
   size_t recheck = 0;              // update: --recheck N
   // refetch: the places of RANGE (last 0: to the end).

@@ -30,6 +30,8 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
               std::FILE* err);
 int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err);
 int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err);
+// move NAME LIST_URL and sites move OLD_HOST NEW_HOST.
+int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace pagewick
 

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "library/add_novel.h"
 #include "library/library.h"
+#include "library/move_novel.h"
 #include "library/remove_novel.h"
 
 namespace pagewick {
@@ -176,6 +178,11 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
   std::vector<SiteSummary> sites;
   try {
     sites = library->Sites();
+    if (!options.allSites) {
+      sites.erase(std::remove_if(sites.begin(), sites.end(),
+                                 [](const SiteSummary& site) { return site.novels.empty(); }),
+                  sites.end());
+    }
   } catch (const Failure& failure) {
     std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
     return kExitUsage;
@@ -194,7 +201,10 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (sites.empty()) {
-    std::fprintf(err, "The library knows no site yet: pagewick-cli add puts a novel in it.\n");
+    std::fprintf(err, options.allSites
+                          ? "The library knows no site yet: pagewick-cli add puts a novel in it.\n"
+                          : "No site has a novel: pagewick-cli add puts one in the library; "
+                            "pagewick-cli sites --all shows every site's rules file.\n");
     return kExitOk;
   }
   for (const SiteSummary& site : sites) {
@@ -203,6 +213,44 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     if (site.novels.empty()) std::fprintf(out, "  (no novel)\n");
     for (const std::string& name : site.novels) std::fprintf(out, "  %s\n", name.c_str());
   }
+  return kExitOk;
+}
+
+int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  const bool site = options.command == CliCommand::kSitesMove;
+  const MoveResult result = site ? MoveSite(*library, options.site, options.newSite)
+                                 : MoveNovel(*library, options.names.front(), options.listAddress);
+  switch (result.outcome) {
+    case MoveOutcome::kMoved: break;
+    case MoveOutcome::kFailed:
+      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitSomeFailed;
+    case MoveOutcome::kUnknown:
+    case MoveOutcome::kRefused:
+    case MoveOutcome::kBusy:
+      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitUsage;
+  }
+  const std::string to = Shown(result.toSite);
+  if (site) {
+    std::fprintf(out, "Moved site %s to %s", Shown(result.fromSite).c_str(), to.c_str());
+    std::string names;
+    for (const Novel& novel : result.novels) names += (names.empty() ? "" : ", ") + novel.name;
+    if (!names.empty()) std::fprintf(out, " with %s", names.c_str());
+    std::fprintf(out, "%s\n", result.keptRules ? "; they take the rules the new site had" : "");
+  } else {
+    const Novel& novel = result.novels.front();
+    std::fprintf(out, "Moved %s to %s", novel.name.c_str(), Shown(novel.listAddress).c_str());
+    if (result.fromSite != result.toSite) {
+      std::fprintf(out, result.rulesCopied ? " (site %s, with a copy of the rules of %s)"
+                                           : " (site %s, with its own rules)",
+                   to.c_str(), Shown(result.fromSite).c_str());
+    }
+    std::fprintf(out, "\n");
+  }
+  std::fprintf(out, "Every stored chapter stays; the next update fetches only new chapters.\n");
   return kExitOk;
 }
 

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <map>
 
+#include "base/failure.h"
 #include "cli/cli_options.h"
 #include "cli/refetch_advice.h"
 #include "cli/terminal_text.h"
+#include "library/site_key.h"
 
 namespace pagewick {
 
@@ -292,6 +294,7 @@ class JsonReporter : public LibraryListener {
       advice.push_back(RefetchAdviceText(one, novel.name));
     }
     if (!advice.empty()) event["notes"] = advice;
+    if (!update.result.movedTo.empty()) event["moved_to"] = update.result.movedTo;
     if (!update.error.empty()) event["error"] = update.error;
     Emit(event);
   }
@@ -352,6 +355,28 @@ class JsonReporter : public LibraryListener {
   Clock::time_point started_ = Clock::now();
 };
 
+// The new site's name, "" for an address that names none.
+std::string SiteOrEmpty(const std::string& address) {
+  try {
+    return SiteOf(address);
+  } catch (const Failure&) {
+    return "";
+  }
+}
+
+std::string SiteMovedText(const UpdateSummary::Remark& remark) {
+  std::string text = remark.novel + ": the site moved: its list page answers with a permanent "
+                     "redirect to " + remark.text + "; `pagewick-cli move " +
+                     ShellWord(remark.novel) + " " + ShellWord(remark.text) +
+                     "` records it for this novel";
+  const std::string site = SiteOrEmpty(remark.text);
+  if (!site.empty()) {
+    text += ", `pagewick-cli sites move " + ShellWord(remark.site) + " " + ShellWord(site) +
+            "` for every novel of the site";
+  }
+  return text;
+}
+
 }  // namespace
 
 int ExitCodeFor(LibraryOutcome outcome) {
@@ -403,6 +428,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kRefetch:
         lines.push_back(remark.novel + ": note: " + RefetchAdviceText(remark.advice, remark.novel));
+        break;
+      case UpdateSummary::RemarkKind::kSiteMoved:
+        lines.push_back(SiteMovedText(remark));
         break;
     }
   }

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     case CliCommand::kUpdate:
     case CliCommand::kRefetch: return pagewick::RunUpdate(options, interrupted, stdout, stderr);
     case CliCommand::kRemove: return pagewick::RunRemove(options, stdout, stderr);
+    case CliCommand::kMove:
+    case CliCommand::kSitesMove: return pagewick::RunMove(options, stdout, stderr);
     case CliCommand::kSites: return pagewick::RunSites(options, stdout, stderr);
   }
   return pagewick::kExitUsage;

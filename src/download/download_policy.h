@@ -34,6 +34,7 @@ struct PageResult {
   std::string contentType;  // the response's Content-Type
   std::string failure;      // UTF-8 reason when !ok, e.g. "HTTP 404"
   std::string finalUrl;     // where the last redirect led
+  long firstStatus = 0;     // of the first answer, before redirects (HttpReply)
   int attempts = 0;
 };
 

@@ -218,6 +218,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       result.attempts = page.attempts;
       result.failure = std::move(reason);
       result.finalUrl = std::move(reply.effectiveUrl);
+      result.firstStatus = reply.firstStatus;
       if (result.ok) {
         result.body = std::move(reply.body);
         result.contentType = std::move(reply.contentType);

@@ -142,6 +142,7 @@ class Update {
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
+    if (list.moved) result_.movedTo = list.finalAddress;
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();

@@ -134,6 +134,9 @@ struct UpdateResult {
   // Chapters fetched again on request whose text changed, in list order.
   std::vector<ChangedChapter> changed;
   std::vector<RefetchAdvice> advice;
+  // The list page answered with a permanent redirect to another host: the
+  // address it led to (UTF-8), where the novel now lives; "" otherwise.
+  std::string movedTo;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
   // The list page had no answer at all (no connection, a time-out, TLS

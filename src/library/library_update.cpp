@@ -385,22 +385,26 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.withNew.push_back({name, update.novel.fresh});
     }
     for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note, {}, {}});
+      summary.remarks.push_back({name, Kind::kNote, note, {}, {}, {}});
     }
     for (const ChangedChapter& changed : update.result.changed) {
-      summary.remarks.push_back({name, Kind::kChanged, "", changed, {}});
+      summary.remarks.push_back({name, Kind::kChanged, "", changed, {}, {}});
     }
     for (const RefetchAdvice& advice : update.result.advice) {
-      summary.remarks.push_back({name, Kind::kRefetch, "", {}, advice});
+      summary.remarks.push_back({name, Kind::kRefetch, "", {}, advice, {}});
+    }
+    if (!update.result.movedTo.empty()) {
+      summary.remarks.push_back(
+          {name, Kind::kSiteMoved, update.result.movedTo, {}, {}, update.novel.site});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error, {}, {}});
+          summary.remarks.push_back({name, Kind::kFailed, update.error, {}, {}, {}});
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, {}, {}});
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, {}, {}, {}});
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

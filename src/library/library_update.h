@@ -114,14 +114,17 @@ struct UpdateSummary {
   // In the library's order, each novel's notes, then why it fell short
   // when it did so on its own (not with its failed site).
   // kChanged: a chapter fetched again whose text the site changed
-  // (`changed`); kRefetch: stored chapters to fetch again (`advice`).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kChanged, kRefetch };
+  // (`changed`); kRefetch: stored chapters to fetch again (`advice`);
+  // kSiteMoved: the novel's list page moved for good to `text`, an
+  // address on another site (`site`).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kChanged, kRefetch, kSiteMoved };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
     ChangedChapter changed;
     RefetchAdvice advice;
+    std::string site;  // for kSiteMoved: the novel's site, where it lived
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of

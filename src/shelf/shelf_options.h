@@ -40,6 +40,11 @@ struct ShelfOptions {
   // `listed`) to fetch again: true with *request's places set, false when
   // cancelled (default: AskRefetch's dialog).
   std::function<bool(const QString& names, size_t listed, LibraryRequest* request)> askRefetch;
+  // Asks for a new list address of the novel `name` (now at `list`), and
+  // for the new host of the site `site`: "" when cancelled (default: an
+  // input dialog).
+  std::function<QString(const QString& name, const QString& list)> askMove;
+  std::function<QString(const QString& site)> askMoveSite;
 };
 
 }  // namespace pagewick

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "library/move_novel.h"
 #include "shelf/shelf_options.h"
 #include "shelf/update_runner.h"
 
@@ -45,8 +46,8 @@ class ShelfWindow : public QWidget {
   // Reads the library's novels again.
   void Reload();
 
-  // The actions, each also a button, a shortcut and (for the selection) an
-  // entry of the table's menu.
+  // The actions, each a shortcut, most a button, and those on the
+  // selection an entry of the table's menu.
   void AddNovelClicked();
   void SiteRulesClicked();
   void UpdateAll();
@@ -58,6 +59,11 @@ class ShelfWindow : public QWidget {
   void OpenBook();
   void OpenFolder();
   void RemoveSelected();
+  // 迁移…: a new list address for the selected novel; 迁移站点…: a new
+  // host for its site and every novel on it. Both keep every stored
+  // chapter.
+  void MoveSelected();
+  void MoveSelectedSite();
 
   bool updating() const { return runner_->running(); }
   // The novels selected in the table, in the table's order.
@@ -69,6 +75,7 @@ class ShelfWindow : public QWidget {
   QProgressBar* progress() const { return progress_; }
   QLabel* summary() const { return summary_; }
   QPushButton* button(const QString& objectName) const;
+  QAction* action(const QString& objectName) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -82,6 +89,7 @@ class ShelfWindow : public QWidget {
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();
   void SetSummary(const QString& text, bool failed = false);
+  void Moved(const MoveResult& result);
   void UpdateButtons();
   void SaveSettings();
   void RestoreSettings();

@@ -80,6 +80,11 @@ QString SummaryText(const UpdateSummary& summary) {
       case UpdateSummary::RemarkKind::kRefetch:
         parts << RefetchText(name, remark.advice);
         break;
+      case UpdateSummary::RemarkKind::kSiteMoved:
+        parts << QStringLiteral("%1：网站已搬到 %2；选中这部小说按“迁移…”记下新地址，"
+                                "或按“迁移站点…”迁移站点 %3 的全部小说")
+                     .arg(name, FromUtf8(remark.text), FromUtf8(remark.site));
+        break;
     }
   }
   if (summary.outcome == LibraryOutcome::kInterrupted) {

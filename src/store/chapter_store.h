@@ -166,6 +166,13 @@ class ChapterStore {
   std::string Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
 
+  // Gives the store to the novel's new list address `listAddress` and each
+  // chapter the address `rewrite` makes of its own, in one transaction; a
+  // chapter whose new address another one already has keeps its own. A
+  // store so moved opens for `listAddress` only.
+  void Relocate(std::string_view listAddress,
+                const std::function<std::string(std::string_view)>& rewrite);
+
   // The addresses of `list` that have a stored chapter (marked for
   // refetching or not).
   std::unordered_set<std::string> HeldAmong(const std::vector<std::string>& list);

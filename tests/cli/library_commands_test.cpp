@@ -273,6 +273,76 @@ TEST_F(LibraryCommandsTest, RefetchAndRecheckNameWhatTheSiteChanged) {
   }
 }
 
+// move and sites move keep every stored chapter: the next update asks the
+// new host for the lists and the new chapters only; sites hides a site
+// left without novels unless --all.
+TEST_F(LibraryCommandsTest, MoveAndSitesMoveKeepEveryStoredChapter) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  Served& bing = novels_[2];
+  bing.listed += 1;
+  ServeSiteNovel(roots_[0], bing.dir, bing.novel, bing.listed);
+  const std::string list = servers_[0]->HttpsUrl("/b1/index.html");
+  const CliRun move = Run({"move", "丙", list}, false);
+  ASSERT_EQ(move.exitCode, 0) << move.err;
+  EXPECT_EQ(move.out, "Moved 丙 to " + list + " (site " + sites_[0] +
+                          ", with its own rules)\nEvery stored chapter stays; the next update "
+                          "fetches only new chapters.\n");
+  EXPECT_EQ(Run({"sites"}, false).out.find(sites_[1]), std::string::npos);
+  EXPECT_NE(Run({"sites", "--all"}, false).out.find(sites_[1] + ": "), std::string::npos);
+  size_t before = servers_[0]->Requests().size();
+  const CliRun update = Run({"update", "丙", "--quiet"});
+  EXPECT_EQ(update.err, "1 of 1 novels have new chapters: 丙 +1\n");
+  EXPECT_EQ(servers_[0]->Requests().size() - before, 2u);
+
+  // The whole site moves to the host of server 1, which keeps its rules.
+  for (const Served& s : novels_) ServeSiteNovel(roots_[1], s.dir, s.novel, s.listed);
+  const CliRun sites = Run({"sites", "move", sites_[0], sites_[1]}, false);
+  ASSERT_EQ(sites.exitCode, 0) << sites.err;
+  EXPECT_EQ(sites.out, "Moved site " + sites_[0] + " to " + sites_[1] +
+                           " with 甲, 乙, 丙; they take the rules the new site had\nEvery stored "
+                           "chapter stays; the next update fetches only new chapters.\n");
+  before = servers_[0]->Requests().size();
+  const size_t beforeB = servers_[1]->Requests().size();
+  const CliRun after = Run({"update", "--quiet"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.err, "0 of 3 novels have new chapters\n");
+  EXPECT_EQ(servers_[0]->Requests().size(), before);
+  EXPECT_EQ(servers_[1]->Requests().size() - beforeB, 3u);
+  for (const Served& s : novels_) {
+    EXPECT_EQ(ReadFileBytes(home_ + "/Downloads/Pagewick/" + s.name + ".txt"),
+              NovelBeginning(s.novel, s.listed));
+  }
+
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"move", "丁", list}, "pagewick-cli: the library holds no novel named 丁\n"},
+      {{"sites", "move", "nowhere.example", "x.example"},
+       "pagewick-cli: the library knows no site nowhere.example\n"},
+  };
+  for (const auto& c : refused) {
+    const CliRun run = Run(c.args, false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
+
+  // A list address that answers with a permanent redirect to another port
+  // is followed, and the summary names the commands that record the move.
+  const std::string http = servers_[1]->HttpUrl("/a1/index.html");
+  const std::string https = servers_[1]->HttpsUrl("/a1/index.html");
+  ASSERT_EQ(Run({"move", "甲", http}, false).exitCode, 0);
+  const std::string httpSite = http.substr(7, http.find('/', 7) - 7);
+  const CliRun redirected = Run({"update", "甲", "--quiet"});
+  EXPECT_EQ(redirected.exitCode, 0) << redirected.err;
+  EXPECT_EQ(redirected.err, "0 of 1 novels have new chapters\n甲: the site moved: its list page "
+                            "answers with a permanent redirect to " + https +
+                            "; `pagewick-cli move 甲 " + https + "` records it for this novel, "
+                            "`pagewick-cli sites move " + httpSite + " " + sites_[1] +
+                            "` for every novel of the site\n");
+}
+
 TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
   AddAll();
   ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);

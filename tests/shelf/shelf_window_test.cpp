@@ -255,6 +255,65 @@ TEST_F(ShelfWindowTest, RefetchFetchesTheChosenChaptersAgainAndNamesWhatChanged)
   EXPECT_EQ(shelf.summary()->text(), "这部小说没有新章节；甲：网站修改了第 9 章 第9章 山路漫漫");
 }
 
+// 迁移… gives the selected novel a new list address and 迁移站点… its
+// whole site a new host; the next update asks only the new host, for the
+// lists and nothing stored.
+TEST_F(ShelfWindowTest, MoveAndMoveSiteKeepEveryStoredChapter) {
+  AddAll();
+  ShelfOptions options = Options();
+  QString newList, newHost;
+  std::vector<QString> asked;
+  options.askMove = [&](const QString& name, const QString& list) {
+    asked.push_back(name + " " + list);
+    return newList;
+  };
+  options.askMoveSite = [&](const QString& site) {
+    asked.push_back(site);
+    return newHost;
+  };
+  ShelfWindow shelf(options);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  Requests(0);
+  Requests(1);
+  const Followed& bing = novels_[2];
+  Serve(Followed{bing.name, bing.dir, 0, bing.novel, bing.listed});
+
+  Select(shelf, "丙");
+  ASSERT_TRUE(shelf.action("move")->isEnabled());
+  EXPECT_TRUE(shelf.table()->actions().contains(shelf.action("moveSite")));
+  shelf.action("move")->trigger();  // cancelled
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kSite).toStdString(), sites_[1]);
+  newList = QString::fromStdString(bases_[0] + "/b1/index.html");
+  shelf.action("move")->trigger();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].toStdString(), "丙 " + bases_[1] + "/b1/index.html");
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "已把《丙》迁到站点 " + sites_[0] + "，用新站点自己的规则；已取到的章节都保留，下次更新只取新章节。");
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kSite).toStdString(), sites_[0]);
+
+  for (const Followed& f : novels_) Serve(Followed{f.name, f.dir, 1, f.novel, f.listed});
+  Select(shelf, "甲");
+  newHost = QString::fromStdString(sites_[1]);
+  shelf.action("moveSite")->trigger();
+  EXPECT_EQ(asked.back().toStdString(), sites_[0]);
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "已把《甲》《乙》《丙》迁到站点 " + sites_[1] +
+                "，用新站点自己的规则；已取到的章节都保留，下次更新只取新章节。");
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_TRUE(Requests(0).empty());
+  EXPECT_EQ(Requests(1).size(), 3u);
+  for (const Followed& f : novels_) EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed));
+
+  newHost = QStringLiteral("nowhere.example");
+  shelf.action("moveSite")->trigger();  // 甲's site is that of server 1 now
+  Select(shelf, "甲");
+  newList = QStringLiteral("ftp://x.example/");
+  shelf.action("move")->trigger();
+  EXPECT_EQ(shelf.summary()->text(), "没有迁移：the list address ftp://x.example/ is no http or https address");
+}
+
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
   // One novel for each book setting; each is updated by the shelf, then
   // followed afresh (store deleted) and updated by `pagewick-cli update`.
