@@ -202,13 +202,19 @@ void PrintVerdict(const RuleCheck& c, std::FILE* out) {
     return;
   }
   std::vector<std::string> reasons;
+  bool titleMarkerMissing = false;
+  bool bodyMarkerMissing = false;
   for (const MarkerFinding& marker : c.markers) {
-    if (!marker.found) reasons.push_back(marker.key + " not found on the " + marker.where);
+    if (marker.found) continue;
+    reasons.push_back(marker.key + " not found on the " + marker.where);
+    titleMarkerMissing = titleMarkerMissing || marker.key.rfind("标题", 0) == 0;
+    bodyMarkerMissing = bodyMarkerMissing || marker.key.rfind("正文", 0) == 0;
   }
   switch (c.stop) {
     case CheckStop::kNone:
-      if (c.warnings.emptyTitle) reasons.push_back("the title is empty");
-      if (c.warnings.emptyBody) reasons.push_back("the body is empty");
+      // A missing marker says already why its text is empty.
+      if (c.warnings.emptyTitle && !titleMarkerMissing) reasons.push_back("the title is empty");
+      if (c.warnings.emptyBody && !bodyMarkerMissing) reasons.push_back("the body is empty");
       break;
     case CheckStop::kNoSample: reasons.push_back("no sample chapter"); break;
     case CheckStop::kSampleFailed:

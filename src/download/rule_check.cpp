@@ -13,6 +13,7 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/markers.h"
+#include "rules/paged_chapter.h"
 
 namespace pagewick {
 
@@ -220,9 +221,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
            "标题结束", site.titleEnd);
   FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
            "正文结束", site.bodyEnd);
-  ChapterText chapter = CutPages(pages, site);
-  check.title = std::move(chapter.title);
-  check.body = std::move(chapter.body);
+  FittedChapter chapter = CutChapterPages(pages, site);
+  check.title = std::move(chapter.text.title);
+  check.body = std::move(chapter.text.body);
   check.warnings = WarnAboutChapter(LosslessGbkToGbk(check.title), LosslessGbkToGbk(check.body));
   const CleanupRules& cleanup = rules.book.cleanup;
   check.cleanupSet = !cleanup.empty();

@@ -21,6 +21,7 @@
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
+#include "rules/markers.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
 
@@ -44,17 +45,24 @@ class CollectorEvents : public CollectorListener {
   CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress)
       : listener_(listener), result_(result), progress_(progress) {}
 
-  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) override {
+  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
+                     bool titleMissing) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
-    listener_.ChapterStored(
-        {job.place, Shown(job.address), Shown(chapter.title), chapter.placeholder});
+    if (titleMissing) ++result_.titlesMissing;
+    ChapterEvent event{job.place, Shown(job.address), Shown(chapter.title), chapter.placeholder};
+    event.titleMissing = titleMissing;
+    listener_.ChapterStored(event);
     listener_.Progress(progress_);
   }
-  void ChapterFailed(const ChapterJob& job, const std::string& reason) override {
+  void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back({job.place, Shown(job.address), reason});
-    listener_.ChapterFailed({job.place, Shown(job.address), ""}, reason);
+    result_.failed.push_back(
+        {job.place, Shown(job.address), failure.reason, failure.misfit, failure.page});
+    ChapterEvent event{job.place, Shown(job.address), "", false};
+    event.misfit = failure.misfit;
+    event.misfitPage = failure.page;
+    listener_.ChapterFailed(event, failure.reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
@@ -141,6 +149,17 @@ class Update {
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
+    for (size_t i = 0; i < list.pages.size(); ++i) {
+      const MarkerMiss miss =
+          FindMarkerPair(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
+      if (miss == MarkerMiss::kNone) continue;
+      // The window's cut of such a page is any text at all: links read
+      // from it would replace the novel's list.
+      result_.listMisfit =
+          miss == MarkerMiss::kStart ? ListMisfit::kStartMissing : ListMisfit::kEndMissing;
+      result_.listMisfitPage = i + 1;
+      return Fail(UpdateOutcome::kListFailed, "");
+    }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
@@ -160,10 +179,8 @@ class Update {
         return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
       }
       if (stored > 0) {
-        return Fail(UpdateOutcome::kListFailed,
-                    "the list page " + result_.listAddress + " names no chapter, though the "
-                    "chapter store holds " + std::to_string(stored) + ": the rules may no longer "
-                    "fit the site's pages; the book was left as it is");
+        result_.listMisfit = ListMisfit::kNoChapterLink;
+        return Fail(UpdateOutcome::kListFailed, "");
       }
     }
     volumes_ = std::move(chapters.volumes);
@@ -256,7 +273,14 @@ class Update {
         stale.push_back(address);
         continue;
       }
-      ChapterText text = CutPages(chapter.pages, rules_.site);
+      FittedChapter fitted = CutChapterPages(chapter.pages, rules_.site);
+      if (fitted.misfit != BodyMisfit::kNone) {
+        // The kept text stays rather than none; the chapter keeps the
+        // mark of an earlier text.
+        stale.push_back(address);
+        continue;
+      }
+      ChapterText& text = fitted.text;
       chapter.placeholder = IsPlaceholder(rules_.book.cleanup, text);
       chapter.title = std::move(text.title);
       chapter.body = std::move(text.body);
@@ -468,6 +492,13 @@ class Update {
 };
 
 }  // namespace
+
+bool RulesMisfit(const UpdateResult& result) {
+  if (result.listMisfit != ListMisfit::kNone) return true;
+  return std::any_of(result.failed.begin(), result.failed.end(), [](const ChapterProblem& p) {
+    return p.misfit != BodyMisfit::kNone;
+  });
+}
 
 std::string PlaceRanges(const std::vector<size_t>& places) {
   std::string text;

@@ -20,6 +20,7 @@
 #include "book/book_format.h"
 #include "download/download_policy.h"
 #include "fetch/page_text.h"
+#include "rules/paged_chapter.h"
 #include "settings/serial_rules.h"
 
 namespace pagewick {
@@ -72,11 +73,22 @@ enum class UpdateOutcome {
   kWriteFailed,  // the book could not be written
 };
 
+// Which list marker a list page lacks, or a list whose links the chapter
+// markers no longer find.
+enum class ListMisfit {
+  kNone,
+  kStartMissing,  // 列表开始 is not on the page
+  kEndMissing,    // 列表结束 is not behind 列表开始
+  kNoChapterLink,  // the list region holds no chapter link, though the store holds chapters
+};
+
 // Every text below is UTF-8.
 struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
-  std::string reason;
+  std::string reason;  // a page that could not be had; "" for a misfit
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t misfitPage = 0;  // 1-based page lacking the body marker
 };
 
 struct PlaceholderChapter {
@@ -100,6 +112,13 @@ struct UpdateResult {
   // the chapter. An update whose only open chapters are these is complete.
   std::vector<PlaceholderChapter> placeholders;
   std::vector<size_t> missing;  // places the store lacks, ascending
+  // Chapters stored by this update whose first page lacks a title marker:
+  // their titles are empty.
+  size_t titlesMissing = 0;
+  // kListFailed because the list's pages do not fit the list markers (on
+  // page `listMisfitPage`, 1-based), or name no chapter any more.
+  ListMisfit listMisfit = ListMisfit::kNone;
+  size_t listMisfitPage = 0;
   std::vector<std::string> notes;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
@@ -113,6 +132,11 @@ struct ChapterEvent {
   std::string address;
   std::string title;
   bool placeholder = false;  // the site gave a placeholder, not the chapter
+  bool titleMissing = false;  // stored with an empty title: no title marker on its page
+  // ChapterFailed: the page that lacks a body marker; kNone for a page
+  // that could not be had (its reason says why).
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t misfitPage = 0;
 };
 
 struct UpdateProgress {
@@ -140,6 +164,10 @@ class UpdateListener {
   // The update is over; `result` is also what the call returns.
   virtual void Done(const UpdateResult& /*result*/) {}
 };
+
+// Whether the site's pages no longer fit the rules: the list's markers,
+// or a chapter's body markers, were not found.
+bool RulesMisfit(const UpdateResult& result);
 
 // The script conversions a book may ask for (OpenCC's own configurations:
 // "s2t", "t2s", ...).

@@ -76,6 +76,16 @@ class NovelEvents : public UpdateListener {
 
 // Why an update fell short, in a word or two for the summary.
 std::string ShortfallOf(const UpdateResult& result) {
+  switch (result.listMisfit) {
+    case ListMisfit::kStartMissing:
+    case ListMisfit::kEndMissing:
+      return "the list page " + result.listAddress + " does not fit the list markers; the book "
+             "was left as it is";
+    case ListMisfit::kNoChapterLink:
+      return "the list page " + result.listAddress + " names no chapter; the book was left as "
+             "it is";
+    case ListMisfit::kNone: break;
+  }
   if (!result.failed.empty()) {
     std::vector<size_t> places;
     for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
@@ -294,6 +304,10 @@ class LibraryUpdate {
     try {
       library_.Record(novel);
     } catch (const Failure& failure) {
+      // What the library says of the novel is now older than its book: an
+      // update that leaves it so has not done its work.
+      update.unrecorded = true;
+      if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
                       Shown(failure.message());
@@ -311,6 +325,7 @@ class LibraryUpdate {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
       ++ran;
+      if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
         if (firstError.empty()) firstError = update.error;
@@ -372,6 +387,9 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
     summary.failedSites.push_back(std::move(failed));
   }
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.misfitNovels.empty()) summary.changedSites.push_back({site.site, site.misfitNovels});
+  }
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
@@ -380,6 +398,9 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
     for (const std::string& note : update.result.notes) {
       summary.remarks.push_back({name, Kind::kNote, note});
+    }
+    if (update.result.titlesMissing > 0) {
+      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:

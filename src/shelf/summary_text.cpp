@@ -45,6 +45,11 @@ QString SummaryText(const UpdateSummary& summary) {
     parts << QStringLiteral("站点 %1 失败（%2）：%3")
                  .arg(FromUtf8(site.site), Names(site.novels), FromUtf8(site.error));
   }
+  for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
+    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
+                            "没有取到的章节下次更新时再取")
+                 .arg(FromUtf8(site.site), Names(site.novels));
+  }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     const QString name = FromUtf8(remark.novel);
     switch (remark.kind) {
@@ -56,6 +61,11 @@ QString SummaryText(const UpdateSummary& summary) {
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
+        break;
+      case UpdateSummary::RemarkKind::kTitlesMissing:
+        parts << QStringLiteral("%1：%2 章的页面上找不到标题标记，标题为空")
+                     .arg(name)
+                     .arg(remark.count);
         break;
     }
   }
@@ -74,9 +84,12 @@ QString SummaryText(const UpdateSummary& summary) {
 }
 
 bool HasFailures(const UpdateSummary& summary) {
-  if (!summary.failedSites.empty()) return true;
+  if (!summary.failedSites.empty() || !summary.changedSites.empty()) return true;
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    if (remark.kind != UpdateSummary::RemarkKind::kNote) return true;
+    if (remark.kind == UpdateSummary::RemarkKind::kFailed ||
+        remark.kind == UpdateSummary::RemarkKind::kSomeFailed) {
+      return true;
+    }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
 }

@@ -416,11 +416,21 @@ TEST_F(SerialUpdateTest, AListWithNoChapterLeavesTheBookOfTheStore) {
   const NovelSite site = MakeNovelSite(5, 3);
   Serve(site, site.list_page);
   ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
-  Serve(site, "<html><body>moved</body></html>");
-  const UpdateResult empty = Update();
-  EXPECT_EQ(empty.outcome, UpdateOutcome::kListFailed);
-  EXPECT_NE(empty.error.find("names no chapter"), std::string::npos) << empty.error;
-  EXPECT_EQ(ReadFileBytes(book_.path), site.ExpectedNovel());
+  struct {
+    std::string page;
+    ListMisfit misfit;
+  } cases[] = {
+      {"<html><body>moved</body></html>", ListMisfit::kStartMissing},
+      {NovelListPage(""), ListMisfit::kNoChapterLink},
+  };
+  for (const auto& c : cases) {
+    Serve(site, c.page);
+    const UpdateResult empty = Update();
+    EXPECT_EQ(empty.outcome, UpdateOutcome::kListFailed) << c.page;
+    EXPECT_EQ(empty.listMisfit, c.misfit) << c.page;
+    EXPECT_TRUE(RulesMisfit(empty));
+    EXPECT_EQ(ReadFileBytes(book_.path), site.ExpectedNovel());
+  }
 }
 
 // With onlyWhenChanged a book is written again only when it would differ.
