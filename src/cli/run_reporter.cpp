@@ -44,13 +44,15 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
         std::fprintf(err, "  %zu %s\n", p.place, p.title.c_str());
       }
     }
-    if (!r.missing.empty() && !r.output.empty()) {
+    if (!r.missing.empty() && !r.output.empty() && r.keptBook.chapters == 0) {
       std::fprintf(err,
                    "the book ends before chapter %zu: chapters %s are not in the chapter store "
                    "yet; run again to fetch them\n",
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
+  const std::string kept = KeptBookText(r.keptBook, false);
+  if (!kept.empty()) std::fprintf(err, "%s\n", kept.c_str());
   const std::string titles = TitlesMissingText(r.titlesMissing);
   if (!titles.empty()) std::fprintf(err, "%s\n", titles.c_str());
   if (RulesMisfit(r)) {
@@ -208,6 +210,13 @@ class JsonReporter : public UpdateListener {
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
+    if (r.keptBook.chapters > 0) {
+      done["book_kept"] = {{"chapters", r.keptBook.chapters},
+                           {"would_write", r.keptBook.wanted},
+                           {"number", r.keptBook.place},
+                           {"title", r.keptBook.title},
+                           {"text", KeptBookText(r.keptBook, false)}};
+    }
     if (!r.notes.empty()) done["notes"] = r.notes;
     Emit(done);
   }
@@ -298,6 +307,26 @@ std::string ListMisfitText(const UpdateResult& result) {
     case ListMisfit::kNone: break;
   }
   return "";
+}
+
+std::string KeptBookText(const KeptBook& kept, bool update) {
+  if (kept.chapters == 0) return "";
+  std::string why;
+  if (kept.failure.place != 0) {
+    why = "failed: " + ChapterFailureText(kept.failure.misfit, kept.failure.misfitPage,
+                                         kept.failure.reason);
+  } else {
+    why = "is not in the chapter store";
+  }
+  std::string text = "the book was left as it was, with its " + std::to_string(kept.chapters) +
+                     " chapters, rather than written with " + std::to_string(kept.wanted) +
+                     ": chapter " + std::to_string(kept.place);
+  if (!kept.title.empty()) text += " \"" + kept.title + "\"";
+  text += " " + why;
+  text += update ? "; the next update tries it again"
+                 : "; run again to try it again, or ask for a shorter book with --fresh or "
+                   "--chapters";
+  return text;
 }
 
 std::string TitlesMissingText(size_t titlesMissing) {

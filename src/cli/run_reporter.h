@@ -48,6 +48,11 @@ std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string
 // listMisfit is set; "" otherwise.
 std::string ListMisfitText(const UpdateResult& result);
 
+// Why the book was left as it was rather than made shorter, "" when it
+// was not (`update`: the text names the library's update, not
+// download's --fresh and --chapters).
+std::string KeptBookText(const KeptBook& kept, bool update);
+
 // What the summary says of the title markers, "" when every chapter
 // stored had them.
 std::string TitlesMissingText(size_t titlesMissing);

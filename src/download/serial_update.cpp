@@ -382,6 +382,14 @@ class Update {
         if (changed) break;
         changed = fetchedNow_.count(address) != 0;
       }
+      const std::string contentsKey = "book chapters " + book_.path;
+      if (changed && KeepLongerBook(store_->Setting(contentsKey), contents)) {
+        result_.output = book_.path;
+        result_.written = result_.keptBook.chapters;
+        result_.bookUnchanged = true;
+        result_.outcome = UpdateOutcome::kSomeFailed;
+        return;
+      }
       if (!changed) {
         result_.bookUnchanged = true;
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
@@ -395,6 +403,9 @@ class Update {
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                      &result_.placeholders, &result_.notes);
         store_->SetSetting(key, fingerprint);
+        std::string written;
+        for (const std::string& address : contents.addresses) written += address + "\n";
+        store_->SetSetting(contentsKey, written);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
@@ -421,6 +432,36 @@ class Update {
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
     }
+  }
+
+  // Whether the book at book_.path, last written from the chapters of
+  // `lastWritten` (their addresses, one a line), must stay rather than
+  // become `contents`, which ends before a chapter the store lacks (one
+  // that failed or was not fetched) and so holds fewer chapters than the
+  // book. Only a request for places or fresh text may make a book shorter.
+  // Fills result_.keptBook. Raises Failure when the store cannot be read.
+  bool KeepLongerBook(const std::string& lastWritten, const BookContents& contents) {
+    if (request_.fresh || request_.firstPlace > 1 || request_.lastPlace > 0) return false;
+    if (result_.missing.empty()) return false;
+    std::vector<std::string> old;
+    for (size_t from = 0, end; (end = lastWritten.find('\n', from)) != std::string::npos;
+         from = end + 1) {
+      old.push_back(lastWritten.substr(from, end - from));
+    }
+    if (contents.addresses.size() >= old.size()) return false;
+    if (::access(book_.path.c_str(), F_OK) != 0) return false;
+    KeptBook& kept = result_.keptBook;
+    kept.chapters = old.size();
+    kept.wanted = contents.addresses.size();
+    kept.place = result_.missing.front();
+    StoredChapter chapter;
+    if (kept.place <= old.size() && store_->Get(old[kept.place - 1], false, &chapter)) {
+      kept.title = Shown(chapter.title);
+    }
+    for (const ChapterProblem& problem : result_.failed) {
+      if (problem.place == kept.place) kept.failure = problem;
+    }
+    return true;
   }
 
   // What the book is made of, but for the text of its chapters: their

@@ -97,6 +97,19 @@ struct PlaceholderChapter {
   std::string title;
 };
 
+// A book the update left as it was rather than make it shorter.
+struct KeptBook {
+  size_t chapters = 0;  // the chapters of the book as last written; 0: not kept
+  size_t wanted = 0;    // the chapters the update would have written
+  // The first chapter of the book that the shorter one lacks: its place in
+  // the list (1-based) and its title as the book holds it ("" unknown).
+  size_t place = 0;
+  std::string title;
+  // Why it is missing: its failure in this update; place 0 when it did
+  // not fail now (an interrupted update, a list that changed its address).
+  ChapterProblem failure;
+};
+
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
   std::string error;        // why the update ended early, "" otherwise
@@ -119,6 +132,8 @@ struct UpdateResult {
   // page `listMisfitPage`, 1-based), or name no chapter any more.
   ListMisfit listMisfit = ListMisfit::kNone;
   size_t listMisfitPage = 0;
+  // The book was not replaced by a shorter one (an outcome of kSomeFailed).
+  KeptBook keptBook;
   std::vector<std::string> notes;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
@@ -182,7 +197,11 @@ std::string PlaceRanges(const std::vector<size_t>& places);
 // placeholders. The book holds the chapters of the list (within the
 // request's places) in list order from the first on, up to the first one
 // the store lacks (an interrupted or failed chapter): never a chapter after
-// a missing one. The rules of [净化] shape the book, not the store: they
+// a missing one. A book is never replaced by one that ends before a
+// missing chapter with fewer chapters than it held when last written,
+// unless the request asks for places or fresh text: the old book stays
+// (result.keptBook says why). The rules of [净化]
+// shape the book, not the store: they
 // apply when it is written, so changing them needs no fetch. Never throws:
 // every failure is in the result.
 UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,

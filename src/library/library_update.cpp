@@ -93,6 +93,7 @@ std::string ShortfallOf(const UpdateResult& result) {
     return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
            " failed (" + PlaceRanges(places) + ")";
   }
+  if (result.keptBook.chapters > 0) return "the book was left as it was";
   if (!result.missing.empty()) {
     return "the book ends before chapter " + std::to_string(result.missing.front()) +
            ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
@@ -397,19 +398,23 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.withNew.push_back({name, update.novel.fresh});
     }
     for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note});
+      summary.remarks.push_back({name, Kind::kNote, note, 0, {}});
     }
     if (update.result.titlesMissing > 0) {
-      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing});
+      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing, {}});
+    }
+    if (update.result.keptBook.chapters > 0) {
+      summary.remarks.push_back(
+          {name, Kind::kBookKept, "", 0, update.result.keptBook});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error});
+          summary.remarks.push_back({name, Kind::kFailed, update.error, 0, {}});
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error});
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, 0, {}});
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

@@ -120,12 +120,15 @@ struct UpdateSummary {
   // when it did so on its own (not with its failed site).
   // kTitlesMissing: `count` chapters stored with an empty title, as their
   // pages lacked a title marker.
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing };
+  // kBookKept: the book was left as it was rather than made shorter
+  // (`kept` says why).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
     size_t count = 0;
+    KeptBook kept;
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of
