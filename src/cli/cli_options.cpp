@@ -237,7 +237,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   download->add_option("--refresh", options->update.refreshLast,
                        "fetch the last N listed chapters again")
       ->check(CLI::NonNegativeNumber);
-  download->add_flag("--fresh", options->update.fresh, "fetch every chapter again, whatever is stored");
+  download->add_flag("--fresh", options->update.refetchAll, "fetch every chapter again, whatever is stored");
   download->add_flag("--keep-pages", options->update.keepPages,
                      "store the pages of each chapter, so changed rules can cut them again");
   AddBookOptions(download, &raw, options);

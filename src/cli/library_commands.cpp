@@ -117,7 +117,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"list", Shown(novel.listAddress)},
                       {"listed", novel.listed},
                       {"chapters", novel.chapters},
-                      {"new", novel.fresh},
+                      {"new", novel.newAtLastUpdate},
                       {"failed", novel.failed},
                       {"placeholders", novel.placeholders},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
@@ -142,7 +142,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     rows.push_back({novel.name, novel.site,
                     std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
                     std::to_string(novel.placeholders), std::to_string(novel.failed),
-                    "+" + std::to_string(novel.fresh),
+                    "+" + std::to_string(novel.newAtLastUpdate),
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);

@@ -1,9 +1,6 @@
 #include "download/serial_update.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -13,10 +10,11 @@
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
 #include "download/book_assembly.h"
+#include "download/book_cover.h"
+#include "download/book_fingerprint.h"
 #include "download/chapter_collector.h"
 #include "download/fetch_session.h"
 #include "download/list_pages.h"
-#include "fetch/curl_client.h"
 #include "download/parallel_download.h"
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
@@ -85,7 +83,10 @@ class Update {
       const std::string warning = EncodingTextWarning(rules_.encodingText);
       if (!warning.empty()) result_.notes.push_back(warning);
     }
-    if (!CheckBook() || !OpenStore() || !ReadList() || !Plan()) return Finish();
+    // Each step returns false when the update ends there.
+    if (!CheckBook() || !OpenStore()) return Finish();
+    if (!ReadList()) return Finish();
+    if (!Plan()) return Finish();
     Collect();
     TellStale();
     WriteBook();
@@ -205,14 +206,14 @@ class Update {
         store_->SaveRules(SavedRulesText(shaping_, stale_));
       }
       const std::vector<std::string> range = InRange();
-      if (request_.fresh) {
+      if (request_.refetchAll) {
         store_->MarkForRefetch(range);
       } else if (request_.refreshLast > 0) {
         store_->MarkLastForRefetch(range, request_.refreshLast);
       }
       wanted_ = store_->MissingFrom(range);
       // The ones not stored at all are new; the rest are fetched again.
-      result_.fresh = wanted_.size() - store_->HeldAmong(wanted_).size();
+      result_.newChapters = wanted_.size() - store_->HeldAmong(wanted_).size();
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
       const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
@@ -350,15 +351,9 @@ class Update {
       contents.author = info_.author;
       contents.description = info_.description;
       contents.listAddress = rules_.site.listAddress;
-      const std::string fingerprint = Fingerprint(contents);
-      const std::string key = "book " + book_.path;
-      bool changed = !book_.onlyWhenChanged || store_->Setting(key) != fingerprint ||
-                     ::access(book_.path.c_str(), F_OK) != 0;
-      for (const std::string& address : contents.addresses) {
-        if (changed) break;
-        changed = fetchedNow_.count(address) != 0;
-      }
-      if (!changed) {
+      const std::string fingerprint =
+          BookFingerprint(book_, shaping_, rules_.book, contents, info_.coverAddress);
+      if (BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_)) {
         result_.bookUnchanged = true;
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
@@ -367,10 +362,10 @@ class Update {
               {placeOf_.at(address), Shown(address), Shown(chapter.title)});
         }
       } else {
-        if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
+        if (book_.format == BookFormat::kEpub) contents.cover = Cover();
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                      &result_.placeholders, &result_.notes);
-        store_->SetSetting(key, fingerprint);
+        RememberBook(*store_, book_, fingerprint);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
@@ -399,49 +394,12 @@ class Update {
     }
   }
 
-  // What the book is made of, but for the text of its chapters: their
-  // addresses, the rules and options that shape it, the book's
-  // information. Together with the chapters stored by this update it tells
-  // whether the book would come out the same.
-  std::string Fingerprint(const BookContents& contents) const {
-    std::string text = std::string(BookFormatName(book_.format)) + "\n" +
-                       (book_.layout == TextLayout::kBook ? "book" : "window") + "\n" +
-                       book_.convert + "\n" + shaping_ + BookRulesText(rules_.book) +
-                       contents.title + "\n" +
-                       contents.author + "\n" + contents.description + "\n" + info_.coverAddress +
-                       "\n";
-    for (size_t i = 0; i < contents.addresses.size(); ++i) {
-      text += contents.addresses[i] + "\t" + std::to_string(contents.volumeOf[i]) + "\n";
-    }
-    for (const std::string& volume : contents.volumes) text += volume + "\n";
-    // A 64-bit FNV-1a hash keeps the store's setting small.
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char byte : text) {
-      hash ^= byte;
-      hash *= 0x100000001b3ULL;
-    }
-    return std::to_string(hash) + " " + std::to_string(text.size());
-  }
-
-  // The cover image named on the list page, "" when there is none or it
-  // cannot be had (with a note).
-  std::string FetchCover() {
-    if (info_.coverAddress.empty() || cancel_.load()) return "";
-    const std::string address = CurlClient::ResolveAddress(
-        LosslessGbkToGbk(rules_.site.listAddress), LosslessGbkToGbk(info_.coverAddress));
-    if (address.empty()) {
-      result_.notes.push_back("the cover address " + Shown(info_.coverAddress) +
-                              " is no http or https address; the book has no cover");
-      return "";
-    }
-    PageResult image = FetchOne(session_.client(), address, session_.settings().policy, cancel_,
-                                &session_.pacer());
-    if (!image.ok) {
-      result_.notes.push_back("the cover " + address + " could not be fetched (" +
-                              image.failure + "); the book has no cover");
-      return "";
-    }
-    return std::move(image.body);
+  std::string Cover() {
+    std::string note;
+    std::string cover =
+        FetchCover(session_, rules_.site.listAddress, info_.coverAddress, cancel_, &note);
+    if (!note.empty()) result_.notes.push_back(std::move(note));
+    return cover;
   }
 
   const SerialRules& rules_;

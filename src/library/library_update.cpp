@@ -283,11 +283,11 @@ class LibraryUpdate {
       if (result.outcome != UpdateOutcome::kRefused) {
         novel.chapters = result.listed - std::min(result.listed, result.missing.size());
       }
-      novel.fresh = std::min(result.fresh, result.fetched);
+      novel.newAtLastUpdate = std::min(result.newChapters, result.fetched);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
     } else {
-      novel.fresh = 0;
+      novel.newAtLastUpdate = 0;
     }
     novel.error = update.error;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -375,8 +375,8 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
-    if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
-      summary.withNew.push_back({name, update.novel.fresh});
+    if (update.outcome != NovelOutcome::kNotRun && update.novel.newAtLastUpdate > 0) {
+      summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
     for (const std::string& note : update.result.notes) {
       summary.remarks.push_back({name, Kind::kNote, note});
