@@ -326,4 +326,21 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   return std::nullopt;
 }
 
+PacingRules CliOptions::GivenPacing() const {
+  PacingRules given;
+  if (jobsGiven) given.parallel = fetch.policy.parallel;
+  if (delayGiven) given.interval = fetch.policy.delay;
+  return given;
+}
+
+FetchSettings CliOptions::PacedFetch(const PacingRules& site) const {
+  return PacedFetch(PacingOr(site, Pacing{fetch.policy.parallel, fetch.policy.delay}));
+}
+
+FetchSettings CliOptions::PacedFetch(const Pacing& site) const {
+  FetchSettings paced = fetch;
+  KeepPacing(RunPacing(GivenPacing(), site), &paced.policy);
+  return paced;
+}
+
 }  // namespace pagewick

@@ -26,7 +26,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // The key under which a store keeps the rules that told its placeholders.
 constexpr char kCleanupSetting[] = "cleanup";
@@ -46,18 +45,18 @@ class CollectorEvents : public CollectorListener {
     ++result_.fetched;
     ++progress_.chaptersDone;
     listener_.ChapterStored(
-        {job.place, Shown(job.address), Shown(chapter.title), chapter.placeholder});
+        {job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder});
     listener_.Progress(progress_);
   }
   void ChapterFailed(const ChapterJob& job, const std::string& reason) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back({job.place, Shown(job.address), reason});
-    listener_.ChapterFailed({job.place, Shown(job.address), ""}, reason);
+    result_.failed.push_back({job.place, LosslessGbkToUtf8(job.address), reason});
+    listener_.ChapterFailed({job.place, LosslessGbkToUtf8(job.address), ""}, reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
                  std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry({job.place, Shown(job.address), ""}, Shown(url), attempt, wait, reason);
+    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), ""}, LosslessGbkToUtf8(url), attempt, wait, reason);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
@@ -78,7 +77,7 @@ class Update {
         cancel_(cancel) {}
 
   UpdateResult Run() {
-    result_.listAddress = Shown(rules_.site.listAddress);
+    result_.listAddress = LosslessGbkToUtf8(rules_.site.listAddress);
     if (request_.encoding == EncodingChoice::kRules) {
       const std::string warning = EncodingTextWarning(rules_.encodingText);
       if (!warning.empty()) result_.notes.push_back(warning);
@@ -113,7 +112,7 @@ class Update {
       bookTarget_ = CheckBookTarget(book_.path, book_.format);
       return true;
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+      return Fail(UpdateOutcome::kWriteFailed, LosslessGbkToUtf8(failure.message()));
     }
   }
 
@@ -125,9 +124,9 @@ class Update {
       store_ = std::make_unique<ChapterStore>(path, rules_.site.listAddress);
       return true;
     } catch (const ChapterStoreBusy& busy) {
-      return Fail(UpdateOutcome::kStoreBusy, Shown(busy.message()));
+      return Fail(UpdateOutcome::kStoreBusy, LosslessGbkToUtf8(busy.message()));
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
   }
 
@@ -149,7 +148,7 @@ class Update {
     try {
       chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     if (chapters.chapters.empty()) {
       // A site that changed its pages under the rules names no chapter;
@@ -158,7 +157,7 @@ class Update {
       try {
         stored = store_->ChapterCount();
       } catch (const Failure& failure) {
-        return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+        return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
       }
       if (stored > 0) {
         return Fail(UpdateOutcome::kListFailed,
@@ -221,7 +220,7 @@ class Update {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
@@ -296,7 +295,7 @@ class Update {
       complete_ = collector.Collect(std::move(jobs), queue, cancel_);
     } catch (const Failure& failure) {
       complete_ = false;
-      Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     fetchedNow_ = collector.stored();
     wanted_.clear();
@@ -317,7 +316,7 @@ class Update {
         store_->SaveRules(SavedRulesText(shaping_, remaining));
       }
     } catch (const Failure& failure) {
-      Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
@@ -359,7 +358,7 @@ class Update {
           StoredChapter chapter;
           if (!store_->Get(address, false, &chapter)) continue;
           result_.placeholders.push_back(
-              {placeOf_.at(address), Shown(address), Shown(chapter.title)});
+              {placeOf_.at(address), LosslessGbkToUtf8(address), LosslessGbkToUtf8(chapter.title)});
         }
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
@@ -377,7 +376,7 @@ class Update {
         }
       }
     } catch (const Failure& failure) {
-      Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+      Fail(UpdateOutcome::kWriteFailed, LosslessGbkToUtf8(failure.message()));
       return;
     }
     result_.output = book_.path;
@@ -455,7 +454,7 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
   } catch (const Failure& failure) {
     UpdateResult result;
     result.outcome = UpdateOutcome::kRefused;
-    result.error = Shown(failure.message());
+    result.error = LosslessGbkToUtf8(failure.message());
     listener.Done(result);
     return result;
   }
