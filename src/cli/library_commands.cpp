@@ -19,7 +19,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // Texts come from sites and files; invalid UTF-8 is replaced rather than
 // thrown.
@@ -32,7 +31,7 @@ std::unique_ptr<Library> OpenLibrary(std::FILE* err) {
   try {
     return std::make_unique<Library>(DefaultLibraryPlace());
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return nullptr;
   }
 }
@@ -76,8 +75,9 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   request.layout = options.book.layout;
   request.convert = options.book.convert;
   request.output = options.outputFile;
-  if (options.jobsGiven) request.parallel = options.fetch.policy.parallel;
-  if (options.delayGiven) request.interval = options.fetch.policy.delay;
+  const PacingRules given = options.GivenPacing();
+  request.parallel = given.parallel;
+  request.interval = given.interval;
   const AddResult result = AddNovel(*library, request, options.fetch, interrupted);
   if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, false, out);
   switch (result.outcome) {
@@ -108,7 +108,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     novels = library->Novels();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -116,10 +116,10 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     for (const Novel& novel : novels) {
       list.push_back({{"name", novel.name},
                       {"site", novel.site},
-                      {"list", Shown(novel.listAddress)},
+                      {"list", LosslessGbkToUtf8(novel.listAddress)},
                       {"listed", novel.listed},
                       {"chapters", novel.chapters},
-                      {"new", novel.fresh},
+                      {"new", novel.newAtLastUpdate},
                       {"failed", novel.failed},
                       {"placeholders", novel.placeholders},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
@@ -144,7 +144,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     rows.push_back({novel.name, novel.site,
                     std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
                     std::to_string(novel.placeholders), std::to_string(novel.failed),
-                    "+" + std::to_string(novel.fresh),
+                    "+" + std::to_string(novel.newAtLastUpdate),
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);
@@ -184,7 +184,7 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
                   sites.end());
     }
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -233,20 +233,20 @@ int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
       std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitUsage;
   }
-  const std::string to = Shown(result.toSite);
+  const std::string to = LosslessGbkToUtf8(result.toSite);
   if (site) {
-    std::fprintf(out, "Moved site %s to %s", Shown(result.fromSite).c_str(), to.c_str());
+    std::fprintf(out, "Moved site %s to %s", LosslessGbkToUtf8(result.fromSite).c_str(), to.c_str());
     std::string names;
     for (const Novel& novel : result.novels) names += (names.empty() ? "" : ", ") + novel.name;
     if (!names.empty()) std::fprintf(out, " with %s", names.c_str());
     std::fprintf(out, "%s\n", result.keptRules ? "; they take the rules the new site had" : "");
   } else {
     const Novel& novel = result.novels.front();
-    std::fprintf(out, "Moved %s to %s", novel.name.c_str(), Shown(novel.listAddress).c_str());
+    std::fprintf(out, "Moved %s to %s", novel.name.c_str(), LosslessGbkToUtf8(novel.listAddress).c_str());
     if (result.fromSite != result.toSite) {
       std::fprintf(out, result.rulesCopied ? " (site %s, with a copy of the rules of %s)"
                                            : " (site %s, with its own rules)",
-                   to.c_str(), Shown(result.fromSite).c_str());
+                   to.c_str(), LosslessGbkToUtf8(result.fromSite).c_str());
     }
     std::fprintf(out, "\n");
   }
