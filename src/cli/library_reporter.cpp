@@ -302,6 +302,7 @@ class JsonReporter : public LibraryListener {
     }
     if (!advice.empty()) event["notes"] = advice;
     if (!update.result.movedTo.empty()) event["moved_to"] = update.result.movedTo;
+    if (update.result.movedChapters > 0) event["moved"] = update.result.movedChapters;
     if (!update.error.empty()) event["error"] = update.error;
     Emit(event);
   }
@@ -447,6 +448,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kSiteMoved:
         lines.push_back(SiteMovedText(remark));
+        break;
+      case UpdateSummary::RemarkKind::kChaptersMoved:
+        lines.push_back(remark.novel + ": " + MovedChaptersText(remark.count));
         break;
       case UpdateSummary::RemarkKind::kTitlesMissing:
         lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));

@@ -17,6 +17,11 @@ std::string ShellWord(const std::string& text) {
   return quoted + "'";
 }
 
+std::string MovedChaptersText(size_t chapters) {
+  return chapters == 1 ? "1 chapter moved to a new address"
+                       : std::to_string(chapters) + " chapters moved to new addresses";
+}
+
 std::string RefetchAdviceText(const RefetchAdvice& advice, const std::string& novel) {
   const std::string command = "pagewick-cli refetch " + ShellWord(novel);
   if (advice.reason == RefetchReason::kGbkOnly) {

@@ -1,5 +1,6 @@
-// How pagewick-cli words the stored chapters an update advises fetching
-// again: each with the command line that does it.
+// How pagewick-cli words what an update did with stored chapters: those it
+// advises fetching again, each with the command line that does it, and
+// those it followed to new addresses.
 #ifndef PAGEWICK_CLI_REFETCH_ADVICE_H_
 #define PAGEWICK_CLI_REFETCH_ADVICE_H_
 
@@ -12,6 +13,9 @@ namespace pagewick {
 // For a download (`novel` ""), naming its --fresh and --refresh; for a
 // novel of the library, naming `pagewick-cli refetch NOVEL [RANGE]`.
 std::string RefetchAdviceText(const RefetchAdvice& advice, const std::string& novel);
+
+// "N chapters moved to new addresses" ("1 chapter moved to a new address").
+std::string MovedChaptersText(size_t chapters);
 
 // `text` as one word of a POSIX shell: as it is when it holds only
 // characters no shell treats specially, else in single quotes.

@@ -29,6 +29,9 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
       std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.newChapters, r.fetched,
                    r.fromStore);
     }
+    if (r.movedChapters > 0) {
+      std::fprintf(err, "%s\n", MovedChaptersText(r.movedChapters).c_str());
+    }
     if (!r.failed.empty()) {
       std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
@@ -214,6 +217,7 @@ class JsonReporter : public UpdateListener {
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
+    if (r.movedChapters > 0) done["moved"] = r.movedChapters;
     if (r.keptBook.chapters > 0) {
       done["book_kept"] = {{"chapters", r.keptBook.chapters},
                            {"would_write", r.keptBook.wanted},

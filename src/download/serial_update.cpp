@@ -19,6 +19,7 @@
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
+#include "rules/moved_chapters.h"
 #include "rules/markers.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
@@ -30,6 +31,8 @@ namespace {
 
 // The key under which a store keeps the rules that told its placeholders.
 constexpr char kCleanupSetting[] = "cleanup";
+// The key of the list as the last update saw it (ListEntriesText).
+constexpr char kListSetting[] = "list";
 
 bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   if (rules.placeholders.empty() && rules.minimumCharacters == 0) return false;
@@ -167,7 +170,7 @@ class Update {
     list = ListPages();
     ChapterList chapters;
     try {
-      chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
+      chapters = ReadChapterList(region, rules_.site, rules_.book);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
@@ -189,6 +192,7 @@ class Update {
     for (ListedChapter& chapter : chapters.chapters) {
       addresses_.push_back(LosslessGbkToGbk(chapter.address));
       volumeOf_.push_back(chapter.volume);
+      titles_.push_back(LinkTitle(region, chapter.offset, rules_.book.cleanup));
     }
     result_.listed = addresses_.size();
     for (size_t i = addresses_.size(); i-- > 0;) placeOf_[addresses_[i]] = i + 1;
@@ -210,6 +214,7 @@ class Update {
   // again, and the chapters whose text earlier rules shaped.
   bool Plan() {
     try {
+      FollowMovedChapters();
       shaping_ = ShapingRulesText(rules_.site, rules_.paging, request_.encoding);
       const std::string saved = SplitSavedRules(store_->Rules(), &stale_);
       if (store_->ChapterCount() == 0) {
@@ -244,6 +249,27 @@ class Update {
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
+  }
+
+  // A stored chapter whose address left the list is followed to the new
+  // address the list shows it at, so a renumbered or moved list fetches
+  // only what is really new. The store keeps the list it last saw for that.
+  void FollowMovedChapters() {
+    std::vector<ListEntry> now;
+    now.reserve(addresses_.size());
+    for (size_t i = 0; i < addresses_.size(); ++i) now.push_back({addresses_[i], titles_[i]});
+    titles_.clear();
+    const std::string text = ListEntriesText(now);
+    const std::string saved = store_->Setting(kListSetting);
+    if (saved == text) return;
+    if (!saved.empty()) {
+      const std::unordered_set<std::string> held = store_->HeldAmong(addresses_);
+      const auto moves = MovedChapters(ParseListEntries(saved), now, [&](const std::string& a) {
+        return held.count(a) == 0;
+      });
+      for (const auto& [from, to] : moves) result_.movedChapters += store_->MoveChapter(from, to);
+    }
+    store_->SetSetting(kListSetting, text);
   }
 
   // The stored chapters the request names to be fetched again, kept as
@@ -519,6 +545,7 @@ class Update {
   std::unique_ptr<ChapterStore> store_;
   std::vector<std::string> addresses_;               // the list's, in place order (GBK)
   std::vector<int> volumeOf_;                         // per place, -1 for none
+  std::vector<std::string> titles_;                   // per place, the link's text
   std::vector<ListedVolume> volumes_;
   BookInfo info_;
   size_t first_ = 0, last_ = 0;                       // the request's places, [first_, last_)

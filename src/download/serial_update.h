@@ -144,6 +144,10 @@ struct UpdateResult {
   // Chapters fetched again on request whose text changed, in list order.
   std::vector<ChangedChapter> changed;
   std::vector<RefetchAdvice> advice;
+  // Stored chapters found at new addresses of the list (the same title at
+  // the same place, or between the same neighbours): followed there in the
+  // store, not fetched.
+  size_t movedChapters = 0;
   // The list page answered with a permanent redirect to another host: the
   // address it led to (UTF-8), where the novel now lives; "" otherwise.
   std::string movedTo;

@@ -419,6 +419,10 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.remarks.push_back(remark(Kind::kBookKept));
       summary.remarks.back().kept = update.result.keptBook;
     }
+    if (update.result.movedChapters > 0) {
+      summary.remarks.push_back(remark(Kind::kChaptersMoved));
+      summary.remarks.back().count = update.result.movedChapters;
+    }
     for (const ChangedChapter& changed : update.result.changed) {
       summary.remarks.push_back(remark(Kind::kChanged));
       summary.remarks.back().changed = changed;

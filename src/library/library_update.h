@@ -133,9 +133,11 @@ struct UpdateSummary {
   // kChanged: a chapter fetched again whose text the site changed
   // (`changed`); kRefetch: stored chapters to fetch again (`advice`);
   // kSiteMoved: the novel's list page moved for good to `text`, an
-  // address on another site (`site`).
+  // address on another site (`site`); kChaptersMoved: `count` stored
+  // chapters followed to new addresses of the list.
   enum class RemarkKind {
-    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kChanged, kRefetch, kSiteMoved
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kChanged, kRefetch, kSiteMoved,
+    kChaptersMoved
   };
   struct Remark {
     std::string novel;

@@ -324,6 +324,19 @@ std::vector<std::string> ChapterStore::MissingFrom(const std::vector<std::string
   return missing;
 }
 
+bool ChapterStore::MoveChapter(std::string_view from, std::string_view to) {
+  try {
+    SqliteStatement move =
+        db_->Prepare("UPDATE OR IGNORE chapter SET address = ?2 WHERE address = ?1");
+    move.BindBlob(1, from);
+    move.BindBlob(2, to);
+    move.Step();
+    return db_->QueryInteger("SELECT changes()") > 0;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
 void ChapterStore::Relocate(std::string_view listAddress,
                             const std::function<std::string(std::string_view)>& rewrite) {
   try {

@@ -166,6 +166,11 @@ class ChapterStore {
   std::string Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
 
+  // Gives the chapter of `from` the address `to`, keeping everything else
+  // of it, in one transaction. False when there is no chapter of `from` or
+  // one of `to` exists already.
+  bool MoveChapter(std::string_view from, std::string_view to);
+
   // Gives the store to the novel's new list address `listAddress` and each
   // chapter the address `rewrite` makes of its own, in one transaction; a
   // chapter whose new address another one already has keeps its own. A

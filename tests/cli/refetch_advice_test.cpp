@@ -39,6 +39,11 @@ TEST(RefetchAdviceTest, EachRunNamesTheCommandThatFetchesAgain) {
   }
 }
 
+TEST(RefetchAdviceTest, ChaptersFollowedToNewAddressesAreCounted) {
+  EXPECT_EQ(MovedChaptersText(1), "1 chapter moved to a new address");
+  EXPECT_EQ(MovedChaptersText(24), "24 chapters moved to new addresses");
+}
+
 TEST(RefetchAdviceTest, AShellWordIsQuotedOnlyWhenAShellWouldSplitOrExpandIt) {
   struct {
     std::string text;

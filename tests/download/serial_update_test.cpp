@@ -259,6 +259,46 @@ TEST_F(SerialUpdateTest, ChaptersFetchedAgainReplaceOnlyWhatTheSiteChanged) {
   }
 }
 
+// A list whose chapter addresses were renumbered is followed in the store:
+// its chapters keep their text, and only the really new one is fetched.
+TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
+  const NovelSite site = MakeNovelSite(10, 1);
+  const NovelSite grown = MakeNovelSite(11, 1);
+  // Chapter n at /book/(n + 100).html, as the link text the same "第n章".
+  auto renumbered = [&](int count) {
+    std::string items;
+    for (int n = 1; n <= count; ++n) {
+      std::string item = NovelListItem(n);
+      const std::string from = "/book/" + std::to_string(n) + ".html";
+      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + 100) + ".html");
+      items += item;
+      WriteFileBytes(root_ + "/book/" + std::to_string(n + 100) + ".html",
+                     grown.chapters[static_cast<size_t>(n - 1)].page);
+    }
+    return NovelListPage(items);
+  };
+  struct {
+    const char* step;
+    std::string list;
+    int chapterRequests;
+    size_t moved;
+    std::string book;
+  } steps[] = {
+      {"first run", site.list_page, 10, 0, site.ExpectedNovel()},
+      {"renumbered, one new", renumbered(11), 1, 10, grown.ExpectedNovel()},
+      {"nothing new", renumbered(11), 0, 0, grown.ExpectedNovel()},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(site, step.list);
+    const UpdateResult result = Update();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    EXPECT_EQ(result.movedChapters, step.moved);
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+  }
+}
+
 TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);
