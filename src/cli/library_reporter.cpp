@@ -297,6 +297,13 @@ class JsonReporter : public LibraryListener {
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
+    for (const PlaceholderChapter& p : update.result.placeholders) {
+      nlohmann::json placeholder = Event("placeholder", {novel.name, novel.site});
+      placeholder["number"] = p.place;
+      placeholder["url"] = p.address;
+      placeholder["title"] = p.title;
+      Emit(placeholder);
+    }
     nlohmann::json event = Event("novel_done", {novel.name, novel.site});
     event["outcome"] = OutcomeName(update.outcome);
     event["new"] = novel.newAtLastUpdate;
@@ -433,6 +440,12 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
         lines.push_back(remark.novel + ": " + PageBreaksText(remark.count));
+        break;
+      case UpdateSummary::RemarkKind::kPlaceholder:
+        lines.push_back(remark.novel + ": chapter " + std::to_string(remark.count) + " \"" +
+                        remark.text +
+                        "\" is a placeholder of the site, written as it is and fetched again at "
+                        "the next update");
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         lines.push_back(remark.novel + ": " + KeptBookText(remark.kept, true));

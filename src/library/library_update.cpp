@@ -311,7 +311,9 @@ class LibraryUpdate {
       if (result.outcome != UpdateOutcome::kRefused) {
         novel.chapters = result.listed - std::min(result.listed, result.missing.size());
       }
-      novel.newAtLastUpdate = std::min(result.newChapters, result.fetched);
+      // A site's placeholder is not yet the chapter a reader waits for.
+      const size_t fresh = std::min(result.newChapters, result.fetched);
+      novel.newAtLastUpdate = fresh - std::min(fresh, result.newPlaceholders);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
     } else {
@@ -427,6 +429,11 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     if (update.result.refetchedForPageBreaks > 0) {
       summary.remarks.push_back(
           {name, Kind::kPageBreaks, "", update.result.refetchedForPageBreaks, {}});
+    }
+    for (const PlaceholderChapter& placeholder : update.result.placeholders) {
+      UpdateSummary::Remark remark{name, Kind::kPlaceholder, placeholder.title, placeholder.place,
+                                   {}};
+      summary.remarks.push_back(std::move(remark));
     }
     if (update.result.keptBook.chapters > 0) {
       summary.remarks.push_back(

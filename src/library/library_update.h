@@ -130,7 +130,11 @@ struct UpdateSummary {
   // (`kept` says why).
   // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
   // joined their pages with nothing between.
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks };
+  // kPlaceholder: the chapter at list place `count`, titled `text`, is a
+  // site's placeholder, written as it is and fetched again next time.
+  enum class RemarkKind {
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder
+  };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;

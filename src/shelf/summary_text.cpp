@@ -121,6 +121,12 @@ QString SummaryText(const UpdateSummary& summary) {
                      .arg(name)
                      .arg(remark.count);
         break;
+      case UpdateSummary::RemarkKind::kPlaceholder:
+        parts << QStringLiteral("%1：第 %2 章“%3”是网站的占位页，照原样写入，下次更新时再取")
+                     .arg(name)
+                     .arg(remark.count)
+                     .arg(FromUtf8(remark.text));
+        break;
       case UpdateSummary::RemarkKind::kBookKept:
         parts << KeptBookText(name, remark.kept);
         break;
