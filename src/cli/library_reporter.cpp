@@ -482,6 +482,10 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
       case UpdateSummary::RemarkKind::kSiteMoved:
         lines.push_back(SiteMovedText(remark));
         break;
+      case UpdateSummary::RemarkKind::kRemoved:
+        lines.push_back(remark.novel + ": removed by the site: " + remark.text +
+                        " (kept in the chapter store)");
+        break;
       case UpdateSummary::RemarkKind::kChaptersMoved:
         lines.push_back(remark.novel + ": " + MovedChaptersText(remark.count));
         break;

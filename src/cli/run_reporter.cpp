@@ -32,6 +32,10 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     if (r.movedChapters > 0) {
       std::fprintf(err, "%s\n", MovedChaptersText(r.movedChapters).c_str());
     }
+    for (const PlaceholderChapter& removed : r.removed) {
+      std::fprintf(err, "removed by the site (kept in the chapter store): %zu %s\n", removed.place,
+                   removed.title.c_str());
+    }
     if (!r.failed.empty()) {
       std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
@@ -220,6 +224,13 @@ class JsonReporter : public UpdateListener {
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
     if (r.movedChapters > 0) done["moved"] = r.movedChapters;
+    if (!r.removed.empty()) {
+      nlohmann::json removed = nlohmann::json::array();
+      for (const PlaceholderChapter& p : r.removed) {
+        removed.push_back({{"number", p.place}, {"url", p.address}, {"title", p.title}});
+      }
+      done["removed"] = removed;
+    }
     if (r.refetchedForPageBreaks > 0) done["refetched_for_page_breaks"] = r.refetchedForPageBreaks;
     if (r.keptBook.chapters > 0) {
       done["book_kept"] = {{"chapters", r.keptBook.chapters},

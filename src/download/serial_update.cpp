@@ -277,12 +277,45 @@ class Update {
     if (saved == text) return;
     if (!saved.empty()) {
       const std::unordered_set<std::string> held = store_->HeldAmong(addresses_);
-      const auto moves = MovedChapters(ParseListEntries(saved), now, [&](const std::string& a) {
+      const std::vector<ListEntry> before = ParseListEntries(saved);
+      const auto moves = MovedChapters(before, now, [&](const std::string& a) {
         return held.count(a) == 0;
       });
-      for (const auto& [from, to] : moves) result_.movedChapters += store_->MoveChapter(from, to);
+      std::unordered_set<std::string> gone;
+      for (const auto& [from, to] : moves) {
+        result_.movedChapters += store_->MoveChapter(from, to);
+        gone.insert(from);
+      }
+      TellRemoved(before, gone);
     }
     store_->SetSetting(kListSetting, text);
+  }
+
+  // The stored chapters of the list before that the list now lacks and
+  // that did not move (`moved`).
+  void TellRemoved(const std::vector<ListEntry>& before,
+                   const std::unordered_set<std::string>& moved) {
+    std::vector<std::string> left;
+    for (const ListEntry& entry : before) {
+      if (placeOf_.count(entry.address) == 0 && moved.count(entry.address) == 0) {
+        left.push_back(entry.address);
+      }
+    }
+    if (left.empty()) return;
+    const std::unordered_set<std::string> stored = store_->HeldAmong(left);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const ListEntry& entry = before[i];
+      if (placeOf_.count(entry.address) != 0 || moved.count(entry.address) != 0 ||
+          stored.count(entry.address) == 0) {
+        continue;
+      }
+      std::string title = entry.title;
+      StoredChapter chapter;
+      if (store_->Get(entry.address, false, &chapter) && !chapter.title.empty()) {
+        title = chapter.title;
+      }
+      result_.removed.push_back({i + 1, LosslessGbkToUtf8(entry.address), LosslessGbkToUtf8(title)});
+    }
   }
 
   // The stored chapters the request names to be fetched again, kept as

@@ -153,6 +153,10 @@ struct UpdateResult {
   // the same place, or between the same neighbours): followed there in the
   // store, not fetched.
   size_t movedChapters = 0;
+  // Stored chapters that left the list since the last update (the site
+  // removed them): kept in the store, named once. `place` is where the
+  // list before had them.
+  std::vector<PlaceholderChapter> removed;
   // The list page answered with a permanent redirect to another host: the
   // address it led to (UTF-8), where the novel now lives; "" otherwise.
   std::string movedTo;

@@ -453,6 +453,11 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.remarks.push_back(remark(Kind::kBookKept));
       summary.remarks.back().kept = update.result.keptBook;
     }
+    for (const PlaceholderChapter& removed : update.result.removed) {
+      summary.remarks.push_back(remark(Kind::kRemoved));
+      summary.remarks.back().text = removed.title;
+      summary.remarks.back().count = removed.place;
+    }
     if (update.result.movedChapters > 0) {
       summary.remarks.push_back(remark(Kind::kChaptersMoved));
       summary.remarks.back().count = update.result.movedChapters;

@@ -144,10 +144,12 @@ struct UpdateSummary {
   // (`changed`); kRefetch: stored chapters to fetch again (`advice`);
   // kSiteMoved: the novel's list page moved for good to `text`, an
   // address on another site (`site`); kChaptersMoved: `count` stored
-  // chapters followed to new addresses of the list.
+  // chapters followed to new addresses of the list; kRemoved: the stored
+  // chapter titled `text`, at place `count` of the list before, left the
+  // list (the store keeps it).
   enum class RemarkKind {
     kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kChanged, kRefetch, kSiteMoved,
-    kChaptersMoved, kPageBreaks, kPlaceholder
+    kChaptersMoved, kPageBreaks, kPlaceholder, kRemoved
   };
   struct Remark {
     std::string novel;

@@ -144,6 +144,9 @@ QString SummaryText(const UpdateSummary& summary) {
                                 "或按“迁移站点…”迁移站点 %3 的全部小说")
                      .arg(name, FromUtf8(remark.text), FromUtf8(remark.site));
         break;
+      case UpdateSummary::RemarkKind::kRemoved:
+        parts << QStringLiteral("%1：网站删除了“%2”（章节库里保留着）").arg(name, FromUtf8(remark.text));
+        break;
       case UpdateSummary::RemarkKind::kChaptersMoved:
         parts << QStringLiteral("%1：%2 章换了新地址，跟着存好，没有重新下载").arg(name).arg(remark.count);
         break;

@@ -266,9 +266,10 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
   const NovelSite site = MakeNovelSite(10, 1);
   const NovelSite grown = MakeNovelSite(11, 1);
   // Chapter n at /book/(n + 100).html, as the link text the same "第n章".
-  auto renumbered = [&](int count) {
+  auto renumbered = [&](int count, int without = 0) {
     std::string items;
     for (int n = 1; n <= count; ++n) {
+      if (n == without) continue;
       std::string item = NovelListItem(n);
       const std::string from = "/book/" + std::to_string(n) + ".html";
       item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + 100) + ".html");
@@ -278,16 +279,24 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     }
     return NovelListPage(items);
   };
+  std::string withoutFive;
+  for (size_t i = 0; i < grown.chapters.size(); ++i) {
+    if (i != 4) withoutFive += grown.chapters[i].expected;
+  }
   struct {
     const char* step;
     std::string list;
     int chapterRequests;
     size_t moved;
+    std::vector<std::string> removed;  // "place title"
     std::string book;
   } steps[] = {
-      {"first run", site.list_page, 10, 0, site.ExpectedNovel()},
-      {"renumbered, one new", renumbered(11), 1, 10, grown.ExpectedNovel()},
-      {"nothing new", renumbered(11), 0, 0, grown.ExpectedNovel()},
+      {"first run", site.list_page, 10, 0, {}, site.ExpectedNovel()},
+      {"renumbered, one new", renumbered(11), 1, 10, {}, grown.ExpectedNovel()},
+      {"nothing new", renumbered(11), 0, 0, {}, grown.ExpectedNovel()},
+      {"the site removed chapter 5", renumbered(11, 5), 0, 0,
+       {"5 " + LosslessGbkToUtf8(grown.chapters[4].title)}, withoutFive},
+      {"named once", renumbered(11, 5), 0, 0, {}, withoutFive},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);
@@ -296,6 +305,11 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     EXPECT_EQ(result.movedChapters, step.moved);
+    std::vector<std::string> removed;
+    for (const PlaceholderChapter& chapter : result.removed) {
+      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+    }
+    EXPECT_EQ(removed, step.removed);
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
   }
 }
