@@ -277,6 +277,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
 
+  update->add_flag("--notify", options->notify,
+                   "tell the desktop which novels have new chapters (when a session bus runs)");
+
+  CLI::App* schedule = app.add_subcommand(
+      "schedule", "update the library by itself: a systemd user timer, daily or hourly, or off");
+  schedule->add_option("every", options->schedule, "daily, hourly or off")
+      ->required()
+      ->check(CLI::IsMember({"daily", "hourly", "off"}));
+
   CLI::App* refetch = app.add_subcommand(
       "refetch", "fetch chapters of a novel of the library again and write its book");
   refetch->add_option("name", raw.refetchName, "the novel")->required();
@@ -316,7 +325,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
       {update, CliCommand::kUpdate}, {refetch, CliCommand::kRefetch},
       {remove, CliCommand::kRemove}, {sites, CliCommand::kSites},
-      {move, CliCommand::kMove},     {sitesMove, CliCommand::kSitesMove}};
+      {move, CliCommand::kMove},     {sitesMove, CliCommand::kSitesMove},
+      {schedule, CliCommand::kSchedule}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }

@@ -14,7 +14,7 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove };
+enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove, kSchedule };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -44,6 +44,8 @@ struct CliOptions {
   std::string site;                // check: --site; sites move: OLD_HOST
   std::string newSite;             // sites move: NEW_HOST
   bool allSites = false;           // sites: --all
+  std::string schedule;            // schedule: daily, hourly or off
+  bool notify = false;             // update: --notify
   bool keepStore = false;          // remove: --keep-store
   size_t recheck = 0;              // update: --recheck N
   // refetch: the places of RANGE (last 0: to the end).

@@ -32,6 +32,8 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err);
 int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err);
 // move NAME LIST_URL and sites move OLD_HOST NEW_HOST.
 int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err);
+// schedule daily|hourly|off: the systemd user timer of `update`.
+int RunSchedule(const CliOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace pagewick
 

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     case CliCommand::kRemove: return pagewick::RunRemove(options, stdout, stderr);
     case CliCommand::kMove:
     case CliCommand::kSitesMove: return pagewick::RunMove(options, stdout, stderr);
+    case CliCommand::kSchedule: return pagewick::RunSchedule(options, stdout, stderr);
     case CliCommand::kSites: return pagewick::RunSites(options, stdout, stderr);
   }
   return pagewick::kExitUsage;

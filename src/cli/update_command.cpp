@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/library_reporter.h"
+#include "cli/update_notice.h"
 #include "library/library.h"
 #include "library/library_update.h"
 
@@ -24,6 +25,10 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
   }
   const LibraryUpdateResult result = UpdateLibraryAt(DefaultLibraryPlace(), options.names,
                                                      options.fetch, *reporter, interrupted, request);
+  if (options.notify) {
+    const std::string body = NewChaptersNotice(result);
+    if (!body.empty()) SendNotice(body);
+  }
   return ExitCodeFor(result.outcome);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -341,6 +342,61 @@ TEST_F(LibraryCommandsTest, MoveAndSitesMoveKeepEveryStoredChapter) {
                             "; `pagewick-cli move 甲 " + https + "` records it for this novel, "
                             "`pagewick-cli sites move " + httpSite + " " + sites_[1] +
                             "` for every novel of the site\n");
+}
+
+// schedule writes and removes the user timer and service of update
+// --notify, telling how to enable them when no user manager runs;
+// --notify without a session bus says nothing and changes no exit code.
+TEST_F(LibraryCommandsTest, ScheduleWritesTheTimerAndNotifyIsSilentWithoutABus) {
+  const std::string runtime = MakeTempFolder();
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> runtimeBefore =
+      savedRuntime ? std::optional<std::string>(savedRuntime) : std::nullopt;
+  const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> busBefore =
+      savedBus ? std::optional<std::string>(savedBus) : std::nullopt;
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string units = home_ + "/config/systemd/user/";
+  struct {
+    const char* every;
+    const char* calendar;  // "" when the files are gone
+  } cases[] = {{"daily", "OnCalendar=daily\n"}, {"hourly", "OnCalendar=hourly\n"}, {"off", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.every);
+    const CliRun run = Run({"schedule", c.every}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (c.calendar[0] == '\0') {
+      EXPECT_EQ(run.out, "No scheduled update any more: " + units + "pagewick-update.timer and " +
+                             units + "pagewick-update.service are gone.\n");
+      EXPECT_FALSE(std::ifstream(units + "pagewick-update.timer").good());
+      continue;
+    }
+    EXPECT_EQ(run.out, "Wrote " + units + "pagewick-update.timer and " + units +
+                           "pagewick-update.service: pagewick-cli update --quiet --notify runs " +
+                           c.every + ".\nNo systemd user manager answered; in your desktop "
+                           "session, run\n  systemctl --user daemon-reload && systemctl --user "
+                           "enable --now pagewick-update.timer\n");
+    EXPECT_NE(ReadFileBytes(units + "pagewick-update.timer").find(c.calendar), std::string::npos);
+    EXPECT_NE(ReadFileBytes(units + "pagewick-update.service")
+                  .find("ExecStart=" + std::string(PAGEWICK_CLI_PATH) + " update --quiet --notify\n"),
+              std::string::npos);
+    const std::string verify = "cd " + units + " && XDG_CONFIG_HOME=" + home_ +
+                               "/config systemd-analyze verify --user ./pagewick-update.timer "
+                               "./pagewick-update.service 2>&1";
+    EXPECT_EQ(::system(verify.c_str()), 0) << verify;
+  }
+  EXPECT_EQ(Run({"schedule", "weekly"}, false).exitCode, 2);
+
+  AddAll();
+  const CliRun notified = Run({"update", "--quiet", "--notify"});
+  EXPECT_EQ(notified.exitCode, 0);
+  EXPECT_EQ(notified.err, "3 of 3 novels have new chapters: 甲 +10, 乙 +6, 丙 +8\n");
+  EXPECT_EQ(notified.out, "");
+  if (runtimeBefore) ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (busBefore) ::setenv("DBUS_SESSION_BUS_ADDRESS", busBefore->c_str(), 1);
 }
 
 TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
