@@ -104,7 +104,7 @@ std::string ChineseBody(int number) {
     }
     body += "\xA1\xA3";  // 。
   }
-  if (number % 50 == 0) body += "\x95\x32\x82\x36";  // U+20000
+  if (number % 50 == 0) body += "\x8B\x34\x84\x32";  // U+20000
   return body;
 }
 

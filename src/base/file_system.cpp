@@ -137,6 +137,72 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile*
   return -1;
 }
 
+// Gathers pieces into writes of a useful size; after a failed write it
+// drops the rest and keeps that write's errno.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd) : fd_(fd) { buffer_.reserve(kSize); }
+
+  void Write(std::string_view piece) {
+    if (error_ != 0) return;
+    if (buffer_.size() + piece.size() > kSize) {
+      Flush();
+      if (piece.size() >= kSize) {
+        if (error_ == 0 && !WriteAll(fd_, piece)) error_ = errno;
+        return;
+      }
+    }
+    buffer_.append(piece);
+  }
+
+  // Writes what is gathered; false (errno set) when a write failed.
+  bool Finish() {
+    Flush();
+    errno = error_;
+    return error_ == 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 18;
+
+  void Flush() {
+    if (error_ == 0 && !buffer_.empty() && !WriteAll(fd_, buffer_)) error_ = errno;
+    buffer_.clear();
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Hands what `content` makes to `fd`; false (errno set) when a write failed.
+bool WriteContent(int fd, const FileContent& content) {
+  BufferedWriter writer(fd);
+  content([&writer](std::string_view piece) { writer.Write(piece); });
+  return writer.Finish();
+}
+
+FileContent Whole(std::string_view content) {
+  return [content](const WriteBytes& write) { write(content); };
+}
+
+}  // namespace
+
+FileStatus FileSystem::ReplaceFileWith(const std::string& path, const FileContent& content,
+                                       mode_t newFileMode) {
+  std::string whole;
+  content([&whole](std::string_view piece) { whole.append(piece); });
+  return ReplaceFile(path, whole, newFileMode);
+}
+
+FileStatus FileSystem::WriteToStreamWith(const std::string& path, const FileContent& content) {
+  std::string whole;
+  content([&whole](std::string_view piece) { whole.append(piece); });
+  return WriteToStream(path, whole);
+}
+
+namespace {
+
 class PosixFileSystem : public FileSystem {
  public:
   FileStatus ReadFile(const std::string& path, std::string* content) const override {
@@ -162,6 +228,11 @@ class PosixFileSystem : public FileSystem {
 
   FileStatus ReplaceFile(const std::string& path, std::string_view content,
                          mode_t newFileMode) override {
+    return ReplaceFileWith(path, Whole(content), newFileMode);
+  }
+
+  FileStatus ReplaceFileWith(const std::string& path, const FileContent& content,
+                             mode_t newFileMode) override {
     const std::string target = ReplacedFile(path);
     struct stat existing;
     bool exists = false;
@@ -190,7 +261,7 @@ class PosixFileSystem : public FileSystem {
         [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
       }
     }
-    if (!WriteAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
@@ -221,6 +292,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   FileStatus WriteToStream(const std::string& path, std::string_view content) override {
+    return WriteToStreamWith(path, Whole(content));
+  }
+
+  FileStatus WriteToStreamWith(const std::string& path, const FileContent& content) override {
     // O_NONBLOCK: opening a named pipe with no reader fails at once with
     // ENXIO instead of waiting for one (fifo(7)); writes then block again.
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -234,7 +309,7 @@ class PosixFileSystem : public FileSystem {
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return FileStatus::Failed(Step::kOpen, errno);
     }
-    if (!WriteAll(fd.get(), content) || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || !fd.Close()) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
     return FileStatus::Ok();
@@ -252,6 +327,38 @@ std::string SystemErrorText(int error) {
 FileSystem& SystemFileSystem() {
   static PosixFileSystem files;
   return files;
+}
+
+ScratchFile::ScratchFile(const std::string& beside) {
+  const std::string folder = FolderOf(beside);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // A file system without unnamed files: a named one, unlinked at once.
+  TemporaryFile named;
+  fd_ = CreateTemporaryBeside(beside, 0600, &named);
+  if (fd_ < 0) error_ = errno;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+uint64_t ScratchFile::Append(std::string_view bytes) {
+  const uint64_t at = size_;
+  if (error_ != 0) return at;
+  if (!WriteAll(fd_, bytes)) {
+    error_ = errno;
+    return at;
+  }
+  size_ += bytes.size();
+  return at;
+}
+
+long ScratchFile::ReadAt(uint64_t offset, char* buffer, size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
 }
 
 }  // namespace pagewick
