@@ -344,17 +344,34 @@ ScratchFile::~ScratchFile() {
 }
 
 uint64_t ScratchFile::Append(std::string_view bytes) {
+  constexpr size_t kGather = 1 << 20;
   const uint64_t at = size_;
   if (error_ != 0) return at;
-  if (!WriteAll(fd_, bytes)) {
-    error_ = errno;
-    return at;
+  if (gathered_.size() + bytes.size() > kGather && !Flush()) return at;
+  if (bytes.size() >= kGather) {
+    if (!WriteAll(fd_, bytes)) {
+      error_ = errno;
+      return at;
+    }
+  } else {
+    if (gathered_.capacity() < kGather) gathered_.reserve(kGather);
+    gathered_.append(bytes);
   }
   size_ += bytes.size();
   return at;
 }
 
-long ScratchFile::ReadAt(uint64_t offset, char* buffer, size_t size) const {
+bool ScratchFile::Flush() {
+  if (error_ == 0 && !gathered_.empty() && !WriteAll(fd_, gathered_)) error_ = errno;
+  gathered_.clear();
+  return error_ == 0;
+}
+
+long ScratchFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  if (!Flush()) {
+    errno = error_;
+    return -1;
+  }
   for (;;) {
     const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);

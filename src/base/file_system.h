@@ -119,18 +119,22 @@ class ScratchFile {
   // errno of the first call that failed, 0 while every call succeeded.
   int error() const { return error_; }
 
-  // Appends `bytes` and returns the offset where they begin. Writes
-  // nothing once a call has failed.
+  // Appends `bytes` and returns the offset where they begin. Small
+  // appends are gathered into larger writes. Writes nothing once a call has
+  // failed.
   uint64_t Append(std::string_view bytes);
 
   // Reads up to `size` bytes at `offset` into `buffer`: how many it read
-  // (0 at the end), or -1 with errno set.
-  long ReadAt(uint64_t offset, char* buffer, size_t size) const;
+  // (0 at the end), or -1 with errno set. Writes out what Append gathered.
+  long ReadAt(uint64_t offset, char* buffer, size_t size);
 
  private:
+  bool Flush();
+
   int fd_ = -1;
   int error_ = 0;
-  uint64_t size_ = 0;
+  uint64_t size_ = 0;     // bytes appended, gathered ones included
+  std::string gathered_;  // appended, not yet written
 };
 
 }  // namespace pagewick

@@ -35,7 +35,7 @@ void ZipWriter::Discard::operator()(zip* archive) const { zip_discard(archive); 
 
 // An entry's bytes in the scratch file, read by libzip through Read().
 struct ZipWriter::Entry {
-  const ScratchFile* file;
+  ScratchFile* file;
   uint64_t offset;
   uint64_t size;
   std::time_t modified;
