@@ -273,7 +273,8 @@ int Run(int small, int large, bool shown, int rounds, PageKind pages) {
       fs::temp_directory_path() / ("pagewick-download-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::printf("window %s; writing a %d-chapter GBK site...\n", shown ? "shown" : "hidden", large);
-  const LargeNovelSite site = WriteLargeNovelSite((dir / "site").string(), large, {small, large}, pages);
+  const LargeNovelSite site =
+      WriteLargeNovelSite((dir / "site").string(), large, {small, large}, pages);
   std::printf("  %.1f MB of chapter pages, %.1f KB per page\n", Mb(site.page_bytes),
               site.page_bytes / 1024.0 / large);
 

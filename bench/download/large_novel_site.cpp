@@ -34,7 +34,8 @@ SiteChrome MakeSiteChrome(int n) {
   }
   chrome.head += "</style>\r\n<script type=\"text/javascript\">\r\n";
   for (int i = 0; i < 35; ++i) {
-    chrome.head += "function track" + std::to_string(i) + "(e) { var d = document.getElementById('t" +
+    chrome.head += "function track" + std::to_string(i) +
+                   "(e) { var d = document.getElementById('t" +
                    std::to_string(i) + "'); if (d) { d.className = 'on'; } return false; }\r\n";
   }
   chrome.head += "</script>\r\n";

@@ -1,6 +1,5 @@
 #include "download/book_assembly.h"
 
-#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -101,7 +100,8 @@ void WriteText(ChapterStore& store, const BookContents& contents, const ChapterS
     StoredChapter shaped;
     store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
       const size_t at = index++;
-      const StoredChapter& chapter = shaper.Shape(stored, contents.places[at], placeholders, &shaped);
+      const StoredChapter& chapter =
+          shaper.Shape(stored, contents.places[at], placeholders, &shaped);
       if (!bookLayout) {
         piece.append(chapter.title);
         bytes.Add(piece);

@@ -96,7 +96,8 @@ TEST(LosslessGbkTest, ACodeIsFoundOnlyWhereACharacterBegins) {
 TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
   // Lead bytes, digits and ASCII in every order: the bytes where a shift of
   // one byte turns a code into no code.
-  const unsigned char alphabet[] = {0x81, 0x95, 0xB5, 0xFE, 0x30, 0x32, 0x36, 0x39, 'a', '\n', 0xFF};
+  const unsigned char alphabet[] = {0x81, 0x95, 0xB5, 0xFE, 0x30, 0x32,
+                                    0x36, 0x39, 'a',  '\n', 0xFF};
   uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {
     std::string text;

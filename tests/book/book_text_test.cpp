@@ -60,7 +60,8 @@ TEST(BookTextTest, PiecesGiveTheBytesOfTheWholeText) {
     TextBookBytes::Form form;
     std::string (*whole)(const std::string&);
   } forms[] = {
-      {TextBookBytes::Form::kGbk, [](const std::string& t) { return TextFileBytes(t, BookFormat::kTxt); }},
+      {TextBookBytes::Form::kGbk,
+       [](const std::string& t) { return TextFileBytes(t, BookFormat::kTxt); }},
       {TextBookBytes::Form::kUtf8Lf,
        [](const std::string& t) { return TextFileBytes(t, BookFormat::kTxtUtf8); }},
       {TextBookBytes::Form::kUtf8, [](const std::string& t) { return LosslessGbkToUtf8(t); }},
