@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/lossless_gbk.h"
@@ -96,10 +95,7 @@ class SerialUpdateTest : public ::testing::Test {
     int chapters = 0;
   };
   Counts Requests() {
-    // nginx logs a request after its answer went out: a run may end
-    // before its last request is in the log.
-    std::string log = nginx_->AccessLog();
-    for (std::string again; (again = SettledLog()) != log;) log = std::move(again);
+    const std::string log = nginx_->AccessLog();
     std::istringstream lines(log.substr(seen_));
     seen_ = log.size();
     Counts counts;
@@ -108,11 +104,6 @@ class SerialUpdateTest : public ::testing::Test {
       (line.rfind("/book/index", 0) == 0 ? counts.list : counts.chapters) += 1;
     }
     return counts;
-  }
-
-  std::string SettledLog() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return nginx_->AccessLog();
   }
 
   void Serve(const NovelSite& site, const std::string& listPage) {

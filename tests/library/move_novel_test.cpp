@@ -11,7 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/text_codec.h"
@@ -33,18 +32,6 @@ using std::chrono::milliseconds;
 bool Exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
-}
-
-// nginx logs a request after its answer went out: a run may end before
-// its last request is in the log.
-std::vector<TlsNginx::Request> SettledRequests(const TlsNginx& server) {
-  std::vector<TlsNginx::Request> requests = server.Requests();
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::vector<TlsNginx::Request> again = server.Requests();
-    if (again.size() == requests.size()) return requests;
-    requests = std::move(again);
-  }
 }
 
 struct Followed {
@@ -97,7 +84,7 @@ class MoveNovelTest : public ::testing::Test {
 
   // The paths server `i` was asked for since the last call, sorted.
   std::vector<std::string> Requests(int i) {
-    const std::vector<TlsNginx::Request> all = SettledRequests(*servers_[i]);
+    const std::vector<TlsNginx::Request> all = servers_[i]->Requests();
     std::vector<std::string> uris;
     for (size_t k = seen_[i]; k < all.size(); ++k) uris.push_back(all[k].uri);
     seen_[i] = all.size();
