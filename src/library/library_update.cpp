@@ -444,20 +444,20 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.remarks.push_back(remark(Kind::kPageBreaks));
       summary.remarks.back().count = update.result.refetchedForPageBreaks;
     }
+    // A chapter named by its place and title.
+    const auto chapter = [&](Kind kind, const PlaceholderChapter& named) {
+      summary.remarks.push_back(remark(kind));
+      summary.remarks.back().text = named.title;
+      summary.remarks.back().count = named.place;
+    };
     for (const PlaceholderChapter& placeholder : update.result.placeholders) {
-      summary.remarks.push_back(remark(Kind::kPlaceholder));
-      summary.remarks.back().text = placeholder.title;
-      summary.remarks.back().count = placeholder.place;
+      chapter(Kind::kPlaceholder, placeholder);
     }
     if (update.result.keptBook.chapters > 0) {
       summary.remarks.push_back(remark(Kind::kBookKept));
       summary.remarks.back().kept = update.result.keptBook;
     }
-    for (const PlaceholderChapter& removed : update.result.removed) {
-      summary.remarks.push_back(remark(Kind::kRemoved));
-      summary.remarks.back().text = removed.title;
-      summary.remarks.back().count = removed.place;
-    }
+    for (const PlaceholderChapter& removed : update.result.removed) chapter(Kind::kRemoved, removed);
     if (update.result.movedChapters > 0) {
       summary.remarks.push_back(remark(Kind::kChaptersMoved));
       summary.remarks.back().count = update.result.movedChapters;

@@ -5,10 +5,10 @@
 #include "library/move_novel.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +28,6 @@ namespace pagewick {
 namespace {
 
 using std::chrono::milliseconds;
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
-}
 
 struct Followed {
   std::string name;
@@ -126,7 +121,7 @@ TEST_F(MoveNovelTest, AMovedSiteOrNovelFetchesOnlyItsListAndWhatIsNew) {
   EXPECT_EQ(library_->Find("甲")->listAddress, servers_[2]->HttpsUrl("/a1/index.html"));
   EXPECT_EQ(library_->Find("乙")->site, sites_[2]);
   EXPECT_EQ(library_->Find("甲")->store, jia.store);
-  EXPECT_FALSE(Exists(library_->SiteFile(sites_[0])));
+  EXPECT_FALSE(std::ifstream(library_->SiteFile(sites_[0])).good());
   EXPECT_EQ(PrefixOf(sites_[2]), servers_[2]->HttpsUrl(""));
   ASSERT_EQ(Update({}).outcome, LibraryOutcome::kComplete);
   EXPECT_TRUE(Requests(0).empty());
