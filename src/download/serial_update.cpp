@@ -275,17 +275,20 @@ class Update {
     const std::string text = ListEntriesText(now);
     const std::string saved = store_->Setting(kListSetting);
     if (saved == text) return;
-    if (!saved.empty()) {
+    const std::vector<ListEntry> before = ParseListEntries(saved);
+    // A list that only grew has nothing to follow: the common case costs
+    // no query of the store.
+    const bool left = std::any_of(before.begin(), before.end(), [&](const ListEntry& entry) {
+      return placeOf_.count(entry.address) == 0;
+    });
+    if (left) {
       const std::unordered_set<std::string> held = store_->HeldAmong(addresses_);
-      const std::vector<ListEntry> before = ParseListEntries(saved);
       const auto moves = MovedChapters(before, now, [&](const std::string& a) {
         return held.count(a) == 0;
       });
+      result_.movedChapters = store_->MoveChapters(moves);
       std::unordered_set<std::string> gone;
-      for (const auto& [from, to] : moves) {
-        result_.movedChapters += store_->MoveChapter(from, to);
-        gone.insert(from);
-      }
+      for (const auto& move : moves) gone.insert(move.first);
       TellRemoved(before, gone);
     }
     store_->SetSetting(kListSetting, text);

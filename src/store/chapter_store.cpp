@@ -324,14 +324,22 @@ std::vector<std::string> ChapterStore::MissingFrom(const std::vector<std::string
   return missing;
 }
 
-bool ChapterStore::MoveChapter(std::string_view from, std::string_view to) {
+size_t ChapterStore::MoveChapters(
+    const std::vector<std::pair<std::string, std::string>>& moves) {
   try {
+    SqliteTransaction transaction(db_.get());
     SqliteStatement move =
         db_->Prepare("UPDATE OR IGNORE chapter SET address = ?2 WHERE address = ?1");
-    move.BindBlob(1, from);
-    move.BindBlob(2, to);
-    move.Step();
-    return db_->QueryInteger("SELECT changes()") > 0;
+    size_t moved = 0;
+    for (const auto& [from, to] : moves) {
+      move.Reset();
+      move.BindBlob(1, from);
+      move.BindBlob(2, to);
+      move.Step();
+      moved += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+    }
+    transaction.Commit();
+    return moved;
   } catch (const SqliteError& error) {
     Raise(error);
   }

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -166,10 +167,11 @@ class ChapterStore {
   std::string Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
 
-  // Gives the chapter of `from` the address `to`, keeping everything else
-  // of it, in one transaction. False when there is no chapter of `from` or
-  // one of `to` exists already.
-  bool MoveChapter(std::string_view from, std::string_view to);
+  // Gives the chapter of each `from` address the `to` address of its pair,
+  // keeping everything else of it, all in one transaction. A pair whose
+  // `from` has no chapter, or whose `to` has one already, is passed over.
+  // Returns how many chapters moved.
+  size_t MoveChapters(const std::vector<std::pair<std::string, std::string>>& moves);
 
   // Gives the store to the novel's new list address `listAddress` and each
   // chapter the address `rewrite` makes of its own, in one transaction; a
