@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
+#include "base/utf8.h"
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
@@ -31,7 +32,7 @@ std::unique_ptr<Library> OpenLibrary(std::FILE* err) {
   try {
     return std::make_unique<Library>(DefaultLibraryPlace());
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return nullptr;
   }
 }
@@ -46,7 +47,10 @@ std::string PacingText(const Pacing& pacing) {
 }
 
 // Columns of a table, each as wide as its widest cell, two blanks apart.
-void PrintTable(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+void PrintTable(std::FILE* out, std::vector<std::vector<std::string>> rows) {
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = VisibleText(cell);
+  }
   std::vector<size_t> widths;
   for (const auto& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
@@ -85,16 +89,16 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
     case AddOutcome::kReplaced:
     case AddOutcome::kCheckPassed: break;
     case AddOutcome::kCheckFailed:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitSomeFailed;
     case AddOutcome::kInterrupted: return kExitInterrupted;
     case AddOutcome::kRefused:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitUsage;
   }
   const Novel& novel = result.novel;
-  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
-  std::fprintf(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
+  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  PrintLine(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
                result.outcome == AddOutcome::kAdded ? "Added" : "Updated the settings of",
                novel.name.c_str(), novel.site.c_str(), novel.output.c_str(),
                BookFormatName(novel.format));
@@ -108,7 +112,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     novels = library->Novels();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -135,7 +139,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (novels.empty()) {
-    std::fprintf(err, "The library is empty: pagewick-cli add puts a novel in it.\n");
+    PrintLine(err, "The library is empty: pagewick-cli add puts a novel in it.\n");
     return kExitOk;
   }
   std::vector<std::vector<std::string>> rows = {
@@ -150,7 +154,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   PrintTable(out, rows);
   for (const Novel& novel : novels) {
     if (!novel.error.empty()) {
-      std::fprintf(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
+      PrintLine(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
                    novel.error.c_str());
     }
   }
@@ -162,11 +166,11 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!library) return kExitUsage;
   const RemoveResult result = RemoveNovel(*library, options.names.front(), options.keepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+    PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
-  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
-  std::fprintf(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
+  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  PrintLine(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
                result.novel.name.c_str(), result.novel.output.c_str(),
                result.novel.store.c_str(), result.storeDeleted ? "was deleted" : "stays");
   return kExitOk;
@@ -184,7 +188,7 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
                   sites.end());
     }
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -201,17 +205,17 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (sites.empty()) {
-    std::fprintf(err, options.allSites
+    PrintLine(err, options.allSites
                           ? "The library knows no site yet: pagewick-cli add puts a novel in it.\n"
                           : "No site has a novel: pagewick-cli add puts one in the library; "
                             "pagewick-cli sites --all shows every site's rules file.\n");
     return kExitOk;
   }
   for (const SiteSummary& site : sites) {
-    std::fprintf(out, "%s: %s; rules %s%s\n", site.site.c_str(), PacingText(site.pacing).c_str(),
+    PrintLine(out, "%s: %s; rules %s%s\n", site.site.c_str(), PacingText(site.pacing).c_str(),
                  site.file.c_str(), site.hasFile ? "" : " (missing)");
-    if (site.novels.empty()) std::fprintf(out, "  (no novel)\n");
-    for (const std::string& name : site.novels) std::fprintf(out, "  %s\n", name.c_str());
+    if (site.novels.empty()) PrintLine(out, "  (no novel)\n");
+    for (const std::string& name : site.novels) PrintLine(out, "  %s\n", name.c_str());
   }
   return kExitOk;
 }
@@ -225,32 +229,34 @@ int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   switch (result.outcome) {
     case MoveOutcome::kMoved: break;
     case MoveOutcome::kFailed:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitSomeFailed;
     case MoveOutcome::kUnknown:
     case MoveOutcome::kRefused:
     case MoveOutcome::kBusy:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitUsage;
   }
   const std::string to = LosslessGbkToUtf8(result.toSite);
+  std::string line;
   if (site) {
-    std::fprintf(out, "Moved site %s to %s", LosslessGbkToUtf8(result.fromSite).c_str(), to.c_str());
+    line = "Moved site " + LosslessGbkToUtf8(result.fromSite) + " to " + to;
     std::string names;
     for (const Novel& novel : result.novels) names += (names.empty() ? "" : ", ") + novel.name;
-    if (!names.empty()) std::fprintf(out, " with %s", names.c_str());
-    std::fprintf(out, "%s\n", result.keptRules ? "; they take the rules the new site had" : "");
+    if (!names.empty()) line += " with " + names;
+    if (result.keptRules) line += "; they take the rules the new site had";
   } else {
     const Novel& novel = result.novels.front();
-    std::fprintf(out, "Moved %s to %s", novel.name.c_str(), LosslessGbkToUtf8(novel.listAddress).c_str());
-    if (result.fromSite != result.toSite) {
-      std::fprintf(out, result.rulesCopied ? " (site %s, with a copy of the rules of %s)"
-                                           : " (site %s, with its own rules)",
-                   to.c_str(), LosslessGbkToUtf8(result.fromSite).c_str());
+    line = "Moved " + novel.name + " to " + LosslessGbkToUtf8(novel.listAddress);
+    if (result.rulesCopied) {
+      line += " (site " + to + ", with a copy of the rules of " +
+              LosslessGbkToUtf8(result.fromSite) + ")";
+    } else if (result.keptRules) {
+      line += " (site " + to + ", with its own rules)";
     }
-    std::fprintf(out, "\n");
   }
-  std::fprintf(out, "Every stored chapter stays; the next update fetches only new chapters.\n");
+  PrintLine(out, "%s\n", line.c_str());
+  PrintLine(out, "Every stored chapter stays; the next update fetches only new chapters.\n");
   return kExitOk;
 }
 

@@ -1,0 +1,67 @@
+// The shelf's words for what an update found, as the user reads them.
+#include "shelf/summary_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pagewick {
+namespace {
+
+// A changed site, a book left as it was, a placeholder and titles without
+// their markers are each said, and names from outside cannot turn the
+// line around.
+TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
+  UpdateSummary summary;
+  summary.outcome = LibraryOutcome::kSomeFailed;
+  summary.novels = 2;
+  summary.changedSites = {{"www.example.com", {"都市医圣"}}};
+  KeptBook kept;
+  kept.chapters = 40;
+  kept.wanted = 36;
+  kept.place = 37;
+  kept.title = "第三十七章 破局";
+  kept.failure.place = 37;
+  kept.failure.misfit = BodyMisfit::kStartMissing;
+  using Kind = UpdateSummary::RemarkKind;
+  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept, {}, {}, {}},
+                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}, {}, {}, {}},
+                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}, {}, {}, {}}};
+  const QString text = SummaryText(summary);
+  const QString expected = QString::fromUtf8(
+      "2 部小说都没有新章节；"
+      "网站 www.example.com 改版了：它的页面已不合规则（都市医圣），请在“站点规则”里检查；"
+      "没有取到的章节下次更新时再取；"
+      "都市医圣：书籍保持原样（40 章），没有写成只有 36 章的书：第 37 章“第三十七章 破局”"
+      "页面上找不到正文开始标记，下次更新时再试；"
+      "名\\u202Etxt.exe：第 5 章“第5章\\x1B[2J”是网站的占位页，照原样写入，下次更新时再取；"
+      "都市医圣：2 章的页面上找不到标题标记，标题为空");
+  EXPECT_EQ(text.toStdString(), expected.toStdString());
+  EXPECT_TRUE(HasFailures(summary));
+}
+
+// What a site did to a novel's chapters, and the action that answers it,
+// in the shelf's words.
+TEST(SummaryTextTest, ChangedMovedAndRemovedChaptersNameTheShelfsActions) {
+  UpdateSummary summary;
+  summary.novels = 1;
+  using Kind = UpdateSummary::RemarkKind;
+  UpdateSummary::Remark changed{"甲", Kind::kChanged, "", 0, {}, {9, "第9章 夜行"}, {}, {}};
+  UpdateSummary::Remark advice{"甲", Kind::kRefetch, "", 0, {}, {},
+                               {RefetchReason::kOldRules, 2, {4, 5}, 12}, {}};
+  UpdateSummary::Remark moved{"甲", Kind::kSiteMoved, "https://b.example/1/", 0, {}, {}, {}, "a.example"};
+  UpdateSummary::Remark renumbered{"甲", Kind::kChaptersMoved, "", 24, {}, {}, {}, {}};
+  UpdateSummary::Remark removed{"甲", Kind::kRemoved, "第5章 起", 5, {}, {}, {}, {}};
+  summary.remarks = {changed, advice, moved, renumbered, removed};
+  EXPECT_EQ(SummaryText(summary).toStdString(),
+            "这部小说没有新章节；甲：网站修改了第 9 章 第9章 夜行；"
+            "甲：规则改过之后，第 4-5 章仍是旧规则切出的文字；选中这部小说按“重新下载”，下载第 4 至 5 章；"
+            "甲：网站已搬到 https://b.example/1/；选中这部小说按“迁移…”记下新地址，"
+            "或按“迁移站点…”迁移站点 a.example 的全部小说；"
+            "甲：24 章换了新地址，跟着存好，没有重新下载；"
+            "甲：网站删除了“第5章 起”（章节库里保留着）");
+  EXPECT_FALSE(HasFailures(summary));
+}
+
+}  // namespace
+}  // namespace pagewick
