@@ -1,3 +1,4 @@
+#include "cli/outcome_words.h"
 #include "cli/library_reporter.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,12 @@
 namespace pagewick {
 
 namespace {
+
+// A shortfall's text as the companion shows it: one of a refused
+// certificate says how to trust a CA of one's own.
+std::string ShownError(const std::string& error, const NovelShortfall& why) {
+  return ShownReason(error, why.list.page);
+}
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -75,19 +82,21 @@ class LineReporter : public QuietReporter {
   void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter,
                      const std::string& reason) override {
     std::fprintf(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
-                 listed_[novel.name], chapter.address.c_str(), reason.c_str());
+                 listed_[novel.name], chapter.address.c_str(),
+                 ShownReason(reason, chapter.why).c_str());
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
     if (update.outcome == NovelOutcome::kNotRun) return;
     if (update.outcome == NovelOutcome::kFailed) {
-      std::fprintf(err_, "%s: failed: %s\n", novel.name.c_str(), update.error.c_str());
+      std::fprintf(err_, "%s: failed: %s\n", novel.name.c_str(),
+                   ShownError(update.error, update.why).c_str());
       return;
     }
     std::fprintf(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
                  novel.name.c_str(), novel.newAtLastUpdate, update.result.written, update.result.listed,
                  novel.output.c_str(), update.error.empty() ? "" : "; ",
-                 update.error.c_str());
+                 ShownError(update.error, update.why).c_str());
   }
 
  private:
@@ -144,7 +153,7 @@ class ProgressReporter : public QuietReporter {
   void SiteDone(const SiteUpdate& update) override {
     Site& site = sites_[index_[update.site]];
     site.over = true;
-    site.error = update.failed ? update.error : "";
+    site.error = update.failed ? ShownError(update.error, update.why) : "";
     Draw(true);
   }
   void Done(const LibraryUpdateResult& result) override {
@@ -261,12 +270,12 @@ class JsonReporter : public LibraryListener {
     nlohmann::json event = Event("failure", novel);
     event["number"] = c.place;
     event["url"] = c.address;
-    event["reason"] = reason;
+    event["reason"] = ShownReason(reason, c.why);
     Emit(event);
   }
-  void Note(const NovelKey& novel, const std::string& text) override {
+  void Note(const NovelKey& novel, const UpdateRemark& remark) override {
     nlohmann::json event = Event("note", novel);
-    event["text"] = text;
+    event["text"] = RemarkText(remark, WordingFor::kUpdate);
     Emit(event);
   }
   void NovelDone(const NovelUpdate& update) override {
@@ -281,7 +290,7 @@ class JsonReporter : public LibraryListener {
     event["failed"] = novel.failed;
     event["placeholders"] = novel.placeholders;
     event["output"] = novel.output;
-    if (!update.error.empty()) event["error"] = update.error;
+    if (!update.error.empty()) event["error"] = ShownError(update.error, update.why);
     Emit(event);
   }
   void SiteDone(const SiteUpdate& site) override {
@@ -289,7 +298,7 @@ class JsonReporter : public LibraryListener {
                             {"site", site.site},
                             {"novels", site.novels},
                             {"failed", site.failed}};
-    if (site.failed) event["error"] = site.error;
+    if (site.failed) event["error"] = ShownError(site.error, site.why);
     Emit(event);
   }
   void Done(const LibraryUpdateResult& result) override {
@@ -304,12 +313,14 @@ class JsonReporter : public LibraryListener {
       if (update.outcome == NovelOutcome::kFailed || update.outcome == NovelOutcome::kSomeFailed) {
         failed.push_back({{"novel", update.novel.name},
                           {"site", update.novel.site},
-                          {"reason", update.error}});
+                          {"reason", ShownError(update.error, update.why)}});
       }
     }
     nlohmann::json failedSites = nlohmann::json::array();
     for (const SiteUpdate& site : result.sites) {
-      if (site.failed) failedSites.push_back({{"site", site.site}, {"reason", site.error}});
+      if (site.failed) {
+        failedSites.push_back({{"site", site.site}, {"reason", ShownError(site.error, site.why)}});
+      }
     }
     nlohmann::json done = {{"event", "done"},
                            {"novels", result.novels.size()},
@@ -373,18 +384,18 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   std::vector<std::string> lines = {NewChaptersLine(result)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " +
-                    site.error);
+                    ShownError(site.error, site.why));
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        lines.push_back(remark.novel + ": note: " + remark.text);
+        lines.push_back(remark.novel + ": note: " + RemarkText(remark.note, WordingFor::kUpdate));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        lines.push_back(remark.novel + " failed: " + remark.text);
+        lines.push_back(remark.novel + " failed: " + ShownError(remark.text, remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        lines.push_back(remark.novel + ": " + remark.text);
+        lines.push_back(remark.novel + ": " + ShownError(remark.text, remark.why));
         break;
     }
   }

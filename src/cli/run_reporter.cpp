@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
+#include "cli/outcome_words.h"
 #include "download/download_policy.h"
 
 namespace pagewick {
@@ -32,7 +33,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
       std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
         std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
-                     ShownReason(f.reason).c_str());
+                     ShownReason(f.reason, f.why).c_str());
       }
     }
     if (!r.placeholders.empty()) {
@@ -51,8 +52,12 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
-  for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
-  if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
+  for (const UpdateRemark& remark : r.remarks) {
+    std::fprintf(err, "note: %s\n", RemarkText(remark, WordingFor::kDownload).c_str());
+  }
+  if (!r.error.empty()) {
+    std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error, r.listFailure.page).c_str());
+  }
   std::fflush(err);
 }
 
@@ -94,12 +99,12 @@ class LineReporter : public QuietReporter {
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     std::fprintf(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
-                 total_, attempt, url.c_str(), ShownReason(reason).c_str(),
+                 total_, attempt, url.c_str(), reason.c_str(),
                  wait.count() / 1000.0);
   }
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
-                 chapter.address.c_str(), ShownReason(reason).c_str());
+                 chapter.address.c_str(), ShownReason(reason, chapter.why).c_str());
   }
 
  private:
@@ -160,11 +165,11 @@ class JsonReporter : public UpdateListener {
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
-          {"wait_ms", wait.count()}, {"reason", ShownReason(reason)}});
+          {"wait_ms", wait.count()}, {"reason", reason}});
   }
   void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
-          {"reason", ShownReason(reason)}});
+          {"reason", ShownReason(reason, c.why)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -178,7 +183,7 @@ class JsonReporter : public UpdateListener {
     nlohmann::json failed = nlohmann::json::array();
     for (const ChapterProblem& f : r.failed) {
       failed.push_back(
-          {{"number", f.place}, {"url", f.address}, {"reason", ShownReason(f.reason)}});
+          {{"number", f.place}, {"url", f.address}, {"reason", ShownReason(f.reason, f.why)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
@@ -194,8 +199,14 @@ class JsonReporter : public UpdateListener {
                            {"exit_code", ExitCodeFor(r.outcome)},
                            {"elapsed_ms", Since(started_).count()}};
     if (!rules_.empty()) done["rules"] = rules_;
-    if (!r.error.empty()) done["error"] = ShownReason(r.error);
-    if (!r.notes.empty()) done["notes"] = r.notes;
+    if (!r.error.empty()) done["error"] = ShownReason(r.error, r.listFailure.page);
+    if (!r.remarks.empty()) {
+      nlohmann::json notes = nlohmann::json::array();
+      for (const UpdateRemark& remark : r.remarks) {
+        notes.push_back(RemarkText(remark, WordingFor::kDownload));
+      }
+      done["notes"] = notes;
+    }
     Emit(done);
   }
 
@@ -245,12 +256,6 @@ std::string ProgressLine(const UpdateProgress& progress, size_t failures, millis
   std::snprintf(line, sizeof line, "[%zu/%zu] %.1f pages/s, ETA %s, failures %zu", done, total,
                 rate, eta, failures);
   return line;
-}
-
-std::string ShownReason(const std::string& reason) {
-  if (reason.find(kTlsRefusedReason) == std::string::npos) return reason;
-  return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
-                  "--cacert FILE)";
 }
 
 std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* out,

@@ -35,10 +35,6 @@ std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* ou
 std::string ProgressLine(const UpdateProgress& progress, size_t failures,
                          std::chrono::milliseconds elapsed);
 
-// A failure reason as the companion shows it: one of a refused certificate
-// says how to trust a CA of one's own (--cacert).
-std::string ShownReason(const std::string& reason);
-
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_RUN_REPORTER_H_

@@ -54,7 +54,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     if (!chapter.pages.empty()) {
       reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
     }
-    outcomes_[index] = Outcome{false, {}, std::move(reason)};
+    outcomes_[index] = Outcome{false, {}, std::move(reason), std::move(result.why)};
     open_.erase(open);
     Tell();
     return;
@@ -67,7 +67,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   if (chapter.bytes > shaping_.maxChapterBytes) {
     outcomes_[index] = Outcome{false, {}, "chapter larger than " +
                                               std::to_string(shaping_.maxChapterBytes >> 20) +
-                                              " MB over its pages"};
+                                              " MB over its pages",
+                               {PageFailureKind::kLimit, 0, ""}};
     open_.erase(open);
     Tell();
     return;
@@ -125,7 +126,7 @@ void ChapterCollector::Tell() {
     if (it->second.ok) {
       listener_.ChapterStored(job, it->second.chapter);
     } else {
-      listener_.ChapterFailed(job, it->second.reason);
+      listener_.ChapterFailed(job, it->second.reason, it->second.why);
     }
   }
 }

@@ -58,7 +58,8 @@ class CollectorListener {
   virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) = 0;
   // A page of the chapter failed after its last try (`reason` UTF-8); the
   // chapter is not stored.
-  virtual void ChapterFailed(const ChapterJob& job, const std::string& reason) = 0;
+  virtual void ChapterFailed(const ChapterJob& job, const std::string& reason,
+                             const PageFailure& why) = 0;
   // A try of a page of the chapter failed and is made again after `wait`.
   virtual void PageRetry(const ChapterJob& /*job*/, const std::string& /*url*/, int /*attempt*/,
                          std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
@@ -100,6 +101,7 @@ class ChapterCollector : private PageListener {
     bool ok = false;
     StoredChapter chapter;
     std::string reason;
+    PageFailure why;
   };
 
   void OnPage(uint64_t tag, PageResult result) override;

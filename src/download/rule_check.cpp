@@ -37,7 +37,7 @@ bool OtherEncodingReadsCleaner(SiteEncoding used, const std::string& body) {
 // marker counts only behind the start marker, or anywhere when the start
 // marker is missing, so that the report names the marker that is wrong. An
 // empty marker is not looked for.
-void FindPair(std::vector<MarkerFinding>* out, const char* where,
+void FindPair(std::vector<MarkerFinding>* out, CheckPage where,
               const std::vector<std::string>& pages, const char* startKey,
               const std::string& start, const char* endKey, const std::string& end) {
   bool startFound = false;
@@ -62,12 +62,19 @@ void FindPair(std::vector<MarkerFinding>* out, const char* where,
 
 }  // namespace
 
-bool RuleCheck::passed() const {
-  if (stop != CheckStop::kNone) return false;
+std::vector<CheckFailure> RuleCheck::failures() const {
+  using Kind = CheckFailure::Kind;
+  std::vector<CheckFailure> out;
   for (const MarkerFinding& marker : markers) {
-    if (!marker.found) return false;
+    if (!marker.found) out.push_back({Kind::kMarkerMissing, marker.key, marker.page, stop});
   }
-  return !warnings.emptyTitle && !warnings.emptyBody;
+  if (stop != CheckStop::kNone) {
+    out.push_back({Kind::kStopped, "", CheckPage::kList, stop});
+  } else {
+    if (warnings.emptyTitle) out.push_back({Kind::kEmptyTitle, "", CheckPage::kSample, stop});
+    if (warnings.emptyBody) out.push_back({Kind::kEmptyBody, "", CheckPage::kSample, stop});
+  }
+  return out;
 }
 
 const char* ChainEndText(ChainEnd end) {
@@ -104,6 +111,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!list.ok && list.pages.empty()) {
     check.stop = CheckStop::kListFailed;
     check.failure = list.failure;
+    check.failedPage = list.why.page;
     return check;
   }
   check.listBytes = list.body.size();
@@ -116,12 +124,13 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!list.ok) {
     check.stop = CheckStop::kListFailed;
     check.failure = list.failure;
+    check.failedPage = list.why.page;
     return check;
   }
-  FindPair(&check.markers, "list page", list.pages, "列表开始", site.listStart, "列表结束",
+  FindPair(&check.markers, CheckPage::kList, list.pages, "列表开始", site.listStart, "列表结束",
            site.listEnd);
   if (check.listPaged) {
-    FindPair(&check.markers, "list page", {list.pages.front()}, "列表下页开始",
+    FindPair(&check.markers, CheckPage::kList, {list.pages.front()}, "列表下页开始",
              rules.paging.list.start, "列表下页结束", rules.paging.list.end);
   }
 
@@ -156,7 +165,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.description = info.description;
   check.coverAddress = info.coverAddress;
   if (check.links.addresses.empty()) {
-    FindPair(&check.markers, "list region", {region}, "章节开始", site.chapterStart, "章节结束",
+    FindPair(&check.markers, CheckPage::kListRegion, {region}, "章节开始", site.chapterStart, "章节结束",
              site.chapterEnd);
   }
 
@@ -178,6 +187,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!page.ok) {
     check.stop = CheckStop::kSampleFailed;
     check.failure = page.failure;
+    check.failedPage = page.why;
     return check;
   }
   check.sampleBytes = page.body.size();
@@ -187,7 +197,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.chapterPaged = rules.paging.chapter.enabled();
   check.chapterPages.push_back(check.sampleAddress);
   if (check.chapterPaged) {
-    FindPair(&check.markers, "sample chapter", {pages.front()}, "章节下页开始",
+    FindPair(&check.markers, CheckPage::kSample, {pages.front()}, "章节下页开始",
              rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end);
     std::vector<std::string> stops = {site.listAddress};
     if (sample < count) stops.push_back(check.chapters[sample]);
@@ -205,6 +215,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       if (!more.ok) {
         check.stop = CheckStop::kSampleFailed;
         check.failure = LosslessGbkToUtf8(nextAddress) + ": " + more.failure;
+        check.failedPage = more.why;
         return check;
       }
       check.chapterPages.push_back(LosslessGbkToUtf8(nextAddress));
@@ -215,9 +226,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     }
     check.chapterEnd = chain.end();
   }
-  FindPair(&check.markers, "sample chapter", {pages.front()}, "标题开始", site.titleStart,
+  FindPair(&check.markers, CheckPage::kSample, {pages.front()}, "标题开始", site.titleStart,
            "标题结束", site.titleEnd);
-  FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
+  FindPair(&check.markers, CheckPage::kSample, {pages.front()}, "正文开始", site.bodyStart,
            "正文结束", site.bodyEnd);
   ChapterText chapter = CutPages(pages, site);
   check.title = std::move(chapter.title);
@@ -229,6 +240,10 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.cleanTitle = std::move(cleaned.title);
   check.cleanBody = std::move(cleaned.body);
   check.removedLines = std::move(cleaned.removedLines);
+  check.placeholderKind = cleaned.placeholder;
+  check.placeholderPhrase = cleaned.placeholderPhrase;
+  check.placeholderCharacters = cleaned.characters;
+  check.minimumCharacters = cleanup.minimumCharacters;
   switch (cleaned.placeholder) {
     case Placeholder::kPhrase:
       check.placeholder = "it holds \"" + LosslessGbkToUtf8(cleaned.placeholderPhrase) + "\" (占位文字)";

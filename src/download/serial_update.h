@@ -20,6 +20,7 @@
 #include "book/book_format.h"
 #include "book/book_request.h"
 #include "download/download_policy.h"
+#include "download/update_remark.h"
 #include "fetch/page_text.h"
 #include "settings/serial_rules.h"
 
@@ -59,6 +60,7 @@ struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
   std::string reason;
+  PageFailure why;  // the reason as a value
 };
 
 struct UpdateResult {
@@ -76,7 +78,8 @@ struct UpdateResult {
   // the chapter. An update whose only open chapters are these is complete.
   std::vector<PlaceholderChapter> placeholders;
   std::vector<size_t> missing;  // places the store lacks, ascending
-  std::vector<std::string> notes;
+  std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
+  ListFailure listFailure;             // for kListFailed but an interruption
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
   // The list page had no answer at all (no connection, a time-out, TLS
@@ -89,6 +92,7 @@ struct ChapterEvent {
   std::string address;
   std::string title;
   bool placeholder = false;  // the site gave a placeholder, not the chapter
+  PageFailure why;           // ChapterFailed: the reason as a value
 };
 
 struct UpdateProgress {
@@ -112,7 +116,7 @@ class UpdateListener {
                      std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
   virtual void Progress(const UpdateProgress& /*progress*/) {}
   // Something the reader should know about the book.
-  virtual void Note(const std::string& /*text*/) {}
+  virtual void Note(const UpdateRemark& /*remark*/) {}
   // The update is over; `result` is also what the call returns.
   virtual void Done(const UpdateResult& /*result*/) {}
 };

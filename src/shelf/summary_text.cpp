@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -33,29 +34,31 @@ QString NewChaptersText(const UpdateSummary& summary) {
 
 QString SummaryText(const UpdateSummary& summary) {
   switch (summary.outcome) {
-    case LibraryOutcome::kBusy:
-      return QStringLiteral("没有更新：另一个更新正在进行（%1）").arg(FromUtf8(summary.error));
+    case LibraryOutcome::kBusy: return QStringLiteral("没有更新：另一个更新正在进行，等它结束再试");
     case LibraryOutcome::kRefused:
-      return QStringLiteral("没有更新：") + FromUtf8(summary.error);
+      if (!summary.unknownNames.empty()) {
+        return QStringLiteral("没有更新：书架上没有小说 %1").arg(Names(summary.unknownNames));
+      }
+      return QStringLiteral("没有更新：书架打不开");
     default: break;
   }
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
   QStringList parts = {NewChaptersText(summary)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     parts << QStringLiteral("站点 %1 失败（%2）：%3")
-                 .arg(FromUtf8(site.site), Names(site.novels), FromUtf8(site.error));
+                 .arg(FromUtf8(site.site), Names(site.novels), ShortfallText(site.why));
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     const QString name = FromUtf8(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        parts << QStringLiteral("%1：提示：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        parts << QStringLiteral("%1 失败：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1 失败：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1 未完成：%2").arg(name, ShortfallText(remark.why));
         break;
     }
   }
@@ -79,6 +82,20 @@ bool HasFailures(const UpdateSummary& summary) {
     if (remark.kind != UpdateSummary::RemarkKind::kNote) return true;
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
+}
+
+QString SummaryDetails(const UpdateSummary& summary) {
+  QStringList lines;
+  if (!summary.error.empty()) lines << FromUtf8(summary.error);
+  for (const UpdateSummary::FailedSite& site : summary.failedSites) {
+    if (!site.error.empty()) lines << FromUtf8(site.site) + QStringLiteral("：") + FromUtf8(site.error);
+  }
+  for (const UpdateSummary::Remark& remark : summary.remarks) {
+    if (remark.kind != UpdateSummary::RemarkKind::kNote && !remark.text.empty()) {
+      lines << FromUtf8(remark.novel) + QStringLiteral("：") + FromUtf8(remark.text);
+    }
+  }
+  return lines.join(u'\n');
 }
 
 }  // namespace pagewick

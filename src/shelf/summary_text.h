@@ -18,6 +18,10 @@ QString NewChaptersText(const UpdateSummary& summary);
 // says only why nothing was done.
 QString SummaryText(const UpdateSummary& summary);
 
+// The engine's and the system's own texts behind the summary (English), one
+// a line, for a tooltip; "" when there are none.
+QString SummaryDetails(const UpdateSummary& summary);
+
 // Whether the summary names a failure.
 bool HasFailures(const UpdateSummary& summary);
 
