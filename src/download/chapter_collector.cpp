@@ -114,7 +114,7 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
   // listener needs, and the bodies of many chapters would add up.
   chapter.pages.clear();
   chapter.body.clear();
-  outcomes_[index] = Outcome{true, std::move(chapter), {}};
+  outcomes_[index] = Outcome{true, std::move(chapter), {}, {}};
   Tell();
 }
 

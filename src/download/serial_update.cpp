@@ -44,8 +44,8 @@ class CollectorEvents : public CollectorListener {
   void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
-    listener_.ChapterStored(
-        {job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder});
+    listener_.ChapterStored({job.place, LosslessGbkToUtf8(job.address),
+                             LosslessGbkToUtf8(chapter.title), chapter.placeholder, {}});
     listener_.Progress(progress_);
   }
   void ChapterFailed(const ChapterJob& job, const std::string& reason,
@@ -57,7 +57,8 @@ class CollectorEvents : public CollectorListener {
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
                  std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), ""}, LosslessGbkToUtf8(url), attempt, wait, reason);
+    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), "", false, {}},
+                    LosslessGbkToUtf8(url), attempt, wait, reason);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
