@@ -110,10 +110,6 @@ void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::str
   }
 }
 
-bool IsNextPageMarker(const std::string& key) {
-  return key == "章节下页开始" || key == "章节下页结束";
-}
-
 // Steps 2 and 3: what the list region gave. False when the report ends here.
 bool PrintLinks(const RuleCheck& c, std::FILE* out) {
   std::fprintf(out, "List region: %zu bytes\n", c.regionBytes);
@@ -181,12 +177,18 @@ void PrintMarkers(const RuleCheck& c, std::FILE* out) {
   if (c.markers.empty()) return;
   std::fprintf(out, "Markers:\n");
   for (const MarkerFinding& marker : c.markers) {
-    std::fprintf(out, "  %s: %s on the %s", marker.key.c_str(),
-                 marker.found ? "found" : "NOT FOUND", PageWords(marker.page));
-    if (!marker.found && IsNextPageMarker(marker.key)) {
-      std::fprintf(out, " (a chapter of one page may have no next link: try --sample N)");
+    if (!marker.found && marker.optional) {
+      std::fprintf(out, "  %s: not found on the %s", marker.key.c_str(),
+                   marker.lookedAt.empty() ? "list pages" : "sample chapters");
+      for (size_t i = 0; i < marker.lookedAt.size(); ++i) {
+        std::fprintf(out, "%s%zu", i == 0 ? " " : ", ", marker.lookedAt[i]);
+      }
+      std::fprintf(out, " (a warning: a %s of one page has no next link)\n",
+                   marker.lookedAt.empty() ? "list" : "chapter");
+      continue;
     }
-    std::fprintf(out, "\n");
+    std::fprintf(out, "  %s: %s on the %s\n", marker.key.c_str(),
+                 marker.found ? "found" : "NOT FOUND", PageWords(marker.page));
   }
 }
 
@@ -195,6 +197,11 @@ void PrintWarnings(const RuleCheck& c, std::FILE* out) {
   const TextWarnings& w = c.warnings;
   if (w.emptyTitle) std::fprintf(out, "Warning: the title is empty\n");
   if (w.emptyBody) std::fprintf(out, "Warning: the body is empty\n");
+  if (c.chaptersLooked > 1 && c.titlesMissing > 0) {
+    std::fprintf(out, "Warning: the title markers were not found on %zu of the %zu chapters "
+                      "looked at: their titles are empty\n",
+                 c.titlesMissing, c.chaptersLooked);
+  }
   if (w.tagsLeft > 0) std::fprintf(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
   if (w.entitiesLeft > 0) {
     std::fprintf(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
@@ -382,7 +389,10 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
   }
   nlohmann::json markers = nlohmann::json::array();
   for (const MarkerFinding& m : c.markers) {
-    markers.push_back({{"key", m.key}, {"where", PageWords(m.page)}, {"found", m.found}});
+    nlohmann::json marker = {{"key", m.key}, {"where", PageWords(m.page)}, {"found", m.found}};
+    if (m.optional) marker["optional"] = true;
+    if (!m.lookedAt.empty()) marker["looked_at"] = m.lookedAt;
+    markers.push_back(marker);
   }
   const TextWarnings& w = c.warnings;
   const nlohmann::json warnings = {{"empty_title", w.emptyTitle},

@@ -19,6 +19,7 @@
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
+#include "rules/markers.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
 
@@ -35,30 +36,51 @@ bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   return CleanUpChapter(text.title, text.body, rules).placeholder != Placeholder::kNone;
 }
 
+ChapterEvent EventOf(const ChapterJob& job) {
+  ChapterEvent event;
+  event.place = job.place;
+  event.address = LosslessGbkToUtf8(job.address);
+  return event;
+}
+
 // Hears the collector and tells the update's listener.
 class CollectorEvents : public CollectorListener {
  public:
   CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress)
       : listener_(listener), result_(result), progress_(progress) {}
 
-  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) override {
+  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
+                     bool titleMissing) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
-    listener_.ChapterStored({job.place, LosslessGbkToUtf8(job.address),
-                             LosslessGbkToUtf8(chapter.title), chapter.placeholder, {}});
+    if (titleMissing) ++result_.titlesMissing;
+    ChapterEvent event = EventOf(job);
+    event.title = LosslessGbkToUtf8(chapter.title);
+    event.placeholder = chapter.placeholder;
+    event.titleMissing = titleMissing;
+    listener_.ChapterStored(event);
     listener_.Progress(progress_);
   }
-  void ChapterFailed(const ChapterJob& job, const std::string& reason,
-                     const PageFailure& why) override {
+  void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back({job.place, LosslessGbkToUtf8(job.address), reason, why});
-    listener_.ChapterFailed({job.place, LosslessGbkToUtf8(job.address), "", false, why}, reason);
+    ChapterProblem problem;
+    problem.place = job.place;
+    problem.address = LosslessGbkToUtf8(job.address);
+    problem.reason = failure.reason;
+    problem.why = failure.why;
+    problem.misfit = failure.misfit;
+    problem.misfitPage = failure.page;
+    result_.failed.push_back(problem);
+    ChapterEvent event = EventOf(job);
+    event.misfit = failure.misfit;
+    event.misfitPage = failure.page;
+    event.why = failure.why;
+    listener_.ChapterFailed(event, failure.reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
                  std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), "", false, {}},
-                    LosslessGbkToUtf8(url), attempt, wait, reason);
+    listener_.Retry(EventOf(job), LosslessGbkToUtf8(url), attempt, wait, reason);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
@@ -148,6 +170,17 @@ class Update {
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
+    for (size_t i = 0; i < list.pages.size(); ++i) {
+      const MarkerMiss miss =
+          FindMarkerPair(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
+      if (miss == MarkerMiss::kNone) continue;
+      // The window's cut of such a page is any text at all: links read
+      // from it would replace the novel's list.
+      result_.listMisfit =
+          miss == MarkerMiss::kStart ? ListMisfit::kStartMissing : ListMisfit::kEndMissing;
+      result_.listMisfitPage = i + 1;
+      return Fail(UpdateOutcome::kListFailed, "");
+    }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
@@ -167,11 +200,9 @@ class Update {
         return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
       }
       if (stored > 0) {
+        result_.listMisfit = ListMisfit::kNoChapterLink;
         result_.listFailure = {ListFailure::Kind::kNoChapter, result_.listAddress, {}, stored};
-        return Fail(UpdateOutcome::kListFailed,
-                    "the list page " + result_.listAddress + " names no chapter, though the "
-                    "chapter store holds " + std::to_string(stored) + ": the rules may no longer "
-                    "fit the site's pages; the book was left as it is");
+        return Fail(UpdateOutcome::kListFailed, "");
       }
     }
     volumes_ = std::move(chapters.volumes);
@@ -264,7 +295,14 @@ class Update {
         stale.push_back(address);
         continue;
       }
-      ChapterText text = CutPages(chapter.pages, rules_.site);
+      FittedChapter fitted = CutChapterPages(chapter.pages, rules_.site);
+      if (fitted.misfit != BodyMisfit::kNone) {
+        // The kept text stays rather than none; the chapter keeps the
+        // mark of an earlier text.
+        stale.push_back(address);
+        continue;
+      }
+      ChapterText& text = fitted.text;
       chapter.placeholder = IsPlaceholder(rules_.book.cleanup, text);
       chapter.title = std::move(text.title);
       chapter.body = std::move(text.body);
@@ -360,7 +398,15 @@ class Update {
       contents.listAddress = rules_.site.listAddress;
       const std::string fingerprint =
           BookFingerprint(book_, shaping_, rules_.book, contents, info_.coverAddress);
-      if (BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_)) {
+      const bool unchanged = BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_);
+      if (!unchanged && KeepLongerBook(LastBookChapters(*store_, book_), contents)) {
+        result_.output = book_.path;
+        result_.written = result_.keptBook.chapters;
+        result_.bookUnchanged = true;
+        result_.outcome = UpdateOutcome::kSomeFailed;
+        return;
+      }
+      if (unchanged) {
         result_.bookUnchanged = true;
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
@@ -373,6 +419,7 @@ class Update {
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                      &result_.placeholders, &result_.remarks);
         RememberBook(*store_, book_, fingerprint);
+        RememberBookChapters(*store_, book_, contents.addresses);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
@@ -399,6 +446,31 @@ class Update {
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
     }
+  }
+
+  // Whether the book at book_.path, last written from the chapters of
+  // `old` (their addresses, LastBookChapters), must stay rather than
+  // become `contents`, which ends before a chapter the store lacks (one
+  // that failed or was not fetched) and so holds fewer chapters than the
+  // book. Only a request for places or fresh text may make a book shorter.
+  // Fills result_.keptBook. Raises Failure when the store cannot be read.
+  bool KeepLongerBook(const std::vector<std::string>& old, const BookContents& contents) {
+    if (request_.refetchAll || request_.firstPlace > 1 || request_.lastPlace > 0) return false;
+    if (result_.missing.empty()) return false;
+    if (contents.addresses.size() >= old.size()) return false;
+    if (!SystemFileSystem().Exists(book_.path)) return false;
+    KeptBook& kept = result_.keptBook;
+    kept.chapters = old.size();
+    kept.wanted = contents.addresses.size();
+    kept.place = result_.missing.front();
+    StoredChapter chapter;
+    if (kept.place <= old.size() && store_->Get(old[kept.place - 1], false, &chapter)) {
+      kept.title = LosslessGbkToUtf8(chapter.title);
+    }
+    for (const ChapterProblem& problem : result_.failed) {
+      if (problem.place == kept.place) kept.failure = problem;
+    }
+    return true;
   }
 
   std::string Cover() {
@@ -433,6 +505,13 @@ class Update {
 };
 
 }  // namespace
+
+bool RulesMisfit(const UpdateResult& result) {
+  if (result.listMisfit != ListMisfit::kNone) return true;
+  return std::any_of(result.failed.begin(), result.failed.end(), [](const ChapterProblem& p) {
+    return p.misfit != BodyMisfit::kNone;
+  });
+}
 
 std::string PlaceRanges(const std::vector<size_t>& places) {
   std::string text;

@@ -76,6 +76,16 @@ class NovelEvents : public UpdateListener {
 
 // Why an update fell short, in a word or two for the summary.
 std::string ShortfallOf(const UpdateResult& result) {
+  switch (result.listMisfit) {
+    case ListMisfit::kStartMissing:
+    case ListMisfit::kEndMissing:
+      return "the list page " + result.listAddress + " does not fit the list markers; the book "
+             "was left as it is";
+    case ListMisfit::kNoChapterLink:
+      return "the list page " + result.listAddress + " names no chapter; the book was left as "
+             "it is";
+    case ListMisfit::kNone: break;
+  }
   if (!result.failed.empty()) {
     std::vector<size_t> places;
     for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
@@ -83,6 +93,7 @@ std::string ShortfallOf(const UpdateResult& result) {
     return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
            " failed (" + PlaceRanges(places) + ")";
   }
+  if (result.keptBook.chapters > 0) return "the book was left as it was";
   if (!result.missing.empty()) {
     return "the book ends before chapter " + std::to_string(result.missing.front()) +
            ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
@@ -110,8 +121,13 @@ NovelShortfall ShortfallValueOf(const UpdateResult& result) {
     case UpdateOutcome::kSomeFailed: break;
     case UpdateOutcome::kInterrupted: why.kind = Kind::kInterrupted; break;
     case UpdateOutcome::kListFailed:
-      why.kind = Kind::kList;
+      why.kind = result.listMisfit != ListMisfit::kNone &&
+                         result.listMisfit != ListMisfit::kNoChapterLink
+                     ? Kind::kListMisfit
+                     : Kind::kList;
       why.list = result.listFailure;
+      why.listMisfit = result.listMisfit;
+      why.misfitPage = result.listMisfitPage;
       break;
     case UpdateOutcome::kRefused: why.kind = Kind::kRefused; break;
     case UpdateOutcome::kStoreBusy: why.kind = Kind::kStoreBusy; break;
@@ -225,7 +241,8 @@ class LibraryUpdate {
         work.rules.emplace_back();
         if (work.error.empty()) {
           work.error = LosslessGbkToUtf8(failure.message());
-          work.why = {NovelShortfall::Kind::kSiteRules, {}, {}, work.error};
+          work.why.kind = NovelShortfall::Kind::kSiteRules;
+          work.why.detail = work.error;
         }
       }
     }
@@ -336,10 +353,17 @@ class LibraryUpdate {
     try {
       library_.Record(novel);
     } catch (const Failure& failure) {
-      update.notRecorded = LosslessGbkToUtf8(failure.message());
+      // What the library says of the novel is now older than its book: an
+      // update that leaves it so has not done its work.
+      update.unrecorded = true;
+      if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
+      if (update.why.kind == NovelShortfall::Kind::kNone) {
+        update.why.kind = NovelShortfall::Kind::kNotRecorded;
+        update.why.detail = LosslessGbkToUtf8(failure.message());
+      }
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
-                      update.notRecorded;
+                      LosslessGbkToUtf8(failure.message());
     }
     listener_.NovelDone(update);
   }
@@ -355,6 +379,7 @@ class LibraryUpdate {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
       ++ran;
+      if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
         if (firstError.empty()) {
@@ -407,6 +432,20 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
   return LibraryUpdate(library, fetch, listener, cancel).Run(names);
 }
 
+namespace {
+
+// A remark of `novel` of `kind`, its data filled by `fill`.
+template <typename Fill>
+UpdateSummary::Remark Remark(const std::string& novel, UpdateSummary::RemarkKind kind, Fill fill) {
+  UpdateSummary::Remark remark;
+  remark.novel = novel;
+  remark.kind = kind;
+  fill(remark);
+  return remark;
+}
+
+}  // namespace
+
 UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   UpdateSummary summary;
   summary.outcome = result.outcome;
@@ -423,6 +462,9 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
     summary.failedSites.push_back(std::move(failed));
   }
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.misfitNovels.empty()) summary.changedSites.push_back({site.site, site.misfitNovels});
+  }
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
@@ -430,16 +472,34 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
     for (const UpdateRemark& note : update.result.remarks) {
-      summary.remarks.push_back({name, Kind::kNote, "", note, {}});
+      summary.remarks.push_back(Remark(name, Kind::kNote, [&](UpdateSummary::Remark& r) {
+        r.note = note;
+      }));
+    }
+    if (update.result.titlesMissing > 0) {
+      summary.remarks.push_back(Remark(name, Kind::kTitlesMissing, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.titlesMissing;
+      }));
+    }
+    if (update.result.keptBook.chapters > 0) {
+      summary.remarks.push_back(Remark(name, Kind::kBookKept, [&](UpdateSummary::Remark& r) {
+        r.kept = update.result.keptBook;
+      }));
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error, {}, update.why});
+          summary.remarks.push_back(Remark(name, Kind::kFailed, [&](UpdateSummary::Remark& r) {
+            r.text = update.error;
+            r.why = update.why;
+          }));
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, {}, update.why});
+        summary.remarks.push_back(Remark(name, Kind::kSomeFailed, [&](UpdateSummary::Remark& r) {
+          r.text = update.error;
+          r.why = update.why;
+        }));
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

@@ -46,16 +46,20 @@ struct NovelShortfall {
     kChaptersFailed,   // the chapters at `places` (ascending) failed
     kChaptersMissing,  // the book ends before places.front(): `places` are not stored
     kList,             // the list could not be had: `list`
+    kListMisfit,       // the list's page `misfitPage` does not fit the list markers: `listMisfit`
     kNoChapter,        // the list page `list.address` names no chapter: the rules may no longer fit
     kSiteRules,        // the site's rules could not be read or its fetching set up: `detail`
     kStoreBusy,        // another run holds the novel's chapter store
     kRefused,          // the rules or the chapter store could not be used: `detail`
     kWriteFailed,      // the book could not be written: `detail`
     kInterrupted,
+    kNotRecorded,      // the library could not record what the update found: `detail`
   };
   Kind kind = Kind::kNone;
   std::vector<size_t> places;
   ListFailure list;
+  ListMisfit listMisfit = ListMisfit::kNone;
+  size_t misfitPage = 0;
   std::string detail;  // the engine's or the system's own text (English, UTF-8)
 };
 
@@ -68,10 +72,11 @@ struct NovelUpdate {
   // site, the site's reason.
   std::string error;
   NovelShortfall why;  // the same as a value
-  // The library could not record the update: the system's text, "" when it did.
-  std::string notRecorded;
   // UpdateSerial's result when it ran; empty otherwise.
   UpdateResult result;
+  // The update ran but the library could not record what it found: the
+  // novel counts as failed, whatever its book holds.
+  bool unrecorded = false;
 };
 
 // A site of an update, before any request.
@@ -90,6 +95,9 @@ struct SiteUpdate {
   bool failed = false;
   std::string error;  // why (UTF-8), when failed
   NovelShortfall why;  // the same as a value
+  // The site's pages no longer fit its rules (RulesMisfit) for these of
+  // its novels, in the order they ran.
+  std::vector<std::string> misfitNovels;
 };
 
 // How the update of a library ended.
@@ -132,15 +140,28 @@ struct UpdateSummary {
     NovelShortfall why;
   };
   std::vector<FailedSite> failedSites;  // in the order of their names
+  // The sites whose pages no longer fit their rules: a list or chapter
+  // page lacked a marker. In the order of their names.
+  struct ChangedSite {
+    std::string site;
+    std::vector<std::string> novels;  // whose pages did not fit
+  };
+  std::vector<ChangedSite> changedSites;
   // In the library's order, each novel's notes, then why it fell short
   // when it did so on its own (not with its failed site).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed };
+  // kTitlesMissing: `count` chapters stored with an empty title, as their
+  // pages lacked a title marker.
+  // kBookKept: the book was left as it was rather than made shorter
+  // (`kept` says why).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
     UpdateRemark note;   // kNote
     NovelShortfall why;  // kFailed, kSomeFailed
+    size_t count = 0;
+    KeptBook kept;
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of

@@ -100,6 +100,15 @@ QString ShortfallText(const NovelShortfall& why) {
     case Kind::kRefused: return QStringLiteral("规则或章节存储不能使用");
     case Kind::kWriteFailed: return QStringLiteral("书籍写不了");
     case Kind::kInterrupted: return QStringLiteral("已停止");
+    case Kind::kNotRecorded: return QStringLiteral("书架记不下这次更新的结果");
+    case Kind::kListMisfit: {
+      const QString page = why.misfitPage > 1 ? QStringLiteral("目录第 %1 页").arg(why.misfitPage)
+                                              : QStringLiteral("目录页");
+      return why.listMisfit == ListMisfit::kStartMissing
+                 ? QStringLiteral("%1上找不到列表开始：站点的页面可能变了，书籍保持原样").arg(page)
+                 : QStringLiteral("%1上列表开始后找不到列表结束：站点的页面可能变了，书籍保持原样")
+                       .arg(page);
+    }
   }
   return QString();
 }

@@ -88,7 +88,7 @@ TEST_F(RuleCheckTest, EachFailureIsAKindWithItsMarkerAndPage) {
       {"empty title", [](SerialRules& r) { r.site.titleEnd = ""; r.site.titleStart = "<h2>"; },
        {"empty title"}},
       {"body end missing", [](SerialRules& r) { r.site.bodyEnd = "<nope>"; },
-       {"正文结束 on sample", "empty body"}},
+       {"正文结束 on sample"}},
       {"no list page",
        [&](SerialRules& r) { r.site.listAddress = nginx_->HttpsUrl("/book/none.html"); },
        {stopped(Stop::kListFailed)}},

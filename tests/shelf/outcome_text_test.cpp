@@ -57,7 +57,8 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
   using Short = NovelShortfall::Kind;
   for (Short kind : {Short::kChaptersFailed, Short::kChaptersMissing, Short::kList,
                      Short::kNoChapter, Short::kSiteRules, Short::kStoreBusy, Short::kRefused,
-                     Short::kWriteFailed, Short::kInterrupted}) {
+                     Short::kWriteFailed, Short::kInterrupted, Short::kNotRecorded,
+                     Short::kListMisfit}) {
     NovelShortfall why;
     why.kind = kind;
     why.places = {3, 4};
