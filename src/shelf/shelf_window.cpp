@@ -139,7 +139,9 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   progress_->setFormat(QString());
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("summary"));
-  summary_->setWordWrap(true);
+  // One line whatever it says; the whole of it is its tooltip.
+  summary_->setWordWrap(false);
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* layout = new QVBoxLayout(this);
@@ -198,7 +200,7 @@ void ShelfWindow::Reload() {
   } catch (const Failure& failure) {
     library_.reset();
     model_->SetNovels({});
-    SetSummary(QStringLiteral("书架打不开：") + FromLossless(failure.message()), true);
+    SetSummary(QStringLiteral("书架打不开"), true, FromLossless(failure.message()));
     UpdateButtons();
     return;
   }
@@ -287,8 +289,9 @@ void ShelfWindow::UpdateButtons() {
   }
 }
 
-void ShelfWindow::SetSummary(const QString& text, bool failed) {
+void ShelfWindow::SetSummary(const QString& text, bool failed, const QString& whole) {
   summary_->setText(text);
+  summary_->setToolTip(whole.isEmpty() ? text : whole);
   summary_->setStyleSheet(failed ? QStringLiteral("color: #c00000;") : QString());
 }
 
@@ -305,8 +308,21 @@ void ShelfWindow::AddNovelClicked() {
       text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(FromUtf8(added.novel.name),
                                                            FromPath(added.novel.output));
     }
-    for (const std::string& note : added.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
-    SetSummary(text);
+    if (added.newSite) {
+      text += QStringLiteral(" 提示：新站点 %1，同时请求 %2 个，请求间隔 %3 毫秒。")
+                  .arg(FromUtf8(added.novel.site))
+                  .arg(added.pacing.parallel)
+                  .arg(added.pacing.interval.count());
+    } else if (added.siteChanged) {
+      QStringList sharing;
+      for (const std::string& name : added.sharing) sharing << QStringLiteral("《%1》").arg(FromUtf8(name));
+      text += QStringLiteral(" 提示：站点 %1 的规则换成了新的").arg(FromUtf8(added.novel.site)) +
+              (sharing.isEmpty() ? QStringLiteral("。")
+                                 : QStringLiteral("，%1也用这些规则。").arg(sharing.join(QStringLiteral("、"))));
+    }
+    QString notes;
+    for (const std::string& note : added.notes) notes += u'\n' + FromUtf8(note);
+    SetSummary(text, false, text + notes);
     const int row = model_->RowOf(added.novel.name);
     if (row >= 0) view_->selectRow(proxy_->mapFromSource(model_->index(row, 0)).row());
   });
@@ -399,7 +415,10 @@ void ShelfWindow::ShowProgress() {
 void ShelfWindow::Finished(const LibraryUpdateResult& result) {
   const UpdateSummary summary = SummarizeUpdate(result);
   const QString text = SummaryText(summary);
-  SetSummary(text, HasFailures(summary));
+  QString whole = SummaryText(summary, summary.withNew.size());
+  const QString details = SummaryDetails(summary);
+  if (!details.isEmpty()) whole += u'\n' + details;
+  SetSummary(text, HasFailures(summary), whole);
   progress_->setRange(0, 1);
   progress_->setValue(result.outcome == LibraryOutcome::kComplete ? 1 : 0);
   progress_->setFormat(result.outcome == LibraryOutcome::kInterrupted ? QStringLiteral("已停止")
@@ -453,15 +472,22 @@ void ShelfWindow::RemoveSelected() {
   const RemoveResult result =
       RemoveNovel(*library_, novel.name, choice == RemoveChoice::kKeepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(FromUtf8(novel.name), FromUtf8(result.error)),
-               true);
+    const QString why = result.outcome == RemoveOutcome::kBusy
+                            ? QStringLiteral("它的章节存储正被使用，等更新或下载结束再删除")
+                        : result.outcome == RemoveOutcome::kUnknown
+                            ? QStringLiteral("书架上已经没有它")
+                            : QStringLiteral("书架改不了");
+    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(FromUtf8(novel.name), why), true,
+               FromUtf8(result.error));
     return;
   }
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
                      .arg(FromUtf8(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
-  for (const std::string& note : result.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
-  SetSummary(text);
+  // Why the store stayed or could not go is the system's text: the tooltip.
+  QString notes;
+  for (const std::string& note : result.notes) notes += u'\n' + FromUtf8(note);
+  SetSummary(text, false, text + notes);
   Reload();
 }
 

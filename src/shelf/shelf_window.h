@@ -78,7 +78,8 @@ class ShelfWindow : public QWidget {
   void Events(std::vector<ShelfEvent> events);
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();
-  void SetSummary(const QString& text, bool failed = false);
+  // `whole`: the summary's tooltip, when it says more than `text`.
+  void SetSummary(const QString& text, bool failed = false, const QString& whole = QString());
   void UpdateButtons();
   void SaveSettings();
   void RestoreSettings();

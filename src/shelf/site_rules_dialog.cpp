@@ -287,7 +287,7 @@ void SiteRulesDialog::LoadSite(const std::string& site) {
                                  : QStringLiteral("站点 %1 的规则：没有小说，请填一个目录地址试读。")
                                        .arg(FromUtf8(site)));
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("读不到站点规则：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("读不到站点规则"), FromLossless(failure.message()));
   }
 }
 
@@ -299,7 +299,7 @@ void SiteRulesDialog::LoadFile() {
   try {
     SetRules(ReadSerialRules(IniFile(ToPath(file))));
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("读不到 %1：%2").arg(file, FromLossless(failure.message())));
+    ShowWithDetail(status_, QStringLiteral("读不到 %1").arg(file), FromLossless(failure.message()));
     return;
   }
   status_->setText(QStringLiteral("已载入 %1，保存后成为目录地址所在站点的规则。").arg(file));
@@ -315,7 +315,7 @@ void SiteRulesDialog::ShowTarget() {
     Library library(options_.place);
     target_->setText(FromPath(library.SiteFile(SiteOf(list))));
   } catch (const Failure& failure) {
-    target_->setText(FromLossless(failure.message()));
+    ShowWithDetail(target_, QStringLiteral("书架打不开"), FromLossless(failure.message()));
   }
 }
 
@@ -352,8 +352,9 @@ void SiteRulesDialog::Check() {
         check_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
         if (!outcome.error.empty()) {
-          status_->setText(QStringLiteral("不能检查：") + FromUtf8(outcome.error));
-          view_->ShowLine(FromUtf8(outcome.error), true);
+          ShowWithDetail(status_, QStringLiteral("不能检查：取页的设置不能用（例如 CA 证书文件读不到）"),
+                         FromUtf8(outcome.error));
+          view_->ShowLine(QStringLiteral("不能检查"), true);
           return;
         }
         view_->Show(outcome.check);
@@ -387,7 +388,7 @@ bool SiteRulesDialog::Save() {
     sites_->setCurrentIndex(sites_->findData(FromUtf8(saved.site)));
     return true;
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("没有保存：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("没有保存：站点规则写不了"), FromLossless(failure.message()));
     return false;
   }
 }
@@ -398,7 +399,7 @@ bool SiteRulesDialog::ExportTo(const QString& path) {
     status_->setText(QStringLiteral("已导出 %1：窗口可以读它。").arg(path));
     return true;
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("没有导出：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("没有导出：文件写不了"), FromLossless(failure.message()));
     return false;
   }
 }

@@ -47,13 +47,17 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
 
 }  // namespace
 
-QString NewChaptersText(const UpdateSummary& summary) {
+QString NewChaptersText(const UpdateSummary& summary, size_t shownNames) {
   if (summary.withNew.empty()) {
     return summary.novels == 1 ? QStringLiteral("这部小说没有新章节")
                                : QStringLiteral("%1 部小说都没有新章节").arg(summary.novels);
   }
   QStringList names;
   for (const UpdateSummary::Fresh& fresh : summary.withNew) {
+    if (static_cast<size_t>(names.size()) == shownNames) {
+      names.last() += QStringLiteral(" 等");
+      break;
+    }
     names << QStringLiteral("%1 +%2").arg(FromUtf8(fresh.novel)).arg(fresh.chapters);
   }
   return QStringLiteral("%1 部小说中有 %2 部有新章节：%3")
@@ -62,7 +66,7 @@ QString NewChaptersText(const UpdateSummary& summary) {
       .arg(names.join(QStringLiteral("，")));
 }
 
-QString SummaryText(const UpdateSummary& summary) {
+QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
   switch (summary.outcome) {
     case LibraryOutcome::kBusy: return QStringLiteral("没有更新：另一个更新正在进行，等它结束再试");
     case LibraryOutcome::kRefused:
@@ -73,7 +77,7 @@ QString SummaryText(const UpdateSummary& summary) {
     default: break;
   }
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
-  QStringList parts = {NewChaptersText(summary)};
+  QStringList parts = {NewChaptersText(summary, shownNames)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     parts << QStringLiteral("站点 %1 失败（%2）：%3")
                  .arg(FromUtf8(site.site), Names(site.novels), ShortfallText(site.why));

@@ -2,6 +2,8 @@
 // text, none names an option, and the library's English stays out.
 #include "shelf/outcome_text.h"
 
+#include "shelf/summary_text.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,6 +93,18 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
                        ChainEnd::kSeenBefore, ChainEnd::kPageLimit}) {
     ExpectShelfText(ChainEndWords(end), english);
   }
+}
+
+TEST(OutcomeTextTest, TheSummaryLineNamesAFewNovelsAndTheWholeListOnlyOnRequest) {
+  UpdateSummary summary;
+  summary.novels = 1000;
+  for (int i = 1; i <= 30; ++i) summary.withNew.push_back({"n" + std::to_string(i), 2});
+  EXPECT_EQ(SummaryText(summary),
+            QStringLiteral("1000 部小说中有 30 部有新章节：n1 +2，n2 +2，n3 +2，n4 +2，n5 +2 等"));
+  const QString whole = SummaryText(summary, summary.withNew.size());
+  EXPECT_TRUE(whole.endsWith(QStringLiteral("n29 +2，n30 +2"))) << whole.toStdString();
+  summary.withNew.resize(5);
+  EXPECT_FALSE(SummaryText(summary).contains(QStringLiteral("等")));
 }
 
 }  // namespace
