@@ -96,6 +96,7 @@ struct UpdateResult {
   size_t written = 0;       // chapters in the book
   size_t fetched = 0;       // chapters stored by this update
   size_t newChapters = 0;   // of those, chapters the store had never held
+  size_t newPlaceholders = 0;  // of those, chapters stored as a site's placeholder
   size_t fromStore = 0;     // chapters of the book that were in the store before
   std::vector<ChapterProblem> failed;
   // Chapters of the book whose text is a site's placeholder: written as
@@ -112,6 +113,10 @@ struct UpdateResult {
   size_t listMisfitPage = 0;
   // The book was not replaced by a shorter one (an outcome of kSomeFailed).
   KeptBook keptBook;
+  // Stored chapters marked to be fetched again once: stored by an earlier
+  // Pagewick that joined a chapter's pages with nothing between, without
+  // their pages (those with pages are cut again).
+  size_t refetchedForPageBreaks = 0;
   std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
   ListFailure listFailure;             // for kListFailed but an interruption
   std::string output;       // the book written (or left as it was), "" when none

@@ -20,6 +20,7 @@
 #include "download/download_policy.h"
 #include "download/serial_update.h"
 #include "library/library.h"
+#include "library/site_file.h"
 #include "settings/pacing_rules.h"
 
 namespace pagewick {
@@ -95,6 +96,9 @@ struct SiteUpdate {
   bool failed = false;
   std::string error;  // why (UTF-8), when failed
   NovelShortfall why;  // the same as a value
+  // The site file's fault that failed the site, and that file's path.
+  SiteFileProblem fileFault;
+  std::string file;
   // The site's pages no longer fit its rules (RulesMisfit) for these of
   // its novels, in the order they ran.
   std::vector<std::string> misfitNovels;
@@ -138,6 +142,8 @@ struct UpdateSummary {
     std::vector<std::string> novels;  // of the update, in the library's order
     std::string error;
     NovelShortfall why;
+    SiteFileProblem fileFault;  // when its site file failed it
+    std::string file;
   };
   std::vector<FailedSite> failedSites;  // in the order of their names
   // The sites whose pages no longer fit their rules: a list or chapter
@@ -153,7 +159,13 @@ struct UpdateSummary {
   // pages lacked a title marker.
   // kBookKept: the book was left as it was rather than made shorter
   // (`kept` says why).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept };
+  // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
+  // joined their pages with nothing between.
+  // kPlaceholder: the chapter at list place `count`, titled `text`, is a
+  // site's placeholder, written as it is and fetched again next time.
+  enum class RemarkKind {
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder
+  };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
