@@ -1,3 +1,4 @@
+#include "library/update_progress.h"
 #include "cli/outcome_words.h"
 #include "cli/library_reporter.h"
 
@@ -140,19 +141,18 @@ class ProgressReporter : public QuietReporter {
       site.site = plan.site;
       site.novels = plan.novels.size();
       sites_.push_back(std::move(site));
-      novels_ += plan.novels.size();
     }
+    progress_.Planned(sites);
     Draw(true);
   }
   void NovelStarted(const NovelKey& novel) override {
     Site& site = sites_[index_[novel.site]];
     site.current = novel.name;
-    site.done = site.toFetch = 0;
+    progress_.Started(novel.name);
     Draw(true);
   }
   void ListRead(const NovelKey& novel, const std::string&, size_t, size_t toFetch) override {
-    sites_[index_[novel.site]].toFetch = toFetch;
-    toFetch_ += toFetch;
+    progress_.ListRead(novel.name, toFetch);
     Draw(false);
   }
   void ChapterFailed(const NovelKey&, const ChapterEvent&, const std::string&) override {
@@ -160,20 +160,18 @@ class ProgressReporter : public QuietReporter {
   }
   void Progress(const NovelKey& novel, const UpdateProgress& progress) override {
     Site& site = sites_[index_[novel.site]];
-    chaptersDone_ += progress.chaptersDone - site.done;
+    progress_.Chapters(novel.name, progress.chaptersDone, progress.chaptersToFetch);
     pages_ += progress.pagesFetched - site.pages;
-    site.done = progress.chaptersDone;
     site.pages = progress.pagesFetched;
     Draw(false);
   }
   void NovelDone(const NovelUpdate& update) override {
     Site& site = sites_[index_[update.novel.site]];
     ++site.novelsDone;
-    ++novelsDone_;
+    progress_.Finished(update.novel.name);
     site.fresh += update.novel.newAtLastUpdate;
     site.current.clear();
     site.pages = 0;
-    site.done = site.toFetch = 0;
     Draw(true);
   }
   void SiteDone(const SiteUpdate& update) override {
@@ -193,8 +191,6 @@ class ProgressReporter : public QuietReporter {
     size_t novels = 0;
     size_t novelsDone = 0;
     std::string current;  // the novel being updated
-    size_t done = 0;      // its chapters done, of toFetch
-    size_t toFetch = 0;
     size_t pages = 0;     // its pages fetched
     size_t fresh = 0;     // new chapters of the site's finished novels
     bool over = false;
@@ -207,8 +203,8 @@ class ProgressReporter : public QuietReporter {
     if (!site.error.empty()) return line + " failed: " + site.error;
     if (site.over) return line + " done, +" + std::to_string(site.fresh) + " new";
     if (!site.current.empty()) {
-      line += " " + site.current + " [" + std::to_string(site.done) + "/" +
-              std::to_string(site.toFetch) + "]";
+      line += " " + site.current + " [" + std::to_string(progress_.ChaptersDone(site.current)) +
+              "/" + std::to_string(progress_.ChaptersToFetch(site.current)) + "]";
     }
     return line;
   }
@@ -229,8 +225,9 @@ class ProgressReporter : public QuietReporter {
     const double seconds = Since(started_).count() / 1000.0;
     char total[160];
     std::snprintf(total, sizeof total,
-                  "[%zu/%zu novels] %zu/%zu chapters, %.1f pages/s, failures %zu", novelsDone_,
-                  novels_, chaptersDone_, toFetch_, seconds > 0 ? pages_ / seconds : 0.0,
+                  "[%zu/%zu novels] %zu/%zu chapters, %.1f pages/s, failures %zu",
+                  progress_.finished(), progress_.novels(), progress_.chaptersDone(),
+                  progress_.chaptersToFetch(), seconds > 0 ? pages_ / seconds : 0.0,
                   failures_);
     lines.push_back(total);
     const size_t columns = TerminalColumns(err_);
@@ -246,8 +243,8 @@ class ProgressReporter : public QuietReporter {
 
   std::vector<Site> sites_;
   std::map<std::string, size_t> index_;
-  size_t novels_ = 0, novelsDone_ = 0;
-  size_t toFetch_ = 0, chaptersDone_ = 0, pages_ = 0, failures_ = 0;
+  UpdateProgressModel progress_;
+  size_t pages_ = 0, failures_ = 0;
   size_t drawn_ = 0;  // lines of the block on screen
   Clock::time_point lastDraw_{};
 };

@@ -348,7 +348,7 @@ void ShelfWindow::UpdateSelected() {
 void ShelfWindow::Start(std::vector<std::string> names) {
   if (runner_->running() || !library_) return;
   planned_.clear();
-  fraction_.clear();
+  progressModel_ = UpdateProgressModel();
   std::vector<std::string> waiting = names;
   if (waiting.empty()) {
     for (const Novel& novel : model_->novels()) waiting.push_back(novel.name);
@@ -373,23 +373,23 @@ void ShelfWindow::Events(std::vector<ShelfEvent> events) {
       case ShelfEvent::Kind::kPlanned:
         planned_ = event.planned;
         model_->SetWaiting(planned_);
+        progressModel_.Planned(planned_);
         progress_->setRange(0, std::max<int>(1, static_cast<int>(planned_.size()) * kStepsPerNovel));
         break;
       case ShelfEvent::Kind::kStarted:
-        fraction_[event.novel] = 0;
+        progressModel_.Started(event.novel);
         model_->SetRunning(event.novel, 0, 0);
         break;
       case ShelfEvent::Kind::kListRead:
-        fraction_[event.novel] = event.toFetch == 0 ? 1.0 : 0.0;
+        progressModel_.ListRead(event.novel, event.toFetch);
         model_->SetRunning(event.novel, 0, event.toFetch);
         break;
       case ShelfEvent::Kind::kProgress:
-        fraction_[event.novel] =
-            event.toFetch == 0 ? 1.0 : static_cast<double>(event.done) / event.toFetch;
+        progressModel_.Chapters(event.novel, event.done, event.toFetch);
         model_->SetRunning(event.novel, event.done, event.toFetch);
         break;
       case ShelfEvent::Kind::kNovelDone:
-        fraction_[event.update.novel.name] = 1.0;
+        progressModel_.Finished(event.update.novel.name);
         model_->SetFinished(event.update);
         break;
       case ShelfEvent::Kind::kDone:
@@ -402,14 +402,10 @@ void ShelfWindow::Events(std::vector<ShelfEvent> events) {
 
 void ShelfWindow::ShowProgress() {
   if (planned_.empty()) return;
-  double steps = 0;
-  size_t done = 0;
-  for (const auto& [name, fraction] : fraction_) {
-    steps += fraction * kStepsPerNovel;
-    done += fraction >= 1.0;
-  }
+  const double steps = progressModel_.Overall() * progressModel_.novels() * kStepsPerNovel;
   progress_->setValue(static_cast<int>(steps));
-  progress_->setFormat(QStringLiteral("%1/%2 部  %p%").arg(done).arg(planned_.size()));
+  progress_->setFormat(
+      QStringLiteral("%1/%2 部  %p%").arg(progressModel_.finished()).arg(planned_.size()));
 }
 
 void ShelfWindow::Finished(const LibraryUpdateResult& result) {

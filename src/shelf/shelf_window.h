@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/update_progress.h"
 #include "library/library.h"
 #include "shelf/shelf_options.h"
 #include "shelf/update_runner.h"
@@ -97,9 +98,9 @@ class ShelfWindow : public QWidget {
   std::map<QString, QPushButton*> buttons_;
   UpdateRunner* runner_;
 
-  // The update's novels and how far each has come (0 to 1).
+  // The update's novels and how far it has come.
   std::vector<std::string> planned_;
-  std::map<std::string, double> fraction_;
+  UpdateProgressModel progressModel_;
   bool closeWhenDone_ = false;
 };
 
