@@ -135,11 +135,29 @@ std::string TlsNginx::HttpUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(httpPort_) + std::string(path);
 }
 
-std::string TlsNginx::AccessLog() const { return ReadFileBytes(dir_ + "/access.log"); }
+namespace {
+
+// nginx writes a request's log line after the response has gone, so a
+// client that has its answer may read the log before the line is there:
+// the log is read until it stays the same for a moment (at most 2 s).
+std::string SettledLog(const std::string& path) {
+  std::string log = ReadFileBytes(path);
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string again = ReadFileBytes(path);
+    if (again == log) break;
+    log = std::move(again);
+  }
+  return log;
+}
+
+}  // namespace
+
+std::string TlsNginx::AccessLog() const { return SettledLog(dir_ + "/access.log"); }
 
 std::vector<TlsNginx::Request> TlsNginx::Requests() const {
   std::vector<Request> requests;
-  std::istringstream lines(ReadFileBytes(dir_ + "/timing.log"));
+  std::istringstream lines(SettledLog(dir_ + "/timing.log"));
   double logged = 0, took = 0;
   std::string uri;
   while (lines >> logged >> took >> uri) {
