@@ -137,13 +137,13 @@ std::string TlsNginx::HttpUrl(std::string_view path) const {
 
 namespace {
 
-// nginx writes a request's log line after the response has gone, so a
-// client that has its answer may read the log before the line is there:
-// the log is read until it stays the same for a moment (at most 2 s).
+// nginx writes a request's log line after its answer went out, so a client
+// that has read its last answer can look at the log before the line is
+// there: read until the log stands still for a moment (a second at most).
 std::string SettledLog(const std::string& path) {
   std::string log = ReadFileBytes(path);
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int tries = 0; tries < 40; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::string again = ReadFileBytes(path);
     if (again == log) break;
     log = std::move(again);
