@@ -170,10 +170,10 @@ struct UpdateSummary {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
-    UpdateRemark note;   // kNote
-    NovelShortfall why;  // kFailed, kSomeFailed
     size_t count = 0;
     KeptBook kept;
+    UpdateRemark note;   // kNote
+    NovelShortfall why;  // kFailed, kSomeFailed
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of

@@ -41,14 +41,14 @@ QString ListFailureText(const ListFailure& failure) {
     case ListFailure::Kind::kNone: break;
     case ListFailure::Kind::kPage:
       return QStringLiteral("目录页 %1 取不到：%2")
-          .arg(FromUtf8(failure.address), PageFailureText(failure.page));
+          .arg(Shown(failure.address), PageFailureText(failure.page));
     case ListFailure::Kind::kFurtherPage:
       return QStringLiteral("目录的下一页 %1 取不到：%2")
-          .arg(FromUtf8(failure.address), PageFailureText(failure.page));
+          .arg(Shown(failure.address), PageFailureText(failure.page));
     case ListFailure::Kind::kNoChapter:
       return QStringLiteral("目录页 %1 上没有章节，章节存储里却有 %2 章：站点的页面可能变了，"
                             "规则不再适用；书籍保持原样")
-          .arg(FromUtf8(failure.address))
+          .arg(Shown(failure.address))
           .arg(failure.stored);
   }
   return QStringLiteral("目录取不到");
@@ -59,7 +59,7 @@ QString RemarkText(const UpdateRemark& remark) {
   switch (remark.kind) {
     case Kind::kEncodingText:
       return QStringLiteral("网站编码=%1 按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312")
-          .arg(FromUtf8(GbkToUtf8(remark.text)));
+          .arg(Shown(GbkToUtf8(remark.text)));
     case Kind::kRecut:
       return QStringLiteral("规则改了：%1 个章节已从保存的页面按新规则重新截取").arg(remark.count);
     case Kind::kStale:
@@ -71,10 +71,10 @@ QString RemarkText(const UpdateRemark& remark) {
           .arg(remark.count);
     case Kind::kCoverAddress:
       return QStringLiteral("封面地址 %1 不是 http 或 https 地址，书籍没有封面")
-          .arg(FromUtf8(remark.text));
+          .arg(Shown(remark.text));
     case Kind::kCoverFailed:
       return QStringLiteral("封面 %1 取不到（%2），书籍没有封面")
-          .arg(FromUtf8(remark.text), PageFailureText(remark.page));
+          .arg(Shown(remark.text), PageFailureText(remark.page));
     case Kind::kCoverNoImage:
       return QStringLiteral("封面不是 JPEG、PNG 或 GIF 图片，书籍没有封面");
   }
@@ -94,7 +94,7 @@ QString ShortfallText(const NovelShortfall& why) {
     case Kind::kList: return ListFailureText(why.list);
     case Kind::kNoChapter:
       return QStringLiteral("目录页 %1 上没有章节：站点的规则可能不再适用")
-          .arg(FromUtf8(why.list.address));
+          .arg(Shown(why.list.address));
     case Kind::kSiteRules: return QStringLiteral("站点规则读不到");
     case Kind::kStoreBusy: return QStringLiteral("另一个下载正在使用这部小说的章节存储");
     case Kind::kRefused: return QStringLiteral("规则或章节存储不能使用");
@@ -115,9 +115,9 @@ QString ShortfallText(const NovelShortfall& why) {
 
 QString ShortfallDetail(const NovelShortfall& why) {
   if (why.kind == NovelShortfall::Kind::kList && !why.list.page.detail.empty()) {
-    return FromUtf8(why.list.page.detail);
+    return Shown(why.list.page.detail);
   }
-  return FromUtf8(why.detail);
+  return Shown(why.detail);
 }
 
 QString CheckPageName(CheckPage page) {

@@ -302,21 +302,21 @@ void ShelfWindow::AddNovelClicked() {
     const AddResult& added = dialog->added();
     Reload();
     QString text = QStringLiteral("已添加《%1》（站点 %2），书籍：%3。按“更新”取来它的章节。")
-                       .arg(FromUtf8(added.novel.name), FromUtf8(added.novel.site),
+                       .arg(Shown(added.novel.name), Shown(added.novel.site),
                             FromPath(added.novel.output));
     if (added.outcome == AddOutcome::kReplaced) {
-      text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(FromUtf8(added.novel.name),
+      text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(Shown(added.novel.name),
                                                            FromPath(added.novel.output));
     }
     if (added.newSite) {
       text += QStringLiteral(" 提示：新站点 %1，同时请求 %2 个，请求间隔 %3 毫秒。")
-                  .arg(FromUtf8(added.novel.site))
+                  .arg(Shown(added.novel.site))
                   .arg(added.pacing.parallel)
                   .arg(added.pacing.interval.count());
     } else if (added.siteChanged) {
       QStringList sharing;
-      for (const std::string& name : added.sharing) sharing << QStringLiteral("《%1》").arg(FromUtf8(name));
-      text += QStringLiteral(" 提示：站点 %1 的规则换成了新的").arg(FromUtf8(added.novel.site)) +
+      for (const std::string& name : added.sharing) sharing << QStringLiteral("《%1》").arg(Shown(name));
+      text += QStringLiteral(" 提示：站点 %1 的规则换成了新的").arg(Shown(added.novel.site)) +
               (sharing.isEmpty() ? QStringLiteral("。")
                                  : QStringLiteral("，%1也用这些规则。").arg(sharing.join(QStringLiteral("、"))));
     }
@@ -437,7 +437,7 @@ void ShelfWindow::OpenBook() {
   const QString book = FromPath(selected.front().output);
   if (!QFileInfo(book).isFile()) {
     SetSummary(QStringLiteral("《%1》的书籍还没有写出：%2。先更新它。")
-                   .arg(FromUtf8(selected.front().name), book),
+                   .arg(Shown(selected.front().name), book),
                true);
     return;
   }
@@ -463,7 +463,7 @@ void ShelfWindow::RemoveSelected() {
   const std::vector<Novel> selected = Selected();
   if (selected.size() != 1 || !library_ || runner_->running()) return;
   const Novel& novel = selected.front();
-  const RemoveChoice choice = options_.askRemove(FromUtf8(novel.name), FromPath(novel.output));
+  const RemoveChoice choice = options_.askRemove(Shown(novel.name), FromPath(novel.output));
   if (choice == RemoveChoice::kCancel) return;
   const RemoveResult result =
       RemoveNovel(*library_, novel.name, choice == RemoveChoice::kKeepStore);
@@ -473,12 +473,12 @@ void ShelfWindow::RemoveSelected() {
                         : result.outcome == RemoveOutcome::kUnknown
                             ? QStringLiteral("书架上已经没有它")
                             : QStringLiteral("书架改不了");
-    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(FromUtf8(novel.name), why), true,
+    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), why), true,
                FromUtf8(result.error));
     return;
   }
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
-                     .arg(FromUtf8(novel.name), FromPath(novel.output),
+                     .arg(Shown(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
   // Why the store stayed or could not go is the system's text: the tooltip.
   QString notes;

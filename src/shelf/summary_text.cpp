@@ -11,7 +11,7 @@ namespace {
 
 QString Names(const std::vector<std::string>& names) {
   QStringList list;
-  for (const std::string& name : names) list << FromUtf8(name);
+  for (const std::string& name : names) list << Shown(name);
   return list.join(QStringLiteral("、"));
 }
 
@@ -28,14 +28,14 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
         why = QStringLiteral("页面上找不到正文结束标记");
         break;
       case BodyMisfit::kNone:
-        why = QStringLiteral("没有取到（%1）").arg(FromUtf8(kept.failure.reason));
+        why = QStringLiteral("没有取到（%1）").arg(Shown(kept.failure.reason));
         break;
     }
   } else {
     why = QStringLiteral("不在章节库里");
   }
   const QString title =
-      kept.title.empty() ? QString() : QStringLiteral("“%1”").arg(FromUtf8(kept.title));
+      kept.title.empty() ? QString() : QStringLiteral("“%1”").arg(Shown(kept.title));
   return QStringLiteral("%1：书籍保持原样（%2 章），没有写成只有 %3 章的书：第 %4 章%5%6，"
                         "下次更新时再试")
       .arg(name)
@@ -46,7 +46,7 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
 }
 
 QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& file) {
-  QString where = FromUtf8(file);
+  QString where = Shown(file);
   if (problem.line > 0) where += QStringLiteral(" 第 %1 行").arg(problem.line);
   QString what;
   switch (problem.fault) {
@@ -57,10 +57,10 @@ QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& fil
       what = QStringLiteral("文件里没有 [配置文件] 一节");
       break;
     case SiteFileFault::kValueTooLong:
-      what = QStringLiteral("%1 的值超过 %2 字节").arg(FromUtf8(problem.key)).arg(kMaxSiteValueBytes);
+      what = QStringLiteral("%1 的值超过 %2 字节").arg(Shown(problem.key)).arg(kMaxSiteValueBytes);
       break;
     case SiteFileFault::kUnreadableValue:
-      what = QStringLiteral("%1 的值既不是 GBK 也不是 UTF-8 文本").arg(FromUtf8(problem.key));
+      what = QStringLiteral("%1 的值既不是 GBK 也不是 UTF-8 文本").arg(Shown(problem.key));
       break;
     case SiteFileFault::kNone: break;
   }
@@ -80,7 +80,7 @@ QString NewChaptersText(const UpdateSummary& summary, size_t shownNames) {
       names.last() += QStringLiteral(" 等");
       break;
     }
-    names << QStringLiteral("%1 +%2").arg(FromUtf8(fresh.novel)).arg(fresh.chapters);
+    names << QStringLiteral("%1 +%2").arg(Shown(fresh.novel)).arg(fresh.chapters);
   }
   return QStringLiteral("%1 部小说中有 %2 部有新章节：%3")
       .arg(summary.novels)
@@ -104,15 +104,15 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
     const QString why = site.fileFault.fault != SiteFileFault::kNone
                             ? SiteFileFaultText(site.fileFault, site.file)
                             : ShortfallText(site.why);
-    parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(FromUtf8(site.site), Names(site.novels), why);
+    parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(Shown(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
     parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
                             "没有取到的章节下次更新时再取")
-                 .arg(FromUtf8(site.site), Names(site.novels));
+                 .arg(Shown(site.site), Names(site.novels));
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    const QString name = FromUtf8(remark.novel);
+    const QString name = Shown(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
         parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note));
@@ -132,7 +132,7 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
         parts << QStringLiteral("%1：第 %2 章“%3”是网站的占位页，照原样写入，下次更新时再取")
                      .arg(name)
                      .arg(remark.count)
-                     .arg(FromUtf8(remark.text));
+                     .arg(Shown(remark.text));
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         parts << KeptBookText(name, remark.kept);
@@ -172,13 +172,13 @@ bool HasFailures(const UpdateSummary& summary) {
 
 QString SummaryDetails(const UpdateSummary& summary) {
   QStringList lines;
-  if (!summary.error.empty()) lines << FromUtf8(summary.error);
+  if (!summary.error.empty()) lines << Shown(summary.error);
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
-    if (!site.error.empty()) lines << FromUtf8(site.site) + QStringLiteral("：") + FromUtf8(site.error);
+    if (!site.error.empty()) lines << Shown(site.site) + QStringLiteral("：") + Shown(site.error);
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     if (remark.kind != UpdateSummary::RemarkKind::kNote && !remark.text.empty()) {
-      lines << FromUtf8(remark.novel) + QStringLiteral("：") + FromUtf8(remark.text);
+      lines << Shown(remark.novel) + QStringLiteral("：") + Shown(remark.text);
     }
   }
   return lines.join(u'\n');
