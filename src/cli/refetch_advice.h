@@ -6,13 +6,14 @@
 
 #include <string>
 
-#include "download/serial_update.h"
+#include "download/update_remark.h"
 
 namespace pagewick {
 
-// For a download (`novel` ""), naming its --fresh and --refresh; for a
-// novel of the library, naming `pagewick-cli refetch NOVEL [RANGE]`.
-std::string RefetchAdviceText(const RefetchAdvice& advice, const std::string& novel);
+// For a remark of stored chapters that keep an old text (kStale, kLossy)
+// of the library novel `novel`: "; `pagewick-cli refetch NOVEL A-B`
+// fetches them again"; "" for any other remark.
+std::string RefetchCommandText(const UpdateRemark& remark, const std::string& novel);
 
 // "N chapters moved to new addresses" ("1 chapter moved to a new address").
 std::string MovedChaptersText(size_t chapters);

@@ -20,6 +20,7 @@
 #include "book/book_format.h"
 #include "book/book_request.h"
 #include "download/download_policy.h"
+#include "download/update_remark.h"
 #include "fetch/page_text.h"
 #include "rules/paged_chapter.h"
 #include "settings/serial_rules.h"
@@ -79,6 +80,7 @@ struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
   std::string reason;  // a page that could not be had; "" for a misfit
+  PageFailure why;     // the same as a value
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;  // 1-based page lacking the body marker
 };
@@ -100,20 +102,6 @@ struct KeptBook {
 struct ChangedChapter {
   size_t place = 0;
   std::string title;  // the new one
-};
-
-// Stored chapters whose text is not what the site and the rules give now;
-// each front end names the way it fetches them again.
-enum class RefetchReason {
-  kOldRules,  // shaped by earlier rules, and their pages were not kept
-  kGbkOnly,   // stored by an earlier Pagewick in GBK only: "?" for what GBK lacks
-};
-
-struct RefetchAdvice {
-  RefetchReason reason = RefetchReason::kOldRules;
-  size_t chapters = 0;        // how many
-  std::vector<size_t> places;  // ascending, for kOldRules
-  size_t listed = 0;           // chapters in the list
 };
 
 struct UpdateResult {
@@ -145,10 +133,10 @@ struct UpdateResult {
   // Pagewick that joined a chapter's pages with nothing between, without
   // their pages (those with pages are cut again).
   size_t refetchedForPageBreaks = 0;
-  std::vector<std::string> notes;
+  std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
+  ListFailure listFailure;             // for kListFailed but an interruption
   // Chapters fetched again on request whose text changed, in list order.
   std::vector<ChangedChapter> changed;
-  std::vector<RefetchAdvice> advice;
   // Stored chapters found at new addresses of the list (the same title at
   // the same place, or between the same neighbours): followed there in the
   // store, not fetched.
@@ -174,9 +162,10 @@ struct ChapterEvent {
   bool placeholder = false;  // the site gave a placeholder, not the chapter
   bool titleMissing = false;  // stored with an empty title: no title marker on its page
   // ChapterFailed: the page that lacks a body marker; kNone for a page
-  // that could not be had (its reason says why).
+  // that could not be had (its reason says why, `why` as a value).
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;
+  PageFailure why;
 };
 
 struct UpdateProgress {
@@ -200,7 +189,7 @@ class UpdateListener {
                      std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
   virtual void Progress(const UpdateProgress& /*progress*/) {}
   // Something the reader should know about the book.
-  virtual void Note(const std::string& /*text*/) {}
+  virtual void Note(const UpdateRemark& /*remark*/) {}
   // The update is over; `result` is also what the call returns.
   virtual void Done(const UpdateResult& /*result*/) {}
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -12,20 +13,6 @@ QString Names(const std::vector<std::string>& names) {
   QStringList list;
   for (const std::string& name : names) list << Shown(name);
   return list.join(QStringLiteral("、"));
-}
-
-QString RefetchText(const QString& name, const RefetchAdvice& advice) {
-  if (advice.reason == RefetchReason::kGbkOnly) {
-    return QStringLiteral("%1：%2 章是旧版 Pagewick 以 GBK 保存的，GBK 没有的字显示为“?”；"
-                          "选中这部小说按“重新下载”可取回每个字")
-        .arg(name)
-        .arg(advice.chapters);
-  }
-  return QStringLiteral("%1：规则改过之后，第 %2 章仍是旧规则切出的文字；"
-                        "选中这部小说按“重新下载”，下载第 %3 至 %4 章")
-      .arg(name, FromUtf8(PlaceRanges(advice.places)))
-      .arg(advice.places.empty() ? 1 : advice.places.front())
-      .arg(advice.places.empty() ? advice.listed : advice.places.back());
 }
 
 // Why the book stayed as it was; the shelf does not word the failure of a
@@ -82,13 +69,17 @@ QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& fil
 
 }  // namespace
 
-QString NewChaptersText(const UpdateSummary& summary) {
+QString NewChaptersText(const UpdateSummary& summary, size_t shownNames) {
   if (summary.withNew.empty()) {
     return summary.novels == 1 ? QStringLiteral("这部小说没有新章节")
                                : QStringLiteral("%1 部小说都没有新章节").arg(summary.novels);
   }
   QStringList names;
   for (const UpdateSummary::Fresh& fresh : summary.withNew) {
+    if (static_cast<size_t>(names.size()) == shownNames) {
+      names.last() += QStringLiteral(" 等");
+      break;
+    }
     names << QStringLiteral("%1 +%2").arg(Shown(fresh.novel)).arg(fresh.chapters);
   }
   return QStringLiteral("%1 部小说中有 %2 部有新章节：%3")
@@ -97,20 +88,22 @@ QString NewChaptersText(const UpdateSummary& summary) {
       .arg(names.join(QStringLiteral("，")));
 }
 
-QString SummaryText(const UpdateSummary& summary) {
+QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
   switch (summary.outcome) {
-    case LibraryOutcome::kBusy:
-      return QStringLiteral("没有更新：另一个更新正在进行（%1）").arg(Shown(summary.error));
+    case LibraryOutcome::kBusy: return QStringLiteral("没有更新：另一个更新正在进行，等它结束再试");
     case LibraryOutcome::kRefused:
-      return QStringLiteral("没有更新：") + Shown(summary.error);
+      if (!summary.unknownNames.empty()) {
+        return QStringLiteral("没有更新：书架上没有小说 %1").arg(Names(summary.unknownNames));
+      }
+      return QStringLiteral("没有更新：书架打不开");
     default: break;
   }
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
-  QStringList parts = {NewChaptersText(summary)};
+  QStringList parts = {NewChaptersText(summary, shownNames)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const QString why = site.fileFault.fault != SiteFileFault::kNone
                             ? SiteFileFaultText(site.fileFault, site.file)
-                            : Shown(site.error);
+                            : ShortfallText(site.why);
     parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(Shown(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
@@ -122,22 +115,23 @@ QString SummaryText(const UpdateSummary& summary) {
     const QString name = Shown(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        parts << QStringLiteral("%1：提示：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note)) +
+                     (remark.note.kind == UpdateRemark::Kind::kStale ||
+                              remark.note.kind == UpdateRemark::Kind::kLossy
+                          ? QStringLiteral("；选中这部小说按“重新下载”可重新取来")
+                          : QString());
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        parts << QStringLiteral("%1 失败：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1 失败：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        parts << QStringLiteral("%1 未完成：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1 未完成：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kChanged:
         parts << QStringLiteral("%1：网站修改了第 %2 章 %3")
                      .arg(name)
                      .arg(remark.changed.place)
                      .arg(FromUtf8(remark.changed.title));
-        break;
-      case UpdateSummary::RemarkKind::kRefetch:
-        parts << RefetchText(name, remark.advice);
         break;
       case UpdateSummary::RemarkKind::kSiteMoved:
         parts << QStringLiteral("%1：网站已搬到 %2；选中这部小说按“迁移…”记下新地址，"
@@ -195,6 +189,20 @@ bool HasFailures(const UpdateSummary& summary) {
     }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
+}
+
+QString SummaryDetails(const UpdateSummary& summary) {
+  QStringList lines;
+  if (!summary.error.empty()) lines << Shown(summary.error);
+  for (const UpdateSummary::FailedSite& site : summary.failedSites) {
+    if (!site.error.empty()) lines << Shown(site.site) + QStringLiteral("：") + Shown(site.error);
+  }
+  for (const UpdateSummary::Remark& remark : summary.remarks) {
+    if (remark.kind != UpdateSummary::RemarkKind::kNote && !remark.text.empty()) {
+      lines << Shown(remark.novel) + QStringLiteral("：") + Shown(remark.text);
+    }
+  }
+  return lines.join(u'\n');
 }
 
 }  // namespace pagewick

@@ -1,6 +1,5 @@
-// How the companion words an update's advice to fetch chapters again: a
-// download names its own options, a novel of the library the refetch
-// command, its name ready to paste into a shell.
+// How the companion names the command that fetches a library novel's
+// chapters again, its name ready to paste into a shell.
 #include "cli/refetch_advice.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +9,27 @@
 namespace pagewick {
 namespace {
 
-TEST(RefetchAdviceTest, EachRunNamesTheCommandThatFetchesAgain) {
-  const RefetchAdvice oldRules{RefetchReason::kOldRules, 3, {4, 5, 9}, 12};
-  const RefetchAdvice gbk{RefetchReason::kGbkOnly, 7, {}, 12};
+TEST(RefetchAdviceTest, AStaleOrLossyNoteNamesTheRefetchCommand) {
+  UpdateRemark stale;
+  stale.kind = UpdateRemark::Kind::kStale;
+  stale.places = {4, 5, 9};
+  stale.listed = 12;
+  UpdateRemark lossy;
+  lossy.kind = UpdateRemark::Kind::kLossy;
+  lossy.count = 7;
+  UpdateRemark recut;
+  recut.kind = UpdateRemark::Kind::kRecut;
   struct {
-    RefetchAdvice advice;
+    UpdateRemark remark;
     std::string novel;
     std::string expected;
   } cases[] = {
-      {oldRules, "",
-       "the rules that shape the text changed since 3 of the stored chapters were fetched, and "
-       "their pages were not kept (--keep-pages): chapters 4-5, 9 still have the old text; run "
-       "again with --fresh to fetch every chapter again, or --refresh 9 to fetch the chapters "
-       "from 4 on"},
-      {oldRules, "北境烽火",
-       "the rules that shape the text changed since 3 of the stored chapters were fetched, and "
-       "their pages were not kept: chapters 4-5, 9 still have the old text; `pagewick-cli "
-       "refetch 北境烽火 4-9` fetches them again"},
-      {gbk, "",
-       "7 chapters were stored by an earlier Pagewick in GBK only, so characters GBK lacks show "
-       "as \"?\" in them; run again with --fresh to fetch every character"},
-      {gbk, "It's 北境",
-       "7 chapters were stored by an earlier Pagewick in GBK only, so characters GBK lacks show "
-       "as \"?\" in them; `pagewick-cli refetch 'It'\\''s 北境'` fetches every character"},
+      {stale, "北境烽火", "; `pagewick-cli refetch 北境烽火 4-9` fetches them again"},
+      {lossy, "It's 北境", "; `pagewick-cli refetch 'It'\\''s 北境'` fetches every character"},
+      {recut, "北境烽火", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RefetchAdviceText(c.advice, c.novel), c.expected) << c.novel;
+    EXPECT_EQ(RefetchCommandText(c.remark, c.novel), c.expected) << c.novel;
   }
 }
 

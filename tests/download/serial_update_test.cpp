@@ -29,6 +29,27 @@ namespace pagewick {
 namespace {
 
 // Every event, in order, as a line of text.
+// A remark as a short line of its kind and data, for comparing.
+std::string Described(const UpdateRemark& remark) {
+  switch (remark.kind) {
+    case UpdateRemark::Kind::kEncodingText: return "encoding " + remark.text;
+    case UpdateRemark::Kind::kRecut: return "recut " + std::to_string(remark.count);
+    case UpdateRemark::Kind::kStale:
+      return "stale " + PlaceRanges(remark.places) + " of " + std::to_string(remark.listed);
+    case UpdateRemark::Kind::kLossy: return "lossy " + std::to_string(remark.count);
+    case UpdateRemark::Kind::kCoverAddress: return "cover address " + remark.text;
+    case UpdateRemark::Kind::kCoverFailed: return "cover failed " + remark.text;
+    case UpdateRemark::Kind::kCoverNoImage: return "cover no image";
+  }
+  return "?";
+}
+
+std::vector<std::string> Described(const std::vector<UpdateRemark>& remarks) {
+  std::vector<std::string> lines;
+  for (const UpdateRemark& remark : remarks) lines.push_back(Described(remark));
+  return lines;
+}
+
 class Recorder : public UpdateListener {
  public:
   explicit Recorder(std::function<void(const ChapterEvent&)> onChapter = {})
@@ -45,7 +66,7 @@ class Recorder : public UpdateListener {
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     events.push_back("failed " + std::to_string(chapter.place) + " " + reason);
   }
-  void Note(const std::string& text) override { notes.push_back(text); }
+  void Note(const UpdateRemark& remark) override { notes.push_back(Described(remark)); }
   void Progress(const UpdateProgress& progress) override {
     EXPECT_GE(progress.chaptersDone, last.chaptersDone);
     EXPECT_LE(progress.chaptersDone, progress.chaptersToFetch);
@@ -369,9 +390,7 @@ TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {
 TEST_F(SerialUpdateTest, AGbkNameThatReadsTheSiteAsUtf8IsNoted) {
   const NovelSite site = MakeNovelSite(2, 2);
   Serve(site, site.list_page);
-  const std::string note =
-      "网站编码=gbk is read as UTF-8: only the exact text gb2312 reads a site as GBK, so a GBK "
-      "site wants 网站编码=gb2312";
+  const std::string note = "encoding gbk";
   for (const EncodingChoice encoding : {EncodingChoice::kRules, EncodingChoice::kGbk}) {
     rules_.encodingText = "gbk";
     rules_.site.utf8 = true;
@@ -383,7 +402,7 @@ TEST_F(SerialUpdateTest, AGbkNameThatReadsTheSiteAsUtf8IsNoted) {
     const std::vector<std::string> notes =
         encoding == EncodingChoice::kRules ? std::vector<std::string>{note}
                                            : std::vector<std::string>{};
-    EXPECT_EQ(result.notes, notes);
+    EXPECT_EQ(Described(result.remarks), notes);
     EXPECT_EQ(recorder.notes, notes);
   }
 }
@@ -425,12 +444,9 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);
   rules_.paging = PagedSiteRules();
-  const std::string recut =
-      "the rules that shape the text changed: 15 stored chapters were cut again from their "
-      "kept pages";
-  std::vector<size_t> all, firstTen;
-  for (size_t place = 1; place <= 15; ++place) (place <= 10 ? firstTen : all).push_back(place);
-  all.insert(all.begin(), firstTen.begin(), firstTen.end());
+  const std::string note = "stale 1-15 of 15";
+  const std::string recut = "recut 15";
+  const std::string noteTen = "stale 1-10 of 15";
   constexpr int kNone = kPagedChapters + 1;
   struct Step {
     const char* lineBreak;
@@ -439,26 +455,25 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
     int chapterRequests;
     int nbspFrom;     // the first chapter with the "&nbsp;<br />" text
     std::string note;  // "" for none
-    std::vector<size_t> oldText;  // the places the update advises fetching again
   };
   struct {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
       {"pages kept",
-       {{"<br />", true, 0, site.pages, kNone, "", {}},
-        {"&nbsp;<br />", false, 0, 0, 1, recut, {}},
-        {"<br />", false, 0, 0, kNone, recut, {}},
-        {"<br />", false, 0, 0, kNone, "", {}}}},
+       {{"<br />", true, 0, site.pages, kNone, ""},
+        {"&nbsp;<br />", false, 0, 0, 1, recut},
+        {"<br />", false, 0, 0, kNone, recut},
+        {"<br />", false, 0, 0, kNone, ""}}},
       {"pages not kept",
-       {{"<br />", false, 0, site.pages, kNone, "", {}},
-        {"&nbsp;<br />", false, 0, 0, kNone, "", all},
-        {"&nbsp;<br />", false, 0, 0, kNone, "", all},
+       {{"<br />", false, 0, site.pages, kNone, ""},
+        {"&nbsp;<br />", false, 0, 0, kNone, note},
+        {"&nbsp;<br />", false, 0, 0, kNone, note},
         // Chapters 11 to 15 (15 pages) fetched again have the new text.
-        {"&nbsp;<br />", false, 5, 15, 11, "", firstTen},
-        {"&nbsp;<br />", false, 0, 0, 11, "", firstTen},
-        {"&nbsp;<br />", false, 15, site.pages, 1, "", {}},
-        {"&nbsp;<br />", false, 0, 0, 1, "", {}}}},
+        {"&nbsp;<br />", false, 5, 15, 11, noteTen},
+        {"&nbsp;<br />", false, 0, 0, 11, noteTen},
+        {"&nbsp;<br />", false, 15, site.pages, 1, ""},
+        {"&nbsp;<br />", false, 0, 0, 1, ""}}},
   };
   for (const auto& c : cases) {
     request_.storePath = work_ + "/" + c.name;
@@ -470,17 +485,7 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
       request_.refreshLast = step.refreshLast;
       Recorder recorder;
       const std::atomic<bool> cancel{false};
-      const UpdateResult result = Update(recorder, cancel);
-      ASSERT_EQ(result.outcome, UpdateOutcome::kComplete);
-      if (step.oldText.empty()) {
-        EXPECT_TRUE(result.advice.empty());
-      } else {
-        ASSERT_EQ(result.advice.size(), 1u);
-        EXPECT_EQ(result.advice[0].reason, RefetchReason::kOldRules);
-        EXPECT_EQ(result.advice[0].chapters, step.oldText.size());
-        EXPECT_EQ(result.advice[0].places, step.oldText);
-        EXPECT_EQ(result.advice[0].listed, 15u);
-      }
+      ASSERT_EQ(Update(recorder, cancel).outcome, UpdateOutcome::kComplete);
       EXPECT_EQ(ReadFileBytes(book_.path), site.Mixed(step.nbspFrom));
       EXPECT_EQ(Requests().chapters, step.chapterRequests);
       if (step.note.empty()) {
