@@ -1,0 +1,100 @@
+// Stores a download's chapters beside its transfers: what turns a chapter's
+// pages into a chapter (decoding, cutting, cleaning) and the store's writes
+// run on a thread of their own, so the fetching loop is never held up by
+// them.
+#ifndef PAGEWICK_DOWNLOAD_STORE_WORKER_H_
+#define PAGEWICK_DOWNLOAD_STORE_WORKER_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/chapter_store.h"
+
+namespace pagewick {
+
+// What became of one chapter handed to the worker.
+struct MadeChapter {
+  size_t index = 0;       // the caller's
+  bool ok = false;        // `chapter` is to be stored; else `reason` tells why not
+  StoredChapter chapter;  // once told: its title and marks, without body or pages
+  std::string reason;     // UTF-8
+};
+
+// A worker thread that makes chapters and writes them to a store in
+// batches, one transaction each. A batch is committed as soon as no chapter
+// waits to be made, so a batch grows only while the worker falls behind the
+// transfers; and at the latest when it holds kBatchChapters chapters or
+// kBatchBytes of text, or when its first chapter was handed over kBatchAge
+// ago. Kill safety: at no moment are more than kBatchChapters handed-over
+// chapters uncommitted (Hand waits for room), so a process killed at any
+// moment (SIGKILL included) loses at most one batch of chapters besides
+// those still on the way, at most kBatchChapters or kBatchAge of work.
+//
+// Hand, TakeDone and Finish are called from one thread, the caller's; the
+// store is used only by the worker from construction to Finish() or
+// destruction, and must outlive the worker.
+class StoreWorker {
+ public:
+  static constexpr size_t kBatchChapters = 64;
+  static constexpr std::chrono::milliseconds kBatchAge{250};
+  static constexpr size_t kBatchBytes = size_t{16} << 20;
+
+  // Makes the chapter; runs on the worker's thread.
+  using Make = std::function<MadeChapter()>;
+
+  explicit StoreWorker(ChapterStore& store);
+  // Drops what is not committed yet and ends the thread.
+  ~StoreWorker();
+  StoreWorker(const StoreWorker&) = delete;
+  StoreWorker& operator=(const StoreWorker&) = delete;
+
+  // Hands a chapter over. Returns at once unless kBatchChapters chapters
+  // handed over are still uncommitted: then waits until the worker commits.
+  // Rethrows what the worker met (a Failure of the store) instead; nothing
+  // more is made or stored after that.
+  void Hand(Make make);
+
+  // The chapters committed (and those that failed to be made) since the
+  // last call, in the order they were handed over. Rethrows as Hand does.
+  std::vector<MadeChapter> TakeDone();
+
+  // Makes and commits everything handed over, then ends the thread.
+  // Rethrows as Hand does.
+  void Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Work {
+    Make make;
+    Clock::time_point handedAt;
+  };
+
+  void Loop();
+  void Commit(std::vector<MadeChapter>* batch);
+  void RethrowLocked();
+
+  ChapterStore& store_;
+  std::mutex mutex_;
+  std::condition_variable wake_;       // the worker: work, finishing, stopping
+  std::condition_variable committed_;  // the caller: room for more, or the end
+  std::deque<Work> todo_;
+  std::vector<MadeChapter> done_;
+  size_t uncommitted_ = 0;  // handed over, not yet committed
+  bool finishing_ = false;
+  bool stopping_ = false;
+  bool ended_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_STORE_WORKER_H_
