@@ -18,6 +18,7 @@
 #include "cli/cli_process.h"
 #include "support/site_setup.h"
 #include "support/tls_nginx.h"
+#include "download/store_worker.h"
 #include "store/chapter_store.h"
 #include "support/epubcheck.h"
 #include "support/novel_site.h"
@@ -98,6 +99,10 @@ TEST_F(FollowSerialTest, TheSummaryLineSaysHowManyAreNew) {
       << run.err;
 }
 
+// What a kill may cost beyond the pages in flight: the chapters of one
+// batch of the store, not yet committed.
+constexpr int kBatch = static_cast<int>(StoreWorker::kBatchChapters);
+
 TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
   const int kChapters = 60;
   const int kJobs = 3;
@@ -131,7 +136,49 @@ TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
     EXPECT_EQ(ReadFile(work_ + "/n.txt"), site.ExpectedNovel());
     const Requests requests = TakeRequests();
     EXPECT_EQ(requests.list, 2);
-    EXPECT_LE(requests.chapters, kChapters + kJobs);
+    EXPECT_LE(requests.chapters, kChapters + kJobs + kBatch);
+    EXPECT_GE(requests.chapters, kChapters);
+    EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), kChapters - killAfter);
+  }
+}
+
+// A fast download of pages of a real site's size, killed at random moments:
+// what was fetched before the kill is fetched again only for the chapters
+// in flight and one batch of the store, and the resumed book is exact.
+TEST_F(FollowSerialTest, AFastDownloadKilledAtRandomMomentsRefetchesAtMostOneBatch) {
+  const int kChapters = 400;
+  const int kJobs = 8;
+  const NovelSite site = MakeNovelSite(kChapters, 3, RealPageShape());
+  Serve(site, site.list_page);
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 3; ++round) {
+    const int killAfter = 1 + static_cast<int>(random() % (kChapters - 20));
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " chapter events");
+    for (const char* end : {"", "-wal", "-shm"}) ::unlink((state_ + end).c_str());
+    ::unlink((work_ + "/n.txt").c_str());
+    TakeRequests();
+    bool killed = false;
+    size_t events = 0;
+    size_t counted = 0;
+    const CliRun first = Download({"-j", std::to_string(kJobs)}, [&](pid_t pid, const std::string& out) {
+      for (size_t at = out.find("\"event\":\"chapter\"", counted); at != std::string::npos;
+           at = out.find("\"event\":\"chapter\"", at + 1)) {
+        ++events;
+        counted = at + 1;
+      }
+      if (!killed && events >= static_cast<size_t>(killAfter)) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    });
+    ASSERT_TRUE(killed) << first.err;
+    EXPECT_NE(first.exitCode, 0);
+    const CliRun second = Download({"-j", std::to_string(kJobs)});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(ReadFile(work_ + "/n.txt") == site.ExpectedNovel());
+    const Requests requests = TakeRequests();
+    EXPECT_EQ(requests.list, 2);
+    EXPECT_LE(requests.chapters, kChapters + kJobs + kBatch);
     EXPECT_GE(requests.chapters, kChapters);
     EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), kChapters - killAfter);
   }
