@@ -1,5 +1,6 @@
 #include "rules/chapter_text_cleaner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/gbk.h"
@@ -36,8 +37,21 @@ void RemoveTags(std::string* text) {
     if (out != copied) std::memmove(data + out, data + copied, end - copied);
     out += end - copied;
   };
+  // The next "<" and "&" at or after the reading position, found with
+  // memchr: a body is mostly text between them.
+  const size_t size = body.size();
+  auto next = [&](char c, size_t from) {
+    const void* hit = std::memchr(data + from, c, size - from);
+    return hit == nullptr ? size : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  };
+  size_t next_open = next('<', 0);
+  size_t next_amp = next('&', 0);
   size_t i = 0;
-  while (i < body.size()) {
+  while (i < size) {
+    if (next_open < i) next_open = next('<', i);
+    if (next_amp < i) next_amp = next('&', i);
+    i = std::min(next_open, next_amp);
+    if (i >= size) break;
     const char c = body[i];
     if (c == '<' && i >= no_close_until) {
       size_t j = i + 1;
