@@ -1,10 +1,14 @@
 #include "download/store_worker.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pagewick {
 
-StoreWorker::StoreWorker(ChapterStore& store) : store_(store), thread_([this] { Loop(); }) {}
+StoreWorker::StoreWorker(ChapterStore& store, size_t makers) : store_(store) {
+  running_ = std::max<size_t>(1, makers);
+  for (size_t i = 0; i < running_; ++i) threads_.emplace_back([this] { Loop(); });
+}
 
 StoreWorker::~StoreWorker() {
   {
@@ -12,7 +16,9 @@ StoreWorker::~StoreWorker() {
     stopping_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 void StoreWorker::RethrowLocked() {
@@ -40,9 +46,9 @@ void StoreWorker::Finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     finishing_ = true;
     wake_.notify_all();
-    committed_.wait(lock, [&] { return ended_; });
+    committed_.wait(lock, [&] { return running_ == 0; });
   }
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
   std::lock_guard<std::mutex> lock(mutex_);
   RethrowLocked();
 }
@@ -67,48 +73,57 @@ void StoreWorker::Commit(std::vector<MadeChapter>* batch) {
 }
 
 void StoreWorker::Loop() {
-  std::vector<MadeChapter> batch;
-  size_t batchBytes = 0;
-  Clock::time_point due;  // when the batch must be committed
   std::unique_lock<std::mutex> lock(mutex_);
   try {
-    while (!stopping_) {
+    while (!stopping_ && !error_) {
       // A batch grows only while chapters wait to be made: a worker that
       // keeps up commits each chapter at once, one that falls behind a fast
-      // site shares a commit among many.
-      if (!batch.empty() && (todo_.empty() || batch.size() >= kBatchChapters ||
-                             batchBytes >= kBatchBytes || Clock::now() >= due)) {
+      // site shares a commit among many. One thread commits at a time, the
+      // others go on making chapters meanwhile.
+      if (!batch_.empty() && !committing_ &&
+          ((todo_.empty() && making_ == 0) || batch_.size() >= kBatchChapters ||
+           batchBytes_ >= kBatchBytes || Clock::now() >= due_)) {
+        std::vector<MadeChapter> batch = std::exchange(batch_, {});
+        batchBytes_ = 0;
+        committing_ = true;
         lock.unlock();
         Commit(&batch);
         lock.lock();
+        committing_ = false;
         uncommitted_ -= batch.size();
         for (MadeChapter& made : batch) done_.push_back(std::move(made));
-        batch.clear();
-        batchBytes = 0;
         committed_.notify_all();
+        wake_.notify_all();
         continue;
       }
       if (todo_.empty()) {
-        if (finishing_) break;
+        if (finishing_ && making_ == 0 && !committing_ && batch_.empty()) break;
         wake_.wait(lock);
         continue;
       }
       Work work = std::move(todo_.front());
       todo_.pop_front();
-      if (batch.empty()) due = work.handedAt + kBatchAge;
+      ++making_;
       lock.unlock();
       MadeChapter made = work.make();
       work.make = nullptr;
-      batchBytes += made.chapter.body.size() + made.chapter.title.size();
-      for (const std::string& page : made.chapter.pages) batchBytes += page.size();
-      batch.push_back(std::move(made));
+      size_t bytes = made.chapter.body.size() + made.chapter.title.size();
+      for (const std::string& page : made.chapter.pages) bytes += page.size();
       lock.lock();
+      --making_;
+      due_ = batch_.empty() ? work.handedAt + kBatchAge
+                            : std::min(due_, work.handedAt + kBatchAge);
+      batch_.push_back(std::move(made));
+      batchBytes_ += bytes;
+      // Whoever is free may commit now.
+      wake_.notify_all();
     }
   } catch (...) {
     if (!lock.owns_lock()) lock.lock();
-    error_ = std::current_exception();
+    if (!error_) error_ = std::current_exception();
+    wake_.notify_all();
   }
-  ended_ = true;
+  --running_;
   committed_.notify_all();
 }
 

@@ -28,7 +28,7 @@ struct MadeChapter {
   std::string reason;     // UTF-8
 };
 
-// A worker thread that makes chapters and writes them to a store in
+// Worker threads that make chapters and write them to a store in
 // batches, one transaction each. A batch is committed as soon as no chapter
 // waits to be made, so a batch grows only while the worker falls behind the
 // transfers; and at the latest when it holds kBatchChapters chapters or
@@ -46,11 +46,16 @@ class StoreWorker {
   static constexpr size_t kBatchChapters = 64;
   static constexpr std::chrono::milliseconds kBatchAge{250};
   static constexpr size_t kBatchBytes = size_t{16} << 20;
+  // Two threads make chapters as fast as a loopback site sends 25 KB pages
+  // to eight transfers, and leave the rest of a machine to its user.
+  static constexpr size_t kMakers = 2;
 
   // Makes the chapter; runs on the worker's thread.
   using Make = std::function<MadeChapter()>;
 
-  explicit StoreWorker(ChapterStore& store);
+  // `makers` threads make chapters side by side (at least one); one of them
+  // at a time commits.
+  explicit StoreWorker(ChapterStore& store, size_t makers = kMakers);
   // Drops what is not committed yet and ends the thread.
   ~StoreWorker();
   StoreWorker(const StoreWorker&) = delete;
@@ -63,7 +68,7 @@ class StoreWorker {
   void Hand(Make make);
 
   // The chapters committed (and those that failed to be made) since the
-  // last call, in the order they were handed over. Rethrows as Hand does.
+  // last call, in no particular order. Rethrows as Hand does.
   std::vector<MadeChapter> TakeDone();
 
   // Makes and commits everything handed over, then ends the thread.
@@ -83,16 +88,21 @@ class StoreWorker {
 
   ChapterStore& store_;
   std::mutex mutex_;
-  std::condition_variable wake_;       // the worker: work, finishing, stopping
+  std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
   std::condition_variable committed_;  // the caller: room for more, or the end
   std::deque<Work> todo_;
-  std::vector<MadeChapter> done_;
+  std::vector<MadeChapter> batch_;     // made, not yet committed
+  size_t batchBytes_ = 0;
+  Clock::time_point due_;              // when batch_ must be committed
+  std::vector<MadeChapter> done_;      // committed, not yet taken
   size_t uncommitted_ = 0;  // handed over, not yet committed
+  size_t making_ = 0;       // threads making a chapter
+  bool committing_ = false;
+  size_t running_ = 0;      // threads not ended
   bool finishing_ = false;
   bool stopping_ = false;
-  bool ended_ = false;
   std::exception_ptr error_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace pagewick
