@@ -11,12 +11,6 @@
 // pagewick-cli (an earlier build) is measured in the same rounds.
 //
 // Usage: real_pages_bench [rounds] [--before <pagewick-cli>]   (rounds 5)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,51 +21,27 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "delayed_site.h"
 #include "settings/ini_file.h"
 #include "settings/site_rules.h"
 #include "support/nginx_server.h"
 #include "support/novel_site.h"
 
-extern char** environ;
 
 namespace pagewick {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int kChapters = 2000;
 constexpr int kJobs = 8;
 constexpr int kDelayMs = 20;
 
-struct Figures {
-  double seconds = -1;
-  double cpuSeconds = 0;  // user + sys of the child and what it waited for
-};
-
-Figures RunChild(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  Figures figures;
-  const auto start = Clock::now();
-  // The summaries of the runs would only break up the table.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return figures;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  figures.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                       usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-  return figures;
+// A run that failed shows as -1 seconds.
+ChildRun Run(std::vector<std::string> args) {
+  ChildRun run = RunChild(std::move(args), /*quiet=*/true);
+  if (run.exitCode != 0) run.seconds = -1;
+  return run;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -87,7 +57,7 @@ struct Site {
   const std::string* expected;
 };
 
-Figures RunPagewick(const std::string& program, const std::string& folder, const Site& site) {
+ChildRun RunPagewick(const std::string& program, const std::string& folder, const Site& site) {
   SiteRules rules = DefaultSiteRules();
   rules.novelName = "bench";
   rules.utf8 = false;
@@ -98,14 +68,14 @@ Figures RunPagewick(const std::string& program, const std::string& folder, const
   const std::string out = folder + "/out.txt";
   const std::string state = folder + "/state.sqlite";
   std::system(("rm -f '" + out + "' '" + state + "' '" + state + "-wal' '" + state + "-shm'").c_str());
-  Figures run = RunChild({program, "download", "--rules", file.path(), "-o", out, "-j",
+  ChildRun run = Run({program, "download", "--rules", file.path(), "-o", out, "-j",
                           std::to_string(kJobs), "--quiet", "--state", state});
   if (ReadAll(out) != *site.expected) run.seconds = -1;
   return run;
 }
 
-Figures RunCurls(const Site& site) {
-  return RunChild({"sh", "-c", "xargs -P " + std::to_string(kJobs) + " -n " +
+ChildRun RunCurls(const Site& site) {
+  return Run({"sh", "-c", "xargs -P " + std::to_string(kJobs) + " -n " +
                                    std::to_string(kChapters / kJobs) + " curl -s -f < '" +
                                    site.urls + "' > /dev/null"});
 }
@@ -125,7 +95,7 @@ double Median(std::vector<double> values) {
 
 struct Series {
   std::vector<double> seconds, cpu;
-  void Add(const Figures& f, int pages) {
+  void Add(const ChildRun& f, int pages) {
     seconds.push_back(f.seconds);
     cpu.push_back(f.cpuSeconds / pages * 1e6);
   }
@@ -138,6 +108,18 @@ struct Program {
   std::string path;
 };
 
+// Each round runs every program, then the curls, so that a machine's
+// changing load falls on all of them alike.
+void Measure(const std::string& folder, const std::vector<Program>& programs, int rounds,
+             const Site& site, std::vector<Series>* pagewick, Series* curl) {
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+      (*pagewick)[i].Add(RunPagewick(programs[i].path, folder, site), kChapters + 1);
+    }
+    curl->Add(RunCurls(site), kChapters);
+  }
+}
+
 void Fast(const std::string& folder, const std::vector<Program>& programs, int rounds,
           const NovelSite& novel, const std::string& expected) {
   NginxServer nginx = NginxServer::Start(folder);
@@ -145,12 +127,7 @@ void Fast(const std::string& folder, const std::vector<Program>& programs, int r
                   &expected};
   std::vector<Series> pagewick(programs.size());
   Series curl;
-  for (int round = 0; round < rounds; ++round) {
-    for (size_t i = 0; i < programs.size(); ++i) {
-      pagewick[i].Add(RunPagewick(programs[i].path, folder, site), kChapters + 1);
-    }
-    curl.Add(RunCurls(site), kChapters);
-  }
+  Measure(folder, programs, rounds, site, &pagewick, &curl);
   double pageBytes = 0;
   for (const NovelChapter& chapter : novel.chapters) pageBytes += chapter.page.size();
   std::printf("loopback nginx, no delay, %d x %.1f KB GBK pages, -j %d (medians of %d)\n",
@@ -173,12 +150,7 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
                   &expected};
   std::vector<Series> pagewick(programs.size());
   Series curl;
-  for (int round = 0; round < rounds; ++round) {
-    for (size_t i = 0; i < programs.size(); ++i) {
-      pagewick[i].Add(RunPagewick(programs[i].path, folder, site), kChapters + 1);
-    }
-    curl.Add(RunCurls(site), kChapters);
-  }
+  Measure(folder, programs, rounds, site, &pagewick, &curl);
   const double ideal = kChapters * kDelayMs / 1000.0 / kJobs;
   std::printf("every page after %d ms, %s, -j %d (medians of %d)\n", kDelayMs, what, kJobs, rounds);
   std::printf("  %-28s %8s %8s %9s\n", "", "seconds", "vs ideal", "vs curls");
@@ -190,12 +162,6 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
               curl.Seconds() / ideal, 1.0);
   std::printf("  %-28s %8.2f %8.2f\n", "ideal (x 20 ms / 8)", ideal, 1.0);
   std::printf("  (target: pagewick-cli <= 1.0x the eight curls)\n");
-}
-
-std::string MakeFolder() {
-  std::string pattern = "/tmp/pagewick-pages-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
 }
 
 }  // namespace
@@ -213,11 +179,11 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[i]));
     }
   }
-  const std::string real = MakeFolder();
+  const std::string real = MakeBenchFolder();
   const NovelSite realSite = MakeNovelSite(kChapters, 1, RealPageShape());
   realSite.WriteTo(real);
   const std::string realBook = realSite.ExpectedNovel();
-  const std::string small = MakeFolder();
+  const std::string small = MakeBenchFolder();
   const NovelSite smallSite = MakeNovelSite(kChapters);
   smallSite.WriteTo(small);
   const std::string smallBook = smallSite.ExpectedNovel();
