@@ -5,17 +5,8 @@
 #include <utility>
 
 #include "base/lossless_gbk.h"
-#include "rules/paged_chapter.h"
 
 namespace pagewick {
-
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
-  ChapterText text = CutChapter(pages.front(), rules);
-  if (pages.size() > 1) {
-    text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
-  }
-  return text;
-}
 
 ChapterCollector::ChapterCollector(const ChapterShaping& shaping, std::string listAddress,
                                    ChapterStore& store, CollectorListener& listener)
@@ -66,7 +57,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     if (!chapter.pages.empty()) {
       reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
     }
-    outcomes_[index] = Outcome{false, {}, std::move(reason)};
+    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason)}};
     open_.erase(open);
     Tell();
     return;
@@ -85,7 +76,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   result = PageResult();
   chapter.bytes += chapter.pages.back().size();
   if (chapter.bytes > shaping_.maxChapterBytes) {
-    outcomes_[index] = Outcome{false, {}, TooLarge()};
+    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, TooLarge()}};
     open_.erase(open);
     Tell();
     return;
@@ -145,7 +136,7 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
     last = PageResult();
     bytes += pages.back().size();
     if (bytes > shaping_.maxChapterBytes) {
-      made.reason = TooLarge();
+      made.failure.reason = TooLarge();
       return made;
     }
   }
@@ -153,13 +144,22 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
   StoredChapter& chapter = made.chapter;
   chapter.place = static_cast<int64_t>(job.place);
   chapter.address = job.address;
-  ChapterText text = CutPages(pages, shaping_.site);
+  FittedChapter fitted = CutChapterPages(pages, shaping_.site);
+  if (fitted.misfit != BodyMisfit::kNone) {
+    // A page the rules do not fit is no chapter: what the cut would take
+    // from it is the page's markup, never the story.
+    made.chapter = StoredChapter();
+    made.failure = {fitted.misfit, fitted.misfitPage, ""};
+    return made;
+  }
+  ChapterText& text = fitted.text;
   chapter.placeholder = shaping_.isPlaceholder && shaping_.isPlaceholder(text);
   chapter.title = std::move(text.title);
   chapter.body = std::move(text.body);
   chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
   if (shaping_.keepPages) chapter.pages = std::move(pages);
   made.ok = true;
+  made.titleMissing = fitted.titleMissing;
   return made;
 }
 
@@ -169,7 +169,8 @@ void ChapterCollector::TakeMade() {
   if (made.empty()) return;
   for (MadeChapter& one : made) {
     if (one.ok) stored_.insert(one.chapter.address);
-    outcomes_[one.index] = Outcome{one.ok, std::move(one.chapter), std::move(one.reason)};
+    outcomes_[one.index] =
+        Outcome{one.ok, std::move(one.chapter), one.titleMissing, std::move(one.failure)};
   }
   Tell();
 }
@@ -180,9 +181,9 @@ void ChapterCollector::Tell() {
     ++nextTold_;
     const ChapterJob& job = jobs_[it->first];
     if (it->second.ok) {
-      listener_.ChapterStored(job, it->second.chapter);
+      listener_.ChapterStored(job, it->second.chapter, it->second.titleMissing);
     } else {
-      listener_.ChapterFailed(job, it->second.reason);
+      listener_.ChapterFailed(job, it->second.failure);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "fetch/page_text.h"
 #include "rules/chapter.h"
 #include "rules/page_chain.h"
+#include "rules/paged_chapter.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 #include "store/chapter_store.h"
@@ -44,22 +45,19 @@ struct ChapterShaping {
   std::function<bool(const ChapterText&)> isPlaceholder;
 };
 
-// Title and body of a chapter made of `pages` (lossless GBK): the title of
-// the first page, the bodies of all joined (JoinedChapterBody); for one
-// page exactly CutChapter. Never fails.
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules);
-
 // What the collector tells, chapter by chapter in list order, on the
 // collecting thread.
 class CollectorListener {
  public:
   virtual ~CollectorListener() = default;
   // The chapter is in the store; `chapter` carries its title and marks, not
-  // its body or pages.
-  virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) = 0;
-  // A page of the chapter failed after its last try (`reason` UTF-8); the
-  // chapter is not stored.
-  virtual void ChapterFailed(const ChapterJob& job, const std::string& reason) = 0;
+  // its body or pages. `titleMissing`: its first page lacks a title marker,
+  // so its title is empty.
+  virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
+                             bool titleMissing) = 0;
+  // A page of the chapter failed after its last try, or does not fit the
+  // body markers; the chapter is not stored.
+  virtual void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) = 0;
   // A try of a page of the chapter failed and is made again after `wait`.
   virtual void PageRetry(const ChapterJob& /*job*/, const std::string& /*url*/, int /*attempt*/,
                          std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
@@ -106,7 +104,8 @@ class ChapterCollector : private PageListener {
   struct Outcome {
     bool ok = false;
     StoredChapter chapter;
-    std::string reason;
+    bool titleMissing = false;
+    ChapterFailure failure;
   };
 
   void OnPage(uint64_t tag, PageResult result) override;

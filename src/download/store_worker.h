@@ -16,16 +16,26 @@
 #include <thread>
 #include <vector>
 
+#include "rules/paged_chapter.h"
 #include "store/chapter_store.h"
 
 namespace pagewick {
 
+// Why a chapter was not stored: a page that could not be had (`reason`,
+// UTF-8), or a page that the body markers do not fit.
+struct ChapterFailure {
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t page = 0;  // the 1-based page lacking a body marker
+  std::string reason;
+};
+
 // What became of one chapter handed to the worker.
 struct MadeChapter {
   size_t index = 0;       // the caller's
-  bool ok = false;        // `chapter` is to be stored; else `reason` tells why not
+  bool ok = false;        // `chapter` is to be stored; else `failure` tells why not
   StoredChapter chapter;  // once told: its title and marks, without body or pages
-  std::string reason;     // UTF-8
+  bool titleMissing = false;  // its first page lacks a title marker
+  ChapterFailure failure;
 };
 
 // Worker threads that make chapters and write them to a store in

@@ -60,7 +60,7 @@ TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
         worker.Hand([] {
           MadeChapter failed;
           failed.index = 7;
-          failed.reason = "chapter larger than 1 MB over its pages";
+          failed.failure.reason = "chapter larger than 1 MB over its pages";
           return failed;
         });
         continue;
@@ -81,7 +81,7 @@ TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
     if (made.ok) {
       EXPECT_EQ(made.chapter.title, "title " + std::to_string(made.index));
     } else {
-      EXPECT_EQ(made.reason, "chapter larger than 1 MB over its pages");
+      EXPECT_EQ(made.failure.reason, "chapter larger than 1 MB over its pages");
     }
   }
   EXPECT_EQ(indices.size(), 300u);
