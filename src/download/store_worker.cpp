@@ -81,7 +81,7 @@ void StoreWorker::Loop() {
       // site shares a commit among many. One thread commits at a time, the
       // others go on making chapters meanwhile.
       if (!batch_.empty() && !committing_ &&
-          ((todo_.empty() && making_ == 0) || batch_.size() >= kBatchChapters ||
+          (todo_.empty() || batch_.size() >= kBatchChapters ||
            batchBytes_ >= kBatchBytes || Clock::now() >= due_)) {
         std::vector<MadeChapter> batch = std::exchange(batch_, {});
         batchBytes_ = 0;
