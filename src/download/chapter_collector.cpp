@@ -57,7 +57,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     if (!chapter.pages.empty()) {
       reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
     }
-    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason)}};
+    outcomes_[index] =
+        Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason), std::move(result.why)}};
     open_.erase(open);
     Tell();
     return;
@@ -76,7 +77,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   result = PageResult();
   chapter.bytes += chapter.pages.back().size();
   if (chapter.bytes > shaping_.maxChapterBytes) {
-    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, TooLarge()}};
+    outcomes_[index] = Outcome{false, {}, false, TooLarge()};
     open_.erase(open);
     Tell();
     return;
@@ -105,9 +106,11 @@ void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseco
 
 void ChapterCollector::OnTurn() { TakeMade(); }
 
-std::string ChapterCollector::TooLarge() const {
-  return "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
-         " MB over its pages";
+ChapterFailure ChapterCollector::TooLarge() const {
+  return {BodyMisfit::kNone, 0,
+          "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
+              " MB over its pages",
+          {PageFailureKind::kLimit, 0, ""}};
 }
 
 void ChapterCollector::Store(size_t index, std::vector<std::string> pages, size_t bytes,
@@ -136,7 +139,7 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
     last = PageResult();
     bytes += pages.back().size();
     if (bytes > shaping_.maxChapterBytes) {
-      made.failure.reason = TooLarge();
+      made.failure = TooLarge();
       return made;
     }
   }
@@ -149,7 +152,7 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
     // A page the rules do not fit is no chapter: what the cut would take
     // from it is the page's markup, never the story.
     made.chapter = StoredChapter();
-    made.failure = {fitted.misfit, fitted.misfitPage, ""};
+    made.failure = {fitted.misfit, fitted.misfitPage, "", {}};
     return made;
   }
   ChapterText& text = fitted.text;

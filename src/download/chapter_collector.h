@@ -118,7 +118,7 @@ class ChapterCollector : private PageListener {
   // Runs on the worker.
   MadeChapter Make(size_t index, std::vector<std::string> pages, size_t bytes,
                    PageResult last) const;
-  std::string TooLarge() const;
+  ChapterFailure TooLarge() const;
   void TakeMade();
   void Tell();
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/download_policy.h"
 #include "rules/paged_chapter.h"
 #include "store/chapter_store.h"
 
@@ -26,6 +27,7 @@ struct ChapterFailure {
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t page = 0;  // the 1-based page lacking a body marker
   std::string reason;
+  PageFailure why;  // a page that could not be had, as a value
 };
 
 // What became of one chapter handed to the worker.

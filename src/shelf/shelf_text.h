@@ -9,6 +9,7 @@
 #ifndef PAGEWICK_SHELF_SHELF_TEXT_H_
 #define PAGEWICK_SHELF_SHELF_TEXT_H_
 
+#include <QLabel>
 #include <QString>
 
 #include <string>
@@ -19,6 +20,12 @@ namespace pagewick {
 // UTF-8 (the library's texts, the program's own texts in the source).
 QString FromUtf8(std::string_view utf8);
 std::string ToUtf8(const QString& text);
+
+// A UTF-8 text from outside (a name, a title, a site, a path, a message)
+// as it is shown, never edited: control and bidirectional formatting
+// characters made visible (VisibleText), so a name cannot turn a line
+// around.
+QString Shown(std::string_view utf8);
 
 // Lossless GBK (rules, page text).
 QString FromLossless(std::string_view lossless);
@@ -31,6 +38,11 @@ QString FromLosslessLines(std::string_view lossless);
 // File-system bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
+
+// Shows `text` (the shelf's own words) in `label` with `detail` (the
+// engine's or the system's English, which never stands in the text
+// itself) as its tooltip.
+void ShowWithDetail(QLabel* label, const QString& text, const QString& detail);
 
 }  // namespace pagewick
 

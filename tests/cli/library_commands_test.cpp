@@ -228,6 +228,29 @@ TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
   EXPECT_NE(list[2]["error"].get<std::string>().find("could not be fetched"), std::string::npos);
 }
 
+// Without the CA that signed the sites, update names --cacert for each
+// site, in lines and in JSON, and advises no option it does not take.
+TEST_F(LibraryCommandsTest, ARefusedCertificateNamesCacertAndNoOptionUpdateRefuses) {
+  AddAll();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"update", "--retries", "0"},
+        std::vector<std::string>{"update", "--json", "--retries", "0"}}) {
+    const CliRun run = Run(args, false);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string said = run.out + run.err;
+    const bool json = args[1] == "--json";
+    for (const std::string& site : sites_) {
+      EXPECT_NE(said.find(json ? "\"site\":\"" + site + "\"" : "site " + site + " failed"),
+                std::string::npos)
+          << said;
+    }
+    EXPECT_NE(said.find("give its PEM file with --cacert FILE"), std::string::npos) << said;
+    for (const char* refused : {"--fresh", "--refresh", "--keep-pages", "--chapters"}) {
+      EXPECT_EQ(said.find(refused), std::string::npos) << refused << "\n" << said;
+    }
+  }
+}
+
 // A site that redesigned its chapter pages between two updates: its new
 // chapters fail naming the marker, the site is named as changed on the
 // summary and in a JSON event, the books keep what they had, exit 1; once
@@ -320,6 +343,28 @@ TEST_F(LibraryCommandsTest, APlaceholderIsNamedAndNotCountedAsNew) {
                            "the next update\n"),
             std::string::npos)
       << quiet.err;
+}
+
+// A name or a title with control or bidirectional characters is shown with
+// them escaped, so it cannot act on the terminal; the book keeps the name.
+TEST_F(LibraryCommandsTest, ControlAndBidiCharactersAreShownEscaped) {
+  const std::string name = "名\u202Etxt.exe";
+  const CliRun add =
+      Run({"add", "--rules", SetupIni(novels_[0]), "--name", name, "-j", "2", "--delay", "0"});
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  Served titled = novels_[0];
+  std::string& page = titled.novel.chapters[0].page;
+  page.insert(page.find("<h2>") + 4, "\x1B[2J\x07");
+  Serve(titled);
+  const CliRun update = Run({"update"});  // not a terminal: a line per chapter
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  EXPECT_NE(update.err.find("名\\u202Etxt.exe: [1/10] \\x1B[2J\\x07"), std::string::npos)
+      << update.err;
+  EXPECT_EQ(update.err.find('\x1B'), std::string::npos);
+  const CliRun list = Run({"list"}, false);
+  EXPECT_NE(list.out.find("\n名\\u202Etxt.exe  "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("\u202E"), std::string::npos);
+  EXPECT_FALSE(ReadFileBytes(home_ + "/Downloads/Pagewick/" + name + ".txt").empty());
 }
 
 TEST_F(LibraryCommandsTest, ASecondUpdateIsTurnedAwayAndCtrlCStopsTheUpdate) {
