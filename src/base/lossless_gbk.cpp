@@ -16,8 +16,37 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
+// Code values from here on stand for a raw lead byte and a digit.
+constexpr uint32_t kRawPairBase = 0x110000;
+constexpr uint32_t kRawPairs = 126 * 10;
+constexpr unsigned kCodeLeadFirst = 0x86;
+constexpr unsigned kCodeLeads = 0xFE - kCodeLeadFirst + 1;
 
 bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+bool IsCodeLead(unsigned char byte) { return byte >= kCodeLeadFirst && byte <= 0xFE; }
+
+// The value of the code at b[0..3] (all four bytes there), or -1.
+long CodeValue(const unsigned char* b) {
+  if (!IsCodeLead(b[0]) || !IsDigit(b[1]) || !IsCodeLead(b[2]) || !IsDigit(b[3])) return -1;
+  const long v = ((b[0] - long{kCodeLeadFirst}) * 10 + (b[1] - 0x30)) * (kCodeLeads * 10) +
+                 (b[2] - long{kCodeLeadFirst}) * 10 + (b[3] - 0x30);
+  return v < static_cast<long>(kRawPairBase + kRawPairs) ? v : -1;
+}
+
+void AppendCodeValue(std::string* text, uint32_t v) {
+  const uint32_t half = kCodeLeads * 10;
+  text->push_back(static_cast<char>(kCodeLeadFirst + v / half / 10));
+  text->push_back(static_cast<char>(0x30 + v / half % 10));
+  text->push_back(static_cast<char>(kCodeLeadFirst + v % half / 10));
+  text->push_back(static_cast<char>(0x30 + v % 10));
+}
+
+// The raw pair that the code value `v` (at least kRawPairBase) stands for.
+void RawPairOf(long v, unsigned char* pair) {
+  const long k = v - static_cast<long>(kRawPairBase);
+  pair[0] = static_cast<unsigned char>(0x81 + k / 10);
+  pair[1] = static_cast<unsigned char>(0x30 + k % 10);
+}
 
 // The one character that `text` holds, as the converters give a character
 // each; kReplacement when it holds anything else.
@@ -169,21 +198,43 @@ size_t WindowGbkOf(char16_t unit, unsigned char* out, bool* exact) {
 
 void AppendLosslessCode(std::string* text, char32_t codePoint) {
   if (codePoint > kMaxCodePoint) codePoint = kReplacement;
-  const uint32_t v = codePoint;
-  text->push_back(static_cast<char>(0x81 + v / 12600));
-  text->push_back(static_cast<char>(0x30 + v / 1260 % 10));
-  text->push_back(static_cast<char>(0x81 + v % 1260 / 10));
-  text->push_back(static_cast<char>(0x30 + v % 10));
+  AppendCodeValue(text, codePoint);
 }
 
 long LosslessCodeAt(std::string_view text, size_t at) {
   if (at + 4 > text.size()) return -1;
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data() + at);
-  if (!IsGbkLeadByte(b[0]) || !IsDigit(b[1]) || !IsGbkLeadByte(b[2]) || !IsDigit(b[3])) {
-    return -1;
-  }
-  const long v = ((b[0] - 0x81L) * 10 + (b[1] - 0x30)) * 1260 + (b[2] - 0x81L) * 10 + (b[3] - 0x30);
+  const long v = CodeValue(reinterpret_cast<const unsigned char*>(text.data() + at));
   return v <= static_cast<long>(kMaxCodePoint) ? v : -1;
+}
+
+namespace {
+
+// The code at text[at..]: its value (a character or a raw pair), or -1.
+long AnyCodeAt(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  return CodeValue(reinterpret_cast<const unsigned char*>(text.data() + at));
+}
+
+}  // namespace
+
+std::string WindowBytesToLossless(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!IsGbkLeadByte(b[i]) || i + 1 == n) {
+      out += static_cast<char>(b[i++]);
+    } else if (IsDigit(b[i + 1])) {
+      AppendCodeValue(&out, kRawPairBase + (b[i] - 0x81u) * 10 + (b[i + 1] - 0x30u));
+      i += 2;
+    } else {
+      out.append(bytes.data() + i, 2);
+      i += 2;
+    }
+  }
+  return out;
 }
 
 std::string LosslessGbkToGbk(std::string_view text) {
@@ -198,10 +249,17 @@ std::string LosslessGbkToGbk(std::string_view text) {
       out += static_cast<char>(b[i++]);
       continue;
     }
-    const long c = LosslessCodeAt(text, i);
+    const long c = AnyCodeAt(text, i);
     if (c < 0) {
       out.append(text.data() + i, i + 1 < text.size() ? 2 : 1);
       i += 2;
+      continue;
+    }
+    if (c > static_cast<long>(kMaxCodePoint)) {
+      unsigned char pair[2];
+      RawPairOf(c, pair);
+      out.append(reinterpret_cast<const char*>(pair), 2);
+      i += 4;
       continue;
     }
     // The window reads a character beyond U+FFFF as "?", and every
@@ -237,9 +295,31 @@ std::string LosslessGbkToUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const long code = LosslessCodeAt(text, i);
-    if (code >= 0) {
+    const long code = AnyCodeAt(text, i);
+    if (code >= 0 && code <= static_cast<long>(kMaxCodePoint)) {
       AppendUtf8(&out, static_cast<char32_t>(code));
+      i += 4;
+      continue;
+    }
+    if (code >= 0) {
+      // A page's own bytes: two raw pairs in a row are a four-byte GB18030
+      // character when that code page has one there; a pair alone is a bad
+      // lead byte (read afresh from the digit), as a two-byte reading gives.
+      unsigned char bytes[4];
+      RawPairOf(code, bytes);
+      const long next = AnyCodeAt(text, i + 4);
+      if (next > static_cast<long>(kMaxCodePoint)) {
+        RawPairOf(next, bytes + 2);
+        const char32_t c = OnlyCharacter(
+            Gb18030ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), 4)));
+        if (c != kReplacement) {
+          AppendUtf8(&out, c);
+          i += 8;
+          continue;
+        }
+      }
+      AppendUtf8(&out, kReplacement);
+      out += static_cast<char>(bytes[1]);
       i += 4;
       continue;
     }
@@ -271,8 +351,9 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
 }
 
 bool HasLosslessCode(std::string_view text) {
-  // A GBK character never has a digit as its second byte, so a lead byte
-  // and a digit at a character boundary begin a code.
+  // A GBK character never has a digit as its second byte, and a page's raw
+  // lead byte and digit are escaped, so a lead byte and a digit at a
+  // character boundary begin a code.
   const auto* b = reinterpret_cast<const unsigned char*>(text.data());
   size_t i = 0;
   while (i < text.size()) {
@@ -280,7 +361,7 @@ bool HasLosslessCode(std::string_view text) {
       ++i;
       continue;
     }
-    if (LosslessCodeAt(text, i) >= 0) return true;
+    if (AnyCodeAt(text, i) >= 0) return true;
     i += 2;
   }
   return false;

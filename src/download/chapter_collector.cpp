@@ -5,15 +5,36 @@
 
 #include "base/lossless_gbk.h"
 #include "rules/paged_chapter.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+namespace {
+
+ChapterText CutPagesAsThey(const std::vector<std::string>& pages, const SiteRules& rules) {
   ChapterText text = CutChapter(pages.front(), rules);
   if (pages.size() > 1) {
     text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
   }
   return text;
+}
+
+}  // namespace
+
+ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+  return ReadAsWindow(
+      HoldsCode(pages) || HoldsCode(rules),
+      [&](bool window) {
+        return window ? CutPagesAsThey(AsWindow(pages), AsWindow(rules))
+                      : CutPagesAsThey(pages, rules);
+      },
+      [](ChapterText& text, auto f) {
+        f(text.title);
+        f(text.body);
+      },
+      [](const ChapterText& a, const ChapterText& b) {
+        return a.title == b.title && a.body == b.body;
+      });
 }
 
 ChapterCollector::ChapterCollector(const ChapterShaping& shaping, std::string listAddress,

@@ -19,10 +19,10 @@ TEST(LosslessGbkTest, Texts) {
       {"ascii", "a<b>\r\n", "a<b>\r\n", "a<b>\r\n"},
       {"chinese", "\xE7\xAC\xAC\xE4\xB8\x80", "\xB5\xDA\xD2\xBB", "\xB5\xDA\xD2\xBB"},  // 第一
       {"euro is 0x80", "\xE2\x82\xAC", "\x80", "\x80"},
-      {"emoji", "a\xF0\x9F\x98\x80" "b", "a\x8B\x31\xFE\x32" "b", "a?b"},  // U+1F600
-      {"extension B", "\xF0\xA0\x80\x80", "\x8B\x34\x84\x32", "?"},           // U+20000
-      {"BMP character GBK lacks", "\xE9\xBF\x8F", "\x84\x32\xBC\x31", "?"},  // U+9FCF
-      {"malformed byte", "\xFF", "\x86\x32\x82\x33", "?"},                    // U+FFFD
+      {"emoji", "a\xF0\x9F\x98\x80" "b", "a\x90\x36\x9F\x32" "b", "a?b"},  // U+1F600
+      {"extension B", "\xF0\xA0\x80\x80", "\x90\x38\xAD\x32", "?"},           // U+20000
+      {"BMP character GBK lacks", "\xE9\xBF\x8F", "\x89\x33\xE8\x31", "?"},  // U+9FCF
+      {"malformed byte", "\xFF", "\x8B\x34\x99\x33", "?"},                    // U+FFFD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,6 +45,50 @@ TEST(LosslessGbkTest, BadBytesStay) {
   const std::string beyond = "\xFE\x39\xFE\x39";
   EXPECT_EQ(LosslessCodeAt(beyond, 0), -1);
   EXPECT_EQ(LosslessGbkToGbk(beyond), beyond);
+}
+
+// No code holds a byte that ends a line for a pattern (0x85 among them):
+// the first and third bytes of every code are 0x86 and above.
+TEST(LosslessGbkTest, NoCodeHoldsALineEnd) {
+  for (char32_t c : {char32_t{0x1F631}, char32_t{0xC4E0}, char32_t{0xF617}, char32_t{0x2000B},
+                     char32_t{0x10FFFF}}) {
+    std::string code;
+    AppendLosslessCode(&code, c);
+    ASSERT_EQ(code.size(), 4u);
+    for (unsigned char b : code) EXPECT_NE(b, 0x85) << Hex(code);
+    EXPECT_EQ(LosslessCodeAt(code, 0), static_cast<long>(c)) << Hex(code);
+  }
+}
+
+// A GBK page is its bytes: a lead byte and a digit become a raw pair's code,
+// which the window's bytes give back exactly and the UTF-8 reading decodes
+// as GB18030 does.
+TEST(LosslessGbkTest, WindowBytesComeBackAsTheyWere) {
+  struct {
+    const char* name;
+    std::string bytes;  // the window's bytes
+    std::string utf8;   // LosslessGbkToUtf8 of their lossless form
+  } cases[] = {
+      {"plain GBK", "\xBC\xD7<b>\xD2\xD2", "\xE7\x94\xB2<b>\xE4\xB9\x99"},
+      {"GB18030 BMP", "\xBC\xD7\x81\x30\x84\x32\xD2\xD2", "\xE7\x94\xB2\xC2\xA0\xE4\xB9\x99"},
+      {"GB18030 beyond U+FFFF", "\xBC\xD7\x94\x39\xFC\x36\xD2\xD2",
+       "\xE7\x94\xB2\xF0\x9F\x98\x80\xE4\xB9\x99"},
+      {"digits in the upper planes", "\xBC\xD7\xB0" "1\xB0" "2\xD2\xD2",
+       "\xE7\x94\xB2\xF1\xB2\xB7\x84\xE4\xB9\x99"},
+      {"no GB18030 character", "\xFE\x39\xFE\x39", "\xEF\xBF\xBD" "9\xEF\xBF\xBD" "9"},
+      {"lone pair at the start", "\x81" "0x", "\xEF\xBF\xBD" "0x"},
+      {"pair at the end", "x\xFE" "9", "x\xEF\xBF\xBD" "9"},
+      {"lead byte alone at the end", "x\x81", "x\xEF\xBF\xBD"},
+      {"a code's own bytes", "\x90\x36\x9F\x32", "\xF0\x91\xBA\xB6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lossless = WindowBytesToLossless(c.bytes);
+    EXPECT_EQ(Hex(LosslessGbkToGbk(lossless)), Hex(c.bytes));
+    EXPECT_EQ(Hex(LosslessGbkToUtf8(lossless)), Hex(c.utf8));
+  }
+  // No raw pair reads as a character's code.
+  EXPECT_EQ(LosslessCodeAt(WindowBytesToLossless("\x94\x39\xFC\x36"), 0), -1);
 }
 
 }  // namespace
