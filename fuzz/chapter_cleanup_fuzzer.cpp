@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lossless_gbk.h"
 #include "book/book_layout.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/text_blanks.h"
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!phrase.empty()) rules.dropLines.push_back(phrase);
   }
   const std::string body = input.Rest();
+  // The reference reads bytes as the window does; a four-byte code is read
+  // as its character, which the differential target covers.
+  for (const std::string& phrase : rules.dropLines) {
+    if (pagewick::HasLosslessCode(phrase)) return 0;
+  }
+  if (pagewick::HasLosslessCode(body)) return 0;
 
   const pagewick::CleanedChapter chapter = pagewick::CleanUpChapter("", body, rules);
   std::vector<std::string> removed;

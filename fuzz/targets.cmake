@@ -12,4 +12,5 @@ set(PAGEWICK_FUZZ_TARGETS
   page_chain
   response_reader
   text_encoding
+  window_reading
 )

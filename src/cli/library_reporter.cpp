@@ -386,6 +386,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
       case UpdateSummary::RemarkKind::kSomeFailed:
         lines.push_back(remark.novel + ": " + remark.text);
         break;
+      case UpdateSummary::RemarkKind::kReread:
+        lines.push_back(remark.novel + ": note: " + RereadText(remark.count));
+        break;
     }
   }
   if (result.outcome == LibraryOutcome::kInterrupted) {

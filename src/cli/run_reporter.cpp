@@ -52,6 +52,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     }
   }
   for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
+  if (r.reread > 0) std::fprintf(err, "note: %s\n", RereadText(r.reread).c_str());
   if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
   std::fflush(err);
 }
@@ -196,6 +197,7 @@ class JsonReporter : public UpdateListener {
     if (!rules_.empty()) done["rules"] = rules_;
     if (!r.error.empty()) done["error"] = ShownReason(r.error);
     if (!r.notes.empty()) done["notes"] = r.notes;
+    if (r.reread > 0) done["refetched_from_earlier_store"] = r.reread;
     Emit(done);
   }
 
@@ -245,6 +247,12 @@ std::string ProgressLine(const UpdateProgress& progress, size_t failures, millis
   std::snprintf(line, sizeof line, "[%zu/%zu] %.1f pages/s, ETA %s, failures %zu", done, total,
                 rate, eta, failures);
   return line;
+}
+
+std::string RereadText(size_t chapters) {
+  return std::to_string(chapters) +
+         " chapters stored by an earlier Pagewick may have been read otherwise than the window reads "
+         "them; they are fetched again";
 }
 
 std::string ShownReason(const std::string& reason) {

@@ -39,6 +39,9 @@ std::string ProgressLine(const UpdateProgress& progress, size_t failures,
 // says how to trust a CA of one's own (--cacert).
 std::string ShownReason(const std::string& reason);
 
+// UpdateResult::reread as the companion says it.
+std::string RereadText(size_t chapters);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_RUN_REPORTER_H_

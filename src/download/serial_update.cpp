@@ -122,6 +122,7 @@ class Update {
                                    ? DefaultChapterStorePath(rules_.site.listAddress)
                                    : request_.storePath;
       store_ = std::make_unique<ChapterStore>(path, rules_.site.listAddress);
+      result_.reread = store_->RereadCount();
       return true;
     } catch (const ChapterStoreBusy& busy) {
       return Fail(UpdateOutcome::kStoreBusy, Shown(busy.message()));

@@ -381,6 +381,9 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     for (const std::string& note : update.result.notes) {
       summary.remarks.push_back({name, Kind::kNote, note});
     }
+    if (update.result.reread > 0) {
+      summary.remarks.push_back({name, Kind::kReread, {}, update.result.reread});
+    }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {

@@ -105,11 +105,13 @@ struct UpdateSummary {
   std::vector<FailedSite> failedSites;  // in the order of their names
   // In the library's order, each novel's notes, then why it fell short
   // when it did so on its own (not with its failed site).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed };
+  // kReread: UpdateResult::reread, the count in `count`.
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kReread };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
+    size_t count = 0;
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of

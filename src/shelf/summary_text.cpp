@@ -57,6 +57,11 @@ QString SummaryText(const UpdateSummary& summary) {
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
         break;
+      case UpdateSummary::RemarkKind::kReread:
+        parts << QStringLiteral("%1：提示：%2 章是旧版 Pagewick 存下的，其文字可能与窗口程序读到的不同，会重新下载")
+                     .arg(name)
+                     .arg(remark.count);
+        break;
     }
   }
   if (summary.outcome == LibraryOutcome::kInterrupted) {
@@ -76,7 +81,10 @@ QString SummaryText(const UpdateSummary& summary) {
 bool HasFailures(const UpdateSummary& summary) {
   if (!summary.failedSites.empty()) return true;
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    if (remark.kind != UpdateSummary::RemarkKind::kNote) return true;
+    if (remark.kind != UpdateSummary::RemarkKind::kNote &&
+        remark.kind != UpdateSummary::RemarkKind::kReread) {
+      return true;
+    }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
 }
