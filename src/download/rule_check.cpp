@@ -13,12 +13,13 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/markers.h"
+#include "rules/paged_chapter.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 bool HasNonAscii(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -57,16 +58,32 @@ void FindPair(std::vector<MarkerFinding>* out, const char* where,
     endFound = std::any_of(pages.begin(), pages.end(),
                            [&](const std::string& page) { return MarkerPos(end, page) > 0; });
   }
-  if (!start.empty()) out->push_back({startKey, where, startFound});
-  if (!end.empty()) out->push_back({endKey, where, endFound});
+  if (!start.empty()) out->push_back({startKey, where, startFound, false, {}});
+  if (!end.empty()) out->push_back({endKey, where, endFound, false, {}});
 }
+
+// FindPair for a next-page pair, whose absence is a warning.
+void FindNextPagePair(std::vector<MarkerFinding>* out, const char* where,
+                      const std::vector<std::string>& pages, const char* startKey,
+                      const std::string& start, const char* endKey, const std::string& end,
+                      const std::vector<size_t>& lookedAt) {
+  const size_t before = out->size();
+  FindPair(out, where, pages, startKey, start, endKey, end);
+  for (size_t i = before; i < out->size(); ++i) {
+    (*out)[i].optional = true;
+    (*out)[i].lookedAt = lookedAt;
+  }
+}
+
+// The chapters that a check looks at for a chapter's next-page link.
+constexpr size_t kNextLinkSamples = 5;
 
 }  // namespace
 
 bool RuleCheck::passed() const {
   if (stop != CheckStop::kNone) return false;
   for (const MarkerFinding& marker : markers) {
-    if (!marker.found) return false;
+    if (!marker.found && !marker.optional) return false;
   }
   return !warnings.emptyTitle && !warnings.emptyBody;
 }
@@ -87,7 +104,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   const SiteRules& site = rules.site;
   RuleCheck check;
   check.sample = sample;
-  check.listAddress = Shown(site.listAddress);
+  check.listAddress = LosslessGbkToUtf8(site.listAddress);
   check.encodingWarning = EncodingTextWarning(rules.encodingText);
   check.defaultedKeys = rules.missingKeys;
 
@@ -100,7 +117,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   }
   check.finalListAddress = list.finalAddress;
   check.listPaged = rules.paging.list.enabled();
-  for (const std::string& address : list.addresses) check.listPages.push_back(Shown(address));
+  for (const std::string& address : list.addresses) check.listPages.push_back(LosslessGbkToUtf8(address));
   check.listEnd = list.end;
   if (!list.ok && list.pages.empty()) {
     check.stop = CheckStop::kListFailed;
@@ -122,8 +139,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   FindPair(&check.markers, "list page", list.pages, "列表开始", site.listStart, "列表结束",
            site.listEnd);
   if (check.listPaged) {
-    FindPair(&check.markers, "list page", {list.pages.front()}, "列表下页开始",
-             rules.paging.list.start, "列表下页结束", rules.paging.list.end);
+    FindNextPagePair(&check.markers, "list page", list.pages, "列表下页开始",
+                     rules.paging.list.start, "列表下页结束", rules.paging.list.end, {});
   }
 
   // Steps 2 and 3: the region and its links.
@@ -134,7 +151,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     check.links = AnalyzeChapterLinks(region, site);
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = Shown(failure.message());
+    check.failure = LosslessGbkToUtf8(failure.message());
     return check;
   }
   for (std::string& address : check.links.addresses) address = LosslessGbkToGbk(address);
@@ -149,7 +166,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     for (ListedVolume& volume : list.volumes) check.volumes.push_back(std::move(volume.name));
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = Shown(failure.message());
+    check.failure = LosslessGbkToUtf8(failure.message());
     return check;
   }
   const BookInfo info = CutBookInfo(firstPage, rules.book);
@@ -168,7 +185,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     return check;
   }
   const std::string& address = check.chapters[sample - 1];
-  check.sampleAddress = Shown(address);
+  check.sampleAddress = LosslessGbkToUtf8(address);
   const PageResult page =
       FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
   if (cancel.load()) {
@@ -187,9 +204,38 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.samplePage = pages.front();
   check.chapterPaged = rules.paging.chapter.enabled();
   check.chapterPages.push_back(check.sampleAddress);
+  check.chaptersLooked = 1;
+  check.titlesMissing +=
+      FindPairAsWindow(pages.front(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
   if (check.chapterPaged) {
-    FindPair(&check.markers, "sample chapter", {pages.front()}, "章节下页开始",
-             rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end);
+    // A chapter of one page has no next link: the chapters after the
+    // sample are asked, one at a time, until one has it.
+    std::vector<std::string> looked = {pages.front()};
+    std::vector<size_t> places = {sample};
+    const auto hasLink = [&](const std::string& text) {
+      return FindPairAsWindow(text, rules.paging.chapter.start, rules.paging.chapter.end) ==
+             MarkerMiss::kNone;
+    };
+    for (size_t place = sample + 1;
+         !hasLink(looked.back()) && place <= count && places.size() < kNextLinkSamples;
+         ++place) {
+      const PageResult other = FetchOne(session.client(), check.chapters[place - 1],
+                                        session.settings().policy, cancel, &session.pacer());
+      if (cancel.load()) {
+        check.stop = CheckStop::kInterrupted;
+        return check;
+      }
+      if (!other.ok) break;
+      looked.push_back(PageToLosslessGbk(
+          other.body, EncodingFor(encoding, site.utf8, other.contentType, other.body)));
+      places.push_back(place);
+      ++check.chaptersLooked;
+      check.titlesMissing +=
+          FindPairAsWindow(looked.back(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
+    }
+    FindNextPagePair(&check.markers, "sample chapter", looked, "章节下页开始",
+                     rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end,
+                     places);
     std::vector<std::string> stops = {site.listAddress};
     if (sample < count) stops.push_back(check.chapters[sample]);
     PageChain chain(address, std::move(stops));
@@ -205,10 +251,10 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       }
       if (!more.ok) {
         check.stop = CheckStop::kSampleFailed;
-        check.failure = Shown(nextAddress) + ": " + more.failure;
+        check.failure = LosslessGbkToUtf8(nextAddress) + ": " + more.failure;
         return check;
       }
-      check.chapterPages.push_back(Shown(nextAddress));
+      check.chapterPages.push_back(LosslessGbkToUtf8(nextAddress));
       pages.push_back(PageToLosslessGbk(
           more.body, EncodingFor(encoding, site.utf8, more.contentType, more.body)));
       next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,
@@ -220,9 +266,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
            "标题结束", site.titleEnd);
   FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
            "正文结束", site.bodyEnd);
-  ChapterText chapter = CutPages(pages, site);
-  check.title = std::move(chapter.title);
-  check.body = std::move(chapter.body);
+  FittedChapter chapter = CutChapterPages(pages, site);
+  check.title = std::move(chapter.text.title);
+  check.body = std::move(chapter.text.body);
   check.warnings = WarnAboutChapter(LosslessGbkToGbk(check.title), LosslessGbkToGbk(check.body));
   const CleanupRules& cleanup = rules.book.cleanup;
   check.cleanupSet = !cleanup.empty();
@@ -232,7 +278,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.removedLines = std::move(cleaned.removedLines);
   switch (cleaned.placeholder) {
     case Placeholder::kPhrase:
-      check.placeholder = "it holds \"" + Shown(cleaned.placeholderPhrase) + "\" (占位文字)";
+      check.placeholder = "it holds \"" + LosslessGbkToUtf8(cleaned.placeholderPhrase) + "\" (占位文字)";
       break;
     case Placeholder::kTooShort:
       check.placeholder = "it has " + std::to_string(cleaned.characters) +

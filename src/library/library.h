@@ -64,7 +64,7 @@ struct Novel {
   int64_t updated = 0;      // seconds since 1970-01-01 00:00 UTC
   size_t listed = 0;        // chapters in the list
   size_t chapters = 0;      // of those, chapters in the store
-  size_t fresh = 0;         // chapters that update stored for the first time
+  size_t newAtLastUpdate = 0;  // chapters that update stored for the first time
   size_t failed = 0;        // chapters that update could not fetch
   size_t placeholders = 0;  // stored chapters that are a site's placeholder
   std::string error;        // why that update fell short, "" when it did not
@@ -110,6 +110,9 @@ class Library {
   //  - Failure("<path> is not a Pagewick library. It was left as it is");
   //  - Failure("The library <path> was written by a newer Pagewick (format
   //    N; this one reads 1). It was left as it is");
+  //  - Failure("The library <path> is an empty file, though site files
+  //    stand beside it: it is damaged. It was left as it is; ...") for a
+  //    file of no bytes beside site files or chapter stores;
   //  - Failure("Cannot use the library <path>: <SQLite's text>") otherwise
   //    (a busy database among them, after 5 s).
   explicit Library(LibraryPlace place);
@@ -174,6 +177,7 @@ class Library {
   SerialRules RulesOf(const Novel& novel) const;
 
  private:
+  void RefuseEmptied() const;
   [[noreturn]] void Raise(const std::exception& error) const;
   void Open();
 

@@ -21,7 +21,6 @@ namespace {
 // Sites beyond this wait for a thread: each holds a transport of its own.
 constexpr size_t kMaxSiteThreads = 16;
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // One site's share of the update, made before any thread starts.
 struct SiteWork {
@@ -76,6 +75,16 @@ class NovelEvents : public UpdateListener {
 
 // Why an update fell short, in a word or two for the summary.
 std::string ShortfallOf(const UpdateResult& result) {
+  switch (result.listMisfit) {
+    case ListMisfit::kStartMissing:
+    case ListMisfit::kEndMissing:
+      return "the list page " + result.listAddress + " does not fit the list markers; the book "
+             "was left as it is";
+    case ListMisfit::kNoChapterLink:
+      return "the list page " + result.listAddress + " names no chapter; the book was left as "
+             "it is";
+    case ListMisfit::kNone: break;
+  }
   if (!result.failed.empty()) {
     std::vector<size_t> places;
     for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
@@ -83,6 +92,7 @@ std::string ShortfallOf(const UpdateResult& result) {
     return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
            " failed (" + PlaceRanges(places) + ")";
   }
+  if (result.keptBook.chapters > 0) return "the book was left as it was";
   if (!result.missing.empty()) {
     return "the book ends before chapter " + std::to_string(result.missing.front()) +
            ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
@@ -119,7 +129,7 @@ class LibraryUpdate {
       }
       if (!Choose(names)) return Finish();
     } catch (const Failure& failure) {
-      return Refuse(LibraryOutcome::kRefused, Shown(failure.message()));
+      return Refuse(LibraryOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     Plan();
     std::vector<SitePlan> plans;
@@ -192,7 +202,7 @@ class LibraryUpdate {
         work.rules.push_back(library_.RulesOf(novel));
       } catch (const Failure& failure) {
         work.rules.emplace_back();
-        if (work.error.empty()) work.error = Shown(failure.message());
+        if (work.error.empty()) work.error = LosslessGbkToUtf8(failure.message());
       }
     }
     std::sort(sites_.begin(), sites_.end(),
@@ -215,12 +225,11 @@ class LibraryUpdate {
     std::unique_ptr<FetchSession> session;
     if (work.error.empty()) {
       FetchSettings settings = fetch_;
-      settings.policy.parallel = std::max<size_t>(1, work.plan.pacing.parallel);
-      settings.policy.delay = work.plan.pacing.interval;
+      KeepPacing(work.plan.pacing, &settings.policy);
       try {
         session = std::make_unique<FetchSession>(settings);
       } catch (const Failure& failure) {
-        work.error = Shown(failure.message());
+        work.error = LosslessGbkToUtf8(failure.message());
       }
     }
     for (size_t k = 0; k < work.novels.size(); ++k) {
@@ -283,20 +292,24 @@ class LibraryUpdate {
       if (result.outcome != UpdateOutcome::kRefused) {
         novel.chapters = result.listed - std::min(result.listed, result.missing.size());
       }
-      novel.fresh = std::min(result.fresh, result.fetched);
+      novel.newAtLastUpdate = std::min(result.newChapters, result.fetched);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
     } else {
-      novel.fresh = 0;
+      novel.newAtLastUpdate = 0;
     }
     novel.error = update.error;
     std::lock_guard<std::mutex> lock(mutex_);
     try {
       library_.Record(novel);
     } catch (const Failure& failure) {
+      // What the library says of the novel is now older than its book: an
+      // update that leaves it so has not done its work.
+      update.unrecorded = true;
+      if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
-                      Shown(failure.message());
+                      LosslessGbkToUtf8(failure.message());
     }
     listener_.NovelDone(update);
   }
@@ -311,6 +324,7 @@ class LibraryUpdate {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
       ++ran;
+      if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
         if (firstError.empty()) firstError = update.error;
@@ -372,26 +386,36 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
     summary.failedSites.push_back(std::move(failed));
   }
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.misfitNovels.empty()) summary.changedSites.push_back({site.site, site.misfitNovels});
+  }
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
-    if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
-      summary.withNew.push_back({name, update.novel.fresh});
+    if (update.outcome != NovelOutcome::kNotRun && update.novel.newAtLastUpdate > 0) {
+      summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
     for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note});
+      summary.remarks.push_back({name, Kind::kNote, note, 0, {}});
+    }
+    if (update.result.titlesMissing > 0) {
+      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing, {}});
+    }
+    if (update.result.keptBook.chapters > 0) {
+      summary.remarks.push_back(
+          {name, Kind::kBookKept, "", 0, update.result.keptBook});
     }
     if (update.result.reread > 0) {
-      summary.remarks.push_back({name, Kind::kReread, {}, update.result.reread});
+      summary.remarks.push_back({name, Kind::kReread, "", update.result.reread, {}});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error});
+          summary.remarks.push_back({name, Kind::kFailed, update.error, 0, {}});
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error});
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, 0, {}});
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;
@@ -399,6 +423,23 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
   }
   return summary;
+}
+
+LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
+                                    const std::vector<std::string>& names,
+                                    const FetchSettings& fetch, LibraryListener& listener,
+                                    const std::atomic<bool>& cancel) {
+  std::unique_ptr<Library> library;
+  try {
+    library = std::make_unique<Library>(place);
+  } catch (const Failure& failure) {
+    LibraryUpdateResult refused;
+    refused.outcome = LibraryOutcome::kRefused;
+    refused.error = LosslessGbkToUtf8(failure.message());
+    listener.Done(refused);
+    return refused;
+  }
+  return UpdateLibrary(*library, names, fetch, listener, cancel);
 }
 
 }  // namespace pagewick

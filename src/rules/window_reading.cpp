@@ -55,6 +55,13 @@ bool HoldsCode(const std::vector<std::string>& texts) {
   return false;
 }
 
+MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::string_view end) {
+  if (!HasLosslessCode(text) && !HasLosslessCode(start) && !HasLosslessCode(end)) {
+    return FindMarkerPair(text, start, end);
+  }
+  return FindMarkerPair(LosslessGbkToGbk(text), LosslessGbkToGbk(start), LosslessGbkToGbk(end));
+}
+
 SiteRules AsWindow(const SiteRules& rules) { return Windowed(rules); }
 CleanupRules AsWindow(const CleanupRules& rules) { return Windowed(rules); }
 BookRules AsWindow(const BookRules& rules) { return Windowed(rules); }

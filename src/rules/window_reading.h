@@ -24,6 +24,7 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
+#include "rules/markers.h"
 #include "settings/book_rules.h"
 #include "settings/site_rules.h"
 
@@ -40,6 +41,10 @@ SiteRules AsWindow(const SiteRules& rules);
 CleanupRules AsWindow(const CleanupRules& rules);
 BookRules AsWindow(const BookRules& rules);
 std::vector<std::string> AsWindow(const std::vector<std::string>& texts);
+
+// FindMarkerPair (rules/markers.h) as the window finds the pair: on the
+// window's bytes of the text and the markers.
+MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::string_view end);
 
 // `run(true)` runs the rule on the window's inputs, `run(false)` on the
 // lossless ones; `texts(result, f)` calls f(std::string&) on every text of

@@ -32,6 +32,7 @@
 #include "support/site_setup.h"
 #include "support/temp_folder.h"
 #include "support/tls_nginx.h"
+#include "wrap/sqlite.h"
 
 namespace pagewick {
 namespace {
@@ -322,7 +323,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
       const Novel novel = *library_->Find(f.name);
       EXPECT_EQ(novel.listed, static_cast<size_t>(f.listed));
       EXPECT_EQ(novel.chapters, static_cast<size_t>(f.listed));
-      EXPECT_EQ(novel.fresh, static_cast<size_t>(step.fresh[i]));
+      EXPECT_EQ(novel.newAtLastUpdate, static_cast<size_t>(step.fresh[i]));
       EXPECT_EQ(novel.failed, 0u);
       EXPECT_EQ(novel.error, "");
       EXPECT_GE(novel.updated, std::time(nullptr) - 60);
@@ -354,7 +355,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
   Recorder recorder;
   const LibraryUpdateResult named = Update(recorder, {"丙", "丙"});
   ASSERT_EQ(named.novels.size(), 1u);
-  EXPECT_EQ(named.novels[0].novel.fresh, 1u);
+  EXPECT_EQ(named.novels[0].novel.newAtLastUpdate, 1u);
   EXPECT_TRUE(Requests(0).empty());
   EXPECT_EQ(Requests(1).size(), 2u);
   const LibraryUpdateResult unknown = Update(recorder, {"丙", "丁"});
@@ -381,7 +382,7 @@ TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].uri, "/b1/index.html");
   EXPECT_EQ(Book(bing.name), NovelBeginning(bing.novel, bing.listed));
-  EXPECT_EQ(library_->Find(bing.name)->fresh, 0u);
+  EXPECT_EQ(library_->Find(bing.name)->newAtLastUpdate, 0u);
   EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
 }
 
@@ -463,7 +464,7 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     const LibraryUpdateResult result = Update(recorder);
     EXPECT_EQ(result.outcome, LibraryOutcome::kSomeFailed);
     EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kUpdated);
-    EXPECT_EQ(result.novels[0].novel.fresh, 2u);
+    EXPECT_EQ(result.novels[0].novel.newAtLastUpdate, 2u);
     EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, novels_[0].listed));
     EXPECT_EQ(result.novels[1].outcome, NovelOutcome::kUpdated);
     EXPECT_EQ(result.novels[2].outcome, NovelOutcome::kFailed);
@@ -575,6 +576,31 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   std::vector<std::string> names;
   for (const Novel& novel : library_->Novels()) names.push_back(novel.name);
   EXPECT_EQ(names, (std::vector<std::string>{"丙"}));
+}
+
+// An update whose results the library cannot record has not done its
+// work: the novel fails, and the summary says why.
+TEST_F(LibraryUpdateTest, AnUpdateThatCannotBeRecordedFailsTheNovel) {
+  AddAll();
+  Recorder recorder;
+  recorder.onStart = [&](const NovelKey&) {
+    SqliteDatabase other(library_->place().database);
+    other.Execute("ALTER TABLE novel RENAME TO gone");
+  };
+  const LibraryUpdateResult result = Update(recorder, {"丙"});
+  EXPECT_EQ(result.outcome, LibraryOutcome::kSomeFailed);
+  ASSERT_EQ(result.novels.size(), 1u);
+  EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kFailed);
+  EXPECT_TRUE(result.novels[0].unrecorded);
+  EXPECT_NE(result.novels[0].error.find("the library could not record the update"),
+            std::string::npos)
+      << result.novels[0].error;
+  // The book holds what the update fetched.
+  EXPECT_EQ(ReadFileBytes(result.novels[0].novel.output),
+            NovelBeginning(novels_[2].novel, novels_[2].listed));
+  const UpdateSummary summary = SummarizeUpdate(result);
+  ASSERT_EQ(summary.failedSites.size(), 1u);
+  EXPECT_NE(summary.failedSites[0].error.find("could not record"), std::string::npos);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 //
 // The window's path is the window's own code: its page text, ListRegion,
 // the link scan with ChapterUrlFor, CutChapter and AppendChapter on its GBK
-// bytes. The engine's path is the stored one: PageToLosslessGbk,
+// bytes (with the companion's one deviation: a page whose markers do not
+// fit gives no chapter, or no title). The engine's path is the stored one: PageToLosslessGbk,
 // JoinListRegions, ReadChapterList, the chapter addresses as requested,
-// CutPages, then the txt and txt-utf8 texts of the book. Shared by the
+// CutChapterPages, then the txt and txt-utf8 texts of the book. Shared by the
 // seeded test and the fuzz target; header-only so that the fuzz build,
 // which links only the core library, can use it.
 #ifndef PAGEWICK_TESTS_SUPPORT_WINDOW_DIFFERENTIAL_H_
@@ -22,7 +23,6 @@
 #include "base/utf8.h"
 #include "book/book_format.h"
 #include "book/book_text.h"
-#include "download/chapter_collector.h"
 #include "fetch/charset_sniffer.h"
 #include "fetch/page_text.h"
 #include "fetch/text_encoding.h"
@@ -31,6 +31,7 @@
 #include "rules/chapter_link_scanner.h"
 #include "rules/chapter_list.h"
 #include "rules/page_chain.h"
+#include "rules/paged_chapter.h"
 #include "rules/rule_steps.h"
 
 namespace pagewick {
@@ -164,7 +165,15 @@ inline Made ThroughWindow(const Site& site) {
   while (made.addresses.size() < site.pages.size() && scanner.NextMatch(&match)) {
     made.addresses.push_back(
         ChapterUrlFor(rules.chapterPrefix, match, rules.chapterStart, rules.chapterEnd));
-    const ChapterText chapter = CutChapter(text(site.pages[made.addresses.size() - 1]), rules);
+    const std::string page = text(site.pages[made.addresses.size() - 1]);
+    // Where the markers do not fit the page the companion keeps no cut of
+    // it: no chapter without both body markers, an empty title without
+    // both title markers.
+    if (FindMarkerPair(page, rules.bodyStart, rules.bodyEnd) != MarkerMiss::kNone) continue;
+    ChapterText chapter = CutChapter(page, rules);
+    if (FindMarkerPair(page, rules.titleStart, rules.titleEnd) != MarkerMiss::kNone) {
+      chapter.title.clear();
+    }
     AppendChapter(&made.txt, chapter);
     // The cleanup is the engine's own: here it reads the window's bytes,
     // held so that no code stands in them.
@@ -188,8 +197,10 @@ inline Made ThroughEngine(const Site& site) {
   for (const ListedChapter& chapter : list.chapters) {
     if (made.addresses.size() == site.pages.size()) break;
     made.addresses.push_back(LosslessGbkToGbk(chapter.address));
-    const ChapterText text =
-        CutPages({PageToLosslessGbk(site.pages[made.addresses.size() - 1], encoding)}, site.rules);
+    const FittedChapter fitted = CutChapterPages(
+        {PageToLosslessGbk(site.pages[made.addresses.size() - 1], encoding)}, site.rules);
+    if (fitted.misfit != BodyMisfit::kNone) continue;
+    const ChapterText& text = fitted.text;
     AppendChapter(&stored, text);
     const CleanedChapter cleaned = CleanUpChapter(text.title, text.body, site.cleanup);
     made.cleaned.push_back(LosslessGbkToGbk(cleaned.title));
