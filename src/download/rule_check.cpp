@@ -236,7 +236,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     FindNextPagePair(&check.markers, "sample chapter", looked, "章节下页开始",
                      rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end,
                      places);
-    std::vector<std::string> stops = {site.listAddress};
+    std::vector<std::string> stops = {LosslessGbkToGbk(site.listAddress)};
     if (sample < count) stops.push_back(check.chapters[sample]);
     PageChain chain(address, std::move(stops));
     std::string next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,

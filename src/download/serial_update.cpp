@@ -315,7 +315,8 @@ class Update {
       return IsPlaceholder(cleanup, text);
     };
     CollectorEvents events(listener_, result_, progress_);
-    ChapterCollector collector(shaping, rules_.site.listAddress, *store_, events);
+    ChapterCollector collector(shaping, LosslessGbkToGbk(rules_.site.listAddress), *store_,
+                               events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
     try {
       complete_ = collector.Collect(std::move(jobs), queue, cancel_);

@@ -44,11 +44,11 @@ const std::string& PageChain::Follow(std::string_view page, std::string_view pre
 
   const bool coded = HasLosslessCode(page) || HasLosslessCode(prefix) ||
                      HasLosslessCode(startMarker) || HasLosslessCode(endMarker);
-  std::string next = ReadTextAsWindow(coded, [&](bool window) {
-    return window ? NextPageAddress(LosslessGbkToGbk(page), LosslessGbkToGbk(prefix),
-                                    LosslessGbkToGbk(startMarker), LosslessGbkToGbk(endMarker))
-                  : NextPageAddress(page, prefix, startMarker, endMarker);
-  });
+  // An address is what the window requests: its bytes, cut from its text.
+  std::string next =
+      coded ? NextPageAddress(LosslessGbkToGbk(page), LosslessGbkToGbk(prefix),
+                              LosslessGbkToGbk(startMarker), LosslessGbkToGbk(endMarker))
+            : NextPageAddress(page, prefix, startMarker, endMarker);
   if (next.empty()) {
     end_ = ChainEnd::kNoNextLink;
   } else if (stops_.count(next) != 0) {

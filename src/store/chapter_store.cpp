@@ -244,11 +244,10 @@ void ChapterStore::BringOverFormat2() {
     SqliteStatement all = db_->Prepare("SELECT id FROM chapter ORDER BY id");
     while (all.Step()) ids.push_back(all.ColumnInteger(0));
   }
-  SqliteStatement chapters =
-      db_->Prepare("SELECT id, address, title, body FROM chapter WHERE id = ?1");
+  // Addresses are the request bytes, no text form: they stay.
+  SqliteStatement chapters = db_->Prepare("SELECT id, title, body FROM chapter WHERE id = ?1");
   SqliteStatement update = db_->Prepare(
-      "UPDATE chapter SET address = ?2, title = ?3, body = ?4,"
-      " refetch = refetch OR ?5 WHERE id = ?1");
+      "UPDATE chapter SET title = ?2, body = ?3, refetch = refetch OR ?4 WHERE id = ?1");
   SqliteStatement pages = db_->Prepare("SELECT number, content FROM page WHERE chapter = ?1");
   SqliteStatement updatePage =
       db_->Prepare("UPDATE page SET content = ?3 WHERE chapter = ?1 AND number = ?2");
@@ -258,9 +257,8 @@ void ChapterStore::BringOverFormat2() {
     chapters.BindInteger(1, id);
     if (!chapters.Step()) continue;
     bool coded = false;
-    const std::string address = FromFormat2(chapters.ColumnBlob(1), &coded);
-    const std::string title = FromFormat2(chapters.ColumnBlob(2), &coded);
-    const std::string body = FromFormat2(chapters.ColumnBlob(3), &coded);
+    const std::string title = FromFormat2(chapters.ColumnBlob(1), &coded);
+    const std::string body = FromFormat2(chapters.ColumnBlob(2), &coded);
     pages.Reset();
     pages.BindInteger(1, id);
     converted.clear();
@@ -276,10 +274,9 @@ void ChapterStore::BringOverFormat2() {
     }
     update.Reset();
     update.BindInteger(1, id);
-    update.BindBlob(2, address);
-    update.BindBlob(3, title);
-    update.BindBlob(4, body);
-    update.BindInteger(5, coded ? 1 : 0);
+    update.BindBlob(2, title);
+    update.BindBlob(3, body);
+    update.BindInteger(4, coded ? 1 : 0);
     update.Step();
     reread_ += coded ? 1 : 0;
   }

@@ -15,6 +15,8 @@ namespace {
 using differential::Made;
 using differential::Site;
 
+std::string L(const std::string& utf8) { return Utf8ToLosslessGbk(utf8); }
+
 Site OneChapterSite(bool utf8, std::string list, std::string page) {
   Site site;
   site.utf8 = utf8;
@@ -120,6 +122,28 @@ TEST(WindowReadingTest, ALinkWithACharacterGbkLacksIsScannedAndRequestedAsTheWin
   gbk.rules.chapterEnd = ".html";
   EXPECT_EQ(differential::ThroughEngine(gbk).addresses,
             std::vector<std::string>{"http://127.0.0.1/b/2\x94\x39\xFC\x36"});
+}
+
+// A next-page link is cut from the window's bytes and requested as them.
+TEST(WindowReadingTest, TheNextPageIsTheWindowsRequest) {
+  struct {
+    const char* name;
+    std::string page;  // lossless
+    const char* start;
+    std::string next;  // the request's bytes
+  } cases[] = {
+      {"a character GBK lacks", L("<a id=n href=\"2\xF0\x9F\x98\x80.html\">"), "id=n href=\"",
+       "http://127.0.0.1/b/2?.html"},
+      {"a marker holding ?", L("<a id=\xED\x95\x9C href=\"3.html\">"), "id=? href=\"",
+       "http://127.0.0.1/b/3.html"},
+      {"a GBK page's own bytes", WindowBytesToLossless("<a id=n href=\"4\x94\x39\xFC\x36.html\">"),
+       "id=n href=\"", "http://127.0.0.1/b/4\x94\x39\xFC\x36.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageChain chain("http://127.0.0.1/b/1.html", {});
+    EXPECT_EQ(Hex(chain.Follow(c.page, "http://127.0.0.1/b/", c.start, "\"")), Hex(c.next));
+  }
 }
 
 // The same random sites through both paths: the novel file byte for byte,

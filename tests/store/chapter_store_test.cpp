@@ -336,6 +336,8 @@ TEST_F(ChapterStoreTest, BringsOverFormat2StoresAndRefetchesCodedChapters) {
       // A lead byte and a digit alone were the page's bytes, and stay them.
       {"/pair", "\xB0" "1x", WindowBytesToLossless("\xB0" "1x"), false},
       {"/plain", "\xBC\xD7?<b>", "\xBC\xD7?<b>", false},
+      // An address is the request's bytes, and stays them.
+      {"/2\x94\x39\xFC\x36.html", "t", "t", false},
   };
   {
     ChapterStore store(path_, kList);
