@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const pagewick::CleanedChapter chapter = pagewick::CleanUpChapter("", body, rules);
   std::vector<std::string> removed;
   const std::string expected = pagewick::reference::DropLines(body, rules.dropLines, &removed);
-  FUZZ_CHECK(chapter.body == expected && chapter.removedLines == removed,
+  FUZZ_CHECK(pagewick::LosslessGbkToGbk(chapter.body) == expected &&
+                 chapter.removedLines == removed,
              "CleanUpChapter(\"%s\") = \"%s\", reference \"%s\"", Escaped(body).c_str(),
              Escaped(chapter.body).c_str(), Escaped(expected).c_str());
 

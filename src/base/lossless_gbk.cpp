@@ -19,6 +19,9 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 // Code values from here on stand for a raw lead byte and a digit.
 constexpr uint32_t kRawPairBase = 0x110000;
 constexpr uint32_t kRawPairs = 126 * 10;
+// And from here on for a lead byte that ends a text, standing alone.
+constexpr uint32_t kLoneLeadBase = kRawPairBase + kRawPairs;
+constexpr uint32_t kLoneLeads = 126;
 constexpr unsigned kCodeLeadFirst = 0x86;
 constexpr unsigned kCodeLeads = 0xFE - kCodeLeadFirst + 1;
 
@@ -30,7 +33,7 @@ long CodeValue(const unsigned char* b) {
   if (!IsCodeLead(b[0]) || !IsDigit(b[1]) || !IsCodeLead(b[2]) || !IsDigit(b[3])) return -1;
   const long v = ((b[0] - long{kCodeLeadFirst}) * 10 + (b[1] - 0x30)) * (kCodeLeads * 10) +
                  (b[2] - long{kCodeLeadFirst}) * 10 + (b[3] - 0x30);
-  return v < static_cast<long>(kRawPairBase + kRawPairs) ? v : -1;
+  return v < static_cast<long>(kLoneLeadBase + kLoneLeads) ? v : -1;
 }
 
 void AppendCodeValue(std::string* text, uint32_t v) {
@@ -46,6 +49,21 @@ void RawPairOf(long v, unsigned char* pair) {
   const long k = v - static_cast<long>(kRawPairBase);
   pair[0] = static_cast<unsigned char>(0x81 + k / 10);
   pair[1] = static_cast<unsigned char>(0x30 + k % 10);
+}
+
+bool IsRawPair(long v) {
+  return v >= static_cast<long>(kRawPairBase) && v < static_cast<long>(kLoneLeadBase);
+}
+
+// The raw bytes a code value beyond the characters stands for: a pair, or
+// a lone lead byte. Returns how many it wrote.
+size_t RawBytesOf(long v, unsigned char* bytes) {
+  if (IsRawPair(v)) {
+    RawPairOf(v, bytes);
+    return 2;
+  }
+  bytes[0] = static_cast<unsigned char>(0x81 + (v - static_cast<long>(kLoneLeadBase)));
+  return 1;
 }
 
 // The one character that `text` holds, as the converters give a character
@@ -256,9 +274,8 @@ std::string LosslessGbkToGbk(std::string_view text) {
       continue;
     }
     if (c > static_cast<long>(kMaxCodePoint)) {
-      unsigned char pair[2];
-      RawPairOf(c, pair);
-      out.append(reinterpret_cast<const char*>(pair), 2);
+      unsigned char raw[2];
+      out.append(reinterpret_cast<const char*>(raw), RawBytesOf(c, raw));
       i += 4;
       continue;
     }
@@ -301,6 +318,11 @@ std::string LosslessGbkToUtf8(std::string_view text) {
       i += 4;
       continue;
     }
+    if (code >= static_cast<long>(kLoneLeadBase)) {
+      AppendUtf8(&out, kReplacement);
+      i += 4;
+      continue;
+    }
     if (code >= 0) {
       // A page's own bytes: two raw pairs in a row are a four-byte GB18030
       // character when that code page has one there; a pair alone is a bad
@@ -308,7 +330,7 @@ std::string LosslessGbkToUtf8(std::string_view text) {
       unsigned char bytes[4];
       RawPairOf(code, bytes);
       const long next = AnyCodeAt(text, i + 4);
-      if (next > static_cast<long>(kMaxCodePoint)) {
+      if (IsRawPair(next)) {
         RawPairOf(next, bytes + 2);
         const char32_t c = OnlyCharacter(
             Gb18030ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), 4)));
@@ -348,6 +370,23 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
     i += length == 0 ? 1 : length;
   }
   return out;
+}
+
+void SealLoneLeadByte(std::string* text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text->data());
+  const size_t n = text->size();
+  size_t i = 0;
+  while (i + 1 < n) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+    } else {
+      i += AnyCodeAt(*text, i) >= 0 ? 4 : 2;
+    }
+  }
+  if (i + 1 != n || !IsGbkLeadByte(b[i])) return;
+  const unsigned char lead = b[i];
+  text->pop_back();
+  AppendCodeValue(text, kLoneLeadBase + (lead - 0x81u));
 }
 
 bool HasLosslessCode(std::string_view text) {

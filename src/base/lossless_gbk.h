@@ -8,8 +8,10 @@
 // A code is a lead byte 0x86-0xFE, a digit, a lead byte 0x86-0xFE, a digit,
 // carrying the value
 //   ((b1 - 0x86) * 10 + (b2 - 0x30)) * 1210 + (b3 - 0x86) * 10 + (b4 - 0x30):
-// a code point up to U+10FFFF, or 0x110000 + (lead - 0x81) * 10 + digit for
-// a raw pair. No code byte is a line end (0x85 is never one), and at a
+// a code point up to U+10FFFF, 0x110000 + (lead - 0x81) * 10 + digit for a
+// raw pair, or 0x1104EC + (lead - 0x81) for a lone lead byte that ends a
+// text (SealLoneLeadByte), so that a text joined after it reads on as the
+// window's bytes do. No code byte is a line end (0x85 is never one), and at a
 // character boundary a lead byte and a digit always begin a code.
 //
 // The rules never judge this text by its codes: each rule reads the
@@ -69,6 +71,12 @@ std::string Utf8ToLosslessGbk(std::string_view utf8);
 // boundary becomes its raw pair's code, every other byte stays. So
 // LosslessGbkToGbk gives `bytes` back exactly. Never fails.
 std::string WindowBytesToLossless(std::string_view bytes);
+
+// When `text` ends in a lead byte that stands alone (nothing after it to
+// take), puts its code in its place: the texts joined after it then read
+// as their own bytes, as the window's joined bytes do. The window's bytes
+// of the text stay the same; the UTF-8 reading shows U+FFFD, as before.
+void SealLoneLeadByte(std::string* text);
 
 // Whether the text holds a four-byte code: a rule could read it otherwise
 // than the window's bytes.

@@ -388,7 +388,7 @@ CleanedChapter CleanUpAsIs(std::string title, std::string body, const CleanupRul
 
 CleanedChapter CleanUpChapter(std::string title, std::string body, const CleanupRules& rules) {
   if (rules.empty()) return CleanUpAsIs(std::move(title), std::move(body), rules);
-  return ReadAsWindow(
+  CleanedChapter cleaned = ReadAsWindow(
       HasLosslessCode(title) || HasLosslessCode(body) || HoldsCode(rules),
       [&](bool window) {
         return window ? CleanUpAsIs(LosslessGbkToGbk(title), LosslessGbkToGbk(body),
@@ -406,6 +406,10 @@ CleanedChapter CleanUpChapter(std::string title, std::string body, const Cleanup
                a.placeholder == b.placeholder && a.placeholderPhrase == b.placeholderPhrase &&
                a.characters == b.characters;
       });
+  // A chapter's texts are joined to others in the book.
+  SealLoneLeadByte(&cleaned.title);
+  SealLoneLeadByte(&cleaned.body);
+  return cleaned;
 }
 
 std::string CleanLabel(std::string_view raw, const CleanupRules& rules) {

@@ -91,6 +91,9 @@ FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteR
       CutTexts, SameCut);
   fitted.titleMissing = title.titleMissing;
   fitted.text.title = title.text.title;
+  // A chapter's texts are joined to others in the book.
+  SealLoneLeadByte(&fitted.text.title);
+  SealLoneLeadByte(&fitted.text.body);
   return fitted;
 }
 

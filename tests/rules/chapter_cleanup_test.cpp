@@ -116,7 +116,9 @@ TEST(ChapterCleanupTest, LinesAndBlanksFollowTheReferenceWalk) {
     rules.dropLines = {phrases[random() % phrases.size()], phrases[random() % phrases.size()]};
     const CleanedChapter chapter = CleanUpChapter("", body, rules);
     Lines removed;
-    ASSERT_EQ(Hex(reference::DropLines(body, rules.dropLines, &removed)), Hex(chapter.body))
+    // A lone lead byte at the end is sealed in a code: the bytes stay.
+    ASSERT_EQ(Hex(reference::DropLines(body, rules.dropLines, &removed)),
+              Hex(LosslessGbkToGbk(chapter.body)))
         << Hex(body);
     ASSERT_EQ(removed, chapter.removedLines) << Hex(body);
     ASSERT_EQ(Hex(reference::Trim(body)), Hex(std::string(TrimBlanks(body)))) << Hex(body);

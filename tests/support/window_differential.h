@@ -175,6 +175,14 @@ inline Made ThroughWindow(const Site& site) {
       chapter.title.clear();
     }
     AppendChapter(&made.txt, chapter);
+    // Each chapter's text read on its own, as a reader of the book sees it.
+    for (std::string_view piece : {std::string_view(chapter.title),
+                                   std::string_view(kNovelLineBreak),
+                                   std::string_view(chapter.body)}) {
+      std::string lossless = WindowBytesToLossless(piece);
+      SealLoneLeadByte(&lossless);
+      made.utf8 += LosslessGbkToUtf8(lossless);
+    }
     // The cleanup is the engine's own: here it reads the window's bytes,
     // held so that no code stands in them.
     const CleanedChapter cleaned = CleanUpChapter(WindowBytesToLossless(chapter.title),
@@ -183,7 +191,6 @@ inline Made ThroughWindow(const Site& site) {
     made.cleaned.push_back(LosslessGbkToGbk(cleaned.body));
     made.cleaned.push_back(std::to_string(static_cast<int>(cleaned.placeholder)));
   }
-  made.utf8 = LosslessGbkToUtf8(WindowBytesToLossless(made.txt));
   return made;
 }
 
