@@ -40,14 +40,16 @@ bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
 // Hears the collector and tells the update's listener.
 class CollectorEvents : public CollectorListener {
  public:
-  CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress)
-      : listener_(listener), result_(result), progress_(progress) {}
+  CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress,
+                  const std::unordered_set<std::string>& neverHeld)
+      : listener_(listener), result_(result), progress_(progress), neverHeld_(neverHeld) {}
 
   void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
                      bool titleMissing) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
     if (titleMissing) ++result_.titlesMissing;
+    if (chapter.placeholder && neverHeld_.count(job.address) != 0) ++result_.newPlaceholders;
     ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder};
     event.titleMissing = titleMissing;
     listener_.ChapterStored(event);
@@ -76,6 +78,7 @@ class CollectorEvents : public CollectorListener {
   UpdateListener& listener_;
   UpdateResult& result_;
   UpdateProgress& progress_;
+  const std::unordered_set<std::string>& neverHeld_;
 };
 
 class Update {
@@ -221,6 +224,12 @@ class Update {
         for (const std::string& address : store_->CurrentAddresses()) stored.push_back(address);
         for (const std::string& address : stale_) stored.push_back(address);
         stale_ = RecutOrMark(stored);
+        if (JoinedPagesWithoutLines(saved) && rules_.paging.chapter.enabled()) {
+          // Their text ran a page's last paragraph into the next page's
+          // first, and only their pages could part them again.
+          result_.refetchedForPageBreaks = store_->MarkForRefetch(stale_);
+          stale_.clear();
+        }
         store_->SaveRules(SavedRulesText(shaping_, stale_));
       }
       const std::vector<std::string> range = InRange();
@@ -231,7 +240,11 @@ class Update {
       }
       wanted_ = store_->MissingFrom(range);
       // The ones not stored at all are new; the rest are fetched again.
-      result_.newChapters = wanted_.size() - store_->HeldAmong(wanted_).size();
+      const std::unordered_set<std::string> held = store_->HeldAmong(wanted_);
+      result_.newChapters = wanted_.size() - held.size();
+      for (const std::string& address : wanted_) {
+        if (held.count(address) == 0) neverHeld_.insert(address);
+      }
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
       const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
@@ -314,7 +327,7 @@ class Update {
     shaping.isPlaceholder = [cleanup](const ChapterText& text) {
       return IsPlaceholder(cleanup, text);
     };
-    CollectorEvents events(listener_, result_, progress_);
+    CollectorEvents events(listener_, result_, progress_, neverHeld_);
     ChapterCollector collector(shaping, LosslessGbkToGbk(rules_.site.listAddress), *store_,
                                events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
@@ -482,6 +495,7 @@ class Update {
   std::vector<std::string> stale_;
   std::vector<std::string> wanted_;
   std::unordered_set<std::string> fetchedNow_;
+  std::unordered_set<std::string> neverHeld_;  // wanted chapters the store did not hold
   bool complete_ = true;
 };
 

@@ -94,6 +94,7 @@ struct UpdateResult {
   size_t written = 0;       // chapters in the book
   size_t fetched = 0;       // chapters stored by this update
   size_t newChapters = 0;   // of those, chapters the store had never held
+  size_t newPlaceholders = 0;  // of those, chapters stored as a site's placeholder
   size_t fromStore = 0;     // chapters of the book that were in the store before
   std::vector<ChapterProblem> failed;
   // Chapters of the book whose text is a site's placeholder: written as
@@ -110,6 +111,10 @@ struct UpdateResult {
   size_t listMisfitPage = 0;
   // The book was not replaced by a shorter one (an outcome of kSomeFailed).
   KeptBook keptBook;
+  // Stored chapters marked to be fetched again once: stored by an earlier
+  // Pagewick that joined a chapter's pages with nothing between, without
+  // their pages (those with pages are cut again).
+  size_t refetchedForPageBreaks = 0;
   std::vector<std::string> notes;
   // Chapters that an earlier Pagewick stored in a form the rules could read
   // otherwise than the window: marked when the store was opened, fetched
