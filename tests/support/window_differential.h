@@ -94,16 +94,34 @@ Site MakeSite(Pick pick) {
     return text;
   };
 
+  // One statement per choice: the order of the picks is the same for every
+  // compiler, so a seed or a fuzz input makes the same site everywhere.
   const size_t links = 1 + pick(4);
-  site.list = "<html>" + run(3) + "<ul>";
+  site.list = "<html>";
+  site.list += run(3);
+  site.list += "<ul>";
   for (size_t i = 0; i < links; ++i) {
-    site.list += run(2) + "<a href=\"" + std::to_string(i + 1) + run(1) + ".html\">" + run(2) +
-                 "</a>" + (pick(2) == 0 ? "\n" : "");
+    site.list += run(2);
+    site.list += "<a href=\"" + std::to_string(i + 1);
+    site.list += run(1);
+    site.list += ".html\">";
+    site.list += run(2);
+    site.list += "</a>";
+    if (pick(2) == 0) site.list += "\n";
   }
-  site.list += "</ul>" + run(2);
+  site.list += "</ul>";
+  site.list += run(2);
   for (size_t i = 0; i < links + 1; ++i) {
-    site.pages.push_back(run(2) + "<h2>" + run(3) + "</h2>" + run(1) + "<div id=c>" + run(8) +
-                         "</div>" + run(2));
+    std::string page = run(2);
+    page += "<h2>";
+    page += run(3);
+    page += "</h2>";
+    page += run(1);
+    page += "<div id=c>";
+    page += run(8);
+    page += "</div>";
+    page += run(2);
+    site.pages.push_back(std::move(page));
   }
 
   // The rules as a setup.ini in UTF-8 gives them: a character GBK lacks is
@@ -115,7 +133,8 @@ Site MakeSite(Pick pick) {
   const auto& link = kLinks[pick(6)];
   SiteRules& r = site.rules;
   r.utf8 = site.utf8;
-  r.chapterPrefix = rule(pick(4) == 0 ? "http://127.0.0.1/\xF0\x9F\x98\x80/" : "http://127.0.0.1/b/");
+  r.chapterPrefix =
+      rule(pick(4) == 0 ? "http://127.0.0.1/\xF0\x9F\x98\x80/" : "http://127.0.0.1/b/");
   r.listAddress = rule("http://127.0.0.1/b/");
   r.listStart = rule("<ul>");
   r.listEnd = rule("</ul>");
@@ -159,6 +178,7 @@ inline Made ThroughWindow(const Site& site) {
     for (std::string& t : *list) t = WindowBytesToLossless(LosslessGbkToGbk(t));
   }
   Made made;
+  std::string sealed;
   ChapterLinkScanner scanner(ListRegion(text(site.list), rules), rules.chapterStart,
                              rules.chapterEnd, {});
   std::string match;
@@ -175,13 +195,14 @@ inline Made ThroughWindow(const Site& site) {
       chapter.title.clear();
     }
     AppendChapter(&made.txt, chapter);
-    // Each chapter's text read on its own, as a reader of the book sees it.
+    // The file read as the book reads it: a lone lead byte that ends a
+    // chapter's text stands alone, the next text's bytes read on.
     for (std::string_view piece : {std::string_view(chapter.title),
                                    std::string_view(kNovelLineBreak),
                                    std::string_view(chapter.body)}) {
       std::string lossless = WindowBytesToLossless(piece);
       SealLoneLeadByte(&lossless);
-      made.utf8 += LosslessGbkToUtf8(lossless);
+      sealed += lossless;
     }
     // The cleanup is the engine's own: here it reads the window's bytes,
     // held so that no code stands in them.
@@ -191,6 +212,7 @@ inline Made ThroughWindow(const Site& site) {
     made.cleaned.push_back(LosslessGbkToGbk(cleaned.body));
     made.cleaned.push_back(std::to_string(static_cast<int>(cleaned.placeholder)));
   }
+  made.utf8 = LosslessGbkToUtf8(sealed);
   return made;
 }
 
