@@ -72,6 +72,11 @@ std::string Utf8ToLosslessGbk(std::string_view utf8);
 // LosslessGbkToGbk gives `bytes` back exactly. Never fails.
 std::string WindowBytesToLossless(std::string_view bytes);
 
+// Escapes each lead byte followed by a digit that is no code (a rule that
+// deletes bytes, as tag removal does, can join them), keeping every code:
+// so the raw pairs read as the window's bytes do. Never fails.
+void EscapeRawPairs(std::string* text);
+
 // When `text` ends in a lead byte that stands alone (nothing after it to
 // take), puts its code in its place: the texts joined after it then read
 // as their own bytes, as the window's joined bytes do. The window's bytes

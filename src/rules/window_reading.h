@@ -55,13 +55,19 @@ MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::
 // result.
 template <class Run, class Texts, class Same>
 auto ReadAsWindow(bool coded, Run run, Texts texts, Same same) -> decltype(run(false)) {
-  if (!coded) return run(false);
+  // A rule that deletes bytes can join a lead byte and a digit: they are
+  // the window's bytes, escaped as such.
+  const auto escaped = [&](auto result) {
+    texts(result, [](std::string& text) { EscapeRawPairs(&text); });
+    return result;
+  };
+  if (!coded) return escaped(run(false));
   auto window = run(true);
   try {
     auto kept = run(false);
     auto seen = kept;
     texts(seen, [](std::string& text) { text = LosslessGbkToGbk(text); });
-    if (same(seen, window)) return kept;
+    if (same(seen, window)) return escaped(std::move(kept));
   } catch (const Failure&) {
   }
   texts(window, [](std::string& text) { text = WindowBytesToLossless(text); });
