@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& page : followed.pages) {
     joined += pagewick::reference::TextBetween(page, start, end);
   }
-  FUZZ_CHECK(pagewick::JoinListRegions(followed.pages, start, end) == joined,
-             "joined list regions differ from the reference");
+  // The regions are the engine's text: their window bytes are the cuts.
+  const std::string regions =
+      pagewick::LosslessGbkToGbk(pagewick::JoinListRegions(followed.pages, start, end));
+  FUZZ_CHECK(regions == joined, "joined list regions \"%s\", reference \"%s\"",
+             Escaped(regions).c_str(), Escaped(joined).c_str());
   return 0;
 }

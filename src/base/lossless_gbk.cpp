@@ -372,6 +372,23 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
   return out;
 }
 
+void EscapeWindowBytes(std::string* bytes) {
+  // Most texts have no lead byte before a digit: leave them untouched.
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
+  const size_t n = bytes->size();
+  size_t i = 0;
+  while (i + 1 < n) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+    } else if (IsDigit(b[i + 1])) {
+      *bytes = WindowBytesToLossless(*bytes);
+      return;
+    } else {
+      i += 2;
+    }
+  }
+}
+
 void EscapeRawPairs(std::string* text) {
   const auto* b = reinterpret_cast<const unsigned char*>(text->data());
   const size_t n = text->size();

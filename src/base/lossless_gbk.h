@@ -72,6 +72,10 @@ std::string Utf8ToLosslessGbk(std::string_view utf8);
 // LosslessGbkToGbk gives `bytes` back exactly. Never fails.
 std::string WindowBytesToLossless(std::string_view bytes);
 
+// *bytes = WindowBytesToLossless(*bytes), without a copy when nothing is
+// to escape.
+void EscapeWindowBytes(std::string* bytes);
+
 // Escapes each lead byte followed by a digit that is no code (a rule that
 // deletes bytes, as tag removal does, can join them), keeping every code:
 // so the raw pairs read as the window's bytes do. Never fails.

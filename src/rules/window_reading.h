@@ -50,18 +50,26 @@ MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::
 // lossless ones; `texts(result, f)` calls f(std::string&) on every text of
 // a result; `same(a, b)` tells whether two results (both in window bytes)
 // agree. Returns run(false) when `coded` is false (the two readings are
-// the same bytes); else as the file comment says. A Failure of the
+// the same bytes, held as WindowBytesToLossless holds them); else as the
+// file comment says. A Failure of the
 // window's run is thrown; one of the lossless run only keeps the window's
 // result.
 template <class Run, class Texts, class Same>
 auto ReadAsWindow(bool coded, Run run, Texts texts, Same same) -> decltype(run(false)) {
-  // A rule that deletes bytes can join a lead byte and a digit: they are
-  // the window's bytes, escaped as such.
+  // Without a code the inputs are the window's bytes, and so is the
+  // result: a cut inside a character or a deletion can leave a lead byte
+  // and a digit, or bytes like a code, that are the window's bytes still.
+  if (!coded) {
+    auto result = run(false);
+    texts(result, [](std::string& text) { EscapeWindowBytes(&text); });
+    return result;
+  }
+  // With codes, a rule that deletes bytes can join a lead byte and a digit;
+  // the codes themselves are the window's result's, as compared.
   const auto escaped = [&](auto result) {
     texts(result, [](std::string& text) { EscapeRawPairs(&text); });
     return result;
   };
-  if (!coded) return escaped(run(false));
   auto window = run(true);
   try {
     auto kept = run(false);
@@ -70,7 +78,7 @@ auto ReadAsWindow(bool coded, Run run, Texts texts, Same same) -> decltype(run(f
     if (same(seen, window)) return escaped(std::move(kept));
   } catch (const Failure&) {
   }
-  texts(window, [](std::string& text) { text = WindowBytesToLossless(text); });
+  texts(window, [](std::string& text) { EscapeWindowBytes(&text); });
   return window;
 }
 
