@@ -394,35 +394,26 @@ void EscapeWindowBytes(std::string* bytes) {
 void EscapeRawPairs(std::string* text) {
   const auto* b = reinterpret_cast<const unsigned char*>(text->data());
   const size_t n = text->size();
-  // Most texts have none: find the first before copying anything.
+  // Most texts have none: nothing is copied until the first.
+  std::string out;
+  size_t copied = 0;
   size_t i = 0;
   while (i + 1 < n) {
     if (!IsGbkLeadByte(b[i])) {
       ++i;
     } else if (AnyCodeAt(*text, i) >= 0) {
       i += 4;
-    } else if (IsDigit(b[i + 1])) {
-      break;
-    } else {
+    } else if (!IsDigit(b[i + 1])) {
       i += 2;
-    }
-  }
-  if (i + 1 >= n) return;
-  std::string out(*text, 0, i);
-  while (i < n) {
-    if (!IsGbkLeadByte(b[i]) || i + 1 == n) {
-      out += static_cast<char>(b[i++]);
-    } else if (AnyCodeAt(*text, i) >= 0) {
-      out.append(*text, i, 4);
-      i += 4;
-    } else if (IsDigit(b[i + 1])) {
+    } else {
+      out.append(*text, copied, i - copied);
       AppendCodeValue(&out, kRawPairBase + (b[i] - 0x81u) * 10 + (b[i + 1] - 0x30u));
       i += 2;
-    } else {
-      out.append(*text, i, 2);
-      i += 2;
+      copied = i;
     }
   }
+  if (copied == 0) return;
+  out.append(*text, copied, std::string::npos);
   *text = std::move(out);
 }
 

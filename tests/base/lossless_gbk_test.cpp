@@ -93,6 +93,32 @@ TEST(LosslessGbkTest, WindowBytesComeBackAsTheyWere) {
   EXPECT_EQ(LosslessCodeAt(WindowBytesToLossless("\x94\x39\xFC\x36"), 0), -1);
 }
 
+// Texts joined or cut by the rules read as the window's bytes: a lead byte
+// and digit that a deletion joined are escaped, codes stay; a lone lead
+// byte at a text's end keeps the next text's bytes from being its trail.
+TEST(LosslessGbkTest, JoinedTextsReadAsTheWindowsBytes) {
+  std::string emoji;
+  AppendLosslessCode(&emoji, 0x1F600);
+  std::string joined = "a\x81" "0" + emoji + "\x84" "2";
+  EscapeRawPairs(&joined);
+  EXPECT_EQ(Hex(joined), Hex(WindowBytesToLossless("a\x81" "0") + emoji +
+                             WindowBytesToLossless("\x84" "2")));
+  EXPECT_EQ(Hex(LosslessGbkToGbk(joined)), Hex("a\x81" "0?\x84" "2"));
+  std::string plain = "a\xBC\xD7" + emoji;
+  EscapeRawPairs(&plain);
+  EXPECT_EQ(Hex(plain), Hex("a\xBC\xD7" + emoji));
+
+  std::string lone = "x\x81";
+  SealLoneLeadByte(&lone);
+  EXPECT_TRUE(HasLosslessCode(lone));
+  const std::string next = WindowBytesToLossless("\x86\x30\x89\x32");
+  EXPECT_EQ(Hex(LosslessGbkToGbk(lone + next)), Hex("x\x81\x86\x30\x89\x32"));
+  EXPECT_EQ(Hex(LosslessGbkToUtf8(lone)), Hex("x\xEF\xBF\xBD"));
+  std::string whole = "x\xBC\xD7";
+  SealLoneLeadByte(&whole);
+  EXPECT_EQ(Hex(whole), Hex("x\xBC\xD7"));
+}
+
 // The check character by character from the text's start, as the window's
 // reading goes: a lead byte takes the byte after it, and a code stands only
 // where a character begins.
