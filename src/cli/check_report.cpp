@@ -122,10 +122,13 @@ bool PrintLinks(const RuleCheck& c, std::FILE* out) {
                  Places(block.first, block.count).c_str(), Places(block.again, block.count).c_str(),
                  block.reversed ? ", in reverse order" : "");
   }
-  if (!c.links.repeatedBlocks.empty()) {
+  if (!c.links.repeatedBlocks.empty() && c.dropped.empty()) {
     PrintLine(out,
                  "  the download takes each chapter once, at its first place: set 列表开始 and "
                  "列表结束 so that the region holds the list once\n");
+  } else if (!c.links.repeatedBlocks.empty()) {
+    PrintLine(out, "  去重 takes each chapter once, at the place shown under \"Duplicates left "
+                   "out\"\n");
   }
   if (c.links.brokenAcrossLines > 0) {
     PrintLine(out, "  broken across lines (skipped by the download): %zu\n",
@@ -184,6 +187,26 @@ void PrintMarkers(const RuleCheck& c, std::FILE* out) {
 }
 
 void PrintWarnings(const RuleCheck& c, std::FILE* out) {
+  for (const RuleCheck::OddAddress& odd : c.oddAddresses) {
+    const char* what = "a chapter link";
+    const char* keys = "章节开始 and 章节结束";
+    switch (odd.kind) {
+      case RuleCheck::AddressKind::kChapterLink: break;
+      case RuleCheck::AddressKind::kCover: what = "the cover address"; keys = "封面开始 and 封面结束"; break;
+      case RuleCheck::AddressKind::kListNextPage:
+        what = "a list's next page";
+        keys = "列表下页开始 and 列表下页结束";
+        break;
+      case RuleCheck::AddressKind::kChapterNextPage:
+        what = "a chapter's next page";
+        keys = "章节下页开始 and 章节下页结束";
+        break;
+    }
+    PrintLine(out, "Warning: %s holds quotes, blanks or markup: %s (%s cut more than the "
+                   "address; a marker that begins and ends with a quote loses both when "
+                   "setup.ini is read: put it in one more pair of quotes)\n",
+              what, odd.address.c_str(), keys);
+  }
   if (c.stop != CheckStop::kNone) return;
   const TextWarnings& w = c.warnings;
   if (w.emptyTitle) PrintLine(out, "Warning: the title is empty\n");
@@ -252,7 +275,8 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
   if (!c.dropped.empty()) {
     PrintLine(out, "Duplicates left out (去重): %zu\n", c.dropped.size());
     for (const RuleCheck::Dropped& d : c.dropped) {
-      PrintLine(out, "    link %zu, kept at place %zu\n", d.scanPlace, d.keptPlace);
+      PrintLine(out, "    link %zu left out: its chapter is kept at place %zu\n", d.scanPlace,
+              d.keptPlace);
     }
   }
   if (!c.volumes.empty()) {
