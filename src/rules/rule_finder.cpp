@@ -1,0 +1,807 @@
+#include "rules/rule_finder.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "rules/chapter_link_scanner.h"
+#include "rules/chapter_list.h"
+#include "rules/chapter_text_cleaner.h"
+#include "rules/html_outline.h"
+#include "rules/markers.h"
+#include "rules/page_chain.h"
+
+namespace pagewick {
+
+namespace {
+
+constexpr size_t kNpos = std::string_view::npos;
+constexpr size_t kMaxMarker = 160;     // bytes
+constexpr size_t kMaxEndCandidates = 48;
+
+// "下一页" in GBK.
+constexpr char kNextPage[] = "\xCF\xC2\xD2\xBB\xD2\xB3";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\v' || c == '\f'; }
+
+bool IsMetacharacter(char c) {
+  return std::string_view("\\*+?{^.$|()[").find(c) != kNpos;
+}
+
+// Where a marker must stand on one page: a start marker's first occurrence
+// must end within [lo, hi]; an end marker's first occurrence from `from`
+// must begin within [lo, hi].
+struct Target {
+  std::string_view page;
+  size_t from = 0;
+  size_t lo = 0, hi = 0;
+};
+
+bool StartFits(std::string_view marker, const Target& t) {
+  const int32_t p = MarkerPos(marker, t.page);
+  if (p == 0) return false;
+  const size_t end = static_cast<size_t>(p) - 1 + marker.size();
+  return end >= t.lo && end <= t.hi;
+}
+
+bool EndFits(std::string_view marker, const Target& t) {
+  if (t.from > t.page.size()) return false;
+  const int32_t q = MarkerPos(marker, t.page.substr(t.from));
+  if (q == 0) return false;
+  const size_t at = t.from + static_cast<size_t>(q) - 1;
+  return at >= t.lo && at <= t.hi;
+}
+
+bool AllFit(std::string_view marker, const std::vector<Target>& targets, bool start) {
+  if (marker.empty() || marker.size() >= 2047) return false;
+  for (const Target& t : targets) {
+    if (!(start ? StartFits(marker, t) : EndFits(marker, t))) return false;
+  }
+  return true;
+}
+
+// A start marker that ends at a position of targets[0]'s range and fits
+// every target: the shortest at the first of `preferred` (positions in the
+// range) where one fits, else at the first tag end from the range's end
+// back; grown to the tag it begins in when that still fits. "" when none
+// does.
+std::string MarkerEndingAt(const std::vector<Target>& targets, size_t e) {
+  const Target& t0 = targets.front();
+  for (size_t k = 1; k <= kMaxMarker && k <= e; ++k) {
+    if (IsLineEnd(t0.page[e - k])) break;
+    const std::string_view marker = t0.page.substr(e - k, k);
+    if (!AllFit(marker, targets, true)) continue;
+    // A marker that begins inside a tag takes the whole tag, to be read.
+    const size_t lt = t0.page.rfind('<', e - k);
+    const size_t gt = e - k > 0 ? t0.page.rfind('>', e - k - 1) : kNpos;
+    if (t0.page[e - k] != '<' && lt != kNpos && (gt == kNpos || gt < lt) && e - lt <= k + 48) {
+      const std::string_view whole = t0.page.substr(lt, e - lt);
+      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, true)) {
+        return std::string(whole);
+      }
+    }
+    return std::string(marker);
+  }
+  return "";
+}
+
+std::string StartMarker(const std::vector<Target>& targets, const std::vector<size_t>& preferred = {}) {
+  const Target& t0 = targets.front();
+  for (size_t e : preferred) {
+    if (e < t0.lo || e > t0.hi) continue;
+    std::string marker = MarkerEndingAt(targets, e);
+    if (!marker.empty()) return marker;
+  }
+  size_t tried = 0;
+  for (size_t e = t0.hi + 1; e-- > t0.lo && tried < kMaxEndCandidates;) {
+    if (e != t0.hi && t0.page[e - 1] != '>') continue;
+    ++tried;
+    std::string marker = MarkerEndingAt(targets, e);
+    if (!marker.empty()) return marker;
+  }
+  return "";
+}
+
+// The same for an end marker that begins within targets[0]'s range,
+// grown to the end of the tag it ends in.
+std::string MarkerBeginningAt(const std::vector<Target>& targets, size_t b) {
+  const Target& t0 = targets.front();
+  for (size_t k = 1; k <= kMaxMarker && b + k <= t0.page.size(); ++k) {
+    if (IsLineEnd(t0.page[b + k - 1])) break;
+    const std::string_view marker = t0.page.substr(b, k);
+    if (!AllFit(marker, targets, false)) continue;
+    // A marker that ends inside a tag takes the whole tag.
+    const size_t gt = t0.page.find('>', b + k - 1);
+    const size_t lastOpen = marker.rfind('<');
+    const size_t lastClose = marker.rfind('>');
+    const bool insideTag = lastOpen != kNpos && (lastClose == kNpos || lastClose < lastOpen);
+    if (insideTag && gt != kNpos && gt + 1 - b <= k + 48) {
+      const std::string_view whole = t0.page.substr(b, gt + 1 - b);
+      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, false)) {
+        return std::string(whole);
+      }
+    }
+    return std::string(marker);
+  }
+  return "";
+}
+
+std::string EndMarker(const std::vector<Target>& targets, const std::vector<size_t>& preferred = {}) {
+  const Target& t0 = targets.front();
+  for (size_t b : preferred) {
+    if (b < t0.lo || b > t0.hi) continue;
+    std::string marker = MarkerBeginningAt(targets, b);
+    if (!marker.empty()) return marker;
+  }
+  size_t tried = 0;
+  for (size_t b = t0.lo; b <= t0.hi && b < t0.page.size() && tried < kMaxEndCandidates; ++b) {
+    if (b != t0.lo && t0.page[b] != '<') continue;
+    ++tried;
+    std::string marker = MarkerBeginningAt(targets, b);
+    if (!marker.empty()) return marker;
+  }
+  return "";
+}
+
+std::string Trimmed(std::string_view text) {
+  size_t b = 0, e = text.size();
+  for (;;) {
+    if (b < e && IsBlank(text[b])) {
+      ++b;
+    } else if (e - b >= 2 && text[b] == '\xA1' && text[b + 1] == '\xA1') {
+      b += 2;
+    } else if (text.compare(b, 6, "&nbsp;") == 0) {
+      b += 6;
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (e > b && IsBlank(text[e - 1])) {
+      --e;
+    } else if (e - b >= 2 && text[e - 2] == '\xA1' && text[e - 1] == '\xA1') {
+      e -= 2;
+    } else {
+      break;
+    }
+  }
+  return std::string(text.substr(b, e - b));
+}
+
+// The text of some markup: tags taken out, blanks trimmed.
+std::string PlainText(std::string_view markup) {
+  std::string text;
+  bool inTag = false;
+  for (char c : markup) {
+    if (c == '<') {
+      inTag = true;
+    } else if (c == '>' && inTag) {
+      inTag = false;
+    } else if (!inTag) {
+      text.push_back(c);
+    }
+  }
+  return Trimmed(text);
+}
+
+bool IsItem(const std::string& name) {
+  static const std::set<std::string> kItems = {"li", "dd", "dt", "td", "tr", "tbody", "thead",
+                                               "th", "span", "p", "b", "strong", "em", "i",
+                                               "font", "u", "small"};
+  return kItems.count(name) != 0;
+}
+
+bool IsInline(const std::string& name) {
+  static const std::set<std::string> kInline = {"p", "br", "span", "font", "b", "strong",
+                                                "i", "em", "u", "small", "center"};
+  return kInline.count(name) != 0;
+}
+
+// A link of a list page.
+struct Link {
+  size_t element;           // index in the outline
+  size_t valueBegin, valueEnd;  // of its href value, page offsets
+  std::string key;          // its shape: the tag path and its attributes' names
+};
+
+std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view page) {
+  std::string key;
+  for (int e = outline.elements[index].parent; e >= 0; e = outline.elements[e].parent) {
+    const OutlineElement& el = outline.elements[e];
+    std::string step = el.name;
+    if (!IsItem(el.name)) {
+      // Containers are told apart by their class and id; rows and items
+      // not, as sites alternate their classes.
+      const std::string_view tag = page.substr(el.start, el.openEnd - el.start);
+      for (const char* attribute : {"class", "id"}) {
+        size_t b = 0, v = 0;
+        if (AttributeOf(tag, attribute, &b, &v)) {
+          step += std::string(attribute[0] == 'c' ? "." : "#") + std::string(tag.substr(b, v - b));
+        }
+      }
+    }
+    key = step + ">" + key;
+  }
+  const OutlineElement& a = outline.elements[index];
+  for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
+    key += " " + name;
+  }
+  return key;
+}
+
+std::vector<Link> LinksOf(const HtmlOutline& outline, std::string_view page) {
+  std::vector<Link> links;
+  for (size_t i = 0; i < outline.elements.size(); ++i) {
+    const OutlineElement& e = outline.elements[i];
+    if (e.name != "a") continue;
+    const std::string_view tag = page.substr(e.start, e.openEnd - e.start);
+    size_t b = 0, v = 0;
+    if (!AttributeOf(tag, "href", &b, &v) || v == b) continue;
+    const std::string_view href = tag.substr(b, v - b);
+    if (href[0] == '#' || href.rfind("javascript:", 0) == 0) continue;
+    links.push_back({i, e.start + b, e.start + v, ShapeOf(outline, i, page)});
+  }
+  return links;
+}
+
+std::string SchemeAndHost(std::string_view address) {
+  const size_t scheme = address.find("://");
+  if (scheme == kNpos) return "";
+  const size_t path = address.find('/', scheme + 3);
+  return std::string(address.substr(0, path == kNpos ? address.size() : path));
+}
+
+std::string PrefixFor(const std::vector<std::string>& hrefs, std::string_view listAddress) {
+  auto all = [&](auto test) { return std::all_of(hrefs.begin(), hrefs.end(), test); };
+  if (all([](const std::string& h) { return h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0; })) {
+    return "";
+  }
+  const std::string site = SchemeAndHost(listAddress);
+  if (all([](const std::string& h) { return h.rfind("//", 0) == 0; })) {
+    return site.substr(0, site.find("://") + 1);
+  }
+  if (all([](const std::string& h) { return h[0] == '/'; })) return site;
+  std::string folder(listAddress.substr(0, listAddress.find_first_of("?#")));
+  const size_t slash = folder.rfind('/');
+  if (slash != kNpos && slash + 1 > site.size()) folder.resize(slash + 1);
+  else folder = site + "/";
+  return folder;
+}
+
+// The content of <meta property="name" content="..."> on the page, as
+// markers around it; disabled when the page has none.
+MarkerPair MetaMarkers(std::string_view page, std::string_view property) {
+  const std::string start = "<meta property=\"" + std::string(property) + "\" content=\"";
+  MarkerPair pair;
+  const int32_t p = MarkerPos(start, page);
+  if (p == 0) return pair;
+  const size_t from = static_cast<size_t>(p) - 1 + start.size();
+  const size_t close = page.find('"', from);
+  if (close == kNpos || close == from) return pair;
+  pair.start = start;
+  pair.end = "\"";
+  return pair;
+}
+
+std::string NovelName(std::string_view page, const HtmlOutline& outline) {
+  const MarkerPair meta = MetaMarkers(page, "og:novel:book_name");
+  if (meta.enabled()) return Trimmed(TextBetween(page, meta.start, meta.end));
+  for (const char* heading : {"h1", "title"}) {
+    for (const OutlineElement& e : outline.elements) {
+      if (e.name != heading) continue;
+      std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
+      // A page title goes on with the site's name: "书名最新章节_站名".
+      for (const char* cut : {"_", "-", "|", " ", "\xD7\xEE\xD0\xC2\xD5\xC2\xBD\xDA" /*最新章节*/,
+                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/}) {
+        const int32_t at = MarkerPos(cut, text);
+        if (at > 1) text.resize(static_cast<size_t>(at) - 1);
+      }
+      // "《书名》" keeps only the name.
+      if (text.rfind("\xA1\xB6", 0) == 0) {
+        const int32_t close = MarkerPos("\xA1\xB7", text);
+        if (close > 3) text = text.substr(2, static_cast<size_t>(close) - 3);
+      }
+      if (!text.empty()) return text;
+    }
+  }
+  return "";
+}
+
+// The next-page link of `page`: the markers around its address, from the
+// href of the first link whose text holds 下一页 and whose address is not
+// one of `notPages` once joined to `prefix`.
+struct NextLink {
+  size_t valueBegin = kNpos, valueEnd = kNpos;
+};
+
+NextLink FindNextLink(std::string_view page, std::string_view prefix,
+                      const std::set<std::string>& notPages) {
+  const HtmlOutline outline = OutlineOf(page);
+  for (const Link& link : LinksOf(outline, page)) {
+    const OutlineElement& a = outline.elements[link.element];
+    const std::string text = PlainText(page.substr(a.openEnd, a.closeStart - a.openEnd));
+    if (MarkerPos(kNextPage, text) == 0) continue;
+    const std::string address =
+        std::string(prefix) + std::string(page.substr(link.valueBegin, link.valueEnd - link.valueBegin));
+    if (notPages.count(address)) continue;
+    return {link.valueBegin, link.valueEnd};
+  }
+  return {};
+}
+
+NextPageMarkers NextMarkersAround(const std::vector<std::string>& pages,
+                                  const std::vector<NextLink>& links) {
+  std::vector<Target> starts, ends;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (links[i].valueBegin == kNpos) continue;
+    starts.push_back({pages[i], 0, links[i].valueBegin, links[i].valueBegin});
+  }
+  NextPageMarkers markers;
+  if (starts.empty()) return markers;
+  markers.start = StartMarker(starts);
+  if (markers.start.empty()) return markers;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (links[i].valueBegin == kNpos) continue;
+    ends.push_back({pages[i], links[i].valueBegin, links[i].valueEnd, links[i].valueEnd});
+  }
+  markers.end = EndMarker(ends);
+  if (markers.end.empty()) markers.start.clear();
+  return markers;
+}
+
+// The addresses the scan of `region` with the link markers gives.
+std::vector<std::string> ScannedLinks(const std::string& region, std::string_view start,
+                                      std::string_view end) {
+  std::vector<std::string> links;
+  ChapterLinkScanner scanner(region, start, end);
+  std::string matched;
+  while (scanner.NextMatch(&matched)) links.push_back(ChapterUrlFor("", matched, start, end));
+  return links;
+}
+
+// "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
+bool ReadsAsChapter(std::string_view text) {
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
+  const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
+  if (di == 0) return false;
+  const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
+  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED"}) {  // 章节回话卷
+    const int32_t at = MarkerPos(unit, rest);
+    if (at > 0 && at <= 24) return true;
+  }
+  return false;
+}
+
+bool HasPageCounter(std::string_view title) {
+  const size_t slash = title.rfind('/');
+  if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return digit(title[slash - 1]) && digit(title[slash + 1]);
+}
+
+}  // namespace
+
+std::vector<size_t> SamplePlaces(size_t size, size_t count) {
+  std::vector<size_t> places;
+  if (size == 0 || count == 0) return places;
+  if (count == 1 || size == 1) return {0};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t place = i * (size - 1) / (count - 1);
+    if (places.empty() || places.back() != place) places.push_back(place);
+  }
+  return places;
+}
+
+ListFinding FindListRules(const std::vector<std::string>& pages, std::string_view listAddress) {
+  ListFinding finding;
+  SiteRules& site = finding.rules.site;
+  site = SiteRules();
+  site.novelName.clear();
+  site.listAddress = std::string(listAddress);
+  site.listStart = site.listEnd = site.chapterStart = site.chapterEnd = "";
+  site.titleStart = site.titleEnd = site.bodyStart = site.bodyEnd = "";
+  site.chapterPrefix.clear();
+  if (pages.empty()) {
+    finding.missing.push_back(MissingRule::kChapterList);
+    return finding;
+  }
+  const HtmlOutline firstOutline = OutlineOf(pages[0]);
+  site.novelName = NovelName(pages[0], firstOutline);
+  if (site.novelName.empty()) finding.missing.push_back(MissingRule::kNovelName);
+
+  // The chapter list: the shape of link that stands most often on the first page.
+  std::vector<std::vector<Link>> links;
+  std::vector<HtmlOutline> outlines;
+  for (const std::string& page : pages) {
+    outlines.push_back(page.data() == pages[0].data() ? firstOutline : OutlineOf(page));
+    links.push_back(LinksOf(outlines.back(), page));
+  }
+  // A chapter list is the shape of link whose texts read as chapters most
+  // often; a home page's or a search page's runs of books do not.
+  std::map<std::string, std::pair<size_t, size_t>> shapes;  // chapter-like texts, links
+  for (const Link& link : links[0]) {
+    const OutlineElement& a = firstOutline.elements[link.element];
+    auto& [chapterLike, count] = shapes[link.key];
+    ++count;
+    if (ReadsAsChapter(PlainText(std::string_view(pages[0]).substr(a.openEnd, a.closeStart - a.openEnd)))) {
+      ++chapterLike;
+    }
+  }
+  std::string shape;
+  size_t most = 0;
+  for (const auto& [key, counts] : shapes) {
+    if (counts.first > most && counts.first * 2 >= counts.second) {
+      most = counts.first;
+      shape = key;
+    }
+  }
+  // A list of chapters holds more than a page's menu does.
+  constexpr size_t kFewestChapters = 3;
+  if (most < kFewestChapters) {
+    finding.missing.push_back(MissingRule::kChapterList);
+    return finding;
+  }
+
+  // Per page: its members, and the stretch the list region may start and end in.
+  std::vector<std::vector<const Link*>> members(pages.size());
+  std::vector<Target> startTargets, endTargets;
+  std::vector<std::string> hrefs;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::vector<Link>& all = links[p];
+    size_t first = kNpos, last = kNpos;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].key != shape) continue;
+      if (first == kNpos) first = i;
+      last = i;
+      members[p].push_back(&all[i]);
+      hrefs.emplace_back(pages[p].substr(all[i].valueBegin, all[i].valueEnd - all[i].valueBegin));
+    }
+    if (first == kNpos) continue;  // a further page without the list
+    const auto& elements = outlines[p].elements;
+    const size_t firstStart = elements[all[first].element].start;
+    const size_t lastEnd = elements[all[last].element].closeEnd;
+    const size_t before = first > 0 ? elements[all[first - 1].element].closeEnd : 0;
+    const size_t after = last + 1 < all.size() ? elements[all[last + 1].element].start
+                                               : pages[p].size();
+    startTargets.push_back({pages[p], 0, before, firstStart});
+    endTargets.push_back({pages[p], 0, lastEnd, after});
+  }
+  site.chapterPrefix = PrefixFor(hrefs, listAddress);
+
+  // The list region is best cut at the element that holds every link, or
+  // one around it: that is where a reader puts the markers.
+  std::vector<size_t> opens, closes;
+  if (!members[0].empty()) {
+    const auto& elements = outlines[0].elements;
+    std::vector<int> chain;
+    for (int e = static_cast<int>(members[0].front()->element); e >= 0; e = elements[e].parent) {
+      chain.push_back(e);
+    }
+    const size_t lastStart = elements[members[0].back()->element].start;
+    for (int e : chain) {
+      if (elements[e].start > 0 && elements[e].closeEnd > lastStart &&
+          static_cast<size_t>(e) != members[0].front()->element) {
+        opens.push_back(elements[e].openEnd);
+        closes.push_back(elements[e].closeStart);
+      }
+    }
+  }
+  site.listStart = StartMarker(startTargets, opens);
+  if (!site.listStart.empty()) {
+    for (Target& t : endTargets) {
+      const int32_t p = MarkerPos(site.listStart, t.page);
+      t.from = static_cast<size_t>(p) - 1 + site.listStart.size();
+    }
+    site.listEnd = EndMarker(endTargets, closes);
+  }
+  if (site.listStart.empty() || site.listEnd.empty()) {
+    site.listStart.clear();
+    site.listEnd.clear();
+    finding.missing.push_back(MissingRule::kListMarkers);
+    return finding;
+  }
+  const std::string region = JoinListRegions(pages, site.listStart, site.listEnd);
+
+  // The link markers: the text every member's address follows, grown until
+  // the scan finds exactly the members; the byte that ends the address.
+  const Link& model = *members[0][0];
+  const std::string_view page0 = pages[0];
+  std::string end(1, model.valueEnd < page0.size() ? page0[model.valueEnd] : '>');
+  bool formsAgree = !IsMetacharacter(end[0]);
+  for (size_t p = 0; p < pages.size() && formsAgree; ++p) {
+    for (const Link* link : members[p]) {
+      if (link->valueEnd >= pages[p].size() || pages[p][link->valueEnd] != end[0]) formsAgree = false;
+    }
+  }
+  std::string start;
+  if (formsAgree) {
+    for (size_t k = 1; k <= kMaxMarker && k <= model.valueBegin; ++k) {
+      const char c = page0[model.valueBegin - k];
+      if (IsLineEnd(c) || IsMetacharacter(c)) break;
+      bool shared = true;
+      for (size_t p = 0; p < pages.size() && shared; ++p) {
+        for (const Link* link : members[p]) {
+          if (link->valueBegin < k || pages[p][link->valueBegin - k] != c) {
+            shared = false;
+            break;
+          }
+        }
+      }
+      if (!shared) break;
+      const std::string candidate(page0.substr(model.valueBegin - k, k));
+      // Whole names and tags read as a rule: "href=\"", "<dd><a href=\"".
+      const size_t at = model.valueBegin - k;
+      const char before = at > 0 ? page0[at - 1] : ' ';
+      const bool lastShared = [&] {
+        if (at == 0) return true;
+        for (size_t p = 0; p < pages.size(); ++p) {
+          for (const Link* link : members[p]) {
+            if (link->valueBegin <= k || pages[p][link->valueBegin - k - 1] != before) return true;
+          }
+        }
+        return false;
+      }();
+      if (candidate.find('=') == kNpos ||
+          !(candidate[0] == '<' || IsBlank(before) || lastShared)) {
+        continue;
+      }
+      std::vector<std::string> expected;
+      for (size_t p = 0; p < pages.size(); ++p) {
+        for (const Link* link : members[p]) {
+          expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
+        }
+      }
+      if (ScannedLinks(region, candidate, end) == expected) {
+        start = candidate;
+        break;
+      }
+    }
+  }
+  if (start.empty()) {
+    finding.missing.push_back(MissingRule::kLinkMarkers);
+    return finding;
+  }
+  site.chapterStart = start;
+  site.chapterEnd = end;
+
+  // A link that stands twice (the newest chapters above or below the list)
+  // is read once, where the list's own run has it.
+  std::vector<FoundChapter> all;
+  std::vector<std::string> addresses;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const Link* link : members[p]) {
+      const OutlineElement& a = outlines[p].elements[link->element];
+      all.push_back({site.chapterPrefix +
+                         pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin),
+                     PlainText(std::string_view(pages[p]).substr(a.openEnd, a.closeStart - a.openEnd))});
+      addresses.push_back(all.back().address);
+    }
+  }
+  const std::vector<size_t> kept = KeptPlaces(addresses);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (kept[i] == i) {
+      finding.chapters.push_back(std::move(all[i]));
+    } else {
+      finding.rules.book.cleanup.dedupe = true;
+    }
+  }
+
+  // The list's next page.
+  std::set<std::string> notPages;
+  for (const FoundChapter& chapter : finding.chapters) notPages.insert(chapter.address);
+  notPages.insert(std::string(listAddress));
+  std::vector<NextLink> next;
+  for (const std::string& page : pages) next.push_back(FindNextLink(page, site.chapterPrefix, notPages));
+  if (next[0].valueBegin != kNpos) finding.rules.paging.list = NextMarkersAround(pages, next);
+
+  BookRules& book = finding.rules.book;
+  book.author = MetaMarkers(pages[0], "og:novel:author");
+  book.description = MetaMarkers(pages[0], "og:description");
+  book.cover = MetaMarkers(pages[0], "og:image");
+  return finding;
+}
+
+NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPages,
+                                       std::string_view prefix,
+                                       const std::vector<std::string>& notPages) {
+  const std::set<std::string> excluded(notPages.begin(), notPages.end());
+  std::vector<NextLink> next;
+  bool any = false;
+  for (const std::string& page : firstPages) {
+    next.push_back(FindNextLink(page, prefix, excluded));
+    any = any || next.back().valueBegin != kNpos;
+  }
+  if (!any) return {};
+  return NextMarkersAround(firstPages, next);
+}
+
+void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding) {
+  SiteRules& site = finding->rules.site;
+  std::vector<const std::string*> pages;
+  for (const SampledChapter& chapter : chapters) {
+    for (const std::string& page : chapter.pages) pages.push_back(&page);
+  }
+  if (pages.empty()) {
+    finding->missing.push_back(MissingRule::kChapterPages);
+    return;
+  }
+
+  // The title: the link's text found again on the chapter's first page,
+  // standing alone between tags, outside the page's <title> where it can.
+  std::vector<Target> titleStarts, titleEnds;
+  for (const SampledChapter& chapter : chapters) {
+    if (chapter.pages.empty() || chapter.linkText.empty()) continue;
+    const std::string_view page = chapter.pages[0];
+    const HtmlOutline outline = OutlineOf(page);
+    size_t best = kNpos, bestEnd = kNpos;
+    int bestRank = 99;
+    for (const OutlineElement& e : outline.elements) {
+      if (e.name == "a" || e.name == "script" || e.name == "option" || e.closeStart <= e.openEnd) continue;
+      const std::string_view inner = page.substr(e.openEnd, e.closeStart - e.openEnd);
+      const size_t at = inner.find(chapter.linkText);
+      if (at == kNpos) continue;
+      const bool alone = Trimmed(inner) == chapter.linkText;
+      const bool heading = e.name.size() == 2 && e.name[0] == 'h' && e.name[1] >= '1' && e.name[1] <= '3';
+      int rank = 5;
+      if (alone && heading) rank = 0;
+      else if (alone && e.name != "title") rank = 1;
+      else if (heading) rank = 2;
+      else if (e.name == "title") rank = 3;
+      else if (inner.find('<') == kNpos) rank = 4;
+      if (rank >= bestRank) continue;
+      bestRank = rank;
+      if (rank == 0 || rank == 1 || rank == 2) {
+        best = e.openEnd;
+        bestEnd = e.closeStart;
+      } else {
+        best = e.openEnd + at;
+        bestEnd = best + chapter.linkText.size();
+      }
+    }
+    if (best == kNpos) continue;
+    titleStarts.push_back({page, 0, best, best});
+    titleEnds.push_back({page, 0, bestEnd, bestEnd});
+  }
+  if (!titleStarts.empty()) site.titleStart = StartMarker(titleStarts);
+  if (!site.titleStart.empty()) {
+    for (Target& t : titleEnds) {
+      t.from = static_cast<size_t>(MarkerPos(site.titleStart, t.page)) - 1 + site.titleStart.size();
+    }
+    site.titleEnd = EndMarker(titleEnds);
+  }
+  if (site.titleStart.empty() || site.titleEnd.empty()) {
+    site.titleStart.clear();
+    site.titleEnd.clear();
+    finding->missing.push_back(MissingRule::kTitle);
+  }
+
+  // The body: on every page the element that holds the most text, its
+  // paragraphs and line breaks counted with it.
+  std::vector<Target> bodyStarts, bodyEnds;
+  for (const std::string* page : pages) {
+    const HtmlOutline outline = OutlineOf(*page);
+    std::vector<size_t> text(outline.elements.size());
+    for (size_t i = outline.elements.size(); i-- > 0;) {
+      const OutlineElement& e = outline.elements[i];
+      text[i] += e.ownText;
+      if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
+    }
+    size_t best = kNpos;
+    for (size_t i = 0; i < outline.elements.size(); ++i) {
+      const std::string& name = outline.elements[i].name;
+      if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
+          name == "a" || name == "script" || name == "style") {
+        continue;
+      }
+      if (best == kNpos || text[i] > text[best]) best = i;
+    }
+    if (best == kNpos) continue;
+    const OutlineElement& e = outline.elements[best];
+    bodyStarts.push_back({*page, 0, e.openEnd, e.openEnd});
+    bodyEnds.push_back({*page, 0, e.closeStart, e.closeStart});
+  }
+  if (!bodyStarts.empty()) site.bodyStart = StartMarker(bodyStarts);
+  if (!site.bodyStart.empty()) {
+    for (Target& t : bodyEnds) {
+      t.from = static_cast<size_t>(MarkerPos(site.bodyStart, t.page)) - 1 + site.bodyStart.size();
+    }
+    site.bodyEnd = EndMarker(bodyEnds);
+  }
+  if (site.bodyStart.empty() || site.bodyEnd.empty()) {
+    site.bodyStart.clear();
+    site.bodyEnd.clear();
+    finding->missing.push_back(MissingRule::kBody);
+    return;
+  }
+
+  // The line-break marker the bodies use most.
+  std::map<std::string, size_t> breaks;
+  for (const std::string* page : pages) {
+    const std::string body = TextBetween(*page, site.bodyStart, site.bodyEnd);
+    for (const char* marker : {"<br />", "<br/>", "<br>", "</p>", "<BR>"}) {
+      size_t n = 0;
+      for (size_t at = body.find(marker); at != kNpos; at = body.find(marker, at + 1)) ++n;
+      breaks[marker] += n;
+    }
+  }
+  site.lineBreak = "<br />";
+  size_t mostBreaks = 0;
+  for (const auto& [marker, count] : breaks) {
+    if (count > mostBreaks) {
+      mostBreaks = count;
+      site.lineBreak = marker;
+    }
+  }
+
+  size_t sampled = 0;
+  for (const SampledChapter& chapter : chapters) sampled += chapter.pages.empty() ? 0 : 1;
+  // A script inside the body leaves its code in the text once its tags go.
+  std::set<std::string> scriptCodes;
+  if (sampled >= 2) {
+    std::map<std::string, size_t> scripts;
+    for (const SampledChapter& chapter : chapters) {
+      std::set<std::string> codes;
+      for (const std::string& page : chapter.pages) {
+        const std::string body = TextBetween(page, site.bodyStart, site.bodyEnd);
+        const HtmlOutline outline = OutlineOf(body);
+        for (const OutlineElement& e : outline.elements) {
+          if (e.name != "script" && e.name != "style") continue;
+          const std::string code = Trimmed(std::string_view(body).substr(e.openEnd, e.closeStart - e.openEnd));
+          if (!code.empty() && code.find_first_of("\r\n|") == kNpos) codes.insert(code);
+        }
+      }
+      for (const std::string& code : codes) ++scripts[code];
+    }
+    for (const auto& [code, count] : scripts) {
+      if (count * 2 >= sampled) scriptCodes.insert(code);
+    }
+  }
+
+  // Lines that stand in most chapters are the site's, not the story's.
+  std::unordered_map<std::string, size_t> lineChapters;
+  for (const SampledChapter& chapter : chapters) {
+    if (chapter.pages.empty()) continue;
+    std::set<std::string> lines;
+    for (const std::string& page : chapter.pages) {
+      const std::string body = CleanChapterText(TextBetween(page, site.bodyStart, site.bodyEnd), site.lineBreak);
+      size_t from = 0;
+      while (from <= body.size()) {
+        size_t to = body.find_first_of("\r\n", from);
+        if (to == kNpos) to = body.size();
+        std::string line = Trimmed(std::string_view(body).substr(from, to - from));
+        // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
+        if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
+          lines.insert(std::move(line));
+        }
+        from = to + 1;
+      }
+    }
+    for (const std::string& line : lines) ++lineChapters[line];
+  }
+  if (sampled >= 3) {
+    const size_t needed = (sampled * 2 + 2) / 3;
+    std::vector<std::string> junk;
+    for (const auto& [line, count] : lineChapters) {
+      if (count >= needed && line.find('|') == kNpos) junk.push_back(line);
+    }
+    std::sort(junk.begin(), junk.end());
+    finding->rules.book.cleanup.dropLines = junk;
+  }
+  // Code glued to a story line goes as text; alone on its line, the line goes.
+  for (const std::string& code : scriptCodes) {
+    const auto& lines = finding->rules.book.cleanup.dropLines;
+    if (std::find(lines.begin(), lines.end(), code) == lines.end()) {
+      finding->rules.book.cleanup.dropText.push_back(code);
+    }
+  }
+
+  for (const SampledChapter& chapter : chapters) {
+    if (chapter.pages.size() < 2) continue;
+    const std::string title = TextBetween(chapter.pages[0], site.titleStart, site.titleEnd);
+    if (HasPageCounter(title)) finding->rules.book.cleanup.titlePageCounter = true;
+  }
+}
+
+}  // namespace pagewick
