@@ -276,6 +276,17 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
   sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
 
+  CLI::App* suggest = app.add_subcommand(
+      "suggest", "write rules for a novel from its list page and a few chapters, then check them");
+  suggest->add_option("list_url", options->listAddress, "the novel's list of chapters")->required();
+  suggest->add_option("-o,--output", options->outputFile,
+                      "setup.ini to write (default: ./<novel name>.ini)")
+      ->option_text("FILE");
+  suggest->add_flag("--force", options->force, "replace the file when it exists");
+  AddDelayOption(suggest, &raw, "milliseconds between two request starts (default: 250)");
+  AddReportOptions(suggest, options);
+  AddTransportOptions(suggest, options, &raw);
+
   if (auto refused = RefuseUnknownCommand(app, argc, argv)) return refused;
   try {
     app.parse(argc, argv);
@@ -287,7 +298,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
       {update, CliCommand::kUpdate}, {remove, CliCommand::kRemove},
-      {sites, CliCommand::kSites}};
+      {sites, CliCommand::kSites},   {suggest, CliCommand::kSuggest}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }

@@ -168,7 +168,8 @@ SiteLayout PagedListGbk(const std::string&) {
       page += "　　请记住本书首发域名：yundu.com。手机版阅读网址：m.yundu.com<br/></div><div class=\"pager\">"
               "<a href=\"/html/7/\">目录</a>";
       const std::string next = part == 1 ? "/html/7/" + std::to_string(n) + "_2.html"
-                                         : "/html/7/" + std::to_string(n + 1) + ".html";
+                                         : n == kChapters ? std::string("/html/7/")
+                                                          : "/html/7/" + std::to_string(n + 1) + ".html";
       page += "<a id=\"pb_next\" href=\"" + next + "\">" + (part == 1 ? "下一页" : "下一章") +
               "</a></div></body></html>";
       site.files["/html/7/" + std::to_string(n) + (part == 1 ? "" : "_2") + ".html"] = Utf8ToGbk(page);

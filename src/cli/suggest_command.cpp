@@ -1,0 +1,159 @@
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "base/failure.h"
+#include "base/file_system.h"
+#include "base/lossless_gbk.h"
+#include "cli/check_report.h"
+#include "cli/commands.h"
+#include "cli/rules_file.h"
+#include "download/fetch_session.h"
+#include "download/rule_check.h"
+#include "download/rule_suggestion.h"
+
+namespace pagewick {
+
+namespace {
+
+// Without --delay the pages come this far apart: a site sees a reader
+// leafing through, and the whole suggestion still takes a few seconds.
+constexpr std::chrono::milliseconds kSuggestDelay{250};
+
+struct MissingWords {
+  const char* part;  // what the report says was not found
+  const char* keys;  // the setup.ini keys left empty
+};
+
+MissingWords WordsFor(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return {"a list of chapters", "列表开始 to 章节结束"};
+    case MissingRule::kListMarkers: return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
+    case MissingRule::kLinkMarkers:
+      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
+    case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
+    case MissingRule::kTitle: return {"title markers that stand on every chapter page", "标题开始, 标题结束"};
+    case MissingRule::kBody: return {"body markers that stand on every chapter page", "正文开始, 正文结束"};
+    case MissingRule::kNovelName: return {"the novel's name", "小说名称"};
+  }
+  return {"", ""};
+}
+
+// The file name the novel's name makes in the current folder.
+std::string DefaultFileName(const std::string& gbkName) {
+  std::string name = LosslessGbkToUtf8(gbkName);
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "suggested";
+  return name + ".ini";
+}
+
+int Refuse(const CliOptions& options, const std::string& message, int code, std::FILE* out,
+           std::FILE* err) {
+  if (options.json) {
+    const nlohmann::json report = {{"error", message}, {"exit_code", code}};
+    std::fprintf(out, "%s\n", report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  }
+  std::fprintf(err, "pagewick-cli: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+               std::FILE* err) {
+  FetchSettings fetch = options.fetch;
+  if (!options.delayGiven) fetch.policy.delay = kSuggestDelay;
+  std::unique_ptr<FetchSession> session;
+  try {
+    session = std::make_unique<FetchSession>(fetch);
+  } catch (const Failure& failure) {
+    return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
+  }
+  // Refused before any page is fetched: an existing file stays the reader's.
+  std::string path = options.outputFile;
+  struct stat status;
+  if (!path.empty() && !options.force && stat(path.c_str(), &status) == 0) {
+    return Refuse(options, path + " exists; --force replaces it", kExitUsage, out, err);
+  }
+  const std::string listAddress = Utf8ToLosslessGbk(options.listAddress);
+  const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted);
+  if (suggestion.stop == SuggestionStop::kInterrupted) {
+    std::fprintf(err, "pagewick-cli: interrupted\n");
+    return kExitInterrupted;
+  }
+  if (suggestion.stop == SuggestionStop::kListFailed) {
+    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
+                  kExitListFailed, out, err);
+  }
+  const ListFinding& finding = suggestion.finding;
+  const auto& missing = finding.missing;
+  if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
+    return Refuse(options, "no list of chapters found on " + options.listAddress +
+                               ": give the address of the novel's list of chapters",
+                  kExitSomeFailed, out, err);
+  }
+  if (path.empty()) path = DefaultFileName(finding.rules.site.novelName);
+  if (!options.force && stat(path.c_str(), &status) == 0) {
+    return Refuse(options, path + " exists; --force replaces it, -o names another file",
+                  kExitUsage, out, err);
+  }
+
+  // What was not found stands in the file above the keys left empty.
+  std::string content;
+  for (MissingRule rule : missing) {
+    const MissingWords words = WordsFor(rule);
+    content += std::string("; suggest found no ") + words.part + ": " + words.keys + " left empty\n";
+  }
+  content = WithSerialRules(Utf8ToLosslessGbk(content), finding.rules);
+  const FileStatus written = SystemFileSystem().ReplaceFile(path, content, 0666);
+  if (!written.ok()) {
+    return Refuse(options, "Unable to write to " + path + ": " + SystemErrorText(written.error),
+                  kExitUsage, out, err);
+  }
+  if (!options.quiet) {
+    std::fprintf(err, "wrote %s (list pages %zu, chapters sampled %zu, chapter pages %zu)\n",
+                 path.c_str(), suggestion.listPages.size(), suggestion.samples.size(),
+                 suggestion.chapterPagesFetched);
+    for (MissingRule rule : missing) {
+      const MissingWords words = WordsFor(rule);
+      std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
+    }
+    std::fflush(err);
+  }
+
+  LoadedRules loaded;
+  try {
+    loaded = LoadRules(path);
+  } catch (const Failure& failure) {
+    return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitSomeFailed, out, err);
+  }
+  const RuleCheck check = CheckRules(loaded.rules, EncodingChoice::kRules, 1, *session, interrupted);
+  if (options.json) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    PrintCheckJson(check, EncodingChoice::kRules, loaded.file, memory);
+    std::fclose(memory);
+    nlohmann::json report = nlohmann::json::parse(std::string(buffer, size), nullptr, false);
+    std::free(buffer);
+    nlohmann::json notFound = nlohmann::json::array();
+    for (MissingRule rule : missing) notFound.push_back(WordsFor(rule).keys);
+    report["suggested_file"] = path;
+    report["not_found"] = notFound;
+    if (!missing.empty()) report["exit_code"] = kExitSomeFailed;
+    std::fprintf(out, "%s\n", report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  } else {
+    PrintCheckReport(check, EncodingChoice::kRules, options.quiet, out);
+  }
+  if (!missing.empty()) return kExitSomeFailed;
+  return CheckExitCode(check);
+}
+
+}  // namespace pagewick
