@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
       large.Put(novel);
       novel.updated = 1700000000 + i;
       novel.listed = novel.chapters = 1000 + static_cast<size_t>(i);
-      novel.fresh = static_cast<size_t>(i % 11);
+      novel.newAtLastUpdate = static_cast<size_t>(i % 11);
       large.Record(novel);
     }
   }

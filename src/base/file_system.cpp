@@ -160,6 +160,11 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  bool Exists(const std::string& path) const override {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+  }
+
   FileStatus ReplaceFile(const std::string& path, std::string_view content,
                          mode_t newFileMode) override {
     const std::string target = ReplacedFile(path);

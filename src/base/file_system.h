@@ -56,6 +56,9 @@ class FileSystem {
   // FIFO named like the file never blocks the call.
   virtual FileStatus ReadFile(const std::string& path, std::string* content) const = 0;
 
+  // Whether anything (a file, a folder, a link to something) is at `path`.
+  virtual bool Exists(const std::string& path) const = 0;
+
   // Replaces the file at `path` with `content` so that it holds either its
   // old or its new bytes, whatever happens: the content goes to a temporary
   // file in the same folder, is flushed to disk and renamed over the file.

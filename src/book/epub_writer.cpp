@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/fnv1a.h"
 #include "base/utf8.h"
 #include "wrap/zip_archive.h"
 
@@ -68,14 +69,6 @@ bool HasVisibleText(const std::string& text) {
   return false;
 }
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 }  // namespace
 
 std::string XmlText(std::string_view utf8) {
@@ -110,7 +103,7 @@ std::string XmlText(std::string_view utf8) {
 }
 
 std::string EpubIdentifierFor(std::string_view listAddress) {
-  const uint64_t high = Fnv1a(listAddress, 0xcbf29ce484222325ULL);
+  const uint64_t high = Fnv1a(listAddress);
   uint64_t low = Fnv1a(listAddress, 0x84222325cbf29ce4ULL);
   // Version 5 (name-based) and the RFC 4122 variant, so the text is a
   // well-formed UUID.

@@ -25,7 +25,7 @@ LoadedRules LibrarySiteRules(const CliOptions& options, FetchSettings* fetch, st
   if (!found.novel) {
     throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(site));
   }
-  if (!options.delayGiven) fetch->policy.delay = found.pacing.interval;
+  *fetch = options.PacedFetch(found.pacing);
   if (!options.json) {
     std::fprintf(out, "Site: %s, with the novel %s\n", site.c_str(), found.novel->name.c_str());
   }
@@ -42,8 +42,7 @@ int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted, st
   try {
     if (options.site.empty()) {
       loaded = LoadRules(options.rulesFile);
-      const PacingRules& pacing = loaded.rules.pacing;
-      if (!options.delayGiven && pacing.interval) fetch.policy.delay = *pacing.interval;
+      fetch = options.PacedFetch(loaded.rules.pacing);
     } else {
       loaded = LibrarySiteRules(options, &fetch, out);
     }

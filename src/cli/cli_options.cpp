@@ -237,7 +237,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   download->add_option("--refresh", options->update.refreshLast,
                        "fetch the last N listed chapters again")
       ->check(CLI::NonNegativeNumber);
-  download->add_flag("--fresh", options->update.fresh, "fetch every chapter again, whatever is stored");
+  download->add_flag("--fresh", options->update.refetchAll, "fetch every chapter again, whatever is stored");
   download->add_flag("--keep-pages", options->update.keepPages,
                      "store the pages of each chapter, so changed rules can cut them again");
   AddBookOptions(download, &raw, options);
@@ -335,6 +335,23 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   options->fetch.http.connectTimeout = Seconds(raw.connectTimeout);
   options->fetch.http.idleTimeout = Seconds(raw.idleTimeout);
   return std::nullopt;
+}
+
+PacingRules CliOptions::GivenPacing() const {
+  PacingRules given;
+  if (jobsGiven) given.parallel = fetch.policy.parallel;
+  if (delayGiven) given.interval = fetch.policy.delay;
+  return given;
+}
+
+FetchSettings CliOptions::PacedFetch(const PacingRules& site) const {
+  return PacedFetch(PacingOr(site, Pacing{fetch.policy.parallel, fetch.policy.delay}));
+}
+
+FetchSettings CliOptions::PacedFetch(const Pacing& site) const {
+  FetchSettings paced = fetch;
+  KeepPacing(RunPacing(GivenPacing(), site), &paced.policy);
+  return paced;
 }
 
 }  // namespace pagewick

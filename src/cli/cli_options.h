@@ -30,6 +30,12 @@ struct CliOptions {
   // the rules (a setup.ini's 节奏, a site's file).
   bool jobsGiven = false;
   bool delayGiven = false;
+  // What -j and --delay gave, for RunPacing.
+  PacingRules GivenPacing() const;
+  // The fetch settings keeping the pace of a run with a site whose rules
+  // say `site` (the command's own defaults where neither says).
+  FetchSettings PacedFetch(const PacingRules& site) const;
+  FetchSettings PacedFetch(const Pacing& site) const;
 
   // The library's commands.
   std::vector<std::string> names;  // update: the novels (every one when empty); remove: one

@@ -37,9 +37,7 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   try {
     loaded = LoadRules(options.rulesFile);
     // A setup.ini may say how its site wants to be fetched.
-    const PacingRules& pacing = loaded.rules.pacing;
-    if (!options.jobsGiven && pacing.parallel) fetch.policy.parallel = *pacing.parallel;
-    if (!options.delayGiven && pacing.interval) fetch.policy.delay = *pacing.interval;
+    fetch = options.PacedFetch(loaded.rules.pacing);
     book.path = options.outputFile.empty()
                     ? DefaultOutputPath("./", loaded.rules.site.novelName, book.format)
                     : options.outputFile;

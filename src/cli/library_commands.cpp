@@ -17,7 +17,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // Texts come from sites and files; invalid UTF-8 is replaced rather than
 // thrown.
@@ -30,7 +29,7 @@ std::unique_ptr<Library> OpenLibrary(std::FILE* err) {
   try {
     return std::make_unique<Library>(DefaultLibraryPlace());
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return nullptr;
   }
 }
@@ -74,8 +73,9 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   request.layout = options.book.layout;
   request.convert = options.book.convert;
   request.output = options.outputFile;
-  if (options.jobsGiven) request.parallel = options.fetch.policy.parallel;
-  if (options.delayGiven) request.interval = options.fetch.policy.delay;
+  const PacingRules given = options.GivenPacing();
+  request.parallel = given.parallel;
+  request.interval = given.interval;
   const AddResult result = AddNovel(*library, request, options.fetch, interrupted);
   if (result.checked) PrintCheckReport(result.check, EncodingChoice::kRules, false, out);
   switch (result.outcome) {
@@ -106,7 +106,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     novels = library->Novels();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -114,10 +114,10 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     for (const Novel& novel : novels) {
       list.push_back({{"name", novel.name},
                       {"site", novel.site},
-                      {"list", Shown(novel.listAddress)},
+                      {"list", LosslessGbkToUtf8(novel.listAddress)},
                       {"listed", novel.listed},
                       {"chapters", novel.chapters},
-                      {"new", novel.fresh},
+                      {"new", novel.newAtLastUpdate},
                       {"failed", novel.failed},
                       {"placeholders", novel.placeholders},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
@@ -142,7 +142,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     rows.push_back({novel.name, novel.site,
                     std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
                     std::to_string(novel.placeholders), std::to_string(novel.failed),
-                    "+" + std::to_string(novel.fresh),
+                    "+" + std::to_string(novel.newAtLastUpdate),
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);
@@ -177,7 +177,7 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     sites = library->Sites();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", Shown(failure.message()).c_str());
+    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {

@@ -85,7 +85,7 @@ class LineReporter : public QuietReporter {
       return;
     }
     std::fprintf(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
-                 novel.name.c_str(), novel.fresh, update.result.written, update.result.listed,
+                 novel.name.c_str(), novel.newAtLastUpdate, update.result.written, update.result.listed,
                  novel.output.c_str(), update.error.empty() ? "" : "; ",
                  update.error.c_str());
   }
@@ -135,7 +135,7 @@ class ProgressReporter : public QuietReporter {
     Site& site = sites_[index_[update.novel.site]];
     ++site.novelsDone;
     ++novelsDone_;
-    site.fresh += update.novel.fresh;
+    site.fresh += update.novel.newAtLastUpdate;
     site.current.clear();
     site.pages = 0;
     site.done = site.toFetch = 0;
@@ -273,7 +273,7 @@ class JsonReporter : public LibraryListener {
     const Novel& novel = update.novel;
     nlohmann::json event = Event("novel_done", {novel.name, novel.site});
     event["outcome"] = OutcomeName(update.outcome);
-    event["new"] = novel.fresh;
+    event["new"] = novel.newAtLastUpdate;
     event["fetched"] = update.result.fetched;
     event["listed"] = novel.listed;
     event["chapters"] = novel.chapters;
@@ -297,9 +297,9 @@ class JsonReporter : public LibraryListener {
     nlohmann::json failed = nlohmann::json::array();
     size_t withNew = 0;
     for (const NovelUpdate& update : result.novels) {
-      if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
+      if (update.outcome != NovelOutcome::kNotRun && update.novel.newAtLastUpdate > 0) {
         ++withNew;
-        fresh.push_back({{"novel", update.novel.name}, {"new", update.novel.fresh}});
+        fresh.push_back({{"novel", update.novel.name}, {"new", update.novel.newAtLastUpdate}});
       }
       if (update.outcome == NovelOutcome::kFailed || update.outcome == NovelOutcome::kSomeFailed) {
         failed.push_back({{"novel", update.novel.name},

@@ -25,7 +25,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     if (!r.output.empty()) std::fprintf(err, " written to %s", r.output.c_str());
     std::fprintf(err, " in %.1f s\n", elapsed.count() / 1000.0);
     if (r.listed > 0) {
-      std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.fresh, r.fetched,
+      std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.newChapters, r.fetched,
                    r.fromStore);
     }
     if (!r.failed.empty()) {
@@ -183,7 +183,7 @@ class JsonReporter : public UpdateListener {
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
                            {"written", r.written},
-                           {"new", r.fresh},
+                           {"new", r.newChapters},
                            {"fetched", r.fetched},
                            {"from_store", r.fromStore},
                            {"failed", failed},

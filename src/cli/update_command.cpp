@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "base/failure.h"
-#include "base/lossless_gbk.h"
 #include "cli/commands.h"
 #include "cli/library_reporter.h"
 #include "library/library.h"
@@ -18,18 +16,8 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
                             : ::isatty(::fileno(err)) ? ReportStyle::kProgressLine
                                                       : ReportStyle::kLines;
   const std::unique_ptr<LibraryListener> reporter = MakeLibraryReporter(style, out, err);
-  std::unique_ptr<Library> library;
-  try {
-    library = std::make_unique<Library>(DefaultLibraryPlace());
-  } catch (const Failure& failure) {
-    LibraryUpdateResult refused;
-    refused.outcome = LibraryOutcome::kRefused;
-    refused.error = LosslessGbkToUtf8(failure.message());
-    reporter->Done(refused);
-    return ExitCodeFor(refused.outcome);
-  }
   const LibraryUpdateResult result =
-      UpdateLibrary(*library, options.names, options.fetch, *reporter, interrupted);
+      UpdateLibraryAt(DefaultLibraryPlace(), options.names, options.fetch, *reporter, interrupted);
   return ExitCodeFor(result.outcome);
 }
 

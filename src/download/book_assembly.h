@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "book/book_request.h"
 #include "book/output_file.h"
-#include "download/serial_update.h"
 #include "settings/book_rules.h"
 #include "store/chapter_store.h"
 

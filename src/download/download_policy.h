@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fetch/http_options.h"
+#include "settings/pacing_rules.h"
 
 namespace pagewick {
 
@@ -26,6 +27,12 @@ struct FetchSettings {
   HttpOptions http;
   DownloadPolicy policy;
 };
+
+// `policy` keeping `pacing` (at least one request at a time).
+inline void KeepPacing(const Pacing& pacing, DownloadPolicy* policy) {
+  policy->parallel = pacing.parallel > 0 ? pacing.parallel : 1;
+  policy->delay = pacing.interval;
+}
 
 struct PageResult {
   bool ok = false;

@@ -18,7 +18,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 bool HasNonAscii(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -87,7 +86,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   const SiteRules& site = rules.site;
   RuleCheck check;
   check.sample = sample;
-  check.listAddress = Shown(site.listAddress);
+  check.listAddress = LosslessGbkToUtf8(site.listAddress);
   check.encodingWarning = EncodingTextWarning(rules.encodingText);
   check.defaultedKeys = rules.missingKeys;
 
@@ -100,7 +99,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   }
   check.finalListAddress = list.finalAddress;
   check.listPaged = rules.paging.list.enabled();
-  for (const std::string& address : list.addresses) check.listPages.push_back(Shown(address));
+  for (const std::string& address : list.addresses) check.listPages.push_back(LosslessGbkToUtf8(address));
   check.listEnd = list.end;
   if (!list.ok && list.pages.empty()) {
     check.stop = CheckStop::kListFailed;
@@ -134,7 +133,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     check.links = AnalyzeChapterLinks(region, site);
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = Shown(failure.message());
+    check.failure = LosslessGbkToUtf8(failure.message());
     return check;
   }
   for (std::string& address : check.links.addresses) address = LosslessGbkToGbk(address);
@@ -149,7 +148,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     for (ListedVolume& volume : list.volumes) check.volumes.push_back(std::move(volume.name));
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = Shown(failure.message());
+    check.failure = LosslessGbkToUtf8(failure.message());
     return check;
   }
   const BookInfo info = CutBookInfo(firstPage, rules.book);
@@ -168,7 +167,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     return check;
   }
   const std::string& address = check.chapters[sample - 1];
-  check.sampleAddress = Shown(address);
+  check.sampleAddress = LosslessGbkToUtf8(address);
   const PageResult page =
       FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
   if (cancel.load()) {
@@ -205,10 +204,10 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       }
       if (!more.ok) {
         check.stop = CheckStop::kSampleFailed;
-        check.failure = Shown(nextAddress) + ": " + more.failure;
+        check.failure = LosslessGbkToUtf8(nextAddress) + ": " + more.failure;
         return check;
       }
-      check.chapterPages.push_back(Shown(nextAddress));
+      check.chapterPages.push_back(LosslessGbkToUtf8(nextAddress));
       pages.push_back(PageToLosslessGbk(
           more.body, EncodingFor(encoding, site.utf8, more.contentType, more.body)));
       next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,
@@ -232,7 +231,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.removedLines = std::move(cleaned.removedLines);
   switch (cleaned.placeholder) {
     case Placeholder::kPhrase:
-      check.placeholder = "it holds \"" + Shown(cleaned.placeholderPhrase) + "\" (占位文字)";
+      check.placeholder = "it holds \"" + LosslessGbkToUtf8(cleaned.placeholderPhrase) + "\" (占位文字)";
       break;
     case Placeholder::kTooShort:
       check.placeholder = "it has " + std::to_string(cleaned.characters) +

@@ -1,9 +1,6 @@
 #include "download/serial_update.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -13,10 +10,11 @@
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
 #include "download/book_assembly.h"
+#include "download/book_cover.h"
+#include "download/book_fingerprint.h"
 #include "download/chapter_collector.h"
 #include "download/fetch_session.h"
 #include "download/list_pages.h"
-#include "fetch/curl_client.h"
 #include "download/parallel_download.h"
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
@@ -28,7 +26,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // The key under which a store keeps the rules that told its placeholders.
 constexpr char kCleanupSetting[] = "cleanup";
@@ -48,18 +45,18 @@ class CollectorEvents : public CollectorListener {
     ++result_.fetched;
     ++progress_.chaptersDone;
     listener_.ChapterStored(
-        {job.place, Shown(job.address), Shown(chapter.title), chapter.placeholder});
+        {job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder});
     listener_.Progress(progress_);
   }
   void ChapterFailed(const ChapterJob& job, const std::string& reason) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back({job.place, Shown(job.address), reason});
-    listener_.ChapterFailed({job.place, Shown(job.address), ""}, reason);
+    result_.failed.push_back({job.place, LosslessGbkToUtf8(job.address), reason});
+    listener_.ChapterFailed({job.place, LosslessGbkToUtf8(job.address), ""}, reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
                  std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry({job.place, Shown(job.address), ""}, Shown(url), attempt, wait, reason);
+    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), ""}, LosslessGbkToUtf8(url), attempt, wait, reason);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
@@ -80,12 +77,15 @@ class Update {
         cancel_(cancel) {}
 
   UpdateResult Run() {
-    result_.listAddress = Shown(rules_.site.listAddress);
+    result_.listAddress = LosslessGbkToUtf8(rules_.site.listAddress);
     if (request_.encoding == EncodingChoice::kRules) {
       const std::string warning = EncodingTextWarning(rules_.encodingText);
       if (!warning.empty()) result_.notes.push_back(warning);
     }
-    if (!CheckBook() || !OpenStore() || !ReadList() || !Plan()) return Finish();
+    // Each step returns false when the update ends there.
+    if (!CheckBook() || !OpenStore()) return Finish();
+    if (!ReadList()) return Finish();
+    if (!Plan()) return Finish();
     Collect();
     TellStale();
     WriteBook();
@@ -112,7 +112,7 @@ class Update {
       bookTarget_ = CheckBookTarget(book_.path, book_.format);
       return true;
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+      return Fail(UpdateOutcome::kWriteFailed, LosslessGbkToUtf8(failure.message()));
     }
   }
 
@@ -124,9 +124,9 @@ class Update {
       store_ = std::make_unique<ChapterStore>(path, rules_.site.listAddress);
       return true;
     } catch (const ChapterStoreBusy& busy) {
-      return Fail(UpdateOutcome::kStoreBusy, Shown(busy.message()));
+      return Fail(UpdateOutcome::kStoreBusy, LosslessGbkToUtf8(busy.message()));
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
   }
 
@@ -148,7 +148,7 @@ class Update {
     try {
       chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     if (chapters.chapters.empty()) {
       // A site that changed its pages under the rules names no chapter;
@@ -157,7 +157,7 @@ class Update {
       try {
         stored = store_->ChapterCount();
       } catch (const Failure& failure) {
-        return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+        return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
       }
       if (stored > 0) {
         return Fail(UpdateOutcome::kListFailed,
@@ -205,14 +205,14 @@ class Update {
         store_->SaveRules(SavedRulesText(shaping_, stale_));
       }
       const std::vector<std::string> range = InRange();
-      if (request_.fresh) {
+      if (request_.refetchAll) {
         store_->MarkForRefetch(range);
       } else if (request_.refreshLast > 0) {
         store_->MarkLastForRefetch(range, request_.refreshLast);
       }
       wanted_ = store_->MissingFrom(range);
       // The ones not stored at all are new; the rest are fetched again.
-      result_.fresh = wanted_.size() - store_->HeldAmong(wanted_).size();
+      result_.newChapters = wanted_.size() - store_->HeldAmong(wanted_).size();
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
       const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
@@ -220,7 +220,7 @@ class Update {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
     } catch (const Failure& failure) {
-      return Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
@@ -295,7 +295,7 @@ class Update {
       complete_ = collector.Collect(std::move(jobs), queue, cancel_);
     } catch (const Failure& failure) {
       complete_ = false;
-      Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     fetchedNow_ = collector.stored();
     wanted_.clear();
@@ -316,7 +316,7 @@ class Update {
         store_->SaveRules(SavedRulesText(shaping_, remaining));
       }
     } catch (const Failure& failure) {
-      Fail(UpdateOutcome::kRefused, Shown(failure.message()));
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
@@ -350,27 +350,21 @@ class Update {
       contents.author = info_.author;
       contents.description = info_.description;
       contents.listAddress = rules_.site.listAddress;
-      const std::string fingerprint = Fingerprint(contents);
-      const std::string key = "book " + book_.path;
-      bool changed = !book_.onlyWhenChanged || store_->Setting(key) != fingerprint ||
-                     ::access(book_.path.c_str(), F_OK) != 0;
-      for (const std::string& address : contents.addresses) {
-        if (changed) break;
-        changed = fetchedNow_.count(address) != 0;
-      }
-      if (!changed) {
+      const std::string fingerprint =
+          BookFingerprint(book_, shaping_, rules_.book, contents, info_.coverAddress);
+      if (BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_)) {
         result_.bookUnchanged = true;
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
           if (!store_->Get(address, false, &chapter)) continue;
           result_.placeholders.push_back(
-              {placeOf_.at(address), Shown(address), Shown(chapter.title)});
+              {placeOf_.at(address), LosslessGbkToUtf8(address), LosslessGbkToUtf8(chapter.title)});
         }
       } else {
-        if (book_.format == BookFormat::kEpub) contents.cover = FetchCover();
+        if (book_.format == BookFormat::kEpub) contents.cover = Cover();
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                      &result_.placeholders, &result_.notes);
-        store_->SetSetting(key, fingerprint);
+        RememberBook(*store_, book_, fingerprint);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
@@ -382,7 +376,7 @@ class Update {
         }
       }
     } catch (const Failure& failure) {
-      Fail(UpdateOutcome::kWriteFailed, Shown(failure.message()));
+      Fail(UpdateOutcome::kWriteFailed, LosslessGbkToUtf8(failure.message()));
       return;
     }
     result_.output = book_.path;
@@ -399,49 +393,12 @@ class Update {
     }
   }
 
-  // What the book is made of, but for the text of its chapters: their
-  // addresses, the rules and options that shape it, the book's
-  // information. Together with the chapters stored by this update it tells
-  // whether the book would come out the same.
-  std::string Fingerprint(const BookContents& contents) const {
-    std::string text = std::string(BookFormatName(book_.format)) + "\n" +
-                       (book_.layout == TextLayout::kBook ? "book" : "window") + "\n" +
-                       book_.convert + "\n" + shaping_ + BookRulesText(rules_.book) +
-                       contents.title + "\n" +
-                       contents.author + "\n" + contents.description + "\n" + info_.coverAddress +
-                       "\n";
-    for (size_t i = 0; i < contents.addresses.size(); ++i) {
-      text += contents.addresses[i] + "\t" + std::to_string(contents.volumeOf[i]) + "\n";
-    }
-    for (const std::string& volume : contents.volumes) text += volume + "\n";
-    // A 64-bit FNV-1a hash keeps the store's setting small.
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char byte : text) {
-      hash ^= byte;
-      hash *= 0x100000001b3ULL;
-    }
-    return std::to_string(hash) + " " + std::to_string(text.size());
-  }
-
-  // The cover image named on the list page, "" when there is none or it
-  // cannot be had (with a note).
-  std::string FetchCover() {
-    if (info_.coverAddress.empty() || cancel_.load()) return "";
-    const std::string address = CurlClient::ResolveAddress(
-        LosslessGbkToGbk(rules_.site.listAddress), LosslessGbkToGbk(info_.coverAddress));
-    if (address.empty()) {
-      result_.notes.push_back("the cover address " + Shown(info_.coverAddress) +
-                              " is no http or https address; the book has no cover");
-      return "";
-    }
-    PageResult image = FetchOne(session_.client(), address, session_.settings().policy, cancel_,
-                                &session_.pacer());
-    if (!image.ok) {
-      result_.notes.push_back("the cover " + address + " could not be fetched (" +
-                              image.failure + "); the book has no cover");
-      return "";
-    }
-    return std::move(image.body);
+  std::string Cover() {
+    std::string note;
+    std::string cover =
+        FetchCover(session_, rules_.site.listAddress, info_.coverAddress, cancel_, &note);
+    if (!note.empty()) result_.notes.push_back(std::move(note));
+    return cover;
   }
 
   const SerialRules& rules_;
@@ -497,7 +454,7 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
   } catch (const Failure& failure) {
     UpdateResult result;
     result.outcome = UpdateOutcome::kRefused;
-    result.error = Shown(failure.message());
+    result.error = LosslessGbkToUtf8(failure.message());
     listener.Done(result);
     return result;
   }

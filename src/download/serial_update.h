@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "book/book_format.h"
+#include "book/book_request.h"
 #include "download/download_policy.h"
 #include "fetch/page_text.h"
 #include "settings/serial_rules.h"
@@ -30,7 +31,7 @@ class FetchSession;
 struct UpdateRequest {
   EncodingChoice encoding = EncodingChoice::kRules;
   size_t refreshLast = 0;  // fetch the last N listed chapters again
-  bool fresh = false;      // fetch every listed chapter again
+  bool refetchAll = false;  // fetch every listed chapter again
   bool keepPages = false;  // store the pages too, so changed rules cut them again
   // The chapter store (file-system bytes); "" for the default one of the
   // list address (DefaultChapterStorePath).
@@ -40,25 +41,6 @@ struct UpdateRequest {
   // starts inside a volume still names the volume first.
   size_t firstPlace = 1;
   size_t lastPlace = 0;
-};
-
-// How a text book arranges its chapters.
-enum class TextLayout {
-  kWindow,  // as the window appends them (title, LF CR, body)
-  kBook,    // blocks with one empty line between them, indented paragraphs
-};
-
-// The book to write.
-struct BookRequest {
-  BookFormat format = BookFormat::kTxt;
-  TextLayout layout = TextLayout::kWindow;
-  std::string convert;  // an OpenCC configuration ("s2t", ...), "" for none
-  std::string path;     // file-system bytes
-  // Leave the book as it is when it would come out the same: nothing of it
-  // was stored by this update and it was last written from the same
-  // chapters, rules and options (the store remembers what it wrote), and
-  // the file is still there.
-  bool onlyWhenChanged = false;
 };
 
 // How an update ended.
@@ -79,12 +61,6 @@ struct ChapterProblem {
   std::string reason;
 };
 
-struct PlaceholderChapter {
-  size_t place = 0;
-  std::string address;
-  std::string title;
-};
-
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
   std::string error;        // why the update ended early, "" otherwise
@@ -92,7 +68,7 @@ struct UpdateResult {
   size_t listed = 0;        // chapters in the list
   size_t written = 0;       // chapters in the book
   size_t fetched = 0;       // chapters stored by this update
-  size_t fresh = 0;         // of those, chapters the store had never held
+  size_t newChapters = 0;   // of those, chapters the store had never held
   size_t fromStore = 0;     // chapters of the book that were in the store before
   std::vector<ChapterProblem> failed;
   // Chapters of the book whose text is a site's placeholder: written as

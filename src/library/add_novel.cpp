@@ -24,7 +24,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 std::string Lossless(std::string_view utf8) { return Utf8ToLosslessGbk(utf8); }
 
 std::string PacingText(const Pacing& pacing) {
@@ -107,7 +106,7 @@ class Adding {
       Store();
     } catch (const Failure& failure) {
       result_.outcome = AddOutcome::kRefused;
-      result_.error = Shown(failure.message());
+      result_.error = LosslessGbkToUtf8(failure.message());
     }
     return std::move(result_);
   }
@@ -120,7 +119,7 @@ class Adding {
     if (!request_.listAddress.empty()) rules_.site.listAddress = Lossless(request_.listAddress);
     if (!request_.name.empty()) rules_.site.novelName = Lossless(request_.name);
     Novel& novel = result_.novel;
-    novel.name = request_.name.empty() ? Shown(rules_.site.novelName) : request_.name;
+    novel.name = request_.name.empty() ? LosslessGbkToUtf8(rules_.site.novelName) : request_.name;
     CheckName(novel.name);
     novel.listAddress = rules_.site.listAddress;
     novel.site = SiteOf(novel.listAddress);
@@ -147,15 +146,14 @@ class Adding {
       throw Failure("cannot read the rules of site " + Lossless(novel.site) + " (" +
                     Lossless(siteFile_) + "): " + Lossless(SystemErrorText(read.error)));
     }
-    pacing_ = result_.newSite ? PacingOr(rules_.pacing, Pacing()) : library_.PacingOf(novel.site);
-    if (request_.parallel) pacing_.parallel = *request_.parallel;
-    if (request_.interval) pacing_.interval = *request_.interval;
+    const PacingRules given{request_.parallel, request_.interval};
+    pacing_ = result_.newSite ? RunPacing(given, rules_.pacing, Pacing())
+                              : RunPacing(given, library_.PacingOf(novel.site));
   }
 
   bool Check() {
     FetchSettings settings = fetch_;
-    settings.policy.parallel = pacing_.parallel;
-    settings.policy.delay = pacing_.interval;
+    KeepPacing(pacing_, &settings.policy);
     const auto session = std::make_unique<FetchSession>(settings);
     result_.check = CheckRules(rules_, EncodingChoice::kRules, 1, *session, cancel_);
     result_.checked = true;

@@ -88,7 +88,7 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.updated = row.ColumnInteger(9);
   novel.listed = Count(row, 10);
   novel.chapters = Count(row, 11);
-  novel.fresh = Count(row, 12);
+  novel.newAtLastUpdate = Count(row, 12);
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
   novel.error = Text(row, 15);
@@ -265,7 +265,7 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
     update.BindInteger(4, static_cast<int64_t>(novel.chapters));
-    update.BindInteger(5, static_cast<int64_t>(novel.fresh));
+    update.BindInteger(5, static_cast<int64_t>(novel.newAtLastUpdate));
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
     update.BindBlob(8, novel.error);

@@ -64,7 +64,7 @@ struct Novel {
   int64_t updated = 0;      // seconds since 1970-01-01 00:00 UTC
   size_t listed = 0;        // chapters in the list
   size_t chapters = 0;      // of those, chapters in the store
-  size_t fresh = 0;         // chapters that update stored for the first time
+  size_t newAtLastUpdate = 0;  // chapters that update stored for the first time
   size_t failed = 0;        // chapters that update could not fetch
   size_t placeholders = 0;  // stored chapters that are a site's placeholder
   std::string error;        // why that update fell short, "" when it did not

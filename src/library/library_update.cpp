@@ -21,7 +21,6 @@ namespace {
 // Sites beyond this wait for a thread: each holds a transport of its own.
 constexpr size_t kMaxSiteThreads = 16;
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 // One site's share of the update, made before any thread starts.
 struct SiteWork {
@@ -119,7 +118,7 @@ class LibraryUpdate {
       }
       if (!Choose(names)) return Finish();
     } catch (const Failure& failure) {
-      return Refuse(LibraryOutcome::kRefused, Shown(failure.message()));
+      return Refuse(LibraryOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     Plan();
     std::vector<SitePlan> plans;
@@ -192,7 +191,7 @@ class LibraryUpdate {
         work.rules.push_back(library_.RulesOf(novel));
       } catch (const Failure& failure) {
         work.rules.emplace_back();
-        if (work.error.empty()) work.error = Shown(failure.message());
+        if (work.error.empty()) work.error = LosslessGbkToUtf8(failure.message());
       }
     }
     std::sort(sites_.begin(), sites_.end(),
@@ -215,12 +214,11 @@ class LibraryUpdate {
     std::unique_ptr<FetchSession> session;
     if (work.error.empty()) {
       FetchSettings settings = fetch_;
-      settings.policy.parallel = std::max<size_t>(1, work.plan.pacing.parallel);
-      settings.policy.delay = work.plan.pacing.interval;
+      KeepPacing(work.plan.pacing, &settings.policy);
       try {
         session = std::make_unique<FetchSession>(settings);
       } catch (const Failure& failure) {
-        work.error = Shown(failure.message());
+        work.error = LosslessGbkToUtf8(failure.message());
       }
     }
     for (size_t k = 0; k < work.novels.size(); ++k) {
@@ -283,11 +281,11 @@ class LibraryUpdate {
       if (result.outcome != UpdateOutcome::kRefused) {
         novel.chapters = result.listed - std::min(result.listed, result.missing.size());
       }
-      novel.fresh = std::min(result.fresh, result.fetched);
+      novel.newAtLastUpdate = std::min(result.newChapters, result.fetched);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
     } else {
-      novel.fresh = 0;
+      novel.newAtLastUpdate = 0;
     }
     novel.error = update.error;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -296,7 +294,7 @@ class LibraryUpdate {
     } catch (const Failure& failure) {
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
-                      Shown(failure.message());
+                      LosslessGbkToUtf8(failure.message());
     }
     listener_.NovelDone(update);
   }
@@ -375,8 +373,8 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
-    if (update.outcome != NovelOutcome::kNotRun && update.novel.fresh > 0) {
-      summary.withNew.push_back({name, update.novel.fresh});
+    if (update.outcome != NovelOutcome::kNotRun && update.novel.newAtLastUpdate > 0) {
+      summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
     for (const std::string& note : update.result.notes) {
       summary.remarks.push_back({name, Kind::kNote, note});
@@ -396,6 +394,23 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
   }
   return summary;
+}
+
+LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
+                                    const std::vector<std::string>& names,
+                                    const FetchSettings& fetch, LibraryListener& listener,
+                                    const std::atomic<bool>& cancel) {
+  std::unique_ptr<Library> library;
+  try {
+    library = std::make_unique<Library>(place);
+  } catch (const Failure& failure) {
+    LibraryUpdateResult refused;
+    refused.outcome = LibraryOutcome::kRefused;
+    refused.error = LosslessGbkToUtf8(failure.message());
+    listener.Done(refused);
+    return refused;
+  }
+  return UpdateLibrary(*library, names, fetch, listener, cancel);
 }
 
 }  // namespace pagewick

@@ -171,6 +171,14 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
                                   const FetchSettings& fetch, LibraryListener& listener,
                                   const std::atomic<bool>& cancel);
 
+// The same for the library at `place`, opened for the call: a library that
+// cannot be opened gives kRefused with the reason, told to `listener` as
+// Done, before any request.
+LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
+                                    const std::vector<std::string>& names,
+                                    const FetchSettings& fetch, LibraryListener& listener,
+                                    const std::atomic<bool>& cancel);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_LIBRARY_LIBRARY_UPDATE_H_

@@ -15,7 +15,6 @@ namespace pagewick {
 
 namespace {
 
-std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless); }
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -32,7 +31,7 @@ bool StoreMayGo(const Novel& novel, std::string* why) {
   } catch (const ChapterStoreBusy&) {
     throw;
   } catch (const Failure& failure) {
-    *why = Shown(failure.message());
+    *why = LosslessGbkToUtf8(failure.message());
     return false;
   }
 }
@@ -61,7 +60,7 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
         deleteStore = StoreMayGo(*novel, &why);
       } catch (const ChapterStoreBusy& busy) {
         result.outcome = RemoveOutcome::kBusy;
-        result.error = Shown(busy.message());
+        result.error = LosslessGbkToUtf8(busy.message());
         return result;
       }
     }
@@ -81,7 +80,7 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
     }
   } catch (const Failure& failure) {
     result.outcome = RemoveOutcome::kFailed;
-    result.error = Shown(failure.message());
+    result.error = LosslessGbkToUtf8(failure.message());
   }
   return result;
 }

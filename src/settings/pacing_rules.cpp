@@ -40,6 +40,12 @@ Pacing PacingOr(const PacingRules& rules, const Pacing& fallback) {
   return pacing;
 }
 
+Pacing RunPacing(const PacingRules& given, const PacingRules& site, const Pacing& fallback) {
+  return RunPacing(given, PacingOr(site, fallback));
+}
+
+Pacing RunPacing(const PacingRules& given, const Pacing& site) { return PacingOr(given, site); }
+
 void WritePacing(IniFile& file, const Pacing& pacing) {
   file.WriteStrings(kPacingSection,
                     {{kParallelKey, std::to_string(pacing.parallel)},

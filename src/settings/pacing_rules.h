@@ -53,6 +53,11 @@ PacingRules ReadPacingRules(const IniFile& file);
 // `rules` with what they leave out taken from `fallback`.
 Pacing PacingOr(const PacingRules& rules, const Pacing& fallback);
 
+// The pace of one run with a site: each value the user gave for the run
+// (`given`) wins over the site's (`site`), which wins over `fallback`.
+Pacing RunPacing(const PacingRules& given, const PacingRules& site, const Pacing& fallback);
+Pacing RunPacing(const PacingRules& given, const Pacing& site);
+
 // Sets both keys in section 节奏 of `file` in one replace. Throws Failure as
 // IniFile::WriteStrings does; nothing is written then.
 void WritePacing(IniFile& file, const Pacing& pacing);

@@ -119,7 +119,7 @@ QString NovelTable::StateText(const Novel& novel) const {
 QVariant NovelTable::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const Novel& novel = novels_[static_cast<size_t>(index.row())];
-  const bool fresh = novel.fresh > 0;
+  const bool fresh = novel.newAtLastUpdate > 0;
   const auto progress = progress_.find(novel.name);
   const bool failed =
       (progress != progress_.end() && progress->second.phase == Progress::Phase::kFinished &&
@@ -132,7 +132,7 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
         case kName: return FromUtf8(novel.name);
         case kSite: return FromUtf8(novel.site);
         case kChapters: return QStringLiteral("%1/%2").arg(novel.chapters).arg(novel.listed);
-        case kNew: return fresh ? QStringLiteral("+%1").arg(novel.fresh) : QString();
+        case kNew: return fresh ? QStringLiteral("+%1").arg(novel.newAtLastUpdate) : QString();
         case kShort: return QStringLiteral("%1/%2").arg(novel.placeholders).arg(novel.failed);
         case kUpdated: return TimeText(novel.updated);
         case kState: return StateText(novel);
@@ -142,7 +142,7 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case kChapters: return static_cast<qulonglong>(novel.chapters);
-        case kNew: return static_cast<qulonglong>(novel.fresh);
+        case kNew: return static_cast<qulonglong>(novel.newAtLastUpdate);
         case kShort: return static_cast<qulonglong>(novel.placeholders + novel.failed);
         case kUpdated: return static_cast<qlonglong>(novel.updated);
         default: return data(index, Qt::DisplayRole);
@@ -150,7 +150,7 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       switch (index.column()) {
         case kName:
-          return fresh ? QStringLiteral("上次更新有 %1 个新章节").arg(novel.fresh) : QVariant();
+          return fresh ? QStringLiteral("上次更新有 %1 个新章节").arg(novel.newAtLastUpdate) : QVariant();
         case kShort:
           return QStringLiteral("占位章节 %1，失败章节 %2").arg(novel.placeholders).arg(novel.failed);
         case kUpdated:

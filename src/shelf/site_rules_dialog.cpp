@@ -328,8 +328,7 @@ void SiteRulesDialog::Check() {
     return;
   }
   FetchSettings fetch = options_.fetch;
-  fetch.policy.parallel = *rules.pacing.parallel;
-  fetch.policy.delay = *rules.pacing.interval;
+  KeepPacing(RunPacing({}, rules.pacing, Pacing()), &fetch.policy);
   check_->setEnabled(false);
   close_->setText(QStringLiteral("取消"));
   status_->setText(QStringLiteral("正在检查…"));

@@ -81,17 +81,7 @@ void UpdateRunner::Start(std::vector<std::string> names) {
     Relay relay(*this);
     // The library as this thread's own: a Library is used from one thread
     // at a time, and the window keeps reading its own meanwhile.
-    std::unique_ptr<Library> library;
-    try {
-      library = std::make_unique<Library>(place_);
-    } catch (const Failure& failure) {
-      LibraryUpdateResult refused;
-      refused.outcome = LibraryOutcome::kRefused;
-      refused.error = LosslessGbkToUtf8(failure.message());
-      relay.Done(refused);
-      return;
-    }
-    UpdateLibrary(*library, names, fetch_, relay, cancel_);
+    UpdateLibraryAt(place_, names, fetch_, relay, cancel_);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/fnv1a.h"
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "base/user_folders.h"
@@ -50,11 +51,7 @@ bool IsDamage(int code) {
 }  // namespace
 
 std::string ChapterStoreFileName(std::string_view listAddress) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (unsigned char byte : listAddress) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
+  const uint64_t hash = Fnv1a(listAddress);
   char name[40];
   std::snprintf(name, sizeof name, "novel-%016llx.sqlite",
                 static_cast<unsigned long long>(hash));

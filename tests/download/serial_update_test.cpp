@@ -157,7 +157,7 @@ TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
     SCOPED_TRACE(step.step);
     Serve(*step.site, step.list);
     request_.refreshLast = step.refreshLast;
-    request_.fresh = step.fresh;
+    request_.refetchAll = step.fresh;
     Recorder recorder;
     const std::atomic<bool> cancel{false};
     const UpdateResult result = Update(recorder, cancel);
@@ -166,7 +166,7 @@ TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
     const Counts counts = Requests();
     EXPECT_EQ(counts.list, 1);
     EXPECT_EQ(counts.chapters, step.chapterRequests);
-    EXPECT_EQ(result.fresh, step.fresher);
+    EXPECT_EQ(result.newChapters, step.fresher);
     EXPECT_EQ(result.fetched, static_cast<size_t>(step.chapterRequests));
     EXPECT_TRUE(std::is_sorted(recorder.places.begin(), recorder.places.end()));
     ASSERT_FALSE(recorder.events.empty());

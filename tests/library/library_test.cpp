@@ -67,7 +67,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   found.updated = 1700000000;
   found.listed = 40;
   found.chapters = 39;
-  found.fresh = 3;
+  found.newAtLastUpdate = 3;
   found.failed = 1;
   found.placeholders = 2;
   found.error = "1 chapter failed (40)";
@@ -82,7 +82,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(kept.updated, 1700000000);
   EXPECT_EQ(kept.listed, 40u);
   EXPECT_EQ(kept.chapters, 39u);
-  EXPECT_EQ(kept.fresh, 3u);
+  EXPECT_EQ(kept.newAtLastUpdate, 3u);
   EXPECT_EQ(kept.failed, 1u);
   EXPECT_EQ(kept.placeholders, 2u);
   EXPECT_EQ(kept.error, "1 chapter failed (40)");
@@ -212,7 +212,7 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
     NovelUpdate u;
     u.novel.name = name;
     u.novel.site = site;
-    u.novel.fresh = fresh;
+    u.novel.newAtLastUpdate = fresh;
     u.outcome = outcome;
     u.error = error;
     u.result.notes = std::move(notes);

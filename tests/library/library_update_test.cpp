@@ -322,7 +322,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
       const Novel novel = *library_->Find(f.name);
       EXPECT_EQ(novel.listed, static_cast<size_t>(f.listed));
       EXPECT_EQ(novel.chapters, static_cast<size_t>(f.listed));
-      EXPECT_EQ(novel.fresh, static_cast<size_t>(step.fresh[i]));
+      EXPECT_EQ(novel.newAtLastUpdate, static_cast<size_t>(step.fresh[i]));
       EXPECT_EQ(novel.failed, 0u);
       EXPECT_EQ(novel.error, "");
       EXPECT_GE(novel.updated, std::time(nullptr) - 60);
@@ -354,7 +354,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
   Recorder recorder;
   const LibraryUpdateResult named = Update(recorder, {"丙", "丙"});
   ASSERT_EQ(named.novels.size(), 1u);
-  EXPECT_EQ(named.novels[0].novel.fresh, 1u);
+  EXPECT_EQ(named.novels[0].novel.newAtLastUpdate, 1u);
   EXPECT_TRUE(Requests(0).empty());
   EXPECT_EQ(Requests(1).size(), 2u);
   const LibraryUpdateResult unknown = Update(recorder, {"丙", "丁"});
@@ -381,7 +381,7 @@ TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].uri, "/b1/index.html");
   EXPECT_EQ(Book(bing.name), NovelBeginning(bing.novel, bing.listed));
-  EXPECT_EQ(library_->Find(bing.name)->fresh, 0u);
+  EXPECT_EQ(library_->Find(bing.name)->newAtLastUpdate, 0u);
   EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
 }
 
@@ -463,7 +463,7 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     const LibraryUpdateResult result = Update(recorder);
     EXPECT_EQ(result.outcome, LibraryOutcome::kSomeFailed);
     EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kUpdated);
-    EXPECT_EQ(result.novels[0].novel.fresh, 2u);
+    EXPECT_EQ(result.novels[0].novel.newAtLastUpdate, 2u);
     EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, novels_[0].listed));
     EXPECT_EQ(result.novels[1].outcome, NovelOutcome::kUpdated);
     EXPECT_EQ(result.novels[2].outcome, NovelOutcome::kFailed);

@@ -47,6 +47,26 @@ TEST(PacingRulesTest, WhatAFileLeavesOutComesFromTheFallback) {
   EXPECT_EQ(PacingOr({std::nullopt, milliseconds(0)}, fallback), (Pacing{2, milliseconds(0)}));
 }
 
+TEST(PacingRulesTest, WhatTheUserGaveWinsOverTheSiteWhichWinsOverTheFallback) {
+  const Pacing fallback{4, milliseconds(0)};
+  struct {
+    PacingRules given, site;
+    Pacing expected;
+  } cases[] = {
+      {{}, {}, fallback},
+      {{}, {2, milliseconds(500)}, {2, milliseconds(500)}},
+      {{}, {std::nullopt, milliseconds(900)}, {4, milliseconds(900)}},
+      {{1, std::nullopt}, {2, milliseconds(500)}, {1, milliseconds(500)}},
+      {{std::nullopt, milliseconds(0)}, {2, milliseconds(500)}, {2, milliseconds(0)}},
+      {{8, milliseconds(10)}, {2, milliseconds(500)}, {8, milliseconds(10)}},
+  };
+  for (const auto& c : cases) {
+    const Pacing pacing = RunPacing(c.given, c.site, fallback);
+    EXPECT_EQ(pacing, c.expected) << pacing.parallel << " " << pacing.interval.count();
+    EXPECT_EQ(RunPacing(c.given, PacingOr(c.site, fallback)), c.expected);
+  }
+}
+
 TEST(PacingRulesTest, WrittenKeysReadBackAndOtherLinesStay) {
   const std::string path = MakeTempFolder() + "/site.ini";
   WriteFileBytes(path, Utf8ToGbk("[配置文件]\r\n章节开始=<a>\r\n[节奏]\r\n; slow site\r\n同时请求=9\r\n"));

@@ -21,6 +21,9 @@ class FailingFileSystem : public FileSystem {
   FileStatus ReadFile(const std::string& path, std::string* content) const override {
     return SystemFileSystem().ReadFile(path, content);
   }
+  bool Exists(const std::string& path) const override {
+    return SystemFileSystem().Exists(path);
+  }
   FileStatus ReplaceFile(const std::string& path, std::string_view content,
                          mode_t newFileMode) override {
     if (failWrites) return *failWrites;
