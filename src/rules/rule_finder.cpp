@@ -381,6 +381,50 @@ bool HasPageCounter(std::string_view title) {
   return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
+// The volume names between groups of the list's links: elements inside
+// the one that holds the links, of one tag and class, each holding no link
+// of the list. Set only when the list read with them has at least two
+// volumes, each with chapters, and as many chapters as without.
+void FindVolumes(std::string_view page, const HtmlOutline& outline,
+                 const std::vector<const Link*>& members, const std::string& region,
+                 SerialRules* rules) {
+  if (members.size() < 2) return;
+  const auto& elements = outline.elements;
+  std::set<int> around;
+  for (int e = static_cast<int>(members.front()->element); e >= 0; e = elements[e].parent) around.insert(e);
+  int common = static_cast<int>(members.back()->element);
+  while (common >= 0 && !around.count(common)) common = elements[common].parent;
+  if (common < 0) return;
+  const OutlineElement& holder = elements[common];
+  std::vector<size_t> starts;
+  for (const Link* link : members) starts.push_back(elements[link->element].start);
+  std::map<std::string, std::vector<size_t>> headings;  // open tag -> elements
+  std::set<size_t> candidates;
+  for (size_t i = static_cast<size_t>(common) + 1; i < elements.size(); ++i) {
+    const OutlineElement& e = elements[i];
+    if (e.start >= holder.closeStart) break;
+    if (e.name == "a" || e.name == "script" || e.name == "style") continue;
+    const auto inside = std::lower_bound(starts.begin(), starts.end(), e.start);
+    if (inside != starts.end() && *inside < e.closeEnd) continue;  // holds a link of the list
+    if (PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd)).empty()) continue;
+    candidates.insert(i);
+    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) continue;
+    headings[std::string(page.substr(e.start, e.openEnd - e.start))].push_back(i);
+  }
+  const ChapterList plain = ReadChapterList(region, rules->site, rules->book);
+  for (const auto& [tag, found] : headings) {
+    if (found.size() < 2 || tag.find_first_of("\r\n") != std::string::npos) continue;
+    BookRules book = rules->book;
+    book.volume.start = tag;
+    book.volume.end = "</" + elements[found[0]].name + ">";
+    const ChapterList read = ReadChapterList(region, rules->site, book);
+    if (read.volumes.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
+      rules->book.volume = book.volume;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<size_t> SamplePlaces(size_t size, size_t count) {
@@ -587,6 +631,8 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
       finding.rules.book.cleanup.dedupe = true;
     }
   }
+
+  FindVolumes(pages[0], outlines[0], members[0], region, &finding.rules);
 
   // The list's next page.
   std::set<std::string> notPages;

@@ -185,10 +185,53 @@ SiteLayout PagedListGbk(const std::string&) {
   return site;
 }
 
+// A site in UTF-8 with volumes: each in a block of its own with a heading,
+// relative addresses in single quotes, the newest chapters in a last block
+// of the same shape below the list, the title in an <h3> and paragraphs.
+SiteLayout VolumesUtf8(const std::string&) {
+  SiteLayout site;
+  site.name = "volumes_utf8_newest_below";
+  site.listPath = "/read/5/";
+  site.chapters = kChapters;
+  const auto item = [](int n) {
+    return "<li><a href='" + std::to_string(n) + ".html'>" + Title(n) + "</a></li>\n";
+  };
+  std::string list =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>灯下集_灯下集最新章节</title>\n"
+      "</head>\n<body>\n<div class=\"top\"><a href=\"/\">书城</a></div>\n<h1>灯下集</h1>\n"
+      "<div class=\"listmain\">\n";
+  const char* const volumes[] = {"第一卷 春", "第二卷 夏"};
+  for (int v = 0; v < 2; ++v) {
+    list += "<div class=\"volume\"><h2 class=\"vt\">" + std::string(volumes[v]) + "</h2><ul>\n";
+    for (int n = v * kChapters / 2 + 1; n <= (v + 1) * kChapters / 2; ++n) list += item(n);
+    list += "</ul></div>\n";
+  }
+  list += "<div class=\"volume\"><h2 class=\"vt\">最新章节</h2><ul>\n";
+  for (int n = kChapters - 2; n <= kChapters; ++n) list += item(n);
+  list += "</ul></div>\n</div>\n<div class=\"foot\">灯下书城</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + Title(n) +
+        " - 灯下集</title>\n</head>\n<body>\n<div class=\"top\"><a href=\"/\">书城</a></div>\n"
+        "<div class=\"title\"><h3>" + Title(n) + "</h3></div>\n<div class=\"chapter-content\" id=\"cc\">\n";
+    for (const std::string& line : StoryLines(n)) page += "<p>" + line + "</p>\n";
+    page += "</div>\n<div class=\"foot\"><a href='/read/5/'>目录</a></div>\n</body>\n</html>\n";
+    site.files["/read/5/" + std::to_string(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=灯下集\n网站编码=utf-8\n章节补全地址={BASE}/read/5/\n章节列表={BASE}/read/5/\n"
+      "列表开始=<div class=\"listmain\">\n列表结束=<div class=\"foot\">\n章节开始=<a href='\n章节结束='\n"
+      "标题开始=<h3>\n标题结束=</h3>\n正文开始=id=\"cc\">\n正文结束=</div>\n换行标记=</p>\n"
+      "[净化]\n去重=1\n[分卷]\n卷名开始=<h2 class=\"vt\">\n卷名结束=</h2>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteLayout> SiteLayouts(const std::string& base) {
-  std::vector<SiteLayout> layouts = {DefinitionListGbk(base), TableUtf8(base), PagedListGbk(base)};
+  std::vector<SiteLayout> layouts = {DefinitionListGbk(base), TableUtf8(base), PagedListGbk(base),
+                                        VolumesUtf8(base)};
   for (SiteLayout& layout : layouts) Replace(&layout.handRules, "{BASE}", base);
   return layouts;
 }
