@@ -1,6 +1,7 @@
 #include "rules/rule_finder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -359,6 +360,18 @@ std::vector<std::string> ScannedLinks(const std::string& region, std::string_vie
   std::string matched;
   while (scanner.NextMatch(&matched)) links.push_back(ChapterUrlFor("", matched, start, end));
   return links;
+}
+
+// A start tag the browser does not show: style="display:none" and the like.
+bool IsHidden(std::string_view tag) {
+  size_t b = 0, e = 0;
+  if (!AttributeOf(tag, "style", &b, &e)) return false;
+  std::string style;
+  for (char c : tag.substr(b, e - b)) {
+    if (!IsBlank(c)) style.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return style.find("display:none") != std::string::npos ||
+         style.find("visibility:hidden") != std::string::npos;
 }
 
 // "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
@@ -783,7 +796,8 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
 
   size_t sampled = 0;
   for (const SampledChapter& chapter : chapters) sampled += chapter.pages.empty() ? 0 : 1;
-  // A script inside the body leaves its code in the text once its tags go.
+  // A script inside the body leaves its code in the text once its tags go;
+  // so does a hidden element its watermark.
   std::set<std::string> scriptCodes;
   if (sampled >= 2) {
     std::map<std::string, size_t> scripts;
@@ -793,7 +807,9 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
         const std::string body = TextBetween(page, site.bodyStart, site.bodyEnd);
         const HtmlOutline outline = OutlineOf(body);
         for (const OutlineElement& e : outline.elements) {
-          if (e.name != "script" && e.name != "style") continue;
+          if (e.name != "script" && e.name != "style" && !IsHidden(body.substr(e.start, e.openEnd - e.start))) {
+            continue;
+          }
           const std::string code = Trimmed(std::string_view(body).substr(e.openEnd, e.closeStart - e.openEnd));
           if (!code.empty() && code.find_first_of("\r\n|") == kNpos) codes.insert(code);
         }
@@ -817,6 +833,11 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
         size_t to = body.find_first_of("\r\n", from);
         if (to == kNpos) to = body.size();
         std::string line = Trimmed(std::string_view(body).substr(from, to - from));
+        // A line is judged as the book will have it: without the code glued to it.
+        if (!scriptCodes.count(line)) {
+          for (const std::string& code : scriptCodes) line = ReplaceEvery(line, code, "");
+          line = Trimmed(line);
+        }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
         if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
           lines.insert(std::move(line));

@@ -187,7 +187,8 @@ SiteLayout PagedListGbk(const std::string&) {
 
 // A site in UTF-8 with volumes: each in a block of its own with a heading,
 // relative addresses in single quotes, the newest chapters in a last block
-// of the same shape below the list, the title in an <h3> and paragraphs.
+// of the same shape below the list, the title in an <h3> and paragraphs,
+// one with a hidden watermark.
 SiteLayout VolumesUtf8(const std::string&) {
   SiteLayout site;
   site.name = "volumes_utf8_newest_below";
@@ -215,7 +216,11 @@ SiteLayout VolumesUtf8(const std::string&) {
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + Title(n) +
         " - 灯下集</title>\n</head>\n<body>\n<div class=\"top\"><a href=\"/\">书城</a></div>\n"
         "<div class=\"title\"><h3>" + Title(n) + "</h3></div>\n<div class=\"chapter-content\" id=\"cc\">\n";
-    for (const std::string& line : StoryLines(n)) page += "<p>" + line + "</p>\n";
+    // A watermark the page hides, inside a story line.
+    const std::vector<std::string> lines = StoryLines(n);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      page += "<p>" + lines[i] + (i == 1 ? "<span style=\"display: none\">dengxia.net</span>" : "") + "</p>\n";
+    }
     page += "</div>\n<div class=\"foot\"><a href='/read/5/'>目录</a></div>\n</body>\n</html>\n";
     site.files["/read/5/" + std::to_string(n) + ".html"] = page;
   }
@@ -223,7 +228,7 @@ SiteLayout VolumesUtf8(const std::string&) {
       "[配置文件]\n小说名称=灯下集\n网站编码=utf-8\n章节补全地址={BASE}/read/5/\n章节列表={BASE}/read/5/\n"
       "列表开始=<div class=\"listmain\">\n列表结束=<div class=\"foot\">\n章节开始=<a href='\n章节结束='\n"
       "标题开始=<h3>\n标题结束=</h3>\n正文开始=id=\"cc\">\n正文结束=</div>\n换行标记=</p>\n"
-      "[净化]\n去重=1\n[分卷]\n卷名开始=<h2 class=\"vt\">\n卷名结束=</h2>\n";
+      "[净化]\n删除文字=dengxia.net\n去重=1\n[分卷]\n卷名开始=<h2 class=\"vt\">\n卷名结束=</h2>\n";
   return site;
 }
 
