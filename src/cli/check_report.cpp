@@ -100,10 +100,6 @@ void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::str
   }
 }
 
-bool IsNextPageMarker(const std::string& key) {
-  return key == "章节下页开始" || key == "章节下页结束";
-}
-
 // Steps 2 and 3: what the list region gave. False when the report ends here.
 bool PrintLinks(const RuleCheck& c, std::FILE* out) {
   std::fprintf(out, "List region: %zu bytes\n", c.regionBytes);
@@ -171,12 +167,18 @@ void PrintMarkers(const RuleCheck& c, std::FILE* out) {
   if (c.markers.empty()) return;
   std::fprintf(out, "Markers:\n");
   for (const MarkerFinding& marker : c.markers) {
-    std::fprintf(out, "  %s: %s on the %s", marker.key.c_str(),
-                 marker.found ? "found" : "NOT FOUND", marker.where.c_str());
-    if (!marker.found && IsNextPageMarker(marker.key)) {
-      std::fprintf(out, " (a chapter of one page may have no next link: try --sample N)");
+    if (!marker.found && marker.optional) {
+      std::fprintf(out, "  %s: not found on the %s", marker.key.c_str(),
+                   marker.lookedAt.empty() ? "list pages" : "sample chapters");
+      for (size_t i = 0; i < marker.lookedAt.size(); ++i) {
+        std::fprintf(out, "%s%zu", i == 0 ? " " : ", ", marker.lookedAt[i]);
+      }
+      std::fprintf(out, " (a warning: a %s of one page has no next link)\n",
+                   marker.lookedAt.empty() ? "list" : "chapter");
+      continue;
     }
-    std::fprintf(out, "\n");
+    std::fprintf(out, "  %s: %s on the %s\n", marker.key.c_str(),
+                 marker.found ? "found" : "NOT FOUND", marker.where.c_str());
   }
 }
 
@@ -185,6 +187,11 @@ void PrintWarnings(const RuleCheck& c, std::FILE* out) {
   const TextWarnings& w = c.warnings;
   if (w.emptyTitle) std::fprintf(out, "Warning: the title is empty\n");
   if (w.emptyBody) std::fprintf(out, "Warning: the body is empty\n");
+  if (c.chaptersLooked > 1 && c.titlesMissing > 0) {
+    std::fprintf(out, "Warning: the title markers were not found on %zu of the %zu chapters "
+                      "looked at: their titles are empty\n",
+                 c.titlesMissing, c.chaptersLooked);
+  }
   if (w.tagsLeft > 0) std::fprintf(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
   if (w.entitiesLeft > 0) {
     std::fprintf(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
@@ -202,13 +209,19 @@ void PrintVerdict(const RuleCheck& c, std::FILE* out) {
     return;
   }
   std::vector<std::string> reasons;
+  bool titleMarkerMissing = false;
+  bool bodyMarkerMissing = false;
   for (const MarkerFinding& marker : c.markers) {
-    if (!marker.found) reasons.push_back(marker.key + " not found on the " + marker.where);
+    if (marker.found || marker.optional) continue;
+    reasons.push_back(marker.key + " not found on the " + marker.where);
+    titleMarkerMissing = titleMarkerMissing || marker.key.rfind("标题", 0) == 0;
+    bodyMarkerMissing = bodyMarkerMissing || marker.key.rfind("正文", 0) == 0;
   }
   switch (c.stop) {
     case CheckStop::kNone:
-      if (c.warnings.emptyTitle) reasons.push_back("the title is empty");
-      if (c.warnings.emptyBody) reasons.push_back("the body is empty");
+      // A missing marker says already why its text is empty.
+      if (c.warnings.emptyTitle && !titleMarkerMissing) reasons.push_back("the title is empty");
+      if (c.warnings.emptyBody && !bodyMarkerMissing) reasons.push_back("the body is empty");
       break;
     case CheckStop::kNoSample: reasons.push_back("no sample chapter"); break;
     case CheckStop::kSampleFailed:
@@ -370,7 +383,10 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
   }
   nlohmann::json markers = nlohmann::json::array();
   for (const MarkerFinding& m : c.markers) {
-    markers.push_back({{"key", m.key}, {"where", m.where}, {"found", m.found}});
+    nlohmann::json marker = {{"key", m.key}, {"where", m.where}, {"found", m.found}};
+    if (m.optional) marker["optional"] = true;
+    if (!m.lookedAt.empty()) marker["looked_at"] = m.lookedAt;
+    markers.push_back(marker);
   }
   const TextWarnings& w = c.warnings;
   const nlohmann::json warnings = {{"empty_title", w.emptyTitle},

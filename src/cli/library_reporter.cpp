@@ -28,6 +28,12 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+std::string SiteChangedLine(const std::string& site, const std::vector<std::string>& novels) {
+  return "site " + site + " changed: its pages no longer fit the rules (" + JoinNames(novels) +
+         "): check them with pagewick-cli check --site " + site +
+         "; the chapters that failed are fetched at the next update";
+}
+
 const char* OutcomeName(NovelOutcome outcome) {
   switch (outcome) {
     case NovelOutcome::kUpdated: return "updated";
@@ -75,7 +81,8 @@ class LineReporter : public QuietReporter {
   void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter,
                      const std::string& reason) override {
     std::fprintf(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
-                 listed_[novel.name], chapter.address.c_str(), reason.c_str());
+                 listed_[novel.name], chapter.address.c_str(),
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
@@ -261,7 +268,7 @@ class JsonReporter : public LibraryListener {
     nlohmann::json event = Event("failure", novel);
     event["number"] = c.place;
     event["url"] = c.address;
-    event["reason"] = reason;
+    event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, reason);
     Emit(event);
   }
   void Note(const NovelKey& novel, const std::string& text) override {
@@ -291,6 +298,12 @@ class JsonReporter : public LibraryListener {
                             {"failed", site.failed}};
     if (site.failed) event["error"] = site.error;
     Emit(event);
+    if (!site.misfitNovels.empty()) {
+      Emit({{"event", "site_changed"},
+            {"site", site.site},
+            {"novels", site.misfitNovels},
+            {"text", SiteChangedLine(site.site, site.misfitNovels)}});
+    }
   }
   void Done(const LibraryUpdateResult& result) override {
     nlohmann::json fresh = nlohmann::json::array();
@@ -375,6 +388,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
     lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " +
                     site.error);
   }
+  for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
+    lines.push_back(SiteChangedLine(site.site, site.novels));
+  }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
@@ -385,6 +401,12 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         lines.push_back(remark.novel + ": " + remark.text);
+        break;
+      case UpdateSummary::RemarkKind::kTitlesMissing:
+        lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));
+        break;
+      case UpdateSummary::RemarkKind::kBookKept:
+        lines.push_back(remark.novel + ": " + KeptBookText(remark.kept, true));
         break;
     }
   }

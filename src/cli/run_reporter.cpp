@@ -32,7 +32,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
       std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
         std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
-                     ShownReason(f.reason).c_str());
+                     ChapterFailureText(f.misfit, f.misfitPage, f.reason).c_str());
       }
     }
     if (!r.placeholders.empty()) {
@@ -44,13 +44,23 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
         std::fprintf(err, "  %zu %s\n", p.place, p.title.c_str());
       }
     }
-    if (!r.missing.empty() && !r.output.empty()) {
+    if (!r.missing.empty() && !r.output.empty() && r.keptBook.chapters == 0) {
       std::fprintf(err,
                    "the book ends before chapter %zu: chapters %s are not in the chapter store "
                    "yet; run again to fetch them\n",
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
+  const std::string kept = KeptBookText(r.keptBook, false);
+  if (!kept.empty()) std::fprintf(err, "%s\n", kept.c_str());
+  const std::string titles = TitlesMissingText(r.titlesMissing);
+  if (!titles.empty()) std::fprintf(err, "%s\n", titles.c_str());
+  if (RulesMisfit(r)) {
+    std::fprintf(err, "the site's pages no longer fit the rules: check them (pagewick-cli "
+                      "check)\n");
+  }
+  const std::string list = ListMisfitText(r);
+  if (!list.empty()) std::fprintf(err, "pagewick-cli: %s\n", list.c_str());
   for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
   if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
   std::fflush(err);
@@ -99,7 +109,8 @@ class LineReporter : public QuietReporter {
   }
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
-                 chapter.address.c_str(), ShownReason(reason).c_str());
+                 chapter.address.c_str(),
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
   }
 
  private:
@@ -164,7 +175,7 @@ class JsonReporter : public UpdateListener {
   }
   void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
-          {"reason", ShownReason(reason)}});
+          {"reason", ChapterFailureText(c.misfit, c.misfitPage, reason)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -177,8 +188,9 @@ class JsonReporter : public UpdateListener {
     }
     nlohmann::json failed = nlohmann::json::array();
     for (const ChapterProblem& f : r.failed) {
-      failed.push_back(
-          {{"number", f.place}, {"url", f.address}, {"reason", ShownReason(f.reason)}});
+      failed.push_back({{"number", f.place},
+                        {"url", f.address},
+                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.reason)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
@@ -195,6 +207,16 @@ class JsonReporter : public UpdateListener {
                            {"elapsed_ms", Since(started_).count()}};
     if (!rules_.empty()) done["rules"] = rules_;
     if (!r.error.empty()) done["error"] = ShownReason(r.error);
+    if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
+    if (RulesMisfit(r)) done["site_changed"] = true;
+    if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
+    if (r.keptBook.chapters > 0) {
+      done["book_kept"] = {{"chapters", r.keptBook.chapters},
+                           {"would_write", r.keptBook.wanted},
+                           {"number", r.keptBook.place},
+                           {"title", r.keptBook.title},
+                           {"text", KeptBookText(r.keptBook, false)}};
+    }
     if (!r.notes.empty()) done["notes"] = r.notes;
     Emit(done);
   }
@@ -251,6 +273,67 @@ std::string ShownReason(const std::string& reason) {
   if (reason.find(kTlsRefusedReason) == std::string::npos) return reason;
   return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
                   "--cacert FILE)";
+}
+
+std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason) {
+  const std::string where = page > 1 ? "its page " + std::to_string(page) : "its page";
+  switch (misfit) {
+    case BodyMisfit::kStartMissing:
+      return "the body start marker (正文开始) is not on " + where + "; nothing was stored";
+    case BodyMisfit::kEndMissing:
+      return "the body end marker (正文结束) is not on " + where +
+             " after the start marker; nothing was stored";
+    case BodyMisfit::kNone: break;
+  }
+  return ShownReason(reason);
+}
+
+std::string ListMisfitText(const UpdateResult& result) {
+  const std::string page = result.listMisfitPage > 1
+                               ? "list page " + std::to_string(result.listMisfitPage)
+                               : "the list page " + result.listAddress;
+  switch (result.listMisfit) {
+    case ListMisfit::kStartMissing:
+      return "the list start marker (列表开始) is not on " + page +
+             ": the site's pages no longer fit the rules; the book was left as it is";
+    case ListMisfit::kEndMissing:
+      return "the list end marker (列表结束) is not on " + page +
+             " after the start marker: the site's pages no longer fit the rules; the book was "
+             "left as it is";
+    case ListMisfit::kNoChapterLink:
+      return "the list page " + result.listAddress +
+             " names no chapter, though the chapter store holds some: the chapter markers "
+             "(章节开始, 章节结束) no longer fit the site's pages; the book was left as it is";
+    case ListMisfit::kNone: break;
+  }
+  return "";
+}
+
+std::string KeptBookText(const KeptBook& kept, bool update) {
+  if (kept.chapters == 0) return "";
+  std::string why;
+  if (kept.failure.place != 0) {
+    why = "failed: " + ChapterFailureText(kept.failure.misfit, kept.failure.misfitPage,
+                                         kept.failure.reason);
+  } else {
+    why = "is not in the chapter store";
+  }
+  std::string text = "the book was left as it was, with its " + std::to_string(kept.chapters) +
+                     " chapters, rather than written with " + std::to_string(kept.wanted) +
+                     ": chapter " + std::to_string(kept.place);
+  if (!kept.title.empty()) text += " \"" + kept.title + "\"";
+  text += " " + why;
+  text += update ? "; the next update tries it again"
+                 : "; run again to try it again, or ask for a shorter book with --fresh or "
+                   "--chapters";
+  return text;
+}
+
+std::string TitlesMissingText(size_t titlesMissing) {
+  if (titlesMissing == 0) return "";
+  return "the title markers (标题开始, 标题结束) were not found on " +
+         std::to_string(titlesMissing) +
+         (titlesMissing == 1 ? " chapter: its title is empty" : " chapters: their titles are empty");
 }
 
 std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* out,

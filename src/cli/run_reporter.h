@@ -39,6 +39,24 @@ std::string ProgressLine(const UpdateProgress& progress, size_t failures,
 // says how to trust a CA of one's own (--cacert).
 std::string ShownReason(const std::string& reason);
 
+// Why a chapter was not stored, as the companion says it: `reason` through
+// ShownReason for a page that could not be had, else the body marker its
+// page `page` lacks.
+std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason);
+
+// Why the list's pages no longer fit the rules, for a result whose
+// listMisfit is set; "" otherwise.
+std::string ListMisfitText(const UpdateResult& result);
+
+// Why the book was left as it was rather than made shorter, "" when it
+// was not (`update`: the text names the library's update, not
+// download's --fresh and --chapters).
+std::string KeptBookText(const KeptBook& kept, bool update);
+
+// What the summary says of the title markers, "" when every chapter
+// stored had them.
+std::string TitlesMissingText(size_t titlesMissing);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_RUN_REPORTER_H_

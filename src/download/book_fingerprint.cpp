@@ -10,6 +10,7 @@ namespace pagewick {
 namespace {
 
 std::string SettingKey(const BookRequest& book) { return "book " + book.path; }
+std::string ChaptersKey(const BookRequest& book) { return "book chapters " + book.path; }
 
 }  // namespace
 
@@ -44,6 +45,24 @@ bool BookUnchanged(ChapterStore& store, const BookRequest& book, std::string_vie
 
 void RememberBook(ChapterStore& store, const BookRequest& book, std::string_view fingerprint) {
   store.SetSetting(SettingKey(book), fingerprint);
+}
+
+void RememberBookChapters(ChapterStore& store, const BookRequest& book,
+                          const std::vector<std::string>& addresses) {
+  // Addresses are made from a page's link, which never holds a line break
+  // once it has been a request line.
+  std::string text;
+  for (const std::string& address : addresses) text += address + "\n";
+  store.SetSetting(ChaptersKey(book), text);
+}
+
+std::vector<std::string> LastBookChapters(ChapterStore& store, const BookRequest& book) {
+  const std::string text = store.Setting(ChaptersKey(book));
+  std::vector<std::string> addresses;
+  for (size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    addresses.push_back(text.substr(from, end - from));
+  }
+  return addresses;
 }
 
 }  // namespace pagewick

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "base/file_system.h"
 #include "book/book_request.h"
@@ -37,6 +38,17 @@ bool BookUnchanged(ChapterStore& store, const BookRequest& book, std::string_vie
 // Remembers in `store` that book.path was written with `fingerprint`.
 // Raises Failure when the store cannot be written.
 void RememberBook(ChapterStore& store, const BookRequest& book, std::string_view fingerprint);
+
+// Remembers in `store` the chapters (their addresses, GBK) book.path was
+// written with, so that a later update can tell a book it would make
+// shorter. Raises Failure when the store cannot be written.
+void RememberBookChapters(ChapterStore& store, const BookRequest& book,
+                          const std::vector<std::string>& addresses);
+
+// What RememberBookChapters last remembered for book.path; empty when
+// nothing (a book written by an earlier Pagewick). Raises Failure when the
+// store cannot be read.
+std::vector<std::string> LastBookChapters(ChapterStore& store, const BookRequest& book);
 
 }  // namespace pagewick
 

@@ -4,17 +4,8 @@
 #include <utility>
 
 #include "base/lossless_gbk.h"
-#include "rules/paged_chapter.h"
 
 namespace pagewick {
-
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules) {
-  ChapterText text = CutChapter(pages.front(), rules);
-  if (pages.size() > 1) {
-    text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
-  }
-  return text;
-}
 
 ChapterCollector::ChapterCollector(const ChapterShaping& shaping, std::string listAddress,
                                    ChapterStore& store, CollectorListener& listener)
@@ -54,7 +45,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     if (!chapter.pages.empty()) {
       reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
     }
-    outcomes_[index] = Outcome{false, {}, std::move(reason)};
+    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason)}};
     open_.erase(open);
     Tell();
     return;
@@ -65,9 +56,11 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   result = PageResult();
   chapter.bytes += chapter.pages.back().size();
   if (chapter.bytes > shaping_.maxChapterBytes) {
-    outcomes_[index] = Outcome{false, {}, "chapter larger than " +
-                                              std::to_string(shaping_.maxChapterBytes >> 20) +
-                                              " MB over its pages"};
+    outcomes_[index] =
+        Outcome{false, {}, false,
+                {BodyMisfit::kNone, 0,
+                 "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
+                     " MB over its pages"}};
     open_.erase(open);
     Tell();
     return;
@@ -101,7 +94,15 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
   StoredChapter chapter;
   chapter.place = static_cast<int64_t>(job.place);
   chapter.address = job.address;
-  ChapterText text = CutPages(pages, shaping_.site);
+  FittedChapter fitted = CutChapterPages(pages, shaping_.site);
+  if (fitted.misfit != BodyMisfit::kNone) {
+    // A page the rules do not fit is no chapter: what the cut would take
+    // from it is the page's markup, never the story.
+    outcomes_[index] = Outcome{false, {}, false, {fitted.misfit, fitted.misfitPage, ""}};
+    Tell();
+    return;
+  }
+  ChapterText& text = fitted.text;
   chapter.placeholder = shaping_.isPlaceholder && shaping_.isPlaceholder(text);
   chapter.title = std::move(text.title);
   chapter.body = std::move(text.body);
@@ -113,7 +114,7 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
   // listener needs, and the bodies of many chapters would add up.
   chapter.pages.clear();
   chapter.body.clear();
-  outcomes_[index] = Outcome{true, std::move(chapter), {}};
+  outcomes_[index] = Outcome{true, std::move(chapter), fitted.titleMissing, {}};
   Tell();
 }
 
@@ -123,9 +124,9 @@ void ChapterCollector::Tell() {
     ++nextTold_;
     const ChapterJob& job = jobs_[it->first];
     if (it->second.ok) {
-      listener_.ChapterStored(job, it->second.chapter);
+      listener_.ChapterStored(job, it->second.chapter, it->second.titleMissing);
     } else {
-      listener_.ChapterFailed(job, it->second.reason);
+      listener_.ChapterFailed(job, it->second.failure);
     }
   }
 }

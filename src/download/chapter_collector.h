@@ -17,6 +17,7 @@
 #include "fetch/page_text.h"
 #include "rules/chapter.h"
 #include "rules/page_chain.h"
+#include "rules/paged_chapter.h"
 #include "settings/paging_rules.h"
 #include "settings/site_rules.h"
 #include "store/chapter_store.h"
@@ -43,10 +44,13 @@ struct ChapterShaping {
   std::function<bool(const ChapterText&)> isPlaceholder;
 };
 
-// Title and body of a chapter made of `pages` (lossless GBK): the title of
-// the first page, the bodies of all joined (JoinedChapterBody); for one
-// page exactly CutChapter. Never fails.
-ChapterText CutPages(const std::vector<std::string>& pages, const SiteRules& rules);
+// Why a chapter was not stored: a page that could not be had (`reason`,
+// UTF-8), or a page that the body markers do not fit.
+struct ChapterFailure {
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t page = 0;  // the 1-based page lacking a body marker
+  std::string reason;
+};
 
 // What the collector tells, chapter by chapter in list order, on the
 // collecting thread.
@@ -54,11 +58,13 @@ class CollectorListener {
  public:
   virtual ~CollectorListener() = default;
   // The chapter is in the store; `chapter` carries its title and marks, not
-  // its body or pages.
-  virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) = 0;
-  // A page of the chapter failed after its last try (`reason` UTF-8); the
-  // chapter is not stored.
-  virtual void ChapterFailed(const ChapterJob& job, const std::string& reason) = 0;
+  // its body or pages. `titleMissing`: its first page lacks a title marker,
+  // so its title is empty.
+  virtual void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
+                             bool titleMissing) = 0;
+  // A page of the chapter failed after its last try, or does not fit the
+  // body markers; the chapter is not stored.
+  virtual void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) = 0;
   // A try of a page of the chapter failed and is made again after `wait`.
   virtual void PageRetry(const ChapterJob& /*job*/, const std::string& /*url*/, int /*attempt*/,
                          std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
@@ -99,7 +105,8 @@ class ChapterCollector : private PageListener {
   struct Outcome {
     bool ok = false;
     StoredChapter chapter;
-    std::string reason;
+    bool titleMissing = false;
+    ChapterFailure failure;
   };
 
   void OnPage(uint64_t tag, PageResult result) override;

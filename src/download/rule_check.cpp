@@ -13,6 +13,7 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/markers.h"
+#include "rules/paged_chapter.h"
 
 namespace pagewick {
 
@@ -56,16 +57,32 @@ void FindPair(std::vector<MarkerFinding>* out, const char* where,
     endFound = std::any_of(pages.begin(), pages.end(),
                            [&](const std::string& page) { return MarkerPos(end, page) > 0; });
   }
-  if (!start.empty()) out->push_back({startKey, where, startFound});
-  if (!end.empty()) out->push_back({endKey, where, endFound});
+  if (!start.empty()) out->push_back({startKey, where, startFound, false, {}});
+  if (!end.empty()) out->push_back({endKey, where, endFound, false, {}});
 }
+
+// FindPair for a next-page pair, whose absence is a warning.
+void FindNextPagePair(std::vector<MarkerFinding>* out, const char* where,
+                      const std::vector<std::string>& pages, const char* startKey,
+                      const std::string& start, const char* endKey, const std::string& end,
+                      const std::vector<size_t>& lookedAt) {
+  const size_t before = out->size();
+  FindPair(out, where, pages, startKey, start, endKey, end);
+  for (size_t i = before; i < out->size(); ++i) {
+    (*out)[i].optional = true;
+    (*out)[i].lookedAt = lookedAt;
+  }
+}
+
+// The chapters that a check looks at for a chapter's next-page link.
+constexpr size_t kNextLinkSamples = 5;
 
 }  // namespace
 
 bool RuleCheck::passed() const {
   if (stop != CheckStop::kNone) return false;
   for (const MarkerFinding& marker : markers) {
-    if (!marker.found) return false;
+    if (!marker.found && !marker.optional) return false;
   }
   return !warnings.emptyTitle && !warnings.emptyBody;
 }
@@ -121,8 +138,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   FindPair(&check.markers, "list page", list.pages, "列表开始", site.listStart, "列表结束",
            site.listEnd);
   if (check.listPaged) {
-    FindPair(&check.markers, "list page", {list.pages.front()}, "列表下页开始",
-             rules.paging.list.start, "列表下页结束", rules.paging.list.end);
+    FindNextPagePair(&check.markers, "list page", list.pages, "列表下页开始",
+                     rules.paging.list.start, "列表下页结束", rules.paging.list.end, {});
   }
 
   // Steps 2 and 3: the region and its links.
@@ -186,9 +203,38 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.samplePage = pages.front();
   check.chapterPaged = rules.paging.chapter.enabled();
   check.chapterPages.push_back(check.sampleAddress);
+  check.chaptersLooked = 1;
+  check.titlesMissing +=
+      FindMarkerPair(pages.front(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
   if (check.chapterPaged) {
-    FindPair(&check.markers, "sample chapter", {pages.front()}, "章节下页开始",
-             rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end);
+    // A chapter of one page has no next link: the chapters after the
+    // sample are asked, one at a time, until one has it.
+    std::vector<std::string> looked = {pages.front()};
+    std::vector<size_t> places = {sample};
+    const auto hasLink = [&](const std::string& text) {
+      return FindMarkerPair(text, rules.paging.chapter.start, rules.paging.chapter.end) ==
+             MarkerMiss::kNone;
+    };
+    for (size_t place = sample + 1;
+         !hasLink(looked.back()) && place <= count && places.size() < kNextLinkSamples;
+         ++place) {
+      const PageResult other = FetchOne(session.client(), check.chapters[place - 1],
+                                        session.settings().policy, cancel, &session.pacer());
+      if (cancel.load()) {
+        check.stop = CheckStop::kInterrupted;
+        return check;
+      }
+      if (!other.ok) break;
+      looked.push_back(PageToLosslessGbk(
+          other.body, EncodingFor(encoding, site.utf8, other.contentType, other.body)));
+      places.push_back(place);
+      ++check.chaptersLooked;
+      check.titlesMissing +=
+          FindMarkerPair(looked.back(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
+    }
+    FindNextPagePair(&check.markers, "sample chapter", looked, "章节下页开始",
+                     rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end,
+                     places);
     std::vector<std::string> stops = {site.listAddress};
     if (sample < count) stops.push_back(check.chapters[sample]);
     PageChain chain(address, std::move(stops));
@@ -219,9 +265,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
            "标题结束", site.titleEnd);
   FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
            "正文结束", site.bodyEnd);
-  ChapterText chapter = CutPages(pages, site);
-  check.title = std::move(chapter.title);
-  check.body = std::move(chapter.body);
+  FittedChapter chapter = CutChapterPages(pages, site);
+  check.title = std::move(chapter.text.title);
+  check.body = std::move(chapter.text.body);
   check.warnings = WarnAboutChapter(LosslessGbkToGbk(check.title), LosslessGbkToGbk(check.body));
   const CleanupRules& cleanup = rules.book.cleanup;
   check.cleanupSet = !cleanup.empty();

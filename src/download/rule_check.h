@@ -21,6 +21,13 @@ struct MarkerFinding {
   std::string where;     // the page it was looked for on: "list page", "sample chapter"
   bool found = false;    // for an end marker: found after its start marker, or
                          // anywhere when that is missing
+  // A next-page marker: looked for, not demanded (a list of one page, a
+  // chapter of one page have no next link), so not finding it is a
+  // warning, never a failure.
+  bool optional = false;
+  // For a chapter's next-page marker: the list places of the chapters it
+  // was looked for on, in order.
+  std::vector<size_t> lookedAt;
 };
 
 // Where a check stopped short of its end.
@@ -93,14 +100,21 @@ struct RuleCheck {
   TextWarnings warnings;
 
   std::vector<MarkerFinding> markers;
+  // Of the chapters whose first page the check fetched (the sample, and the
+  // others looked at for a next-page link), how many lack a title marker.
+  size_t titlesMissing = 0;
+  size_t chaptersLooked = 0;
 
-  // True when every step ran, every marker was found, and the sample has a
-  // title and a body.
+  // True when every step ran, every marker but the optional ones was
+  // found, and the sample has a title and a body.
   bool passed() const;
 };
 
 // Runs the check through `session` with the sample chapter of place
-// `sample` (1-based). Never throws.
+// `sample` (1-based). A chapter next-page link is looked for on the
+// sample and, until one is found, on the first pages of up to four
+// chapters after it; a list next-page link on every list page. Never
+// throws.
 RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
                      FetchSession& session, const std::atomic<bool>& cancel);
 

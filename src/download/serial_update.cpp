@@ -19,6 +19,7 @@
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
+#include "rules/markers.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
 
@@ -41,17 +42,24 @@ class CollectorEvents : public CollectorListener {
   CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress)
       : listener_(listener), result_(result), progress_(progress) {}
 
-  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter) override {
+  void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
+                     bool titleMissing) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
-    listener_.ChapterStored(
-        {job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder});
+    if (titleMissing) ++result_.titlesMissing;
+    ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder};
+    event.titleMissing = titleMissing;
+    listener_.ChapterStored(event);
     listener_.Progress(progress_);
   }
-  void ChapterFailed(const ChapterJob& job, const std::string& reason) override {
+  void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back({job.place, LosslessGbkToUtf8(job.address), reason});
-    listener_.ChapterFailed({job.place, LosslessGbkToUtf8(job.address), ""}, reason);
+    result_.failed.push_back(
+        {job.place, LosslessGbkToUtf8(job.address), failure.reason, failure.misfit, failure.page});
+    ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), "", false};
+    event.misfit = failure.misfit;
+    event.misfitPage = failure.page;
+    listener_.ChapterFailed(event, failure.reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
@@ -141,6 +149,17 @@ class Update {
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
+    for (size_t i = 0; i < list.pages.size(); ++i) {
+      const MarkerMiss miss =
+          FindMarkerPair(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
+      if (miss == MarkerMiss::kNone) continue;
+      // The window's cut of such a page is any text at all: links read
+      // from it would replace the novel's list.
+      result_.listMisfit =
+          miss == MarkerMiss::kStart ? ListMisfit::kStartMissing : ListMisfit::kEndMissing;
+      result_.listMisfitPage = i + 1;
+      return Fail(UpdateOutcome::kListFailed, "");
+    }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
@@ -160,10 +179,8 @@ class Update {
         return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
       }
       if (stored > 0) {
-        return Fail(UpdateOutcome::kListFailed,
-                    "the list page " + result_.listAddress + " names no chapter, though the "
-                    "chapter store holds " + std::to_string(stored) + ": the rules may no longer "
-                    "fit the site's pages; the book was left as it is");
+        result_.listMisfit = ListMisfit::kNoChapterLink;
+        return Fail(UpdateOutcome::kListFailed, "");
       }
     }
     volumes_ = std::move(chapters.volumes);
@@ -256,7 +273,14 @@ class Update {
         stale.push_back(address);
         continue;
       }
-      ChapterText text = CutPages(chapter.pages, rules_.site);
+      FittedChapter fitted = CutChapterPages(chapter.pages, rules_.site);
+      if (fitted.misfit != BodyMisfit::kNone) {
+        // The kept text stays rather than none; the chapter keeps the
+        // mark of an earlier text.
+        stale.push_back(address);
+        continue;
+      }
+      ChapterText& text = fitted.text;
       chapter.placeholder = IsPlaceholder(rules_.book.cleanup, text);
       chapter.title = std::move(text.title);
       chapter.body = std::move(text.body);
@@ -352,7 +376,15 @@ class Update {
       contents.listAddress = rules_.site.listAddress;
       const std::string fingerprint =
           BookFingerprint(book_, shaping_, rules_.book, contents, info_.coverAddress);
-      if (BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_)) {
+      const bool unchanged = BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_);
+      if (!unchanged && KeepLongerBook(LastBookChapters(*store_, book_), contents)) {
+        result_.output = book_.path;
+        result_.written = result_.keptBook.chapters;
+        result_.bookUnchanged = true;
+        result_.outcome = UpdateOutcome::kSomeFailed;
+        return;
+      }
+      if (unchanged) {
         result_.bookUnchanged = true;
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
@@ -365,6 +397,7 @@ class Update {
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                      &result_.placeholders, &result_.notes);
         RememberBook(*store_, book_, fingerprint);
+        RememberBookChapters(*store_, book_, contents.addresses);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
@@ -391,6 +424,31 @@ class Update {
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
     }
+  }
+
+  // Whether the book at book_.path, last written from the chapters of
+  // `old` (their addresses, LastBookChapters), must stay rather than
+  // become `contents`, which ends before a chapter the store lacks (one
+  // that failed or was not fetched) and so holds fewer chapters than the
+  // book. Only a request for places or fresh text may make a book shorter.
+  // Fills result_.keptBook. Raises Failure when the store cannot be read.
+  bool KeepLongerBook(const std::vector<std::string>& old, const BookContents& contents) {
+    if (request_.refetchAll || request_.firstPlace > 1 || request_.lastPlace > 0) return false;
+    if (result_.missing.empty()) return false;
+    if (contents.addresses.size() >= old.size()) return false;
+    if (!SystemFileSystem().Exists(book_.path)) return false;
+    KeptBook& kept = result_.keptBook;
+    kept.chapters = old.size();
+    kept.wanted = contents.addresses.size();
+    kept.place = result_.missing.front();
+    StoredChapter chapter;
+    if (kept.place <= old.size() && store_->Get(old[kept.place - 1], false, &chapter)) {
+      kept.title = LosslessGbkToUtf8(chapter.title);
+    }
+    for (const ChapterProblem& problem : result_.failed) {
+      if (problem.place == kept.place) kept.failure = problem;
+    }
+    return true;
   }
 
   std::string Cover() {
@@ -425,6 +483,13 @@ class Update {
 };
 
 }  // namespace
+
+bool RulesMisfit(const UpdateResult& result) {
+  if (result.listMisfit != ListMisfit::kNone) return true;
+  return std::any_of(result.failed.begin(), result.failed.end(), [](const ChapterProblem& p) {
+    return p.misfit != BodyMisfit::kNone;
+  });
+}
 
 std::string PlaceRanges(const std::vector<size_t>& places) {
   std::string text;

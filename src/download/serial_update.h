@@ -21,6 +21,7 @@
 #include "book/book_request.h"
 #include "download/download_policy.h"
 #include "fetch/page_text.h"
+#include "rules/paged_chapter.h"
 #include "settings/serial_rules.h"
 
 namespace pagewick {
@@ -54,11 +55,35 @@ enum class UpdateOutcome {
   kWriteFailed,  // the book could not be written
 };
 
+// Which list marker a list page lacks, or a list whose links the chapter
+// markers no longer find.
+enum class ListMisfit {
+  kNone,
+  kStartMissing,  // 列表开始 is not on the page
+  kEndMissing,    // 列表结束 is not behind 列表开始
+  kNoChapterLink,  // the list region holds no chapter link, though the store holds chapters
+};
+
 // Every text below is UTF-8.
 struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
-  std::string reason;
+  std::string reason;  // a page that could not be had; "" for a misfit
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t misfitPage = 0;  // 1-based page lacking the body marker
+};
+
+// A book the update left as it was rather than make it shorter.
+struct KeptBook {
+  size_t chapters = 0;  // the chapters of the book as last written; 0: not kept
+  size_t wanted = 0;    // the chapters the update would have written
+  // The first chapter of the book that the shorter one lacks: its place in
+  // the list (1-based) and its title as the book holds it ("" unknown).
+  size_t place = 0;
+  std::string title;
+  // Why it is missing: its failure in this update; place 0 when it did
+  // not fail now (an interrupted update, a list that changed its address).
+  ChapterProblem failure;
 };
 
 struct UpdateResult {
@@ -76,6 +101,15 @@ struct UpdateResult {
   // the chapter. An update whose only open chapters are these is complete.
   std::vector<PlaceholderChapter> placeholders;
   std::vector<size_t> missing;  // places the store lacks, ascending
+  // Chapters stored by this update whose first page lacks a title marker:
+  // their titles are empty.
+  size_t titlesMissing = 0;
+  // kListFailed because the list's pages do not fit the list markers (on
+  // page `listMisfitPage`, 1-based), or name no chapter any more.
+  ListMisfit listMisfit = ListMisfit::kNone;
+  size_t listMisfitPage = 0;
+  // The book was not replaced by a shorter one (an outcome of kSomeFailed).
+  KeptBook keptBook;
   std::vector<std::string> notes;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
@@ -89,6 +123,11 @@ struct ChapterEvent {
   std::string address;
   std::string title;
   bool placeholder = false;  // the site gave a placeholder, not the chapter
+  bool titleMissing = false;  // stored with an empty title: no title marker on its page
+  // ChapterFailed: the page that lacks a body marker; kNone for a page
+  // that could not be had (its reason says why).
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t misfitPage = 0;
 };
 
 struct UpdateProgress {
@@ -117,6 +156,10 @@ class UpdateListener {
   virtual void Done(const UpdateResult& /*result*/) {}
 };
 
+// Whether the site's pages no longer fit the rules: the list's markers,
+// or a chapter's body markers, were not found.
+bool RulesMisfit(const UpdateResult& result);
+
 // The script conversions a book may ask for (OpenCC's own configurations:
 // "s2t", "t2s", ...).
 const std::vector<std::string>& ScriptConversions();
@@ -130,7 +173,11 @@ std::string PlaceRanges(const std::vector<size_t>& places);
 // placeholders. The book holds the chapters of the list (within the
 // request's places) in list order from the first on, up to the first one
 // the store lacks (an interrupted or failed chapter): never a chapter after
-// a missing one. The rules of [净化] shape the book, not the store: they
+// a missing one. A book is never replaced by one that ends before a
+// missing chapter with fewer chapters than it held when last written,
+// unless the request asks for places or fresh text: the old book stays
+// (result.keptBook says why). The rules of [净化]
+// shape the book, not the store: they
 // apply when it is written, so changing them needs no fetch. Never throws:
 // every failure is in the result.
 UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,

@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "base/program_folder.h"
 #include "base/user_folders.h"
 #include "library/site_key.h"
+#include "store/chapter_store.h"
 #include "settings/ini_file.h"
 #include "wrap/sqlite.h"
 
@@ -131,6 +133,7 @@ Library::Library(LibraryPlace place)
     : place_(std::move(place)), shown_(Utf8ToLosslessGbk(place_.database)) {
   CreateFolders(FolderOf(place_.database), 0700);
   CreateFolders(place_.sitesFolder, 0700);
+  RefuseEmptied();
   try {
     Open();
   } catch (const Failure&) {
@@ -141,6 +144,36 @@ Library::Library(LibraryPlace place)
 }
 
 Library::~Library() = default;
+
+// SQLite takes an empty file for a new database, and a library made anew
+// over one that lost its contents would forget every novel while their
+// site files and stores stand beside it.
+void Library::RefuseEmptied() const {
+  struct stat info;
+  if (::stat(place_.database.c_str(), &info) != 0 || info.st_size != 0) return;
+  const auto holds = [](const std::string& folder, const auto& belongs) {
+    bool found = false;
+    if (DIR* entries = ::opendir(folder.c_str())) {
+      while (const dirent* entry = ::readdir(entries)) {
+        if (belongs(std::string_view(entry->d_name))) found = true;
+      }
+      ::closedir(entries);
+    }
+    return found;
+  };
+  const bool sites = holds(place_.sitesFolder, [](std::string_view name) {
+    return !SiteOfFileName(std::string(name)).empty();
+  });
+  const bool stores = holds(DefaultChapterStoreFolder(), [](std::string_view name) {
+    return name.rfind("novel-", 0) == 0 && name.size() > 7 &&
+           name.substr(name.size() - 7) == ".sqlite";
+  });
+  if (!sites && !stores) return;
+  throw Failure("The library " + shown_ + " is an empty file, though " +
+                (sites ? "site files" : "chapter stores") +
+                " stand beside it: it is damaged. It was left as it is; put a copy of it back, "
+                "or move it away to start a new library");
+}
 
 void Library::Open() {
   db_ = std::make_unique<SqliteDatabase>(place_.database);

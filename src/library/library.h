@@ -110,6 +110,9 @@ class Library {
   //  - Failure("<path> is not a Pagewick library. It was left as it is");
   //  - Failure("The library <path> was written by a newer Pagewick (format
   //    N; this one reads 1). It was left as it is");
+  //  - Failure("The library <path> is an empty file, though site files
+  //    stand beside it: it is damaged. It was left as it is; ...") for a
+  //    file of no bytes beside site files or chapter stores;
   //  - Failure("Cannot use the library <path>: <SQLite's text>") otherwise
   //    (a busy database among them, after 5 s).
   explicit Library(LibraryPlace place);
@@ -174,6 +177,7 @@ class Library {
   SerialRules RulesOf(const Novel& novel) const;
 
  private:
+  void RefuseEmptied() const;
   [[noreturn]] void Raise(const std::exception& error) const;
   void Open();
 

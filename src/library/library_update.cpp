@@ -75,6 +75,16 @@ class NovelEvents : public UpdateListener {
 
 // Why an update fell short, in a word or two for the summary.
 std::string ShortfallOf(const UpdateResult& result) {
+  switch (result.listMisfit) {
+    case ListMisfit::kStartMissing:
+    case ListMisfit::kEndMissing:
+      return "the list page " + result.listAddress + " does not fit the list markers; the book "
+             "was left as it is";
+    case ListMisfit::kNoChapterLink:
+      return "the list page " + result.listAddress + " names no chapter; the book was left as "
+             "it is";
+    case ListMisfit::kNone: break;
+  }
   if (!result.failed.empty()) {
     std::vector<size_t> places;
     for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
@@ -82,6 +92,7 @@ std::string ShortfallOf(const UpdateResult& result) {
     return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
            " failed (" + PlaceRanges(places) + ")";
   }
+  if (result.keptBook.chapters > 0) return "the book was left as it was";
   if (!result.missing.empty()) {
     return "the book ends before chapter " + std::to_string(result.missing.front()) +
            ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
@@ -292,6 +303,10 @@ class LibraryUpdate {
     try {
       library_.Record(novel);
     } catch (const Failure& failure) {
+      // What the library says of the novel is now older than its book: an
+      // update that leaves it so has not done its work.
+      update.unrecorded = true;
+      if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
                       LosslessGbkToUtf8(failure.message());
@@ -309,6 +324,7 @@ class LibraryUpdate {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
       ++ran;
+      if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
         if (firstError.empty()) firstError = update.error;
@@ -370,6 +386,9 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     }
     summary.failedSites.push_back(std::move(failed));
   }
+  for (const SiteUpdate& site : result.sites) {
+    if (!site.misfitNovels.empty()) summary.changedSites.push_back({site.site, site.misfitNovels});
+  }
   using Kind = UpdateSummary::RemarkKind;
   for (const NovelUpdate& update : result.novels) {
     const std::string& name = update.novel.name;
@@ -377,16 +396,23 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
     for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note});
+      summary.remarks.push_back({name, Kind::kNote, note, 0, {}});
+    }
+    if (update.result.titlesMissing > 0) {
+      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing, {}});
+    }
+    if (update.result.keptBook.chapters > 0) {
+      summary.remarks.push_back(
+          {name, Kind::kBookKept, "", 0, update.result.keptBook});
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error});
+          summary.remarks.push_back({name, Kind::kFailed, update.error, 0, {}});
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error});
+        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, 0, {}});
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

@@ -49,6 +49,9 @@ struct NovelUpdate {
   std::string error;
   // UpdateSerial's result when it ran; empty otherwise.
   UpdateResult result;
+  // The update ran but the library could not record what it found: the
+  // novel counts as failed, whatever its book holds.
+  bool unrecorded = false;
 };
 
 // A site of an update, before any request.
@@ -66,6 +69,9 @@ struct SiteUpdate {
   // of it could be updated at all (a site that does not answer).
   bool failed = false;
   std::string error;  // why (UTF-8), when failed
+  // The site's pages no longer fit its rules (RulesMisfit) for these of
+  // its novels, in the order they ran.
+  std::vector<std::string> misfitNovels;
 };
 
 // How the update of a library ended.
@@ -103,13 +109,26 @@ struct UpdateSummary {
     std::string error;
   };
   std::vector<FailedSite> failedSites;  // in the order of their names
+  // The sites whose pages no longer fit their rules: a list or chapter
+  // page lacked a marker. In the order of their names.
+  struct ChangedSite {
+    std::string site;
+    std::vector<std::string> novels;  // whose pages did not fit
+  };
+  std::vector<ChangedSite> changedSites;
   // In the library's order, each novel's notes, then why it fell short
   // when it did so on its own (not with its failed site).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed };
+  // kTitlesMissing: `count` chapters stored with an empty title, as their
+  // pages lacked a title marker.
+  // kBookKept: the book was left as it was rather than made shorter
+  // (`kept` says why).
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;
     std::string text;
+    size_t count = 0;
+    KeptBook kept;
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of

@@ -145,6 +145,16 @@ std::string TextBetween(std::string_view source, std::string_view startMarker,
   return std::string(RangeCopy(source, k, q - 1));
 }
 
+MarkerMiss FindMarkerPair(std::string_view source, std::string_view startMarker,
+                          std::string_view endMarker) {
+  const int64_t p = MarkerPos(startMarker, source);
+  if (!SearchedExtent(startMarker).empty() && p == 0) return MarkerMiss::kStart;
+  const int64_t k = p + static_cast<int64_t>(startMarker.size());
+  const std::string_view rest =
+      RangeCopy(source, k, static_cast<int64_t>(source.size()));
+  return MarkerPos(endMarker, rest) == 0 ? MarkerMiss::kEnd : MarkerMiss::kNone;
+}
+
 std::string ReplaceEvery(std::string_view text, std::string_view marker,
                          std::string_view replacement) {
   const std::string_view needle = SearchedExtent(marker);

@@ -43,6 +43,15 @@ int32_t MarkerPos(std::string_view marker, std::string_view text);
 std::string TextBetween(std::string_view source, std::string_view startMarker,
                         std::string_view endMarker);
 
+// Whether TextBetween(source, startMarker, endMarker) cuts where the
+// markers stand, for the readers that take nothing from a page the rules
+// do not fit: kStart when a start marker that is not empty is missing,
+// kEnd when the end marker is empty or missing behind the start marker
+// (behind the first byte when the start marker is empty), kNone otherwise.
+enum class MarkerMiss { kNone, kStart, kEnd };
+MarkerMiss FindMarkerPair(std::string_view source, std::string_view startMarker,
+                          std::string_view endMarker);
+
 // Returns `text` with every occurrence of `marker` replaced by `replacement`,
 // left to right, without overlaps. The replacement is never searched again;
 // each search judges character boundaries from the byte after the previous

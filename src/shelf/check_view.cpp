@@ -102,7 +102,7 @@ QString CutReport(const std::string& title, const std::string& body) {
 QStringList CheckFailures(const RuleCheck& c) {
   QStringList reasons;
   for (const MarkerFinding& marker : c.markers) {
-    if (!marker.found) {
+    if (!marker.found && !marker.optional) {
       reasons << QStringLiteral("%1上找不到%2").arg(PageName(marker.where), FromUtf8(marker.key));
     }
   }
@@ -203,8 +203,19 @@ void CheckView::Show(const RuleCheck& c) {
     const int row = static_cast<int>(i);
     markers_->setItem(row, 0, new QTableWidgetItem(FromUtf8(m.key)));
     markers_->setItem(row, 1, new QTableWidgetItem(PageName(m.where)));
-    auto* found = new QTableWidgetItem(m.found ? QStringLiteral("找到") : QStringLiteral("未找到"));
-    found->setForeground(m.found ? QColor(0, 128, 0) : QColor(192, 0, 0));
+    QString shown = m.found ? QStringLiteral("找到") : QStringLiteral("未找到");
+    if (!m.found && m.optional) {
+      // A list or chapter of one page has no next link: only a hint.
+      QStringList places;
+      for (size_t place : m.lookedAt) places << QString::number(place);
+      shown = places.isEmpty()
+                  ? QStringLiteral("未找到（提示：只有一页的目录没有下一页）")
+                  : QStringLiteral("在第 %1 章上都未找到（提示：只有一页的章节没有下一页）")
+                        .arg(places.join(QStringLiteral("、")));
+    }
+    auto* found = new QTableWidgetItem(shown);
+    found->setForeground(m.found ? QColor(0, 128, 0)
+                                 : m.optional ? QColor(160, 110, 0) : QColor(192, 0, 0));
     markers_->setItem(row, 2, found);
   }
   markers_->resizeColumnsToContents();

@@ -14,6 +14,36 @@ QString Names(const std::vector<std::string>& names) {
   return list.join(QStringLiteral("、"));
 }
 
+// Why the book stayed as it was; the shelf does not word the failure of a
+// page that could not be had, which the engine gives as it is.
+QString KeptBookText(const QString& name, const KeptBook& kept) {
+  QString why;
+  if (kept.failure.place != 0) {
+    switch (kept.failure.misfit) {
+      case BodyMisfit::kStartMissing:
+        why = QStringLiteral("页面上找不到正文开始标记");
+        break;
+      case BodyMisfit::kEndMissing:
+        why = QStringLiteral("页面上找不到正文结束标记");
+        break;
+      case BodyMisfit::kNone:
+        why = QStringLiteral("没有取到（%1）").arg(FromUtf8(kept.failure.reason));
+        break;
+    }
+  } else {
+    why = QStringLiteral("不在章节库里");
+  }
+  const QString title =
+      kept.title.empty() ? QString() : QStringLiteral("“%1”").arg(FromUtf8(kept.title));
+  return QStringLiteral("%1：书籍保持原样（%2 章），没有写成只有 %3 章的书：第 %4 章%5%6，"
+                        "下次更新时再试")
+      .arg(name)
+      .arg(kept.chapters)
+      .arg(kept.wanted)
+      .arg(kept.place)
+      .arg(title, why);
+}
+
 }  // namespace
 
 QString NewChaptersText(const UpdateSummary& summary) {
@@ -45,6 +75,11 @@ QString SummaryText(const UpdateSummary& summary) {
     parts << QStringLiteral("站点 %1 失败（%2）：%3")
                  .arg(FromUtf8(site.site), Names(site.novels), FromUtf8(site.error));
   }
+  for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
+    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
+                            "没有取到的章节下次更新时再取")
+                 .arg(FromUtf8(site.site), Names(site.novels));
+  }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     const QString name = FromUtf8(remark.novel);
     switch (remark.kind) {
@@ -56,6 +91,14 @@ QString SummaryText(const UpdateSummary& summary) {
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
+        break;
+      case UpdateSummary::RemarkKind::kBookKept:
+        parts << KeptBookText(name, remark.kept);
+        break;
+      case UpdateSummary::RemarkKind::kTitlesMissing:
+        parts << QStringLiteral("%1：%2 章的页面上找不到标题标记，标题为空")
+                     .arg(name)
+                     .arg(remark.count);
         break;
     }
   }
@@ -74,9 +117,13 @@ QString SummaryText(const UpdateSummary& summary) {
 }
 
 bool HasFailures(const UpdateSummary& summary) {
-  if (!summary.failedSites.empty()) return true;
+  if (!summary.failedSites.empty() || !summary.changedSites.empty()) return true;
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    if (remark.kind != UpdateSummary::RemarkKind::kNote) return true;
+    if (remark.kind == UpdateSummary::RemarkKind::kFailed ||
+        remark.kind == UpdateSummary::RemarkKind::kSomeFailed ||
+        remark.kind == UpdateSummary::RemarkKind::kBookKept) {
+      return true;
+    }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
 }

@@ -181,7 +181,7 @@ TEST_F(DownloadParityTest, CheckReportsTheFourStepsAndJudgesTheSample) {
        {"Sample chapter 3: " + url + "3.html", "  title: 第3章 <span>夜行</span>", "OK"}},
       {"no title", false, "</h9>", {}, 1,
        {"  标题结束: NOT FOUND on the sample chapter", "Warning: the title is empty",
-        "FAILED: 标题结束 not found on the sample chapter; the title is empty"}},
+        "FAILED: 标题结束 not found on the sample chapter"}},
       {"wrong encoding", true, "</h2>", {}, 1,
        {"  hint: the page reads cleaner as GBK (--encoding gbk)", "Chapter links: 0",
         "Sample chapter 1: the list has no such chapter",

@@ -228,6 +228,60 @@ TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
   EXPECT_NE(list[2]["error"].get<std::string>().find("could not be fetched"), std::string::npos);
 }
 
+// A site that redesigned its chapter pages between two updates: its new
+// chapters fail naming the marker, the site is named as changed on the
+// summary and in a JSON event, the books keep what they had, exit 1; once
+// the pages fit again the next update fetches just those chapters.
+TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  const std::string book = home_ + "/Downloads/Pagewick/甲.txt";
+  const std::string before = ReadFileBytes(book);
+  Served redesigned = novels_[0];
+  redesigned.listed += 2;
+  const std::string bodyStart = DefaultSiteRules().bodyStart;
+  for (NovelChapter& chapter : redesigned.novel.chapters) {
+    const size_t at = chapter.page.find(bodyStart);
+    ASSERT_NE(at, std::string::npos);
+    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
+  }
+  Serve(redesigned);
+  const CliRun json = Run({"update", "--json"});
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  bool named = false;
+  size_t failures = 0;
+  for (const nlohmann::json& event : Events(json.out)) {
+    if (event["event"] == "failure") {
+      ++failures;
+      EXPECT_EQ(event["reason"],
+                "the body start marker (正文开始) is not on its page; nothing was stored");
+    }
+    if (event["event"] != "site_changed") continue;
+    named = true;
+    EXPECT_EQ(event["site"], sites_[0]);
+    EXPECT_EQ(event["novels"], nlohmann::json::array({"甲"}));
+  }
+  EXPECT_TRUE(named) << json.out;
+  EXPECT_EQ(failures, 2u);
+  EXPECT_EQ(ReadFileBytes(book), before);
+  const CliRun quiet = Run({"update", "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_NE(quiet.err.find("\nsite " + sites_[0] +
+                           " changed: its pages no longer fit the rules (甲): check them with "
+                           "pagewick-cli check --site " + sites_[0]),
+            std::string::npos)
+      << quiet.err;
+
+  novels_[0].listed += 2;
+  Serve(novels_[0]);
+  const CliRun mended = Run({"update", "--json"});
+  EXPECT_EQ(mended.exitCode, 0) << mended.err;
+  size_t chapters = 0;
+  for (const nlohmann::json& event : Events(mended.out)) chapters += event["event"] == "chapter";
+  EXPECT_EQ(chapters, 2u);
+  EXPECT_EQ(ReadFileBytes(book), NovelBeginning(novels_[0].novel, novels_[0].listed));
+}
+
 TEST_F(LibraryCommandsTest, ASecondUpdateIsTurnedAwayAndCtrlCStopsTheUpdate) {
   for (const Served& s : novels_) {
     ASSERT_EQ(Run({"add", "--rules", SetupIni(s), "-j", "1", "--delay", "150"}).exitCode, 0);

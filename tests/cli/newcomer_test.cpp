@@ -185,7 +185,7 @@ TEST(NewcomerTest, CheckReportsEveryMarkerAndFailsNamingAMissingOne) {
         "FAILED: 正文开始 not found on the sample chapter"}},
       {"body end", [](SiteRules* r) { r->bodyEnd = "</div>"; }, 1,
        {"  正文结束: NOT FOUND on the sample chapter",
-        "FAILED: 正文结束 not found on the sample chapter; the body is empty"}},
+        "FAILED: 正文结束 not found on the sample chapter"}},
       {"title start", [](SiteRules* r) { r->titleStart = "<h2>"; }, 1,
        {"  标题开始: NOT FOUND on the sample chapter",
         "FAILED: 标题开始 not found on the sample chapter"}},
@@ -302,8 +302,8 @@ TEST(NewcomerTest, CheckJsonIsTheReportAsOneObject) {
   EXPECT_EQ(report["links"]["count"], 4);
   EXPECT_EQ(report["links"]["addresses"][3], site.Url("/c/4.html"));
   EXPECT_EQ(report["sample"]["title"], "第1章");
-  EXPECT_EQ(report["sample"]["body_lines"], 12);
-  EXPECT_EQ(report["sample"]["last_lines"].back(), "line 12");
+  // Nothing is taken from a page without the body's start marker.
+  EXPECT_EQ(report["sample"]["body_lines"], 0);
   EXPECT_TRUE(Has(report.value("encoding_warning", ""), "网站编码=gbk is read as UTF-8"));
   bool named = false;
   for (const nlohmann::json& marker : report["markers"]) {

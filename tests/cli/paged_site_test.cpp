@@ -50,9 +50,9 @@ TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
             "    page 4 " + nginx_->HttpsUrl("/p/5_4.html") + "\n"
             "    page 5 " + nginx_->HttpsUrl("/p/5_5.html") + "\n"},
       {"3", 0, "  chapter pages followed: 3 (the next link leads to the next chapter or the list)\n"},
-      // A one-page chapter has no next link: the check cannot tell the
-      // marker is right, and says so.
-      {"1", 1, "  chapter pages followed: 1 (no next link)\n"
+      // A one-page chapter has no next link: the chapters after it are
+      // looked at until one has.
+      {"1", 0, "  chapter pages followed: 1 (no next link)\n"
             "    page 1 " + nginx_->HttpsUrl("/p/1.html") + "\n"
             "  title: " + std::string("第1章 分页") + "\n"
             "  body: 14 bytes, 2 lines\n    | p1-1a\n    | p1-1b\n"
@@ -61,8 +61,7 @@ TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
             "  列表结束: found on the list page\n"
             "  列表下页开始: found on the list page\n"
             "  列表下页结束: found on the list page\n"
-            "  章节下页开始: NOT FOUND on the sample chapter (a chapter of one page may have no "
-            "next link: try --sample N)\n"},
+            "  章节下页开始: found on the sample chapter\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
@@ -78,6 +77,28 @@ TEST_F(PagedSiteTest, CheckShowsThePagesItFollowed) {
         << run.out;
     EXPECT_NE(run.out.find("Chapter links: 15\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+  }
+}
+
+// Next-page markers found on no page looked at are a warning naming the
+// chapters looked at, never a failure: a novel whose list and chapters have
+// one page each is checked, and added, under its site's rules. Here the
+// list keeps its first page only, so the chapters after the sample end at 5.
+TEST_F(PagedSiteTest, NextPageMarkersFoundNowhereAreAWarning) {
+  IniFile file(work_ + "/setup.ini");
+  file.WriteString(kPagingSection, kChapterNextStartKey, "<a class=\"gone\" href=\"");
+  file.WriteString(kPagingSection, kListNextStartKey, "<a class=\"gone\" href=\"");
+  const CliRun run = RunCli(
+      {"check", "--rules", work_ + "/setup.ini", "--cacert", nginx_->caFile(), "--sample", "2"},
+      work_);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const std::string& line :
+       {std::string("  列表下页开始: not found on the list pages (a warning: a list of one page "
+                    "has no next link)\n"),
+        std::string("  章节下页开始: not found on the sample chapters 2, 3, 4, 5 (a warning: "
+                    "a chapter of one page has no next link)\n"),
+        std::string("\nOK\n")}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
   }
 }
 

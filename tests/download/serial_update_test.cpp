@@ -416,11 +416,111 @@ TEST_F(SerialUpdateTest, AListWithNoChapterLeavesTheBookOfTheStore) {
   const NovelSite site = MakeNovelSite(5, 3);
   Serve(site, site.list_page);
   ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
-  Serve(site, "<html><body>moved</body></html>");
-  const UpdateResult empty = Update();
-  EXPECT_EQ(empty.outcome, UpdateOutcome::kListFailed);
-  EXPECT_NE(empty.error.find("names no chapter"), std::string::npos) << empty.error;
-  EXPECT_EQ(ReadFileBytes(book_.path), site.ExpectedNovel());
+  struct {
+    std::string page;
+    ListMisfit misfit;
+  } cases[] = {
+      {"<html><body>moved</body></html>", ListMisfit::kStartMissing},
+      {NovelListPage(""), ListMisfit::kNoChapterLink},
+  };
+  for (const auto& c : cases) {
+    Serve(site, c.page);
+    const UpdateResult empty = Update();
+    EXPECT_EQ(empty.outcome, UpdateOutcome::kListFailed) << c.page;
+    EXPECT_EQ(empty.listMisfit, c.misfit) << c.page;
+    EXPECT_TRUE(RulesMisfit(empty));
+    EXPECT_EQ(ReadFileBytes(book_.path), site.ExpectedNovel());
+  }
+}
+
+// A redesign between two updates: the new chapters' pages no longer hold
+// the body's start marker, so they fail naming it, nothing of them is
+// stored and the book keeps what it had; once the pages fit again, the
+// next update fetches exactly those chapters.
+TEST_F(SerialUpdateTest, ChaptersOfARedesignedSiteFailAndAreFetchedOnceTheRulesFit) {
+  const NovelSite site = MakeNovelSite(6, 2);
+  std::string firstFour;
+  for (int n = 1; n <= 4; ++n) firstFour += NovelListItem(n);
+  Serve(site, NovelListPage(firstFour));
+  ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+  const std::string fourChapters = ReadFileBytes(book_.path);
+  Requests();
+
+  NovelSite redesigned = site;
+  for (NovelChapter& chapter : redesigned.chapters) {
+    const size_t at = chapter.page.find(rules_.site.bodyStart);
+    ASSERT_NE(at, std::string::npos);
+    chapter.page.replace(at, rules_.site.bodyStart.size(), "<div id=\"chaptercontent\">");
+  }
+  Serve(redesigned, site.list_page);
+  Recorder recorder;
+  const std::atomic<bool> cancel{false};
+  const UpdateResult changed = Update(recorder, cancel);
+  EXPECT_EQ(changed.outcome, UpdateOutcome::kSomeFailed);
+  EXPECT_TRUE(RulesMisfit(changed));
+  ASSERT_EQ(changed.failed.size(), 2u);
+  for (const ChapterProblem& problem : changed.failed) {
+    EXPECT_EQ(problem.misfit, BodyMisfit::kStartMissing);
+    EXPECT_EQ(problem.misfitPage, 1u);
+  }
+  EXPECT_EQ(changed.fetched, 0u);
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"list 6 2", "failed 5 ", "failed 6 ", "done"}));
+  EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(fourChapters));
+  EXPECT_EQ(Requests().chapters, 2);
+
+  Serve(site, site.list_page);
+  const UpdateResult mended = Update();
+  EXPECT_EQ(mended.outcome, UpdateOutcome::kComplete);
+  EXPECT_FALSE(RulesMisfit(mended));
+  EXPECT_EQ(Requests().chapters, 2);
+  EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(site.ExpectedNovel()));
+}
+
+// An update that would end the book before a chapter it held (the list's
+// first chapter now fails, a site that renumbered its addresses) leaves
+// the book as it was and says which chapter and why; a fresh start may
+// write the shorter book.
+TEST_F(SerialUpdateTest, ABookIsNeverMadeShorterByAChapterThatFails) {
+  const NovelSite site = MakeNovelSite(4, 3);
+  Serve(site, site.list_page);
+  ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+  const std::string whole = ReadFileBytes(book_.path);
+  // The list now leads to addresses the site does not have.
+  std::string renumbered = site.list_page;
+  for (size_t at; (at = renumbered.find("/book/")) != std::string::npos;) {
+    renumbered.replace(at, 6, "/new/");
+  }
+  std::string firstGone = ListWithout(site, 1);
+  firstGone.insert(firstGone.find("<li>"), "<li><a href=\"/book/gone.html\">x</a></li>\r\n");
+  struct {
+    const char* what;
+    std::string list;
+    bool fresh;
+    size_t keptPlace;
+    std::string book;
+  } cases[] = {
+      {"first chapter fails", firstGone, false, 1, whole},
+      {"renumbered", renumbered, false, 1, whole},
+      {"fresh start", renumbered, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(site, c.list);
+    request_.refetchAll = c.fresh;
+    const UpdateResult result = Update();
+    EXPECT_EQ(result.outcome, UpdateOutcome::kSomeFailed);
+    EXPECT_EQ(result.keptBook.place, c.keptPlace);
+    if (c.keptPlace != 0) {
+      EXPECT_EQ(result.keptBook.chapters, 4u);
+      EXPECT_EQ(result.keptBook.wanted, 0u);
+      EXPECT_EQ(result.keptBook.title, LosslessGbkToUtf8(site.chapters[0].title));
+      EXPECT_EQ(result.keptBook.failure.place, 1u);
+      EXPECT_NE(result.keptBook.failure.reason.find("404"), std::string::npos)
+          << result.keptBook.failure.reason;
+    }
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(c.book));
+  }
 }
 
 // With onlyWhenChanged a book is written again only when it would differ.

@@ -154,14 +154,30 @@ TEST(LibraryTest, AFileThatIsNoLibraryIsRefusedAndLeftAsItIs) {
        },
        "The library " + place.database +
            " was written by a newer Pagewick (format 2; this one reads 1). It was left as it is"},
+      // A file that lost its contents beside the site files of its novels
+      // is no new library.
+      {"emptied beside site files",
+       [&] {
+         WriteFileBytes(place.sitesFolder + SiteFileName("www.example.com"), "");
+         WriteFileBytes(place.database, "");
+       },
+       "The library " + place.database +
+           " is an empty file, though site files stand beside it: it is damaged. It was left as "
+           "it is; put a copy of it back, or move it away to start a new library"},
   };
   for (const auto& c : cases) {
     std::system(("rm -f '" + place.database + "'*").c_str());
+    std::system(("mkdir -p '" + place.sitesFolder + "'").c_str());
     c.make();
     const std::string before = ReadFileBytes(place.database);
     EXPECT_EQ(MessageOf([&] { Library library(place); }), c.message) << c.what;
     EXPECT_EQ(ReadFileBytes(place.database), before) << c.what;
   }
+  // Without site files or stores beside it, an empty file is a new library.
+  std::system(("rm -rf '" + place.sitesFolder + "' '" + place.database + "'*").c_str());
+  WriteFileBytes(place.database, "");
+  Library fresh(place);
+  EXPECT_TRUE(fresh.Novels().empty());
 }
 
 TEST(LibraryTest, TwoUsersAtOnceEachSeeTheOthersWritesAndAWriterWaitsItsTurn) {
@@ -227,7 +243,7 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
                    update("戊", "a", NovelOutcome::kInterrupted, 1),
                    update("己", "b", NovelOutcome::kNotRun, 5),
                    update("庚", "a", NovelOutcome::kUpdated, 0)};
-  result.sites = {{"a", 4, 0, false, ""}, {"b", 2, 2, true, "down"}, {"c", 1, 1, false, ""}};
+  result.sites = {{"a", 4, 0, false, "", {}}, {"b", 2, 2, true, "down", {}}, {"c", 1, 1, false, "", {}}};
   const UpdateSummary summary = SummarizeUpdate(result);
   EXPECT_EQ(summary.outcome, LibraryOutcome::kInterrupted);
   EXPECT_EQ(summary.novels, 7u);

@@ -32,6 +32,7 @@
 #include "support/site_setup.h"
 #include "support/temp_folder.h"
 #include "support/tls_nginx.h"
+#include "wrap/sqlite.h"
 
 namespace pagewick {
 namespace {
@@ -575,6 +576,31 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   std::vector<std::string> names;
   for (const Novel& novel : library_->Novels()) names.push_back(novel.name);
   EXPECT_EQ(names, (std::vector<std::string>{"丙"}));
+}
+
+// An update whose results the library cannot record has not done its
+// work: the novel fails, and the summary says why.
+TEST_F(LibraryUpdateTest, AnUpdateThatCannotBeRecordedFailsTheNovel) {
+  AddAll();
+  Recorder recorder;
+  recorder.onStart = [&](const NovelKey&) {
+    SqliteDatabase other(library_->place().database);
+    other.Execute("ALTER TABLE novel RENAME TO gone");
+  };
+  const LibraryUpdateResult result = Update(recorder, {"丙"});
+  EXPECT_EQ(result.outcome, LibraryOutcome::kSomeFailed);
+  ASSERT_EQ(result.novels.size(), 1u);
+  EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kFailed);
+  EXPECT_TRUE(result.novels[0].unrecorded);
+  EXPECT_NE(result.novels[0].error.find("the library could not record the update"),
+            std::string::npos)
+      << result.novels[0].error;
+  // The book holds what the update fetched.
+  EXPECT_EQ(ReadFileBytes(result.novels[0].novel.output),
+            NovelBeginning(novels_[2].novel, novels_[2].listed));
+  const UpdateSummary summary = SummarizeUpdate(result);
+  ASSERT_EQ(summary.failedSites.size(), 1u);
+  EXPECT_NE(summary.failedSites[0].error.find("could not record"), std::string::npos);
 }
 
 }  // namespace
