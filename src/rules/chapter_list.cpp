@@ -1,5 +1,6 @@
 #include "rules/chapter_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -126,8 +127,10 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses) {
   return kept;
 }
 
-ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
-                            Pump pump) {
+// The list as the region stands, before 倒序 turns it round.
+static ChapterList ReadListInRegionOrder(std::string region, const SiteRules& rules,
+                                         const BookRules& book,
+                                         Pump pump) {
   std::vector<std::pair<size_t, std::string>> rawVolumes = RawVolumes(region, book.volume);
 
   std::vector<ListedChapter> links;
@@ -201,6 +204,21 @@ ChapterList ReadChapterList(std::string region, const SiteRules& rules, const Bo
     }
     chapter.volume = index;
   }
+  return list;
+}
+
+ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
+                            Pump pump) {
+  ChapterList list = ReadListInRegionOrder(std::move(region), rules, book, std::move(pump));
+  if (!book.cleanup.newestFirst) return list;
+  const size_t chapters = list.chapters.size();
+  const int volumes = static_cast<int>(list.volumes.size());
+  std::reverse(list.chapters.begin(), list.chapters.end());
+  std::reverse(list.volumes.begin(), list.volumes.end());
+  for (ListedChapter& chapter : list.chapters) {
+    if (chapter.volume >= 0) chapter.volume = volumes - 1 - chapter.volume;
+  }
+  for (DroppedLink& dropped : list.dropped) dropped.keptPlace = chapters + 1 - dropped.keptPlace;
   return list;
 }
 

@@ -362,6 +362,29 @@ std::vector<std::string> ScannedLinks(const std::string& region, std::string_vie
   return links;
 }
 
+// The last number of an address ("/b/12/345.html": 345), -1 for none.
+long LastNumber(std::string_view address) {
+  const size_t end = address.find_last_of("0123456789");
+  if (end == kNpos) return -1;
+  size_t begin = end;
+  while (begin > 0 && address[begin - 1] >= '0' && address[begin - 1] <= '9') --begin;
+  if (end + 1 - begin > 15) return -1;
+  return std::stol(std::string(address.substr(begin, end + 1 - begin)));
+}
+
+// Whether more neighbours of the list go down in number than up: a list
+// given newest first.
+bool RunsNewestFirst(const std::vector<FoundChapter>& chapters) {
+  size_t up = 0, down = 0;
+  for (size_t i = 1; i < chapters.size(); ++i) {
+    const long before = LastNumber(chapters[i - 1].address), after = LastNumber(chapters[i].address);
+    if (before < 0 || after < 0) continue;
+    if (after > before) ++up;
+    if (after < before) ++down;
+  }
+  return down > up;
+}
+
 // A start tag the browser does not show: style="display:none" and the like.
 bool IsHidden(std::string_view tag) {
   size_t b = 0, e = 0;
@@ -646,6 +669,10 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   }
 
   FindVolumes(pages[0], outlines[0], members[0], region, &finding.rules);
+  if (RunsNewestFirst(finding.chapters)) {
+    finding.rules.book.cleanup.newestFirst = true;
+    std::reverse(finding.chapters.begin(), finding.chapters.end());
+  }
 
   // The list's next page.
   std::set<std::string> notPages;

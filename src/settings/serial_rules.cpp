@@ -59,6 +59,7 @@ std::vector<RuleValue> ValuesOf(const SerialRules& rules) {
       {"净化", "删除文字", JoinedPhrases(cleanup.dropText), false},
       {"净化", "标题去页码", cleanup.titlePageCounter ? "1" : "", false},
       {"净化", "去重", cleanup.dedupe ? "1" : "", false},
+      {"净化", "倒序", cleanup.newestFirst ? "1" : "", false},
       {"净化", "占位文字", JoinedPhrases(cleanup.placeholders), false},
       {"净化", "最少字数",
        cleanup.minimumCharacters > 0 ? std::to_string(cleanup.minimumCharacters) : "", false},

@@ -86,8 +86,8 @@ SiteLayout DefinitionListGbk(const std::string&) {
   return site;
 }
 
-// An older site in UTF-8: a table of three chapters a row with absolute
-// addresses, a block of recommended books in a table of the same shape,
+// An older site in UTF-8: a table of three chapters a row, newest first,
+// with absolute addresses, a block of recommended books in a table of the same shape,
 // the title only in the page's <title>, paragraphs in <p>.
 SiteLayout TableUtf8(const std::string& base) {
   SiteLayout site;
@@ -99,9 +99,9 @@ SiteLayout TableUtf8(const std::string& base) {
       "<title>北境书 - 无名书屋</title>\n</head>\n<body>\n"
       "<div class=\"top\"><a href=\"/\">首页</a> | <a href=\"/top/\">排行</a></div>\n"
       "<table class=\"css\" cellspacing=\"1\">\n<tbody>\n";
-  for (int n = 1; n <= kChapters; n += 3) {
+  for (int n = kChapters; n >= 1; n -= 3) {
     list += "<tr>";
-    for (int k = n; k < n + 3; ++k) {
+    for (int k = n; k > n - 3; --k) {
       list += "<td class=\"L\"><a href=\"" + base + "/novel/88/" + std::to_string(1000 + k) +
               ".html\" title=\"" + Title(k) + "\">" + Title(k) + "</a></td>";
     }
@@ -127,7 +127,8 @@ SiteLayout TableUtf8(const std::string& base) {
   site.handRules =
       "[配置文件]\n小说名称=北境书\n网站编码=utf-8\n章节补全地址=\n章节列表={BASE}/novel/88/\n"
       "列表开始=<table class=\"css\"\n列表结束=</table>\n章节开始=<td class=\"L\"><a href=\"\n章节结束=\"\n"
-      "标题开始=<title>\n标题结束=_\n正文开始=<div id=\"BookText\">\n正文结束=</div>\n换行标记=</p>\n";
+      "标题开始=<title>\n标题结束=_\n正文开始=<div id=\"BookText\">\n正文结束=</div>\n换行标记=</p>\n"
+      "[净化]\n倒序=1\n";
   return site;
 }
 
