@@ -278,7 +278,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
 
   CLI::App* suggest = app.add_subcommand(
       "suggest", "write rules for a novel from its list page and a few chapters, then check them");
-  suggest->add_option("list_url", options->listAddress, "the novel's list of chapters")->required();
+  CLI::Option* suggestList =
+      suggest->add_option("list_url", options->listAddress, "the novel's list of chapters");
+  CLI::Option* suggestSite = suggest->add_option(
+      "--site", options->site,
+      "derive new rules for a site of the library from its first novel's pages");
+  suggestSite->excludes(suggestList);
+  suggest->add_flag("--dry-run", options->dryRun, "with --site: show the changes, write nothing")
+      ->needs(suggestSite);
   suggest->add_option("-o,--output", options->outputFile,
                       "setup.ini to write (default: ./<novel name>.ini)")
       ->option_text("FILE");
@@ -301,6 +308,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {sites, CliCommand::kSites},   {suggest, CliCommand::kSuggest}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
+  }
+  if (suggest->parsed() && options->listAddress.empty() && options->site.empty()) {
+    std::cerr << "pagewick-cli: suggest needs a LIST_URL or --site HOST\n";
+    return kExitUsage;
   }
   if (options->outputFile == "-") options->outputFile = "/dev/stdout";
   if (options->json && options->quiet) {

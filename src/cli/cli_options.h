@@ -41,9 +41,10 @@ struct CliOptions {
   std::vector<std::string> names;  // update: the novels (every one when empty); remove: one
   std::string listAddress;         // add, suggest: LIST_URL
   std::string name;                // add: --name
-  std::string site;                // check: --site
+  std::string site;                // check, suggest: --site
   bool keepStore = false;          // remove: --keep-store
   bool force = false;              // suggest: --force
+  bool dryRun = false;             // suggest --site: --dry-run
 };
 
 // Exit codes of the program.

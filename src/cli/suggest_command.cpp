@@ -16,6 +16,9 @@
 #include "download/fetch_session.h"
 #include "download/rule_check.h"
 #include "download/rule_suggestion.h"
+#include "library/library.h"
+#include "library/site_key.h"
+#include "library/site_save.h"
 
 namespace pagewick {
 
@@ -64,10 +67,83 @@ int Refuse(const CliOptions& options, const std::string& message, int code, std:
   return code;
 }
 
+// Prints the keys whose values changed, one a line, as UTF-8.
+void PrintChanges(const std::vector<ChangedKey>& changes, std::FILE* out) {
+  if (changes.empty()) {
+    std::fprintf(out, "No marker changed.\n");
+    return;
+  }
+  std::fprintf(out, "Changed (%zu):\n", changes.size());
+  for (const ChangedKey& change : changes) {
+    std::fprintf(out, "  [%s] %s: \"%s\" -> \"%s\"\n", change.section.c_str(), change.key.c_str(),
+                 LosslessGbkToUtf8(change.before).c_str(), LosslessGbkToUtf8(change.after).c_str());
+  }
+}
+
+// suggest --site: new rules for a site of the library from its first
+// novel's current pages, written to the site's file once they pass the check.
+int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+                   std::FILE* err) {
+  std::unique_ptr<Library> library;
+  SiteRulesFound found;
+  std::unique_ptr<FetchSession> session;
+  try {
+    library = std::make_unique<Library>(DefaultLibraryPlace());
+    found = library->RulesOfSite(SiteNamed(Utf8ToLosslessGbk(options.site)));
+    if (!found.novel) throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(options.site));
+    FetchSettings fetch = options.fetch;
+    if (!options.delayGiven) fetch.policy.delay = found.pacing.interval;
+    session = std::make_unique<FetchSession>(fetch);
+  } catch (const Failure& failure) {
+    return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
+  }
+  if (!options.quiet) {
+    std::fprintf(err, "Site: %s, with the novel %s\n", LosslessGbkToUtf8(found.site).c_str(),
+                 LosslessGbkToUtf8(found.novel->name).c_str());
+  }
+  const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted);
+  if (suggestion.stop == SuggestionStop::kInterrupted) {
+    std::fprintf(err, "pagewick-cli: interrupted\n");
+    return kExitInterrupted;
+  }
+  if (suggestion.stop == SuggestionStop::kListFailed) {
+    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
+                  kExitListFailed, out, err);
+  }
+  SerialRules rules = suggestion.finding.rules;
+  rules.site.novelName = found.rules.site.novelName;
+  rules.site.listAddress = found.rules.site.listAddress;
+  rules.pacing = found.rules.pacing;
+  for (MissingRule rule : suggestion.finding.missing) {
+    const MissingWords words = WordsFor(rule);
+    std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
+  }
+  PrintChanges(ChangedKeys(found.rules, rules), out);
+  const RuleCheck check = CheckRules(rules, EncodingChoice::kRules, 1, *session, interrupted);
+  PrintCheckReport(check, EncodingChoice::kRules, options.quiet, out);
+  if (!suggestion.finding.missing.empty() || !check.passed()) {
+    std::fprintf(err, "the site's file %s is left as it was\n", found.file.c_str());
+    return suggestion.finding.missing.empty() ? CheckExitCode(check) : kExitSomeFailed;
+  }
+  if (options.dryRun) {
+    std::fprintf(err, "--dry-run: the site's file %s is left as it was\n", found.file.c_str());
+    return kExitOk;
+  }
+  try {
+    const SiteSaved saved = SaveSiteRules(*library, rules, found.pacing);
+    std::fprintf(err, "%s %s\n", saved.changed || saved.created ? "wrote" : "unchanged:",
+                 saved.file.c_str());
+  } catch (const Failure& failure) {
+    return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
                std::FILE* err) {
+  if (!options.site.empty()) return RunSuggestSite(options, interrupted, out, err);
   FetchSettings fetch = options.fetch;
   if (!options.delayGiven) fetch.policy.delay = kSuggestDelay;
   std::unique_ptr<FetchSession> session;

@@ -178,4 +178,14 @@ std::vector<std::string> WindowRulesPlaces(const HomeEnvironment& environment) {
 
 std::vector<std::string> WindowRulesPlaces() { return WindowRulesPlaces(ThisEnvironment()); }
 
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after) {
+  const std::vector<RuleValue> old = ValuesOf(before);
+  const std::vector<RuleValue> now = ValuesOf(after);
+  std::vector<ChangedKey> changed;
+  for (size_t i = 0; i < old.size() && i < now.size(); ++i) {
+    if (old[i].value != now[i].value) changed.push_back({old[i].section, old[i].key, old[i].value, now[i].value});
+  }
+  return changed;
+}
+
 }  // namespace pagewick

@@ -112,5 +112,51 @@ TEST_F(SuggestTest, APageThatIsNoListWritesNothing) {
   }
 }
 
+// A site of the library redesigned since its rules were written: suggest
+// --site shows the markers that changed, writes nothing with --dry-run, and
+// writes the site's file with rules that pass the check.
+TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
+  const std::string home = MakeTempFolder();
+  const CliStart start{"", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                            "XDG_DATA_HOME=" + home + "/data", "XDG_STATE_HOME=" + home + "/state"}};
+  const auto cli = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--cacert", nginx_->caFile()});
+    return RunCliFrom(start, args, work_);
+  };
+  const SiteLayout& layout = layouts_[0];
+  WriteBytes(work_ + "/hand.ini", layout.handRules);
+  CliRun run = cli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
+
+  // The redesign: another body element, a heading with a class.
+  for (const auto& [path, bytes] : layout.files) {
+    std::string page = bytes;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<div id=\"content\">", "<div id=\"chaptercontent\">"},
+                                   {"<h1>", "<h1 class=\"title\">"}}) {
+      for (size_t at = page.find(from); at != std::string::npos; at = page.find(from, at + to.size())) {
+        page.replace(at, from.size(), to);
+      }
+    }
+    WriteBytes(root_ + path, page);
+  }
+  EXPECT_EQ(cli({"check", "--site", host}).exitCode, 1);
+
+  run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  [配置文件] 标题开始: \"<h1>\" -> \"<h1 class=\"title\">\"\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("--dry-run: the site's file"), std::string::npos) << run.err;
+  EXPECT_EQ(cli({"check", "--site", host}).exitCode, 1);
+
+  run = cli({"suggest", "--site", host, "--delay", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("wrote "), std::string::npos) << run.err;
+  run = cli({"check", "--site", host});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 }  // namespace
 }  // namespace pagewick
