@@ -405,6 +405,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
       case UpdateSummary::RemarkKind::kTitlesMissing:
         lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));
         break;
+      case UpdateSummary::RemarkKind::kPageBreaks:
+        lines.push_back(remark.novel + ": " + PageBreaksText(remark.count));
+        break;
       case UpdateSummary::RemarkKind::kBookKept:
         lines.push_back(remark.novel + ": " + KeptBookText(remark.kept, true));
         break;

@@ -51,6 +51,8 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
+  const std::string breaks = PageBreaksText(r.refetchedForPageBreaks);
+  if (!breaks.empty()) std::fprintf(err, "%s\n", breaks.c_str());
   const std::string kept = KeptBookText(r.keptBook, false);
   if (!kept.empty()) std::fprintf(err, "%s\n", kept.c_str());
   const std::string titles = TitlesMissingText(r.titlesMissing);
@@ -210,6 +212,7 @@ class JsonReporter : public UpdateListener {
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
+    if (r.refetchedForPageBreaks > 0) done["refetched_for_page_breaks"] = r.refetchedForPageBreaks;
     if (r.keptBook.chapters > 0) {
       done["book_kept"] = {{"chapters", r.keptBook.chapters},
                            {"would_write", r.keptBook.wanted},
@@ -327,6 +330,13 @@ std::string KeptBookText(const KeptBook& kept, bool update) {
                  : "; run again to try it again, or ask for a shorter book with --fresh or "
                    "--chapters";
   return text;
+}
+
+std::string PageBreaksText(size_t refetched) {
+  if (refetched == 0) return "";
+  return std::to_string(refetched) + (refetched == 1 ? " chapter was" : " chapters were") +
+         " fetched again: stored by an earlier Pagewick, which ran the last paragraph of a "
+         "chapter's page into the first of the next, without their pages (--keep-pages)";
 }
 
 std::string TitlesMissingText(size_t titlesMissing) {

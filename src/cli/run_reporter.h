@@ -53,6 +53,10 @@ std::string ListMisfitText(const UpdateResult& result);
 // download's --fresh and --chapters).
 std::string KeptBookText(const KeptBook& kept, bool update);
 
+// What the summary says of the chapters fetched again because they were
+// stored with their pages joined with nothing between; "" for none.
+std::string PageBreaksText(size_t refetched);
+
 // What the summary says of the title markers, "" when every chapter
 // stored had them.
 std::string TitlesMissingText(size_t titlesMissing);

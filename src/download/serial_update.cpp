@@ -219,6 +219,12 @@ class Update {
         for (const std::string& address : store_->CurrentAddresses()) stored.push_back(address);
         for (const std::string& address : stale_) stored.push_back(address);
         stale_ = RecutOrMark(stored);
+        if (JoinedPagesWithoutLines(saved) && rules_.paging.chapter.enabled()) {
+          // Their text ran a page's last paragraph into the next page's
+          // first, and only their pages could part them again.
+          result_.refetchedForPageBreaks = store_->MarkForRefetch(stale_);
+          stale_.clear();
+        }
         store_->SaveRules(SavedRulesText(shaping_, stale_));
       }
       const std::vector<std::string> range = InRange();

@@ -110,6 +110,10 @@ struct UpdateResult {
   size_t listMisfitPage = 0;
   // The book was not replaced by a shorter one (an outcome of kSomeFailed).
   KeptBook keptBook;
+  // Stored chapters marked to be fetched again once: stored by an earlier
+  // Pagewick that joined a chapter's pages with nothing between, without
+  // their pages (those with pages are cut again).
+  size_t refetchedForPageBreaks = 0;
   std::vector<std::string> notes;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was

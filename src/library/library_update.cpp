@@ -401,6 +401,10 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     if (update.result.titlesMissing > 0) {
       summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing, {}});
     }
+    if (update.result.refetchedForPageBreaks > 0) {
+      summary.remarks.push_back(
+          {name, Kind::kPageBreaks, "", update.result.refetchedForPageBreaks, {}});
+    }
     if (update.result.keptBook.chapters > 0) {
       summary.remarks.push_back(
           {name, Kind::kBookKept, "", 0, update.result.keptBook});

@@ -122,7 +122,9 @@ struct UpdateSummary {
   // pages lacked a title marker.
   // kBookKept: the book was left as it was rather than made shorter
   // (`kept` says why).
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept };
+  // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
+  // joined their pages with nothing between.
+  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;

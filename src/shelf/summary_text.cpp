@@ -92,6 +92,11 @@ QString SummaryText(const UpdateSummary& summary) {
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
         break;
+      case UpdateSummary::RemarkKind::kPageBreaks:
+        parts << QStringLiteral("%1：重新取了 %2 章：旧版本把分页章节的上一页末段和下一页首段连在了一起")
+                     .arg(name)
+                     .arg(remark.count);
+        break;
       case UpdateSummary::RemarkKind::kBookKept:
         parts << KeptBookText(name, remark.kept);
         break;

@@ -34,6 +34,23 @@ std::string FromOneLine(std::string_view line) {
 }
 
 constexpr char kOldText[] = "old text=";
+// Said by every text of rules that follow a chapter's pages since their
+// bodies are joined as lines.
+constexpr char kJoinedAsLines[] = "pages joined=lines\n";
+
+// The value of `key` in a ShapingRulesText, "" when it has none.
+std::string_view ValueOf(std::string_view text, std::string_view key) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
+      return line.substr(key.size() + 1);
+    }
+    at = end + 1;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -58,7 +75,14 @@ std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
     text += OneLine(value);
     text += '\n';
   }
+  if (paging.chapter.enabled()) text += kJoinedAsLines;
   return text;
+}
+
+bool JoinedPagesWithoutLines(std::string_view saved) {
+  if (ValueOf(saved, "pages joined") == "lines") return false;
+  return !ValueOf(saved, "chapter next start").empty() &&
+         !ValueOf(saved, "chapter next end").empty();
 }
 
 std::string SavedRulesText(const std::string& shaping, const std::vector<std::string>& stale) {

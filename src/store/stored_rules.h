@@ -4,6 +4,7 @@
 #define PAGEWICK_STORE_STORED_RULES_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fetch/page_text.h"
@@ -15,12 +16,19 @@ namespace pagewick {
 // Everything that shapes a chapter's stored text out of its pages, as one
 // text: one "key=value" line each for the encoding choice, the site
 // encoding, the title and body markers, the line-break marker and the
-// chapter's next-page markers; "\", LF and CR in values escaped. Markers of
+// chapter's next-page markers, and a line saying pages are joined as lines
+// when those markers follow pages; "\", LF and CR in values escaped. Markers of
 // the list and of the chapter links are not in it: they choose chapters,
 // not their text. The output format is not in it either: every format is
 // made from the same stored text.
 std::string ShapingRulesText(const SiteRules& rules, const PagingRules& paging,
                              EncodingChoice encoding);
+
+// Whether `saved`, the shaping rules of an earlier Pagewick, followed a
+// chapter's pages and joined their bodies with nothing between, so that a
+// stored chapter of several pages lost a paragraph boundary at each page
+// break.
+bool JoinedPagesWithoutLines(std::string_view saved);
 
 // The text to save: `shaping`, then one "old text=<address>" line for each
 // of `stale`, the stored chapters that still have an earlier text.

@@ -16,6 +16,7 @@
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "download/fetch_session.h"
+#include "store/chapter_store.h"
 #include "support/file_bytes.h"
 #include "support/novel_site.h"
 #include "support/paged_site.h"
@@ -520,6 +521,41 @@ TEST_F(SerialUpdateTest, ABookIsNeverMadeShorterByAChapterThatFails) {
           << result.keptBook.failure.reason;
     }
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(c.book));
+  }
+}
+
+// A store written when a chapter's pages were joined with nothing between:
+// its chapters are cut again where their pages were kept, and fetched
+// again once where they were not, so no page break runs two paragraphs
+// into one.
+TEST_F(SerialUpdateTest, ChaptersStoredWithPagesJoinedWithoutLinesAreMendedOnce) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  for (bool keepPages : {false, true}) {
+    SCOPED_TRACE(keepPages ? "pages kept" : "pages not kept");
+    request_.storePath = work_ + "/joined-" + std::to_string(keepPages);
+    request_.keepPages = keepPages;
+    ASSERT_EQ(Update().outcome, UpdateOutcome::kComplete);
+    {
+      // What an earlier Pagewick saved: the same rules, without the line
+      // that pages are joined as lines.
+      ChapterStore store(request_.storePath, rules_.site.listAddress);
+      std::string saved = store.Rules();
+      const size_t at = saved.find("pages joined=lines\n");
+      ASSERT_NE(at, std::string::npos) << saved;
+      store.SaveRules(saved.erase(at, std::string("pages joined=lines\n").size()));
+    }
+    Requests();
+    const UpdateResult mended = Update();
+    EXPECT_EQ(mended.outcome, UpdateOutcome::kComplete);
+    EXPECT_EQ(mended.refetchedForPageBreaks, keepPages ? 0u : size_t{kPagedChapters});
+    EXPECT_EQ(Requests().chapters, keepPages ? 0 : site.pages);
+    EXPECT_EQ(mended.newChapters, 0u);
+    EXPECT_EQ(ReadFileBytes(book_.path), site.expected);
+    // Once is enough.
+    EXPECT_EQ(Update().refetchedForPageBreaks, 0u);
+    EXPECT_EQ(Requests().chapters, 0);
   }
 }
 

@@ -73,5 +73,39 @@ TEST(StoredRulesTest, OnlyWhatShapesTheTextChangesTheShaping) {
   }
 }
 
+// Only rules that followed a chapter's pages, saved before pages were
+// joined as lines, gave chapters that ran two pages' paragraphs into one;
+// a marker value cannot pass for the line that says otherwise.
+TEST(StoredRulesTest, TellsRulesThatJoinedPagesWithoutLines) {
+  const SiteRules site = DefaultSiteRules();
+  PagingRules paged;
+  paged.chapter.start = "<a id=\"next\" href=\"";
+  paged.chapter.end = "\">";
+  PagingRules trick = paged;
+  trick.chapter.end = "\">\npages joined=lines";
+  const auto without = [](std::string text) {
+    const std::string line = "pages joined=lines\n";
+    const size_t at = text.rfind(line);
+    if (at != std::string::npos && (at == 0 || text[at - 1] == '\n')) text.erase(at, line.size());
+    return text;
+  };
+  const std::string pagedNow = ShapingRulesText(site, paged, EncodingChoice::kRules);
+  struct {
+    const char* what;
+    std::string saved;
+    bool joinedWithoutLines;
+  } cases[] = {
+      {"paged, now", pagedNow, false},
+      {"paged, before", without(pagedNow), true},
+      {"one page, now", ShapingRulesText(site, PagingRules{}, EncodingChoice::kRules), false},
+      {"a marker with the line in it", without(ShapingRulesText(site, trick, EncodingChoice::kRules)),
+       true},
+      {"nothing saved", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinedPagesWithoutLines(c.saved), c.joinedWithoutLines) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pagewick
