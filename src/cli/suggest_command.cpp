@@ -47,16 +47,6 @@ MissingWords WordsFor(MissingRule missing) {
   return {"", ""};
 }
 
-// The file name the novel's name makes in the current folder.
-std::string DefaultFileName(const std::string& gbkName) {
-  std::string name = LosslessGbkToUtf8(gbkName);
-  for (char& c : name) {
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  if (name.empty() || name == "." || name == "..") name = "suggested";
-  return name + ".ini";
-}
-
 int Refuse(const CliOptions& options, const std::string& message, int code, std::FILE* out,
            std::FILE* err) {
   if (options.json) {
@@ -175,7 +165,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
                                ": give the address of the novel's list of chapters",
                   kExitSomeFailed, out, err);
   }
-  if (path.empty()) path = DefaultFileName(finding.rules.site.novelName);
+  if (path.empty()) path = SuggestedFileName(finding.rules.site.novelName);
   if (!options.force && stat(path.c_str(), &status) == 0) {
     return Refuse(options, path + " exists; --force replaces it, -o names another file",
                   kExitUsage, out, err);

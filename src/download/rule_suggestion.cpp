@@ -107,6 +107,15 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch)
   return suggestion;
 }
 
+std::string SuggestedFileName(const std::string& gbkName) {
+  std::string name = LosslessGbkToUtf8(gbkName);
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "suggested";
+  return name + ".ini";
+}
+
 Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
                         const std::atomic<bool>& cancel) {
   const PageSource fetch = [&](const std::string& address) {

@@ -60,6 +60,11 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch)
 Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
                         const std::atomic<bool>& cancel);
 
+// The file name ("山河旧梦.ini", UTF-8) of suggested rules for the novel of
+// name `gbkName` (lossless GBK): "/" and control characters become "_";
+// "suggested.ini" for an empty name.
+std::string SuggestedFileName(const std::string& gbkName);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_DOWNLOAD_RULE_SUGGESTION_H_

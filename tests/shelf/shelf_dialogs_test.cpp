@@ -222,5 +222,29 @@ TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChang
   EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.site.bodyStart, "<div id=\"content\">");
 }
 
+// 自动识别 in 添加…: the rules found go into a file of their own, are
+// checked, and the novel is added with them.
+TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
+  const SiteLayout layout = SiteLayouts(bases_[1])[3];
+  for (const auto& [path, bytes] : layout.files) {
+    std::system(("mkdir -p '" + roots_[1] + path.substr(0, path.rfind('/')) + "'").c_str());
+    WriteFileBytes(roots_[1] + path, bytes);
+  }
+  AddDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "检查通过：可以添加《灯下集》。");
+  EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
+  EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
+  EXPECT_EQ(dialog.name()->text(), "灯下集");
+  ASSERT_TRUE(dialog.addButton()->isEnabled());
+  Press(dialog.addButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  const std::optional<Novel> added = Companion().Find("灯下集");
+  ASSERT_TRUE(added.has_value());
+  EXPECT_EQ(Companion().RulesOf(*added).book.volume.start, "<h2 class=\"vt\">");
+}
+
 }  // namespace
 }  // namespace pagewick
