@@ -76,7 +76,7 @@ QString SummaryText(const UpdateSummary& summary) {
                  .arg(FromUtf8(site.site), Names(site.novels), FromUtf8(site.error));
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
-    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
+    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查或按“重新识别规则”；"
                             "没有取到的章节下次更新时再取")
                  .arg(FromUtf8(site.site), Names(site.novels));
   }
