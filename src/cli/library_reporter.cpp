@@ -35,6 +35,25 @@ std::string SiteChangedLine(const std::string& site, const std::vector<std::stri
          "; the chapters that failed are fetched at the next update";
 }
 
+std::string SiteFileFaultText(const SiteFileProblem& problem, const std::string& file) {
+  const std::string where = file + (problem.line > 0 ? ", line " + std::to_string(problem.line)
+                                                     : std::string()) + ": ";
+  const std::string mend = "; mend it, or add a novel of the site again with --rules FILE";
+  switch (problem.fault) {
+    case SiteFileFault::kNotText:
+      return where + "the file holds zero bytes, so it is no GBK or UTF-8 text (UTF-16?)" + mend;
+    case SiteFileFault::kNoRulesSection:
+      return where + "the file has no section [配置文件]" + mend;
+    case SiteFileFault::kValueTooLong:
+      return where + "the value of " + problem.key + " is longer than " +
+             std::to_string(kMaxSiteValueBytes) + " bytes" + mend;
+    case SiteFileFault::kUnreadableValue:
+      return where + "the value of " + problem.key + " is neither GBK nor UTF-8 text" + mend;
+    case SiteFileFault::kNone: break;
+  }
+  return "";
+}
+
 const char* OutcomeName(NovelOutcome outcome) {
   switch (outcome) {
     case NovelOutcome::kUpdated: return "updated";
@@ -279,6 +298,13 @@ class JsonReporter : public LibraryListener {
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
+    for (const PlaceholderChapter& p : update.result.placeholders) {
+      nlohmann::json placeholder = Event("placeholder", {novel.name, novel.site});
+      placeholder["number"] = p.place;
+      placeholder["url"] = p.address;
+      placeholder["title"] = p.title;
+      Emit(placeholder);
+    }
     nlohmann::json event = Event("novel_done", {novel.name, novel.site});
     event["outcome"] = OutcomeName(update.outcome);
     event["new"] = novel.newAtLastUpdate;
@@ -298,6 +324,11 @@ class JsonReporter : public LibraryListener {
                             {"novels", site.novels},
                             {"failed", site.failed}};
     if (site.failed) event["error"] = site.error;
+    if (site.fileFault.fault != SiteFileFault::kNone) {
+      event["error"] = SiteFileFaultText(site.fileFault, site.file);
+      event["file"] = site.file;
+      if (site.fileFault.line > 0) event["line"] = site.fileFault.line;
+    }
     Emit(event);
     if (!site.misfitNovels.empty()) {
       Emit({{"event", "site_changed"},
@@ -386,8 +417,10 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   const UpdateSummary summary = SummarizeUpdate(result);
   std::vector<std::string> lines = {NewChaptersLine(result)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
-    lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " +
-                    site.error);
+    const std::string why = site.fileFault.fault != SiteFileFault::kNone
+                                ? SiteFileFaultText(site.fileFault, site.file)
+                                : site.error;
+    lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " + why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
     lines.push_back(SiteChangedLine(site.site, site.novels));
@@ -408,6 +441,12 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
         lines.push_back(remark.novel + ": " + PageBreaksText(remark.count));
+        break;
+      case UpdateSummary::RemarkKind::kPlaceholder:
+        lines.push_back(remark.novel + ": chapter " + std::to_string(remark.count) + " \"" +
+                        remark.text +
+                        "\" is a placeholder of the site, written as it is and fetched again at "
+                        "the next update");
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         lines.push_back(remark.novel + ": " + KeptBookText(remark.kept, true));

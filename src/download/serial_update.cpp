@@ -39,14 +39,16 @@ bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
 // Hears the collector and tells the update's listener.
 class CollectorEvents : public CollectorListener {
  public:
-  CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress)
-      : listener_(listener), result_(result), progress_(progress) {}
+  CollectorEvents(UpdateListener& listener, UpdateResult& result, UpdateProgress& progress,
+                  const std::unordered_set<std::string>& neverHeld)
+      : listener_(listener), result_(result), progress_(progress), neverHeld_(neverHeld) {}
 
   void ChapterStored(const ChapterJob& job, const StoredChapter& chapter,
                      bool titleMissing) override {
     ++result_.fetched;
     ++progress_.chaptersDone;
     if (titleMissing) ++result_.titlesMissing;
+    if (chapter.placeholder && neverHeld_.count(job.address) != 0) ++result_.newPlaceholders;
     ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder};
     event.titleMissing = titleMissing;
     listener_.ChapterStored(event);
@@ -75,6 +77,7 @@ class CollectorEvents : public CollectorListener {
   UpdateListener& listener_;
   UpdateResult& result_;
   UpdateProgress& progress_;
+  const std::unordered_set<std::string>& neverHeld_;
 };
 
 class Update {
@@ -235,7 +238,11 @@ class Update {
       }
       wanted_ = store_->MissingFrom(range);
       // The ones not stored at all are new; the rest are fetched again.
-      result_.newChapters = wanted_.size() - store_->HeldAmong(wanted_).size();
+      const std::unordered_set<std::string> held = store_->HeldAmong(wanted_);
+      result_.newChapters = wanted_.size() - held.size();
+      for (const std::string& address : wanted_) {
+        if (held.count(address) == 0) neverHeld_.insert(address);
+      }
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
       const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
@@ -318,7 +325,7 @@ class Update {
     shaping.isPlaceholder = [cleanup](const ChapterText& text) {
       return IsPlaceholder(cleanup, text);
     };
-    CollectorEvents events(listener_, result_, progress_);
+    CollectorEvents events(listener_, result_, progress_, neverHeld_);
     ChapterCollector collector(shaping, rules_.site.listAddress, *store_, events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
     try {
@@ -485,6 +492,7 @@ class Update {
   std::vector<std::string> stale_;
   std::vector<std::string> wanted_;
   std::unordered_set<std::string> fetchedNow_;
+  std::unordered_set<std::string> neverHeld_;  // wanted chapters the store did not hold
   bool complete_ = true;
 };
 

@@ -94,6 +94,7 @@ struct UpdateResult {
   size_t written = 0;       // chapters in the book
   size_t fetched = 0;       // chapters stored by this update
   size_t newChapters = 0;   // of those, chapters the store had never held
+  size_t newPlaceholders = 0;  // of those, chapters stored as a site's placeholder
   size_t fromStore = 0;     // chapters of the book that were in the store before
   std::vector<ChapterProblem> failed;
   // Chapters of the book whose text is a site's placeholder: written as

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "base/failure.h"
+#include "base/file_system.h"
 #include "base/lossless_gbk.h"
 #include "download/fetch_session.h"
+#include "library/site_file.h"
 #include "library/update_lock.h"
 #include "store/chapter_store.h"
 
@@ -26,6 +28,7 @@ constexpr size_t kMaxSiteThreads = 16;
 struct SiteWork {
   SitePlan plan;
   std::string error;                 // the site cannot be updated at all, "" otherwise
+  SiteFileProblem fileFault;         // what is wrong with its site file, when something is
   std::vector<size_t> novels;        // indexes into the result's novels
   std::vector<SerialRules> rules;    // of each of those novels
 };
@@ -193,6 +196,7 @@ class LibraryUpdate {
         SiteWork work;
         work.plan.site = novel.site;
         work.plan.pacing = library_.PacingOf(novel.site);
+        CheckSiteFile(work);
         sites_.push_back(std::move(work));
       }
       SiteWork& work = sites_[found->second];
@@ -207,6 +211,21 @@ class LibraryUpdate {
     }
     std::sort(sites_.begin(), sites_.end(),
               [](const SiteWork& a, const SiteWork& b) { return a.plan.site < b.plan.site; });
+  }
+
+  // A site file that a reader would take for other rules than it holds
+  // (defaults for a file that is no text, damaged values) fails its site
+  // before any request, naming the file and the line.
+  void CheckSiteFile(SiteWork& work) const {
+    const std::string file = library_.SiteFile(work.plan.site);
+    std::string content;
+    if (!SystemFileSystem().ReadFile(file, &content).ok()) return;
+    work.fileFault = FindSiteFileFault(content);
+    if (work.fileFault.fault == SiteFileFault::kNone) return;
+    work.error = "the site file " + file +
+                 (work.fileFault.line > 0 ? " (line " + std::to_string(work.fileFault.line) + ")"
+                                          : std::string()) +
+                 " cannot be used as the site's rules";
   }
 
   void RunSites() {
@@ -292,7 +311,9 @@ class LibraryUpdate {
       if (result.outcome != UpdateOutcome::kRefused) {
         novel.chapters = result.listed - std::min(result.listed, result.missing.size());
       }
-      novel.newAtLastUpdate = std::min(result.newChapters, result.fetched);
+      // A site's placeholder is not yet the chapter a reader waits for.
+      const size_t fresh = std::min(result.newChapters, result.fetched);
+      novel.newAtLastUpdate = fresh - std::min(fresh, result.newPlaceholders);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
     } else {
@@ -318,6 +339,10 @@ class LibraryUpdate {
     SiteUpdate site;
     site.site = work.plan.site;
     site.novels = work.novels.size();
+    if (work.fileFault.fault != SiteFileFault::kNone) {
+      site.fileFault = work.fileFault;
+      site.file = library_.SiteFile(work.plan.site);
+    }
     size_t ran = 0;
     std::string firstError;
     for (size_t index : work.novels) {
@@ -380,7 +405,7 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   for (const SiteUpdate& site : result.sites) {
     if (!site.failed) continue;
     failedSites.insert(site.site);
-    UpdateSummary::FailedSite failed{site.site, {}, site.error};
+    UpdateSummary::FailedSite failed{site.site, {}, site.error, site.fileFault, site.file};
     for (const NovelUpdate& update : result.novels) {
       if (update.novel.site == site.site) failed.novels.push_back(update.novel.name);
     }
@@ -404,6 +429,11 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     if (update.result.refetchedForPageBreaks > 0) {
       summary.remarks.push_back(
           {name, Kind::kPageBreaks, "", update.result.refetchedForPageBreaks, {}});
+    }
+    for (const PlaceholderChapter& placeholder : update.result.placeholders) {
+      UpdateSummary::Remark remark{name, Kind::kPlaceholder, placeholder.title, placeholder.place,
+                                   {}};
+      summary.remarks.push_back(std::move(remark));
     }
     if (update.result.keptBook.chapters > 0) {
       summary.remarks.push_back(

@@ -20,6 +20,7 @@
 #include "download/download_policy.h"
 #include "download/serial_update.h"
 #include "library/library.h"
+#include "library/site_file.h"
 #include "settings/pacing_rules.h"
 
 namespace pagewick {
@@ -69,6 +70,9 @@ struct SiteUpdate {
   // of it could be updated at all (a site that does not answer).
   bool failed = false;
   std::string error;  // why (UTF-8), when failed
+  // The site file's fault that failed the site, and that file's path.
+  SiteFileProblem fileFault;
+  std::string file;
   // The site's pages no longer fit its rules (RulesMisfit) for these of
   // its novels, in the order they ran.
   std::vector<std::string> misfitNovels;
@@ -107,6 +111,8 @@ struct UpdateSummary {
     std::string site;
     std::vector<std::string> novels;  // of the update, in the library's order
     std::string error;
+    SiteFileProblem fileFault;  // when its site file failed it
+    std::string file;
   };
   std::vector<FailedSite> failedSites;  // in the order of their names
   // The sites whose pages no longer fit their rules: a list or chapter
@@ -124,7 +130,11 @@ struct UpdateSummary {
   // (`kept` says why).
   // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
   // joined their pages with nothing between.
-  enum class RemarkKind { kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks };
+  // kPlaceholder: the chapter at list place `count`, titled `text`, is a
+  // site's placeholder, written as it is and fetched again next time.
+  enum class RemarkKind {
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder
+  };
   struct Remark {
     std::string novel;
     RemarkKind kind = RemarkKind::kNote;

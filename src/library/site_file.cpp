@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "base/gbk.h"
 #include "base/text_codec.h"
+#include "fetch/charset_sniffer.h"
 #include "settings/ini_format.h"
 
 namespace pagewick {
@@ -145,5 +147,68 @@ std::string SiteRulesText(std::string_view setupIni, const Pacing& pacing) {
 }
 
 bool SameRules(std::string_view a, std::string_view b) { return Rules(a) == Rules(b); }
+
+namespace {
+
+// Whether `text` is GBK as a reader takes it: ASCII, or a lead byte
+// 0x81..0xFE with a trail byte 0x40..0xFE other than 0x7F.
+bool IsWellFormedGbk(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) continue;
+    if (!IsGbkLeadByte(byte) || i + 1 == text.size()) return false;
+    const unsigned char trail = static_cast<unsigned char>(text[++i]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+SiteFileProblem FindSiteFileFault(std::string_view content) {
+  const std::string_view gbkSection = "[\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE]";  // [配置文件]
+  const std::string_view utf8Section = "[配置文件]";
+  SiteFileProblem problem;
+  bool inRules = false;
+  bool sawRules = false;
+  size_t number = 0;
+  for (size_t at = 0; at <= content.size();) {
+    size_t end = content.find('\n', at);
+    if (end == std::string_view::npos) end = content.size();
+    const std::string_view raw = content.substr(at, end - at);
+    ++number;
+    at = end + 1;
+    if (raw.find('\0') != std::string_view::npos) return {SiteFileFault::kNotText, number, ""};
+    std::string_view line = Trimmed(raw);
+    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.front() == '[') {
+      inRules = line == gbkSection || line == utf8Section;
+      sawRules = sawRules || inRules;
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (!inRules || equals == std::string_view::npos) continue;
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    const std::string_view value = line.substr(equals + 1);
+    const std::string shownKey =
+        IsWellFormedUtf8(key) ? std::string(key) : GbkToUtf8(key);
+    if (value.size() > kMaxSiteValueBytes) {
+      return {SiteFileFault::kValueTooLong, number, shownKey};
+    }
+    if (!IsWellFormedUtf8(value) && !IsWellFormedGbk(value)) {
+      return {SiteFileFault::kUnreadableValue, number, shownKey};
+    }
+  }
+  if (!sawRules) problem.fault = SiteFileFault::kNoRulesSection;
+  return problem;
+}
 
 }  // namespace pagewick

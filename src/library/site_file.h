@@ -4,6 +4,7 @@
 #ifndef PAGEWICK_LIBRARY_SITE_FILE_H_
 #define PAGEWICK_LIBRARY_SITE_FILE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,29 @@ std::string SiteRulesText(std::string_view setupIni, const Pacing& pacing);
 // enclosing quotation marks), whether each text is GBK or UTF-8. Comments,
 // order, empty sections and line ends may differ. Never fails.
 bool SameRules(std::string_view a, std::string_view b);
+
+// What is wrong with a site's file, seen before its rules are used: a
+// reader would take defaults or damaged values for the site's rules
+// without a word.
+enum class SiteFileFault {
+  kNone,
+  kNotText,          // zero bytes: UTF-16, or no text file at all
+  kNoRulesSection,   // no section 配置文件
+  kValueTooLong,     // a value of 配置文件 longer than kMaxSiteValueBytes
+  kUnreadableValue,  // a value of 配置文件 neither GBK nor UTF-8
+};
+
+inline constexpr size_t kMaxSiteValueBytes = 4096;
+
+struct SiteFileProblem {
+  SiteFileFault fault = SiteFileFault::kNone;
+  size_t line = 0;  // 1-based line of the file; 0 for kNoRulesSection
+  std::string key;  // the key of the value (UTF-8 where it reads so), for the value faults
+};
+
+// The first fault of `content` (a site file's bytes), kNone when there is
+// none. Never fails.
+SiteFileProblem FindSiteFileFault(std::string_view content);
 
 }  // namespace pagewick
 

@@ -44,6 +44,28 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
       .arg(title, why);
 }
 
+QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& file) {
+  QString where = FromUtf8(file);
+  if (problem.line > 0) where += QStringLiteral(" 第 %1 行").arg(problem.line);
+  QString what;
+  switch (problem.fault) {
+    case SiteFileFault::kNotText:
+      what = QStringLiteral("文件里有零字节，不是 GBK 或 UTF-8 文本（可能是 UTF-16）");
+      break;
+    case SiteFileFault::kNoRulesSection:
+      what = QStringLiteral("文件里没有 [配置文件] 一节");
+      break;
+    case SiteFileFault::kValueTooLong:
+      what = QStringLiteral("%1 的值超过 %2 字节").arg(FromUtf8(problem.key)).arg(kMaxSiteValueBytes);
+      break;
+    case SiteFileFault::kUnreadableValue:
+      what = QStringLiteral("%1 的值既不是 GBK 也不是 UTF-8 文本").arg(FromUtf8(problem.key));
+      break;
+    case SiteFileFault::kNone: break;
+  }
+  return QStringLiteral("站点文件 %1：%2；请在“站点规则”里修改").arg(where, what);
+}
+
 }  // namespace
 
 QString NewChaptersText(const UpdateSummary& summary) {
@@ -72,8 +94,10 @@ QString SummaryText(const UpdateSummary& summary) {
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
   QStringList parts = {NewChaptersText(summary)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
-    parts << QStringLiteral("站点 %1 失败（%2）：%3")
-                 .arg(FromUtf8(site.site), Names(site.novels), FromUtf8(site.error));
+    const QString why = site.fileFault.fault != SiteFileFault::kNone
+                            ? SiteFileFaultText(site.fileFault, site.file)
+                            : FromUtf8(site.error);
+    parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(FromUtf8(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
     parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查或按“重新识别规则”；"
@@ -96,6 +120,12 @@ QString SummaryText(const UpdateSummary& summary) {
         parts << QStringLiteral("%1：重新取了 %2 章：旧版本把分页章节的上一页末段和下一页首段连在了一起")
                      .arg(name)
                      .arg(remark.count);
+        break;
+      case UpdateSummary::RemarkKind::kPlaceholder:
+        parts << QStringLiteral("%1：第 %2 章“%3”是网站的占位页，照原样写入，下次更新时再取")
+                     .arg(name)
+                     .arg(remark.count)
+                     .arg(FromUtf8(remark.text));
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         parts << KeptBookText(name, remark.kept);

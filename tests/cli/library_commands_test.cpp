@@ -283,6 +283,46 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
   EXPECT_EQ(ReadFileBytes(book), NovelBeginning(novels_[0].novel, novels_[0].listed));
 }
 
+// A chapter the site gives as a placeholder is named by its place and title
+// in the summary and in an event of its own, and is not counted as new.
+TEST_F(LibraryCommandsTest, APlaceholderIsNamedAndNotCountedAsNew) {
+  const std::string rules = SetupIni(novels_[0]);
+  WriteFileBytes(rules, ReadFileBytes(rules) + Utf8ToGbk("[净化]\r\n占位文字=正在手打中\r\n"));
+  ASSERT_EQ(Run({"add", "--rules", rules, "-j", "2", "--delay", "0"}).exitCode, 0);
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  Served grown = novels_[0];
+  grown.listed += 1;
+  std::string& page = grown.novel.chapters[10].page;
+  const std::string body = "<div class=\"cont\">";
+  page.insert(page.find(body) + body.size(), Utf8ToGbk("正在手打中"));
+  Serve(grown);
+  const CliRun json = Run({"update", "--json"});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  bool named = false;
+  for (const nlohmann::json& event : Events(json.out)) {
+    if (event["event"] == "placeholder") {
+      named = true;
+      EXPECT_EQ(event["novel"], "甲");
+      EXPECT_EQ(event["number"], 11);
+    }
+    if (event["event"] == "novel_done") {
+      EXPECT_EQ(event["new"], 0) << event.dump();
+    }
+    if (event["event"] == "done") {
+      EXPECT_EQ(event["summary"], "0 of 1 novels have new chapters");
+    }
+  }
+  EXPECT_TRUE(named) << json.out;
+  const CliRun quiet = Run({"update", "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0);
+  const std::string title = GbkToUtf8(grown.novel.chapters[10].title);
+  EXPECT_NE(quiet.err.find("\n甲: chapter 11 \"" + title +
+                           "\" is a placeholder of the site, written as it is and fetched again at "
+                           "the next update\n"),
+            std::string::npos)
+      << quiet.err;
+}
+
 TEST_F(LibraryCommandsTest, ASecondUpdateIsTurnedAwayAndCtrlCStopsTheUpdate) {
   for (const Served& s : novels_) {
     ASSERT_EQ(Run({"add", "--rules", SetupIni(s), "-j", "1", "--delay", "150"}).exitCode, 0);

@@ -243,7 +243,18 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
                    update("戊", "a", NovelOutcome::kInterrupted, 1),
                    update("己", "b", NovelOutcome::kNotRun, 5),
                    update("庚", "a", NovelOutcome::kUpdated, 0)};
-  result.sites = {{"a", 4, 0, false, "", {}}, {"b", 2, 2, true, "down", {}}, {"c", 1, 1, false, "", {}}};
+  const auto site = [](const char* name, size_t novels, size_t failedNovels, bool failed,
+                       const char* error) {
+    SiteUpdate update;
+    update.site = name;
+    update.novels = novels;
+    update.failedNovels = failedNovels;
+    update.failed = failed;
+    update.error = error;
+    return update;
+  };
+  result.sites = {site("a", 4, 0, false, ""), site("b", 2, 2, true, "down"),
+                  site("c", 1, 1, false, "")};
   const UpdateSummary summary = SummarizeUpdate(result);
   EXPECT_EQ(summary.outcome, LibraryOutcome::kInterrupted);
   EXPECT_EQ(summary.novels, 7u);

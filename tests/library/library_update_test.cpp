@@ -433,6 +433,8 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     const char* what;
     std::function<void()> breakSiteB;
     std::string reason;
+    SiteFileFault fault = SiteFileFault::kNone;
+    size_t line = 0;  // 0: any
   } cases[] = {
       {"the site is down", [this] { servers_[1].reset(); },
        "could not be fetched"},
@@ -446,6 +448,23 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
       {"its rules are gone",
        [this] { std::remove(library_->SiteFile(sites_[1]).c_str()); },
        "cannot be read"},
+      // A site file a reader would take for other rules, named with its
+      // line.
+      {"its file is UTF-16",
+       [this] {
+         const std::string text = ReadFileBytes(library_->SiteFile(sites_[1]));
+         std::string wide = "\xFF\xFE";
+         for (char c : text) wide += std::string(1, c) + '\0';
+         WriteFileBytes(library_->SiteFile(sites_[1]), wide);
+       },
+       "(line 1) cannot be used as the site's rules", SiteFileFault::kNotText, 1},
+      {"a value is damaged",
+       [this] {
+         IniFile file(library_->SiteFile(sites_[1]));
+         file.WriteString("\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE", "\xD5\xFD\xCE\xC4\xBD\xE1\xCA\xF8",
+                          std::string(20000, 'x'));  // 配置文件, 正文结束
+       },
+       "cannot be used as the site's rules", SiteFileFault::kValueTooLong, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,12 +492,17 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     const SiteUpdate& b = result.sites[0].site == sites_[1] ? result.sites[0] : result.sites[1];
     EXPECT_TRUE(b.failed);
     EXPECT_NE(b.error.find(c.reason), std::string::npos) << b.error;
+    EXPECT_EQ(b.fileFault.fault, c.fault);
+    if (c.line != 0) {
+      EXPECT_EQ(b.fileFault.line, c.line);
+    }
+    if (c.fault == SiteFileFault::kValueTooLong) {
+      EXPECT_EQ(b.fileFault.key, "正文结束");
+    }
     EXPECT_TRUE(recorder.sites.at(sites_[1]).failed);
     EXPECT_FALSE(recorder.sites.at(sites_[0]).failed);
     EXPECT_EQ(library_->Find("丙")->error, result.novels[2].error);
-    if (std::string(c.what) != "its rules no longer fit") {
-      EXPECT_EQ(Book("丙"), before);
-    }
+    EXPECT_EQ(Book("丙"), before);
   }
 }
 

@@ -113,5 +113,40 @@ TEST(SiteFileTest, RulesAreTheSameWhenAReaderFindsTheSameValues) {
   }
 }
 
+// What would make a reader take other rules than the file holds, with the
+// line it stands on; a file in either encoding with sound values has none.
+TEST(SiteFileTest, AFaultOfTheFileIsFoundWithItsLine) {
+  const std::string rules = "[配置文件]\r\n列表开始=<ul>\r\n正文开始=<div id=\"content\">\r\n";
+  struct {
+    const char* what;
+    std::string content;
+    SiteFileFault fault;
+    size_t line;
+    std::string key;
+  } cases[] = {
+      {"UTF-8", rules, SiteFileFault::kNone, 0, ""},
+      {"GBK", Utf8ToGbk(rules), SiteFileFault::kNone, 0, ""},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + rules, SiteFileFault::kNone, 0, ""},
+      {"UTF-16", std::string("\xFF\xFE[\0", 4), SiteFileFault::kNotText, 1, ""},
+      {"a zero byte later", rules + std::string("x=\0\n", 4), SiteFileFault::kNotText, 4, ""},
+      {"no rules section", "[节奏]\n同时请求=2\n", SiteFileFault::kNoRulesSection, 0, ""},
+      {"a long value", rules + "正文结束=" + std::string(kMaxSiteValueBytes + 1, 'x') + "\n",
+       SiteFileFault::kValueTooLong, 4, "正文结束"},
+      {"a long value elsewhere", rules + "[净化]\n删除行=" + std::string(9000, 'x') + "\n",
+       SiteFileFault::kNone, 0, ""},
+      {"unreadable bytes", Utf8ToGbk("[配置文件]\n列表开始=") + "\x81\x20<ul>\n",
+       SiteFileFault::kUnreadableValue, 2, "列表开始"},
+      {"a cut character at the end", Utf8ToGbk("[配置文件]\n列表开始=<ul>") + "\xB0",
+       SiteFileFault::kUnreadableValue, 2, "列表开始"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SiteFileProblem problem = FindSiteFileFault(c.content);
+    EXPECT_EQ(problem.fault, c.fault);
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.key, c.key);
+  }
+}
+
 }  // namespace
 }  // namespace pagewick
