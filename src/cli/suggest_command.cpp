@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "base/failure.h"
 #include "base/file_system.h"
@@ -57,6 +58,21 @@ int Refuse(const CliOptions& options, const std::string& message, int code, std:
   return code;
 }
 
+// The exit code of a suggestion that stopped short, told to the user;
+// nothing when it went through.
+std::optional<int> StopCode(const CliOptions& options, const Suggestion& suggestion, std::FILE* out,
+                            std::FILE* err) {
+  if (suggestion.stop == SuggestionStop::kInterrupted) {
+    std::fprintf(err, "pagewick-cli: interrupted\n");
+    return kExitInterrupted;
+  }
+  if (suggestion.stop == SuggestionStop::kListFailed) {
+    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
+                  kExitListFailed, out, err);
+  }
+  return std::nullopt;
+}
+
 // Prints the keys whose values changed, one a line, as UTF-8.
 void PrintChanges(const std::vector<ChangedKey>& changes, std::FILE* out) {
   if (changes.empty()) {
@@ -92,14 +108,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
                  LosslessGbkToUtf8(found.novel->name).c_str());
   }
   const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted);
-  if (suggestion.stop == SuggestionStop::kInterrupted) {
-    std::fprintf(err, "pagewick-cli: interrupted\n");
-    return kExitInterrupted;
-  }
-  if (suggestion.stop == SuggestionStop::kListFailed) {
-    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
-                  kExitListFailed, out, err);
-  }
+  if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
   SerialRules rules = suggestion.finding.rules;
   rules.site.novelName = found.rules.site.novelName;
   rules.site.listAddress = found.rules.site.listAddress;
@@ -150,14 +159,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   }
   const std::string listAddress = Utf8ToLosslessGbk(options.listAddress);
   const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted);
-  if (suggestion.stop == SuggestionStop::kInterrupted) {
-    std::fprintf(err, "pagewick-cli: interrupted\n");
-    return kExitInterrupted;
-  }
-  if (suggestion.stop == SuggestionStop::kListFailed) {
-    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
-                  kExitListFailed, out, err);
-  }
+  if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
   const ListFinding& finding = suggestion.finding;
   const auto& missing = finding.missing;
   if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
