@@ -1,15 +1,13 @@
 #include "rules/rule_finder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "rules/chapter_link_scanner.h"
 #include "rules/chapter_list.h"
-#include "rules/chapter_text_cleaner.h"
 #include "rules/html_outline.h"
+#include "rules/marker_search.h"
 #include "rules/markers.h"
 #include "rules/page_chain.h"
 
@@ -19,7 +17,6 @@ namespace {
 
 constexpr size_t kNpos = std::string_view::npos;
 constexpr size_t kMaxMarker = 160;     // bytes
-constexpr size_t kMaxEndCandidates = 48;
 
 // "下一页" in GBK.
 constexpr char kNextPage[] = "\xCF\xC2\xD2\xBB\xD2\xB3";
@@ -31,173 +28,11 @@ bool IsMetacharacter(char c) {
   return std::string_view("\\*+?{^.$|()[").find(c) != kNpos;
 }
 
-// Where a marker must stand on one page: a start marker's first occurrence
-// must end within [lo, hi]; an end marker's first occurrence from `from`
-// must begin within [lo, hi].
-struct Target {
-  std::string_view page;
-  size_t from = 0;
-  size_t lo = 0, hi = 0;
-};
-
-bool StartFits(std::string_view marker, const Target& t) {
-  const int32_t p = MarkerPos(marker, t.page);
-  if (p == 0) return false;
-  const size_t end = static_cast<size_t>(p) - 1 + marker.size();
-  return end >= t.lo && end <= t.hi;
-}
-
-bool EndFits(std::string_view marker, const Target& t) {
-  if (t.from > t.page.size()) return false;
-  const int32_t q = MarkerPos(marker, t.page.substr(t.from));
-  if (q == 0) return false;
-  const size_t at = t.from + static_cast<size_t>(q) - 1;
-  return at >= t.lo && at <= t.hi;
-}
-
-bool AllFit(std::string_view marker, const std::vector<Target>& targets, bool start) {
-  if (marker.empty() || marker.size() >= 2047) return false;
-  for (const Target& t : targets) {
-    if (!(start ? StartFits(marker, t) : EndFits(marker, t))) return false;
-  }
-  return true;
-}
-
-// A start marker that ends at a position of targets[0]'s range and fits
-// every target: the shortest at the first of `preferred` (positions in the
-// range) where one fits, else at the first tag end from the range's end
-// back; grown to the tag it begins in when that still fits. "" when none
-// does.
-std::string MarkerEndingAt(const std::vector<Target>& targets, size_t e) {
-  const Target& t0 = targets.front();
-  for (size_t k = 1; k <= kMaxMarker && k <= e; ++k) {
-    if (IsLineEnd(t0.page[e - k])) break;
-    const std::string_view marker = t0.page.substr(e - k, k);
-    if (!AllFit(marker, targets, true)) continue;
-    // A marker that begins inside a tag takes the whole tag, to be read.
-    const size_t lt = t0.page.rfind('<', e - k);
-    const size_t gt = e - k > 0 ? t0.page.rfind('>', e - k - 1) : kNpos;
-    if (t0.page[e - k] != '<' && lt != kNpos && (gt == kNpos || gt < lt) && e - lt <= k + 48) {
-      const std::string_view whole = t0.page.substr(lt, e - lt);
-      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, true)) {
-        return std::string(whole);
-      }
-    }
-    return std::string(marker);
-  }
-  return "";
-}
-
-std::string StartMarker(const std::vector<Target>& targets, const std::vector<size_t>& preferred = {}) {
-  const Target& t0 = targets.front();
-  for (size_t e : preferred) {
-    if (e < t0.lo || e > t0.hi) continue;
-    std::string marker = MarkerEndingAt(targets, e);
-    if (!marker.empty()) return marker;
-  }
-  size_t tried = 0;
-  for (size_t e = t0.hi + 1; e-- > t0.lo && tried < kMaxEndCandidates;) {
-    if (e != t0.hi && t0.page[e - 1] != '>') continue;
-    ++tried;
-    std::string marker = MarkerEndingAt(targets, e);
-    if (!marker.empty()) return marker;
-  }
-  return "";
-}
-
-// The same for an end marker that begins within targets[0]'s range,
-// grown to the end of the tag it ends in.
-std::string MarkerBeginningAt(const std::vector<Target>& targets, size_t b) {
-  const Target& t0 = targets.front();
-  for (size_t k = 1; k <= kMaxMarker && b + k <= t0.page.size(); ++k) {
-    if (IsLineEnd(t0.page[b + k - 1])) break;
-    const std::string_view marker = t0.page.substr(b, k);
-    if (!AllFit(marker, targets, false)) continue;
-    // A marker that ends inside a tag takes the whole tag.
-    const size_t gt = t0.page.find('>', b + k - 1);
-    const size_t lastOpen = marker.rfind('<');
-    const size_t lastClose = marker.rfind('>');
-    const bool insideTag = lastOpen != kNpos && (lastClose == kNpos || lastClose < lastOpen);
-    if (insideTag && gt != kNpos && gt + 1 - b <= k + 48) {
-      const std::string_view whole = t0.page.substr(b, gt + 1 - b);
-      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, false)) {
-        return std::string(whole);
-      }
-    }
-    return std::string(marker);
-  }
-  return "";
-}
-
-std::string EndMarker(const std::vector<Target>& targets, const std::vector<size_t>& preferred = {}) {
-  const Target& t0 = targets.front();
-  for (size_t b : preferred) {
-    if (b < t0.lo || b > t0.hi) continue;
-    std::string marker = MarkerBeginningAt(targets, b);
-    if (!marker.empty()) return marker;
-  }
-  size_t tried = 0;
-  for (size_t b = t0.lo; b <= t0.hi && b < t0.page.size() && tried < kMaxEndCandidates; ++b) {
-    if (b != t0.lo && t0.page[b] != '<') continue;
-    ++tried;
-    std::string marker = MarkerBeginningAt(targets, b);
-    if (!marker.empty()) return marker;
-  }
-  return "";
-}
-
-std::string Trimmed(std::string_view text) {
-  size_t b = 0, e = text.size();
-  for (;;) {
-    if (b < e && IsBlank(text[b])) {
-      ++b;
-    } else if (e - b >= 2 && text[b] == '\xA1' && text[b + 1] == '\xA1') {
-      b += 2;
-    } else if (text.compare(b, 6, "&nbsp;") == 0) {
-      b += 6;
-    } else {
-      break;
-    }
-  }
-  for (;;) {
-    if (e > b && IsBlank(text[e - 1])) {
-      --e;
-    } else if (e - b >= 2 && text[e - 2] == '\xA1' && text[e - 1] == '\xA1') {
-      e -= 2;
-    } else {
-      break;
-    }
-  }
-  return std::string(text.substr(b, e - b));
-}
-
-// The text of some markup: tags taken out, blanks trimmed.
-std::string PlainText(std::string_view markup) {
-  std::string text;
-  bool inTag = false;
-  for (char c : markup) {
-    if (c == '<') {
-      inTag = true;
-    } else if (c == '>' && inTag) {
-      inTag = false;
-    } else if (!inTag) {
-      text.push_back(c);
-    }
-  }
-  return Trimmed(text);
-}
-
 bool IsItem(const std::string& name) {
   static const std::set<std::string> kItems = {"li", "dd", "dt", "td", "tr", "tbody", "thead",
                                                "th", "span", "p", "b", "strong", "em", "i",
                                                "font", "u", "small"};
   return kItems.count(name) != 0;
-}
-
-bool IsInline(const std::string& name) {
-  static const std::set<std::string> kInline = {"p", "br", "span", "font", "b", "strong",
-                                                "i", "em", "u", "small", "center"};
-  return kInline.count(name) != 0;
 }
 
 // A link of a list page.
@@ -288,7 +123,7 @@ MarkerPair MetaMarkers(std::string_view page, std::string_view property) {
 
 std::string NovelName(std::string_view page, const HtmlOutline& outline) {
   const MarkerPair meta = MetaMarkers(page, "og:novel:book_name");
-  if (meta.enabled()) return Trimmed(TextBetween(page, meta.start, meta.end));
+  if (meta.enabled()) return TrimmedText(TextBetween(page, meta.start, meta.end));
   for (const char* heading : {"h1", "title"}) {
     for (const OutlineElement& e : outline.elements) {
       if (e.name != heading) continue;
@@ -334,20 +169,20 @@ NextLink FindNextLink(std::string_view page, std::string_view prefix,
 
 NextPageMarkers NextMarkersAround(const std::vector<std::string>& pages,
                                   const std::vector<NextLink>& links) {
-  std::vector<Target> starts, ends;
+  std::vector<MarkerTarget> starts, ends;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (links[i].valueBegin == kNpos) continue;
     starts.push_back({pages[i], 0, links[i].valueBegin, links[i].valueBegin});
   }
   NextPageMarkers markers;
   if (starts.empty()) return markers;
-  markers.start = StartMarker(starts);
+  markers.start = ShortestStartMarker(starts);
   if (markers.start.empty()) return markers;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (links[i].valueBegin == kNpos) continue;
     ends.push_back({pages[i], links[i].valueBegin, links[i].valueEnd, links[i].valueEnd});
   }
-  markers.end = EndMarker(ends);
+  markers.end = ShortestEndMarker(ends);
   if (markers.end.empty()) markers.start.clear();
   return markers;
 }
@@ -385,18 +220,6 @@ bool RunsNewestFirst(const std::vector<FoundChapter>& chapters) {
   return down > up;
 }
 
-// A start tag the browser does not show: style="display:none" and the like.
-bool IsHidden(std::string_view tag) {
-  size_t b = 0, e = 0;
-  if (!AttributeOf(tag, "style", &b, &e)) return false;
-  std::string style;
-  for (char c : tag.substr(b, e - b)) {
-    if (!IsBlank(c)) style.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return style.find("display:none") != std::string::npos ||
-         style.find("visibility:hidden") != std::string::npos;
-}
-
 // "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
 bool ReadsAsChapter(std::string_view text) {
   if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
@@ -408,13 +231,6 @@ bool ReadsAsChapter(std::string_view text) {
     if (at > 0 && at <= 24) return true;
   }
   return false;
-}
-
-bool HasPageCounter(std::string_view title) {
-  const size_t slash = title.rfind('/');
-  if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
 // The volume names between groups of the list's links: elements inside
@@ -526,7 +342,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
 
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<const Link*>> members(pages.size());
-  std::vector<Target> startTargets, endTargets;
+  std::vector<MarkerTarget> startTargets, endTargets;
   std::vector<std::string> hrefs;
   for (size_t p = 0; p < pages.size(); ++p) {
     const std::vector<Link>& all = links[p];
@@ -568,13 +384,13 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
       }
     }
   }
-  site.listStart = StartMarker(startTargets, opens);
+  site.listStart = ShortestStartMarker(startTargets, opens);
   if (!site.listStart.empty()) {
-    for (Target& t : endTargets) {
+    for (MarkerTarget& t : endTargets) {
       const int32_t p = MarkerPos(site.listStart, t.page);
       t.from = static_cast<size_t>(p) - 1 + site.listStart.size();
     }
-    site.listEnd = EndMarker(endTargets, closes);
+    site.listEnd = ShortestEndMarker(endTargets, closes);
   }
   if (site.listStart.empty() || site.listEnd.empty()) {
     site.listStart.clear();
@@ -701,201 +517,6 @@ NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPage
   }
   if (!any) return {};
   return NextMarkersAround(firstPages, next);
-}
-
-void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding) {
-  SiteRules& site = finding->rules.site;
-  std::vector<const std::string*> pages;
-  for (const SampledChapter& chapter : chapters) {
-    for (const std::string& page : chapter.pages) pages.push_back(&page);
-  }
-  if (pages.empty()) {
-    finding->missing.push_back(MissingRule::kChapterPages);
-    return;
-  }
-
-  // The title: the link's text found again on the chapter's first page,
-  // standing alone between tags, outside the page's <title> where it can.
-  std::vector<Target> titleStarts, titleEnds;
-  for (const SampledChapter& chapter : chapters) {
-    if (chapter.pages.empty() || chapter.linkText.empty()) continue;
-    const std::string_view page = chapter.pages[0];
-    const HtmlOutline outline = OutlineOf(page);
-    size_t best = kNpos, bestEnd = kNpos;
-    int bestRank = 99;
-    for (const OutlineElement& e : outline.elements) {
-      if (e.name == "a" || e.name == "script" || e.name == "option" || e.closeStart <= e.openEnd) continue;
-      const std::string_view inner = page.substr(e.openEnd, e.closeStart - e.openEnd);
-      const size_t at = inner.find(chapter.linkText);
-      if (at == kNpos) continue;
-      const bool alone = Trimmed(inner) == chapter.linkText;
-      const bool heading = e.name.size() == 2 && e.name[0] == 'h' && e.name[1] >= '1' && e.name[1] <= '3';
-      int rank = 5;
-      if (alone && heading) rank = 0;
-      else if (alone && e.name != "title") rank = 1;
-      else if (heading) rank = 2;
-      else if (e.name == "title") rank = 3;
-      else if (inner.find('<') == kNpos) rank = 4;
-      if (rank >= bestRank) continue;
-      bestRank = rank;
-      if (rank == 0 || rank == 1 || rank == 2) {
-        best = e.openEnd;
-        bestEnd = e.closeStart;
-      } else {
-        best = e.openEnd + at;
-        bestEnd = best + chapter.linkText.size();
-      }
-    }
-    if (best == kNpos) continue;
-    titleStarts.push_back({page, 0, best, best});
-    titleEnds.push_back({page, 0, bestEnd, bestEnd});
-  }
-  if (!titleStarts.empty()) site.titleStart = StartMarker(titleStarts);
-  if (!site.titleStart.empty()) {
-    for (Target& t : titleEnds) {
-      t.from = static_cast<size_t>(MarkerPos(site.titleStart, t.page)) - 1 + site.titleStart.size();
-    }
-    site.titleEnd = EndMarker(titleEnds);
-  }
-  if (site.titleStart.empty() || site.titleEnd.empty()) {
-    site.titleStart.clear();
-    site.titleEnd.clear();
-    finding->missing.push_back(MissingRule::kTitle);
-  }
-
-  // The body: on every page the element that holds the most text, its
-  // paragraphs and line breaks counted with it.
-  std::vector<Target> bodyStarts, bodyEnds;
-  for (const std::string* page : pages) {
-    const HtmlOutline outline = OutlineOf(*page);
-    std::vector<size_t> text(outline.elements.size());
-    for (size_t i = outline.elements.size(); i-- > 0;) {
-      const OutlineElement& e = outline.elements[i];
-      text[i] += e.ownText;
-      if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
-    }
-    size_t best = kNpos;
-    for (size_t i = 0; i < outline.elements.size(); ++i) {
-      const std::string& name = outline.elements[i].name;
-      if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
-          name == "a" || name == "script" || name == "style") {
-        continue;
-      }
-      if (best == kNpos || text[i] > text[best]) best = i;
-    }
-    if (best == kNpos) continue;
-    const OutlineElement& e = outline.elements[best];
-    bodyStarts.push_back({*page, 0, e.openEnd, e.openEnd});
-    bodyEnds.push_back({*page, 0, e.closeStart, e.closeStart});
-  }
-  if (!bodyStarts.empty()) site.bodyStart = StartMarker(bodyStarts);
-  if (!site.bodyStart.empty()) {
-    for (Target& t : bodyEnds) {
-      t.from = static_cast<size_t>(MarkerPos(site.bodyStart, t.page)) - 1 + site.bodyStart.size();
-    }
-    site.bodyEnd = EndMarker(bodyEnds);
-  }
-  if (site.bodyStart.empty() || site.bodyEnd.empty()) {
-    site.bodyStart.clear();
-    site.bodyEnd.clear();
-    finding->missing.push_back(MissingRule::kBody);
-    return;
-  }
-
-  // The line-break marker the bodies use most.
-  std::map<std::string, size_t> breaks;
-  for (const std::string* page : pages) {
-    const std::string body = TextBetween(*page, site.bodyStart, site.bodyEnd);
-    for (const char* marker : {"<br />", "<br/>", "<br>", "</p>", "<BR>"}) {
-      size_t n = 0;
-      for (size_t at = body.find(marker); at != kNpos; at = body.find(marker, at + 1)) ++n;
-      breaks[marker] += n;
-    }
-  }
-  site.lineBreak = "<br />";
-  size_t mostBreaks = 0;
-  for (const auto& [marker, count] : breaks) {
-    if (count > mostBreaks) {
-      mostBreaks = count;
-      site.lineBreak = marker;
-    }
-  }
-
-  size_t sampled = 0;
-  for (const SampledChapter& chapter : chapters) sampled += chapter.pages.empty() ? 0 : 1;
-  // A script inside the body leaves its code in the text once its tags go;
-  // so does a hidden element its watermark.
-  std::set<std::string> scriptCodes;
-  if (sampled >= 2) {
-    std::map<std::string, size_t> scripts;
-    for (const SampledChapter& chapter : chapters) {
-      std::set<std::string> codes;
-      for (const std::string& page : chapter.pages) {
-        const std::string body = TextBetween(page, site.bodyStart, site.bodyEnd);
-        const HtmlOutline outline = OutlineOf(body);
-        for (const OutlineElement& e : outline.elements) {
-          if (e.name != "script" && e.name != "style" && !IsHidden(body.substr(e.start, e.openEnd - e.start))) {
-            continue;
-          }
-          const std::string code = Trimmed(std::string_view(body).substr(e.openEnd, e.closeStart - e.openEnd));
-          if (!code.empty() && code.find_first_of("\r\n|") == kNpos) codes.insert(code);
-        }
-      }
-      for (const std::string& code : codes) ++scripts[code];
-    }
-    for (const auto& [code, count] : scripts) {
-      if (count * 2 >= sampled) scriptCodes.insert(code);
-    }
-  }
-
-  // Lines that stand in most chapters are the site's, not the story's.
-  std::unordered_map<std::string, size_t> lineChapters;
-  for (const SampledChapter& chapter : chapters) {
-    if (chapter.pages.empty()) continue;
-    std::set<std::string> lines;
-    for (const std::string& page : chapter.pages) {
-      const std::string body = CleanChapterText(TextBetween(page, site.bodyStart, site.bodyEnd), site.lineBreak);
-      size_t from = 0;
-      while (from <= body.size()) {
-        size_t to = body.find_first_of("\r\n", from);
-        if (to == kNpos) to = body.size();
-        std::string line = Trimmed(std::string_view(body).substr(from, to - from));
-        // A line is judged as the book will have it: without the code glued to it.
-        if (!scriptCodes.count(line)) {
-          for (const std::string& code : scriptCodes) line = ReplaceEvery(line, code, "");
-          line = Trimmed(line);
-        }
-        // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
-        if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
-          lines.insert(std::move(line));
-        }
-        from = to + 1;
-      }
-    }
-    for (const std::string& line : lines) ++lineChapters[line];
-  }
-  if (sampled >= 3) {
-    const size_t needed = (sampled * 2 + 2) / 3;
-    std::vector<std::string> junk;
-    for (const auto& [line, count] : lineChapters) {
-      if (count >= needed && line.find('|') == kNpos) junk.push_back(line);
-    }
-    std::sort(junk.begin(), junk.end());
-    finding->rules.book.cleanup.dropLines = junk;
-  }
-  // Code glued to a story line goes as text; alone on its line, the line goes.
-  for (const std::string& code : scriptCodes) {
-    const auto& lines = finding->rules.book.cleanup.dropLines;
-    if (std::find(lines.begin(), lines.end(), code) == lines.end()) {
-      finding->rules.book.cleanup.dropText.push_back(code);
-    }
-  }
-
-  for (const SampledChapter& chapter : chapters) {
-    if (chapter.pages.size() < 2) continue;
-    const std::string title = TextBetween(chapter.pages[0], site.titleStart, site.titleEnd);
-    if (HasPageCounter(title)) finding->rules.book.cleanup.titlePageCounter = true;
-  }
 }
 
 }  // namespace pagewick
