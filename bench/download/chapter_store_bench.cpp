@@ -1,9 +1,15 @@
 // chapter_store_bench: fills a chapter store with 20,000 chapters, then
 // builds the novel text from it in a fresh process and prints the speed in
 // MB/s of text and that process's peak memory next to the text's size.
+// Then fills a second store with as many chapters of ordinary Chinese text
+// (paragraphs, volumes, now and then a character GBK lacks) and writes the
+// book from it in every format, each in a fresh process, printing its time
+// and its peak memory beside the base of a process that only opens the
+// store (target: at most 40 MB above it, whatever the book's size).
 //
 //   chapter_store_bench [chapters] [body bytes]
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "download/book_assembly.h"
 #include "store/chapter_store.h"
 
 namespace {
@@ -63,11 +70,144 @@ int Build(const std::string& path, int chapters) {
   return 0;
 }
 
+// The books measured: a name, and the request (its path is set per run).
+struct BookKind {
+  const char* name;
+  pagewick::BookFormat format;
+  pagewick::TextLayout layout;
+  const char* convert;
+};
+
+const BookKind kBooks[] = {
+    {"txt", pagewick::BookFormat::kTxt, pagewick::TextLayout::kWindow, ""},
+    {"txt-utf8", pagewick::BookFormat::kTxtUtf8, pagewick::TextLayout::kWindow, ""},
+    {"txt book layout", pagewick::BookFormat::kTxt, pagewick::TextLayout::kBook, ""},
+    {"txt-utf8 book layout", pagewick::BookFormat::kTxtUtf8, pagewick::TextLayout::kBook, ""},
+    {"txt-utf8 s2t", pagewick::BookFormat::kTxtUtf8, pagewick::TextLayout::kWindow, "s2t"},
+    {"epub", pagewick::BookFormat::kEpub, pagewick::TextLayout::kBook, ""},
+};
+
+constexpr int kChaptersPerVolume = 100;
+
+// A chapter of ordinary text: ten paragraphs of GB2312 characters, and in
+// every 50th chapter one character GBK lacks (a four-byte code).
+std::string ChineseBody(int number) {
+  std::string body;
+  unsigned seed = static_cast<unsigned>(number) * 2654435761u;
+  for (int paragraph = 0; paragraph < 10; ++paragraph) {
+    if (paragraph > 0) body += "\n\r";
+    body += "\xA1\xA1\xA1\xA1";
+    for (int i = 0; i < 88; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      body += static_cast<char>(0xB0 + (seed >> 16) % 40);
+      body += static_cast<char>(0xA1 + (seed >> 8) % 94);
+    }
+    body += "\xA1\xA3";  // 。
+  }
+  if (number % 50 == 0) body += "\x8B\x34\x84\x32";  // U+20000
+  return body;
+}
+
+// In a fresh process: opens the store and, for `kind` -1, prints its peak
+// memory; else writes book `kind` to `out` and prints its time, CPU time
+// and peak memory.
+int WriteBook(const std::string& path, int chapters, int kind, const std::string& out) {
+  const std::vector<std::string> list = ListOf(chapters);
+  pagewick::ChapterStore store(path, kList);
+  pagewick::BookContents contents;
+  contents.addresses = list;
+  for (int i = 0; i < chapters; ++i) {
+    contents.places.push_back(static_cast<size_t>(i) + 1);
+    contents.volumeOf.push_back(i / kChaptersPerVolume);
+  }
+  for (int v = 0; v * kChaptersPerVolume < chapters; ++v) {
+    contents.volumes.push_back("\xB5\xDA" + std::to_string(v + 1) + "\xBE\xED");  // 第N卷
+  }
+  contents.title = "\xB2\xE2\xCA\xD4";  // 测试
+  contents.listAddress = kList;
+  if (kind < 0) {
+    std::printf("%.1f\n", PeakRssKiB() / 1024.0);
+    return 0;
+  }
+  pagewick::BookRequest book;
+  book.format = kBooks[kind].format;
+  book.layout = kBooks[kind].layout;
+  book.convert = kBooks[kind].convert;
+  book.path = out;
+  std::vector<pagewick::PlaceholderChapter> placeholders;
+  std::vector<std::string> notes;
+  const auto start = Clock::now();
+  const double cpu_start = CpuSeconds();
+  pagewick::AssembleBook(store, contents, pagewick::CleanupRules(), book,
+                         pagewick::BookTarget::kFile, &placeholders, &notes);
+  std::printf("%.3f %.3f %.1f\n", Seconds(start), CpuSeconds() - cpu_start,
+              PeakRssKiB() / 1024.0);
+  return 0;
+}
+
+// Runs this program with `arguments` and returns what it printed.
+std::string RunSelf(const std::vector<std::string>& arguments) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) return "";
+  std::string command = std::string("'") + self + "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  std::string printed;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) printed += buffer;
+    pclose(pipe);
+  }
+  return printed;
+}
+
+long FileSize(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+void MeasureBooks(const std::string& folder, int chapters) {
+  const std::string path = folder + "/chinese.sqlite";
+  {
+    pagewick::ChapterStore store(path, kList);
+    const std::vector<std::string> list = ListOf(chapters);
+    pagewick::StoredChapter chapter;
+    for (int i = 0; i < chapters; ++i) {
+      chapter.place = i + 1;
+      chapter.address = list[i];
+      chapter.title = "\xB5\xDA" + std::to_string(i + 1) + "\xD5\xC2";  // 第N章
+      chapter.body = ChineseBody(i + 1);
+      chapter.fetchedAt = 1700000000;
+      store.Put(chapter);
+    }
+  }
+  const std::string count = std::to_string(chapters);
+  const double base = std::atof(RunSelf({"--book", path, count, "-1", ""}).c_str());
+  std::printf("books of %d chapters of Chinese text; the base (a process that opens the store): "
+              "%.1f MB\n", chapters, base);
+  for (int kind = 0; kind < static_cast<int>(sizeof kBooks / sizeof kBooks[0]); ++kind) {
+    const std::string out = folder + "/book-" + std::to_string(kind);
+    double seconds = 0, cpu = 0, peak = 0;
+    const std::string printed =
+        RunSelf({"--book", path, count, std::to_string(kind), out});
+    if (std::sscanf(printed.c_str(), "%lf %lf %lf", &seconds, &cpu, &peak) != 3) {
+      std::printf("  %-21s failed\n", kBooks[kind].name);
+      continue;
+    }
+    std::printf("  %-21s %6.1f MB in %.3f s (CPU %.3f s); peak RSS %.1f MB = base + %.1f MB "
+                "(target <= base + 40 MB)\n",
+                kBooks[kind].name, FileSize(out) / 1e6, seconds, cpu, peak, peak - base);
+    std::remove(out.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc == 4 && std::string(argv[1]) == "--build") {
     return Build(argv[2], std::atoi(argv[3]));
+  }
+  if (argc == 6 && std::string(argv[1]) == "--book") {
+    return WriteBook(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
   }
   const int chapters = argc > 1 ? std::atoi(argv[1]) : 20000;
   const size_t body_bytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 6000;
@@ -103,6 +243,7 @@ int main(int argc, char* argv[]) {
   }
   int status = 0;
   waitpid(child, &status, 0);
+  MeasureBooks(folder, chapters);
   std::system(("rm -rf '" + folder + "'").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

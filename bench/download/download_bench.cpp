@@ -4,12 +4,15 @@
 // each, the process's peak resident memory next to the novel file's size,
 // and how the run's time grows from the smaller to the larger novel.
 //
-//   download_bench [--hidden] [--rounds=N] [small_count [large_count]]
+//   download_bench [--hidden] [--rounds=N] [--pages=ordinary|small|real]
+//                  [small_count [large_count]]
 //   xvfb-run -a download_bench ...   (the window on a real X server)
 //
 // Defaults: 2000 and 5000 chapters, 3 rounds each. The window is shown, as a
 // user has it; --hidden leaves it hidden, which takes the painting out of
 // the run, to tell the two apart. With one count only that size is run.
+// --pages: ordinary pages of about 5 KB, small ones under 1 KB, or real
+// ones of about 25 KB, the chapter amid a real site's markup.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -201,7 +204,7 @@ RunResult RunWindow(const fs::path& folder, const NginxServer& nginx, int chapte
 // machine; the best of each is compared. Returns the best run's seconds,
 // or -1 when something failed.
 double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSite& site,
-               int chapters, bool shown, int rounds) {
+               int chapters, bool shown, int rounds, const char* target) {
   std::printf("\n== %d chapters (novel %.1f MB expected), best of %d rounds ==\n", chapters,
               Mb(site.expected[chapters].size()), rounds);
   const std::string config = WriteCurlConfig(dir, nginx, chapters);
@@ -250,8 +253,7 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
               chapters / best.seconds);
   std::printf("  curl, one process   %8.3f s  (%.0f pages/s, a new connection each)\n", best_curl,
               chapters / best_curl);
-  std::printf("  ratio run/curl      %8.2f     (target <= 1.20, aim 1.00)\n",
-              best.seconds / best_curl);
+  std::printf("  ratio run/curl      %8.2f     (target %s)\n", best.seconds / best_curl, target);
   // On a shared machine the wall times swing with other load; CPU times
   // swing less. The window's CPU time covers all its work, curl's only the
   // client side, and nginx serves both alike.
@@ -266,12 +268,13 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
   return ok ? best.seconds : -1;
 }
 
-int Run(int small, int large, bool shown, int rounds) {
+int Run(int small, int large, bool shown, int rounds, PageKind pages) {
   const fs::path dir =
       fs::temp_directory_path() / ("pagewick-download-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::printf("window %s; writing a %d-chapter GBK site...\n", shown ? "shown" : "hidden", large);
-  const LargeNovelSite site = WriteLargeNovelSite((dir / "site").string(), large, {small, large});
+  const LargeNovelSite site =
+      WriteLargeNovelSite((dir / "site").string(), large, {small, large}, pages);
   std::printf("  %.1f MB of chapter pages, %.1f KB per page\n", Mb(site.page_bytes),
               site.page_bytes / 1024.0 / large);
 
@@ -280,8 +283,12 @@ int Run(int small, int large, bool shown, int rounds) {
     NginxServer nginx = NginxServer::Start((dir / "site").string());
     // Untimed: brings every page into the page cache and nginx up to speed.
     TimeCurl(WriteCurlConfig(dir, nginx, large), (dir / "curl-report.txt").string());
-    const double small_seconds = Measure(dir, nginx, site, small, shown, rounds);
-    const double large_seconds = large > small ? Measure(dir, nginx, site, large, shown, rounds) : -1;
+    const char* target = pages == PageKind::kReal    ? "<= 1.00"
+                         : pages == PageKind::kSmall ? "<= 0.80"
+                                                     : "<= 1.20, aim 1.00";
+    const double small_seconds = Measure(dir, nginx, site, small, shown, rounds, target);
+    const double large_seconds =
+        large > small ? Measure(dir, nginx, site, large, shown, rounds, target) : -1;
     if (small_seconds < 0 || (large > small && large_seconds < 0)) status = 1;
     if (small_seconds > 0 && large_seconds > 0) {
       std::printf("\ntime(%d) / time(%d)  %8.2f     (target <= 2.70; %.2f would be linear)\n",
@@ -309,10 +316,20 @@ int main(int argc, char* argv[]) {
   bool shown = true;
   int rounds = 3;
   std::vector<int> counts;
+  pagewick::PageKind pages = pagewick::PageKind::kOrdinary;
+  bool usage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--hidden") {
       shown = false;
+    } else if (arg == "--pages=small") {
+      pages = pagewick::PageKind::kSmall;
+    } else if (arg == "--pages=real") {
+      pages = pagewick::PageKind::kReal;
+    } else if (arg == "--pages=ordinary") {
+      pages = pagewick::PageKind::kOrdinary;
+    } else if (arg.rfind("--", 0) == 0 && arg.rfind("--rounds=", 0) != 0) {
+      usage = true;
     } else if (arg.rfind("--rounds=", 0) == 0) {
       rounds = std::atoi(arg.c_str() + 9);
     } else {
@@ -321,10 +338,11 @@ int main(int argc, char* argv[]) {
   }
   const int small = counts.size() > 0 ? counts[0] : 2000;
   const int large = counts.size() > 1 ? counts[1] : (counts.empty() ? 5000 : small);
-  if (small < 1 || large < small || rounds < 1 || counts.size() > 2) {
-    std::fprintf(stderr, "usage: download_bench [--hidden] [--rounds=N] [small_count [large_count]]\n");
+  if (usage || small < 1 || large < small || rounds < 1 || counts.size() > 2) {
+    std::fprintf(stderr, "usage: download_bench [--hidden] [--rounds=N] "
+                         "[--pages=ordinary|small|real] [small_count [large_count]]\n");
     return 2;
   }
   QApplication app(argc, argv);
-  return pagewick::Run(small, large, shown, rounds);
+  return pagewick::Run(small, large, shown, rounds, pages);
 }

@@ -38,12 +38,22 @@ struct LargeNovelSite {
   uint64_t page_bytes = 0;  // all chapter pages together
 };
 
+// How the chapter pages look.
+enum class PageKind {
+  kOrdinary,  // a chapter of a few KB on a plain site page (about 5 KB)
+  kSmall,     // a short chapter on a bare page (under 1 KB)
+  kReal,      // a chapter of a few thousand characters on a page as real
+              // sites serve it: style sheet and scripts inline, a menu,
+              // recommendations and ads around it (about 25 KB)
+};
+
 // Writes chapters 1..`chapterCount` as GBK pages root/book/N.html, and for
 // each k in `listSizes` a list page root/book/index-k.html that links
 // chapters 1..k. Deterministic. Raises std::runtime_error when a file cannot
 // be written.
 LargeNovelSite WriteLargeNovelSite(const std::string& root, int chapterCount,
-                                   const std::vector<int>& listSizes);
+                                   const std::vector<int>& listSizes,
+                                   PageKind kind = PageKind::kOrdinary);
 
 }  // namespace pagewick
 

@@ -137,6 +137,72 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile*
   return -1;
 }
 
+// Gathers pieces into writes of a useful size; after a failed write it
+// drops the rest and keeps that write's errno.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd) : fd_(fd) { buffer_.reserve(kSize); }
+
+  void Write(std::string_view piece) {
+    if (error_ != 0) return;
+    if (buffer_.size() + piece.size() > kSize) {
+      Flush();
+      if (piece.size() >= kSize) {
+        if (error_ == 0 && !WriteAll(fd_, piece)) error_ = errno;
+        return;
+      }
+    }
+    buffer_.append(piece);
+  }
+
+  // Writes what is gathered; false (errno set) when a write failed.
+  bool Finish() {
+    Flush();
+    errno = error_;
+    return error_ == 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 18;
+
+  void Flush() {
+    if (error_ == 0 && !buffer_.empty() && !WriteAll(fd_, buffer_)) error_ = errno;
+    buffer_.clear();
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Hands what `content` makes to `fd`; false (errno set) when a write failed.
+bool WriteContent(int fd, const FileContent& content) {
+  BufferedWriter writer(fd);
+  content([&writer](std::string_view piece) { writer.Write(piece); });
+  return writer.Finish();
+}
+
+FileContent Whole(std::string_view content) {
+  return [content](const WriteBytes& write) { write(content); };
+}
+
+}  // namespace
+
+FileStatus FileSystem::ReplaceFileWith(const std::string& path, const FileContent& content,
+                                       mode_t newFileMode) {
+  std::string whole;
+  content([&whole](std::string_view piece) { whole.append(piece); });
+  return ReplaceFile(path, whole, newFileMode);
+}
+
+FileStatus FileSystem::WriteToStreamWith(const std::string& path, const FileContent& content) {
+  std::string whole;
+  content([&whole](std::string_view piece) { whole.append(piece); });
+  return WriteToStream(path, whole);
+}
+
+namespace {
+
 class PosixFileSystem : public FileSystem {
  public:
   FileStatus ReadFile(const std::string& path, std::string* content) const override {
@@ -167,6 +233,11 @@ class PosixFileSystem : public FileSystem {
 
   FileStatus ReplaceFile(const std::string& path, std::string_view content,
                          mode_t newFileMode) override {
+    return ReplaceFileWith(path, Whole(content), newFileMode);
+  }
+
+  FileStatus ReplaceFileWith(const std::string& path, const FileContent& content,
+                             mode_t newFileMode) override {
     const std::string target = ReplacedFile(path);
     struct stat existing;
     bool exists = false;
@@ -195,7 +266,7 @@ class PosixFileSystem : public FileSystem {
         [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
       }
     }
-    if (!WriteAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
@@ -226,6 +297,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   FileStatus WriteToStream(const std::string& path, std::string_view content) override {
+    return WriteToStreamWith(path, Whole(content));
+  }
+
+  FileStatus WriteToStreamWith(const std::string& path, const FileContent& content) override {
     // O_NONBLOCK: opening a named pipe with no reader fails at once with
     // ENXIO instead of waiting for one (fifo(7)); writes then block again.
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -239,7 +314,7 @@ class PosixFileSystem : public FileSystem {
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return FileStatus::Failed(Step::kOpen, errno);
     }
-    if (!WriteAll(fd.get(), content) || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || !fd.Close()) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
     return FileStatus::Ok();
@@ -257,6 +332,55 @@ std::string SystemErrorText(int error) {
 FileSystem& SystemFileSystem() {
   static PosixFileSystem files;
   return files;
+}
+
+ScratchFile::ScratchFile(const std::string& beside) {
+  const std::string folder = FolderOf(beside);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // A file system without unnamed files: a named one, unlinked at once.
+  TemporaryFile named;
+  fd_ = CreateTemporaryBeside(beside, 0600, &named);
+  if (fd_ < 0) error_ = errno;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+uint64_t ScratchFile::Append(std::string_view bytes) {
+  constexpr size_t kGather = 1 << 20;
+  const uint64_t at = size_;
+  if (error_ != 0) return at;
+  if (gathered_.size() + bytes.size() > kGather && !Flush()) return at;
+  if (bytes.size() >= kGather) {
+    if (!WriteAll(fd_, bytes)) {
+      error_ = errno;
+      return at;
+    }
+  } else {
+    if (gathered_.capacity() < kGather) gathered_.reserve(kGather);
+    gathered_.append(bytes);
+  }
+  size_ += bytes.size();
+  return at;
+}
+
+bool ScratchFile::Flush() {
+  if (error_ == 0 && !gathered_.empty() && !WriteAll(fd_, gathered_)) error_ = errno;
+  gathered_.clear();
+  return error_ == 0;
+}
+
+long ScratchFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  if (!Flush()) {
+    errno = error_;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
 }
 
 }  // namespace pagewick

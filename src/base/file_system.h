@@ -19,6 +19,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,13 @@ struct FileStatus {
 // of the message around it.
 std::string SystemErrorText(int error);
 
+// Hands one piece of a file's bytes on, in order.
+using WriteBytes = std::function<void(std::string_view piece)>;
+// Makes a file's bytes piece by piece, handing each to `write`, so a big
+// file is never held whole. It may throw: the write then ends there, as a
+// failed one, and the exception goes on to the caller.
+using FileContent = std::function<void(const WriteBytes& write)>;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -68,6 +79,11 @@ class FileSystem {
   // untouched. Needs a folder that accepts new files.
   virtual FileStatus ReplaceFile(const std::string& path, std::string_view content,
                                  mode_t newFileMode) = 0;
+  // The same with the bytes that `content` makes. When `content` throws,
+  // the temporary file is removed and the old file stays untouched. The
+  // default gathers the bytes and calls ReplaceFile.
+  virtual FileStatus ReplaceFileWith(const std::string& path, const FileContent& content,
+                                     mode_t newFileMode);
 
   // Creates the file or empties it, then writes `content` into it in place.
   // A write that fails part-way leaves what was written. For files that are
@@ -83,10 +99,46 @@ class FileSystem {
   // process reads (the call never waits for a reader) or a socket, and with
   // the error of the failing call otherwise.
   virtual FileStatus WriteToStream(const std::string& path, std::string_view content) = 0;
+  // The same with the bytes that `content` makes, written as they come.
+  // The default gathers the bytes and calls WriteToStream.
+  virtual FileStatus WriteToStreamWith(const std::string& path, const FileContent& content);
 };
 
 // The file system of this machine. Lives as long as the process.
 FileSystem& SystemFileSystem();
+
+// A file without a name for bytes too many to hold in memory until they
+// are used: made in the folder of a given path (beside the file they will
+// become, not in a /tmp that may live in memory), and gone with the object
+// or the process, a killed one too.
+class ScratchFile {
+ public:
+  // Makes it in the folder of `beside`; error() tells when that failed.
+  explicit ScratchFile(const std::string& beside);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // errno of the first call that failed, 0 while every call succeeded.
+  int error() const { return error_; }
+
+  // Appends `bytes` and returns the offset where they begin. Small
+  // appends are gathered into larger writes. Writes nothing once a call has
+  // failed.
+  uint64_t Append(std::string_view bytes);
+
+  // Reads up to `size` bytes at `offset` into `buffer`: how many it read
+  // (0 at the end), or -1 with errno set. Writes out what Append gathered.
+  long ReadAt(uint64_t offset, char* buffer, size_t size);
+
+ private:
+  bool Flush();
+
+  int fd_ = -1;
+  int error_ = 0;
+  uint64_t size_ = 0;     // bytes appended, gathered ones included
+  std::string gathered_;  // appended, not yet written
+};
 
 }  // namespace pagewick
 

@@ -1,7 +1,9 @@
 #include "base/lossless_gbk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -271,17 +273,29 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
 }
 
 bool HasLosslessCode(std::string_view text) {
-  // A GBK character never has a digit as its second byte, so a lead byte
-  // and a digit at a character boundary begin a code.
+  // A code's second byte is a digit after a lead byte, and a novel's text
+  // holds few digits: look for them eight bytes at a time, and only at one
+  // find out whether the lead byte before it starts a character. The byte
+  // after one that is no lead byte always starts a character (a lead byte
+  // takes the next byte whatever it is), and from there on a run of lead
+  // bytes goes in pairs.
   const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsGbkLeadByte(b[i])) {
-      ++i;
-      continue;
+  const size_t size = text.size();
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  for (size_t at = 0; at < size; at += 8) {
+    if (at + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, b + at, 8);
+      const uint64_t offset = word ^ (kOnes * '0');  // a digit's byte is now below 10
+      if (((offset - kOnes * 10) & ~offset & (kOnes * 0x80)) == 0) continue;
     }
-    if (LosslessCodeAt(text, i) >= 0) return true;
-    i += 2;
+    const size_t end = std::min(at + 8, size);
+    for (size_t digit = std::max<size_t>(at, 1); digit < end; ++digit) {
+      if (!IsDigit(b[digit]) || !IsGbkLeadByte(b[digit - 1])) continue;
+      size_t start = digit - 1;
+      while (start > 0 && IsGbkLeadByte(b[start - 1])) --start;
+      if ((digit - 1 - start) % 2 == 0 && LosslessCodeAt(text, digit - 1) >= 0) return true;
+    }
   }
   return false;
 }

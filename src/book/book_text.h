@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "book/book_format.h"
 
 namespace pagewick {
@@ -20,6 +21,32 @@ std::string TextFileBytes(std::string text, BookFormat format);
 
 // `text` with every LF CR, CR LF, lone LF and lone CR as one LF.
 std::string WithLfLineEnds(std::string_view text);
+
+// The file bytes of a text book made as its text comes, piece by piece
+// (lossless GBK), handed to `write` as they are made, so neither the text
+// nor its bytes is ever held whole. What it writes for a run of pieces
+// equals, byte for byte, the bytes of their whole text, as long as every
+// piece but the last ends in a LF or CR or is followed by a piece that
+// begins with one: a line end is never part of another character, so no
+// character spans two pieces. Never fails; `write` may throw.
+class TextBookBytes {
+ public:
+  enum class Form {
+    kGbk,        // TextFileBytes for txt
+    kUtf8Lf,     // TextFileBytes for txt-utf8
+    kUtf8,       // LosslessGbkToUtf8, line ends as they are
+  };
+
+  TextBookBytes(Form form, WriteBytes write);
+
+  void Add(std::string_view piece);
+
+ private:
+  Form form_;
+  WriteBytes write_;
+  char openLineEnd_ = 0;  // a LF or CR just written whose partner is part of it
+  std::string bytes_;
+};
 
 }  // namespace pagewick
 

@@ -47,8 +47,9 @@ struct EpubMetadata {
   std::string cover;
 };
 
-// Writes a book document by document. The documents are kept in memory
-// until Finish() writes the file.
+// Writes a book document by document. The documents wait for Finish() in
+// a scratch file beside the book (ZipWriter), so memory stays the same
+// whatever the book's size.
 class EpubWriter {
  public:
   // Starts the book that Finish() writes to `path` (file-system bytes).

@@ -60,8 +60,16 @@ BookTarget CheckBookTarget(const std::string& path, BookFormat format) {
 }
 
 void WriteTextBook(const std::string& path, BookTarget target, std::string_view content) {
-  if (target == BookTarget::kFile) return WriteFileAtomically(path, content);
-  const FileStatus status = SystemFileSystem().WriteToStream(path, content);
+  WriteTextBook(path, target, [content](const WriteBytes& write) { write(content); });
+}
+
+void WriteTextBook(const std::string& path, BookTarget target, const FileContent& content) {
+  if (target == BookTarget::kFile) {
+    const FileStatus status = SystemFileSystem().ReplaceFileWith(path, content, 0666);
+    if (!status.ok()) CannotWrite(path, SystemErrorText(status.error));
+    return;
+  }
+  const FileStatus status = SystemFileSystem().WriteToStreamWith(path, content);
   if (!status.ok()) {
     CannotWrite(path, status.error == ENXIO ? "no process reads from it"
                                             : SystemErrorText(status.error));

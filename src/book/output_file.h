@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "book/book_format.h"
 
 namespace pagewick {
@@ -36,6 +37,11 @@ BookTarget CheckBookTarget(const std::string& path, BookFormat format);
 // WriteFileAtomically, a stream through the file layer's WriteToStream.
 // Raises Failure ("cannot write <path>: <system's reason>") when that fails.
 void WriteTextBook(const std::string& path, BookTarget target, std::string_view content);
+// The same with the bytes `content` makes, piece by piece: a file is still
+// replaced only once it is complete, and when `content` throws the
+// exception goes on with the file as it was (a stream keeps what reached
+// it).
+void WriteTextBook(const std::string& path, BookTarget target, const FileContent& content);
 
 // Replaces `path` with `content` through the file layer (SystemFileSystem's
 // ReplaceFile): `path` holds either its old content or all of the new, and a

@@ -1,6 +1,5 @@
 #include "download/book_assembly.h"
 
-#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -45,6 +44,25 @@ class ChapterShaper {
     return chapter;
   }
 
+  // The chapter as a text book has it, cleaned and converted: `stored`
+  // itself when nothing changes it, else *shaped. A placeholder is told to
+  // *placeholders with its place.
+  const StoredChapter& Shape(const StoredChapter& stored, size_t place,
+                             std::vector<PlaceholderChapter>* placeholders,
+                             StoredChapter* shaped) const {
+    if (cleanup_.empty() && !converter_) {
+      if (stored.placeholder) {
+        placeholders->push_back(
+            {place, LosslessGbkToUtf8(stored.address), LosslessGbkToUtf8(stored.title)});
+      }
+      return stored;
+    }
+    *shaped = Take(stored, place, placeholders);
+    shaped->title = Lossless(std::move(shaped->title));
+    shaped->body = Lossless(std::move(shaped->body));
+    return *shaped;
+  }
+
   // UTF-8 of lossless GBK, converted when a conversion is asked for.
   std::string Utf8(std::string_view text) const {
     std::string utf8 = LosslessGbkToUtf8(text);
@@ -61,55 +79,47 @@ class ChapterShaper {
   std::optional<ScriptConverter> converter_;
 };
 
-void WriteText(ChapterStore& store, const BookContents& contents, const CleanupRules& cleanup,
-               const ChapterShaper& shaper, const BookRequest& book, BookTarget target,
+void WriteText(ChapterStore& store, const BookContents& contents, const ChapterShaper& shaper,
+               const BookRequest& book, BookTarget target,
                std::vector<PlaceholderChapter>* placeholders) {
-  std::string text;
-  if (book.layout == TextLayout::kWindow && cleanup.empty() && book.convert.empty()) {
-    // The window's text as the store keeps it: read at its exact size, so
-    // memory peaks at the text itself.
-    store.AppendNovelText(contents.addresses, &text);
-    const std::vector<std::string> marked = store.PlaceholdersOf(contents.addresses);
-    if (!marked.empty()) {
-      StoredChapter chapter;
-      for (size_t i = 0; i < contents.addresses.size(); ++i) {
-        if (std::find(marked.begin(), marked.end(), contents.addresses[i]) == marked.end()) continue;
-        if (!store.Get(contents.addresses[i], false, &chapter)) continue;
-        placeholders->push_back({contents.places[i], LosslessGbkToUtf8(chapter.address),
-                                 LosslessGbkToUtf8(chapter.title)});
-      }
-    }
-    WriteTextBook(book.path, target, TextFileBytes(std::move(text), book.format));
-    return;
-  }
   const bool bookLayout = book.layout == TextLayout::kBook;
-  BookLayout layout(book.format == BookFormat::kTxt ? BookLayout::LineEnd::kCrLf
-                                                    : BookLayout::LineEnd::kLf);
-  int volume = -1;
-  size_t index = 0;
-  store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
-    const size_t at = index++;
-    StoredChapter chapter = shaper.Take(stored, contents.places[at], placeholders);
-    chapter.title = shaper.Lossless(std::move(chapter.title));
-    chapter.body = shaper.Lossless(std::move(chapter.body));
-    if (!bookLayout) {
-      AppendChapter(&text, chapter.title, chapter.body);
-      return;
-    }
-    const int now = contents.volumeOf[at];
-    if (now != volume && now >= 0) {
-      layout.AppendVolume(&text, shaper.Lossless(contents.volumes[static_cast<size_t>(now)]));
-    }
-    volume = now;
-    layout.AppendChapter(&text, chapter.title, chapter.body);
-  });
-  std::string bytes;
-  if (bookLayout && book.format == BookFormat::kTxtUtf8) {
-    bytes = LosslessGbkToUtf8(text);
-  } else {
-    bytes = TextFileBytes(std::move(text), book.format);
+  TextBookBytes::Form form = TextBookBytes::Form::kGbk;
+  if (book.format == BookFormat::kTxtUtf8) {
+    form = bookLayout ? TextBookBytes::Form::kUtf8 : TextBookBytes::Form::kUtf8Lf;
   }
-  WriteTextBook(book.path, target, bytes);
+  // The book goes out a chapter at a time. Each piece ends where a line
+  // end follows (the window's line break after a title) or in one (a
+  // block of the book layout), so the bytes are those of the whole text.
+  WriteTextBook(book.path, target, [&](const WriteBytes& write) {
+    TextBookBytes bytes(form, write);
+    BookLayout layout(book.format == BookFormat::kTxt ? BookLayout::LineEnd::kCrLf
+                                                      : BookLayout::LineEnd::kLf);
+    std::string piece;
+    int volume = -1;
+    size_t index = 0;
+    StoredChapter shaped;
+    store.ForEach(contents.addresses, [&](const StoredChapter& stored) {
+      const size_t at = index++;
+      const StoredChapter& chapter =
+          shaper.Shape(stored, contents.places[at], placeholders, &shaped);
+      if (!bookLayout) {
+        piece.append(chapter.title);
+        bytes.Add(piece);
+        piece.assign(kNovelLineBreak);
+        piece.append(chapter.body);
+        return;
+      }
+      const int now = contents.volumeOf[at];
+      if (now != volume && now >= 0) {
+        layout.AppendVolume(&piece, shaper.Lossless(contents.volumes[static_cast<size_t>(now)]));
+      }
+      volume = now;
+      layout.AppendChapter(&piece, chapter.title, chapter.body);
+      bytes.Add(piece);
+      piece.clear();
+    });
+    bytes.Add(piece);
+  });
 }
 
 void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterShaper& shaper,
@@ -171,7 +181,7 @@ void AssembleBook(ChapterStore& store, const BookContents& contents,
   if (book.format == BookFormat::kEpub) {
     WriteEpub(store, contents, shaper, book, placeholders, notes);
   } else {
-    WriteText(store, contents, cleanup, shaper, book, target, placeholders);
+    WriteText(store, contents, shaper, book, target, placeholders);
   }
 }
 

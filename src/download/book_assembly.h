@@ -39,10 +39,12 @@ struct BookContents {
 //    volume's name before its first chapter of the book;
 //  - epub: the EPUB with volumes, author, description and cover.
 // Appends the book's placeholder chapters to *placeholders and what the
-// reader should know (a cover left out) to *notes. A text book goes to
-// `target` as WriteTextBook writes it (book/output_file.h). Raises Failure when the
-// conversion is unknown or the file cannot be written; the file is then as
-// it was.
+// reader should know (a cover left out) to *notes. The book is made and
+// written a chapter at a time, so memory stays the same whatever its size;
+// a text book goes to `target` as WriteTextBook writes it
+// (book/output_file.h), replacing a file only once it is complete. Raises
+// Failure when the conversion is unknown or the file cannot be written;
+// the file is then as it was.
 void AssembleBook(ChapterStore& store, const BookContents& contents,
                   const CleanupRules& cleanup, const BookRequest& book, BookTarget target,
                   std::vector<PlaceholderChapter>* placeholders,

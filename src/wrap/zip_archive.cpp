@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
 
@@ -30,8 +33,72 @@ struct CloseFile {
 
 void ZipWriter::Discard::operator()(zip* archive) const { zip_discard(archive); }
 
+// An entry's bytes in the scratch file, read by libzip through Read().
+struct ZipWriter::Entry {
+  ScratchFile* file;
+  uint64_t offset;
+  uint64_t size;
+  std::time_t modified;
+  uint64_t read = 0;
+  zip_error_t error;
+
+  static zip_int64_t Read(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    Entry& entry = *static_cast<Entry*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        entry.read = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t wanted = std::min<zip_uint64_t>(length, entry.size - entry.read);
+        if (wanted == 0) return 0;
+        const long n = entry.file->ReadAt(entry.offset + entry.read, static_cast<char*>(data),
+                                          static_cast<size_t>(wanted));
+        if (n <= 0) {
+          zip_error_set(&entry.error, ZIP_ER_READ, n < 0 ? errno : EIO);
+          return -1;
+        }
+        entry.read += static_cast<uint64_t>(n);
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry.error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        // As a buffer source tells it: plain bytes of a known size.
+        stat->size = entry.size;
+        stat->comp_size = entry.size;
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->mtime = entry.modified;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                       ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry.error, data, length);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&entry.error);
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+      default:
+        zip_error_set(&entry.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
 ZipWriter::ZipWriter(const std::string& path, std::time_t modified)
-    : shown_(Utf8ToLosslessGbk(path)), modified_(modified) {
+    : shown_(Utf8ToLosslessGbk(path)),
+      modified_(modified),
+      scratch_(std::make_unique<ScratchFile>(path)) {
+  if (scratch_->error() != 0) {
+    throw Failure("Cannot write " + shown_ + ": " + SystemErrorText(scratch_->error()));
+  }
   int code = 0;
   archive_.reset(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive_) {
@@ -45,12 +112,18 @@ void ZipWriter::Raise(const char* text) const {
   throw Failure("Cannot write " + shown_ + ": " + text);
 }
 
-void ZipWriter::Add(const std::string& name, std::string bytes, bool stored) {
+void ZipWriter::Add(const std::string& name, std::string_view bytes, bool stored) {
   if (!archive_) Raise("the archive is already written");
-  contents_.push_back(std::move(bytes));
-  const std::string& kept = contents_.back();
-  zip_source_t* source = zip_source_buffer(archive_.get(), kept.data(), kept.size(), 0);
-  if (source == nullptr) Raise(zip_strerror(archive_.get()));
+  const uint64_t offset = scratch_->Append(bytes);
+  if (scratch_->error() != 0) Raise(SystemErrorText(scratch_->error()).c_str());
+  entries_.push_back({scratch_.get(), offset, bytes.size(), modified_, 0, {}});
+  Entry& entry = entries_.back();
+  zip_error_init(&entry.error);
+  zip_source_t* source = zip_source_function(archive_.get(), &Entry::Read, &entry);
+  if (source == nullptr) {
+    zip_error_fini(&entry.error);
+    Raise(zip_strerror(archive_.get()));
+  }
   const zip_int64_t index =
       zip_file_add(archive_.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
@@ -69,7 +142,7 @@ void ZipWriter::Close() {
   if (!archive_) Raise("the archive is already written");
   if (zip_close(archive_.get()) != 0) Raise(zip_strerror(archive_.get()));
   archive_.release();  // zip_close freed it
-  contents_.clear();
+  entries_.clear();
 }
 
 std::vector<ZipEntry> ReadZip(const std::string& path) {

@@ -10,7 +10,10 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/file_system.h"
 
 struct zip;
 
@@ -19,9 +22,10 @@ namespace pagewick {
 class ZipWriter {
  public:
   // Starts a new archive that will replace whatever is at `path` (file-
-  // system bytes). Nothing reaches the disk before Close(). Every entry
+  // system bytes). Nothing but an unnamed scratch file (ScratchFile)
+  // reaches the disk before Close(). Every entry
   // gets `modified` as its time. Throws Failure("Cannot write <path>:
-  // <libzip's text>") when the archive cannot be started.
+  // <libzip's or the system's text>") when the archive cannot be started.
   ZipWriter(const std::string& path, std::time_t modified);
   // An archive not closed is discarded; the file at the path stays as it
   // was.
@@ -31,9 +35,10 @@ class ZipWriter {
 
   // Adds the entry `name` (UTF-8) holding `bytes`, stored as it is when
   // `stored`, else compressed with deflate. Entries keep the order in which
-  // they are added. The writer keeps the bytes until Close(). Throws
-  // Failure as above.
-  void Add(const std::string& name, std::string bytes, bool stored = false);
+  // they are added. The bytes wait for Close() in a scratch file beside
+  // the path, not in memory, so a big archive costs no more memory than a
+  // small one. Throws Failure as above.
+  void Add(const std::string& name, std::string_view bytes, bool stored = false);
 
   // Writes the archive. libzip writes a temporary file beside the path and
   // renames it over the path, so a failed or interrupted write leaves the
@@ -44,11 +49,14 @@ class ZipWriter {
   struct Discard {
     void operator()(zip* archive) const;
   };
+  struct Entry;
   [[noreturn]] void Raise(const char* text) const;
   std::string shown_;  // the path in GBK, for messages
   std::time_t modified_;
+  // libzip reads the entries only at Close(); they outlive the archive.
+  std::unique_ptr<ScratchFile> scratch_;
+  std::deque<Entry> entries_;
   std::unique_ptr<zip, Discard> archive_;
-  std::deque<std::string> contents_;  // libzip reads them only at Close()
 };
 
 // One entry of an archive as ReadZip finds it.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,55 @@ TEST_F(FileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Step::kWrite, in_place.failed);
   EXPECT_EQ(std::string(4096, 'z'), Get(At("g")));
   EXPECT_EQ((std::vector<std::string>{"f", "g"}), Names());
+}
+
+// A file made piece by piece: every byte in order, pieces smaller and
+// larger than a write; a maker that throws or a disk that fills part-way
+// leaves the old file and no temporary.
+TEST_F(FileSystemTest, ReplaceWithPiecesWritesThemInOrderOrNothing) {
+  const std::vector<std::string> pieces = {"", "a", std::string(300000, 'b'), std::string("\0c", 2),
+                                           std::string(70000, 'd')};
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  const FileContent content = [&](const WriteBytes& write) {
+    for (const std::string& piece : pieces) write(piece);
+  };
+  ASSERT_TRUE(files_.ReplaceFileWith(At("f"), content, 0644).ok());
+  EXPECT_EQ(whole, Get(At("f")));
+
+  Put(At("f"), "old");
+  const FileContent failing = [&](const WriteBytes& write) {
+    write(std::string(400000, 'x'));
+    throw std::runtime_error("the store failed");
+  };
+  EXPECT_THROW(files_.ReplaceFileWith(At("f"), failing, 0644), std::runtime_error);
+  FileStatus full;
+  {
+    FileSizeLimit full_disk(4096);
+    full = files_.ReplaceFileWith(At("f"), content, 0644);
+  }
+  EXPECT_EQ(Step::kWrite, full.failed);
+  EXPECT_EQ(EFBIG, full.error);
+  EXPECT_EQ("old", Get(At("f")));
+  EXPECT_EQ(std::vector<std::string>{"f"}, Names());
+}
+
+TEST_F(FileSystemTest, AScratchFileGivesBackWhatWasAppendedAndLeavesNoName) {
+  {
+    ScratchFile scratch(At("book.epub"));
+    ASSERT_EQ(0, scratch.error());
+    EXPECT_EQ(0u, scratch.Append("abc"));
+    EXPECT_EQ(3u, scratch.Append(std::string(100000, 'z')));
+    EXPECT_EQ(100003u, scratch.Append("end"));
+    std::string read(5, '\0');
+    EXPECT_EQ(5, scratch.ReadAt(1, read.data(), 5));
+    EXPECT_EQ("bczzz", read);
+    EXPECT_EQ(3, scratch.ReadAt(100003, read.data(), 5));
+    EXPECT_EQ("end", read.substr(0, 3));
+    EXPECT_EQ(0, scratch.ReadAt(100006, read.data(), 5));
+    EXPECT_TRUE(Names().empty());
+  }
+  EXPECT_NE(0, ScratchFile(At("none/book.epub")).error());
 }
 
 TEST_F(FileSystemTest, WriteInPlaceEmptiesAndRefusesReadOnly) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/printable.h"
 
@@ -45,6 +47,67 @@ TEST(LosslessGbkTest, BadBytesStay) {
   const std::string beyond = "\xFE\x39\xFE\x39";
   EXPECT_EQ(LosslessCodeAt(beyond, 0), -1);
   EXPECT_EQ(LosslessGbkToGbk(beyond), beyond);
+}
+
+// The check character by character from the text's start, as the window's
+// reading goes: a lead byte takes the byte after it, and a code stands only
+// where a character begins.
+bool HasCodeCharacterByCharacter(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x81 || byte == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (LosslessCodeAt(text, i) >= 0) return true;
+    i += 2;
+  }
+  return false;
+}
+
+// The check skips ahead to digits; what it finds must be what a reading
+// from the start finds, wherever the digit falls in a run of lead bytes.
+TEST(LosslessGbkTest, ACodeIsFoundOnlyWhereACharacterBegins) {
+  struct {
+    const char* name;
+    std::string text;
+    bool code;
+  } cases[] = {
+      {"empty", "", false},
+      {"digits after ascii", "abc1234567", false},
+      {"a code at the start", "\x95\x32\x82\x36", true},
+      {"a code at the end of a long text", std::string(21, 'a') + "\x95\x32\x82\x36", true},
+      {"a code after a character", "\xB5\xDA\x95\x32\x82\x36", true},
+      {"a trail byte before a digit", "\xB5\xDA" "1\x82" "1", false},
+      {"a code shifted by one lead byte", "\xB5\x95\x32\x82\x36", false},
+      {"shifted by three lead bytes", "\xB5\xDA\xB5\x95\x32\x82\x36", false},
+      {"after an odd run ended by ascii", "\xB5\xDA\xB5" "a\x95\x32\x82\x36", true},
+      {"a code cut short", "\x95\x32\x82", false},
+      {"beyond the last code point", "\xFE\x39\xFE\x39", false},
+      {"a word of digits then a code", "12345678\x95\x32\x82\x36", true},
+      {"the code across two words", "abcdef\x95\x32\x82\x36" "xyz", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasLosslessCode(c.text), c.code) << c.name;
+    EXPECT_EQ(HasCodeCharacterByCharacter(c.text), c.code) << c.name;
+  }
+}
+
+TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
+  // Lead bytes, digits and ASCII in every order: the bytes where a shift of
+  // one byte turns a code into no code.
+  const unsigned char alphabet[] = {0x81, 0x95, 0xB5, 0xFE, 0x30, 0x32,
+                                    0x36, 0x39, 'a',  '\n', 0xFF};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int size = round % 40;
+    for (int i = 0; i < size; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
+    }
+    ASSERT_EQ(HasLosslessCode(text), HasCodeCharacterByCharacter(text)) << Hex(text);
+  }
 }
 
 }  // namespace

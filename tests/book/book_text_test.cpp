@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "base/lossless_gbk.h"
 #include "support/printable.h"
 
@@ -37,6 +41,42 @@ TEST(BookTextTest, OneTextGivesBothFiles) {
             "\xE7\xAC\xAC\xF0\x9F\x98\x80\n\xF0\xA0\x80\x80\xE2\x82\xAC");
   // GBK bytes that are no character stay in the window's file.
   EXPECT_EQ(Hex(TextFileBytes("a\xFF" "b", BookFormat::kTxt)), Hex("a\xFF" "b"));
+}
+
+// A book written piece by piece, each piece ending where a line end
+// follows or in one, has the bytes of its whole text: a lead byte or a
+// CR at a piece's end, a line end split between two pieces, codes.
+TEST(BookTextTest, PiecesGiveTheBytesOfTheWholeText) {
+  const std::vector<std::vector<std::string>> books = {
+      {},
+      {"\xB5\xDA"},
+      {"\xB5\xDA\x81", "\n\rbody\xB5", "\n\r"},              // lead bytes before the breaks
+      {"title\r", "\n\rbody\r", "\n\r\n", "\r"},               // CR LF across pieces
+      {"a\n", "\n\r", "\r\n", "\n"},                            // line ends on both sides
+      {"\x95\x32\x82\x36", "\n\r\x95\x32\x82\x36\xB5\xDA", "\n\r\xFF\x80"},  // codes
+      {"\xA1\xA1text\r\n", "\xB5\xDA" "2\xD5\xC2\r\n", "\r\n\x81"},  // the book layout's blocks
+  };
+  const struct {
+    TextBookBytes::Form form;
+    std::string (*whole)(const std::string&);
+  } forms[] = {
+      {TextBookBytes::Form::kGbk,
+       [](const std::string& t) { return TextFileBytes(t, BookFormat::kTxt); }},
+      {TextBookBytes::Form::kUtf8Lf,
+       [](const std::string& t) { return TextFileBytes(t, BookFormat::kTxtUtf8); }},
+      {TextBookBytes::Form::kUtf8, [](const std::string& t) { return LosslessGbkToUtf8(t); }},
+  };
+  for (const auto& pieces : books) {
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    for (const auto& form : forms) {
+      SCOPED_TRACE(Hex(whole) + " form " + std::to_string(static_cast<int>(form.form)));
+      std::string written;
+      TextBookBytes bytes(form.form, [&](std::string_view piece) { written.append(piece); });
+      for (const std::string& piece : pieces) bytes.Add(piece);
+      EXPECT_EQ(Hex(written), Hex(form.whole(whole)));
+    }
+  }
 }
 
 }  // namespace

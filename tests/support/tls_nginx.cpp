@@ -135,11 +135,29 @@ std::string TlsNginx::HttpUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(httpPort_) + std::string(path);
 }
 
-std::string TlsNginx::AccessLog() const { return ReadFileBytes(dir_ + "/access.log"); }
+namespace {
+
+// nginx writes a request's log line after its answer went out, so a client
+// that has read its last answer can look at the log before the line is
+// there: read until the log stands still for a moment (a second at most).
+std::string SettledLog(const std::string& path) {
+  std::string log = ReadFileBytes(path);
+  for (int tries = 0; tries < 40; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::string again = ReadFileBytes(path);
+    if (again == log) break;
+    log = std::move(again);
+  }
+  return log;
+}
+
+}  // namespace
+
+std::string TlsNginx::AccessLog() const { return SettledLog(dir_ + "/access.log"); }
 
 std::vector<TlsNginx::Request> TlsNginx::Requests() const {
   std::vector<Request> requests;
-  std::istringstream lines(ReadFileBytes(dir_ + "/timing.log"));
+  std::istringstream lines(SettledLog(dir_ + "/timing.log"));
   double logged = 0, took = 0;
   std::string uri;
   while (lines >> logged >> took >> uri) {
