@@ -158,7 +158,13 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
     return Refuse(options, path + " exists; --force replaces it", kExitUsage, out, err);
   }
   const std::string listAddress = Utf8ToLosslessGbk(options.listAddress);
-  const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted);
+  // The file the novel's name gives is known once the list is read: one
+  // that exists is refused before any chapter is fetched.
+  const ListCheckpoint goOn = [&](const ListFinding& list) {
+    const std::string named = path.empty() ? SuggestedFileName(list.rules.site.novelName) : path;
+    return options.force || stat(named.c_str(), &status) != 0;
+  };
+  const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted, goOn);
   if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
   const ListFinding& finding = suggestion.finding;
   const auto& missing = finding.missing;

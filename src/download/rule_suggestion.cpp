@@ -33,7 +33,8 @@ std::vector<std::string> ChainPages(const std::string& address, std::string firs
 
 }  // namespace
 
-Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch) {
+Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
+                        const ListCheckpoint& goOn) {
   Suggestion suggestion;
   FetchedPage first = fetch(listAddress);
   if (!first.ok) {
@@ -60,6 +61,12 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch)
   finding.rules.encodingText = finding.rules.site.utf8 ? "utf-8" : "gb2312";
   if (interrupted) {
     suggestion.stop = SuggestionStop::kInterrupted;
+    suggestion.finding = std::move(finding);
+    return suggestion;
+  }
+
+  if (goOn && !goOn(finding)) {
+    suggestion.stop = SuggestionStop::kDeclined;
     suggestion.finding = std::move(finding);
     return suggestion;
   }
@@ -117,7 +124,7 @@ std::string SuggestedFileName(const std::string& gbkName) {
 }
 
 Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
-                        const std::atomic<bool>& cancel) {
+                        const std::atomic<bool>& cancel, const ListCheckpoint& goOn) {
   const PageSource fetch = [&](const std::string& address) {
     FetchedPage page;
     PageResult result =
@@ -137,7 +144,7 @@ Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
     page.finalAddress = result.finalUrl.empty() ? address : Utf8ToLosslessGbk(result.finalUrl);
     return page;
   };
-  return SuggestRules(listAddress, fetch);
+  return SuggestRules(listAddress, fetch, goOn);
 }
 
 }  // namespace pagewick

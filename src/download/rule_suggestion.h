@@ -35,6 +35,7 @@ enum class SuggestionStop {
   kNone,
   kInterrupted,
   kListFailed,     // the first list page could not be fetched (`failure` says why)
+  kDeclined,       // the caller's `goOn` declined the list found: no chapter was fetched
 };
 
 struct Suggestion {
@@ -52,13 +53,17 @@ struct Suggestion {
 // the list, each with its further pages (PageChain's bounds, stopping at
 // the next chapter and the list). The rules' 网站编码 is the first list
 // page's encoding, their list address `listAddress`. A further page that
-// fails ends its chain; the pages had so far are used. Never throws.
-Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch);
+// fails ends its chain; the pages had so far are used. When `goOn` is
+// given it is asked once the list is read, before any chapter is fetched;
+// false stops there (kDeclined). Never throws.
+using ListCheckpoint = std::function<bool(const ListFinding&)>;
+Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
+                        const ListCheckpoint& goOn = {});
 
 // The same through `session`: its pace, retries and page limits, each
 // page read in the encoding its headers and content name.
 Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
-                        const std::atomic<bool>& cancel);
+                        const std::atomic<bool>& cancel, const ListCheckpoint& goOn = {});
 
 // The file name ("山河旧梦.ini", UTF-8) of suggested rules for the novel of
 // name `gbkName` (lossless GBK): "/" and control characters become "_";

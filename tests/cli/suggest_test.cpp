@@ -84,8 +84,13 @@ TEST_F(SuggestTest, NamesItsFileAfterTheNovelAndNeverOverwritesWithoutForce) {
   ASSERT_FALSE(written.empty());
 
   WriteBytes(work_ + "/山河旧梦.ini", "mine");
+  const size_t asked = nginx_->Requests().size();
   run = Cli({"suggest", url, "--delay", "0"});
   EXPECT_EQ(run.exitCode, 2);
+  // Refused once the list named the file: no chapter was fetched.
+  const std::vector<TlsNginx::Request> requests = nginx_->Requests();
+  ASSERT_EQ(requests.size(), asked + 1);
+  EXPECT_EQ(requests.back().uri, layout.listPath + "index.html");
   EXPECT_NE(run.err.find("山河旧梦.ini exists; --force replaces it"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(work_ + "/山河旧梦.ini"), "mine");
   run = Cli({"suggest", url, "--delay", "0", "--force", "--quiet"});
