@@ -11,5 +11,6 @@ set(PAGEWICK_FUZZ_TARGETS
   markers
   page_chain
   response_reader
+  rule_finder
   text_encoding
 )

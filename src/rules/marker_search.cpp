@@ -100,7 +100,7 @@ std::string ShortestStartMarker(const std::vector<MarkerTarget>& targets,
   }
   size_t tried = 0;
   for (size_t e = t0.hi + 1; e-- > t0.lo && tried < kMaxEndCandidates;) {
-    if (e != t0.hi && t0.page[e - 1] != '>') continue;
+    if (e != t0.hi && (e == 0 || t0.page[e - 1] != '>')) continue;
     ++tried;
     std::string marker = MarkerEndingAt(targets, e);
     if (!marker.empty()) return marker;
