@@ -56,4 +56,50 @@ void AppendUtf8(std::string* out, char32_t c) {
   }
 }
 
+namespace {
+
+bool IsBidiFormat(char32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7F) {
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 15];
+      } else {
+        shown += static_cast<char>(byte);
+      }
+      ++at;
+      continue;
+    }
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(text, at, &code);
+    if (length == 0) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+      ++at;
+      continue;
+    }
+    if ((code >= 0x80 && code <= 0x9F) || IsBidiFormat(code)) {
+      shown += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) shown += kHex[(code >> shift) & 15];
+    } else {
+      shown.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return shown;
+}
+
 }  // namespace pagewick

@@ -4,14 +4,13 @@
 #include "base/text_codec.h"
 
 namespace pagewick {
-namespace {
 
-// Why a novel name may not be joined to the folder, or "". A name comes from
-// the user or from a shared setup.ini, so it must not reach outside the
-// folder nor hide bytes that cut the name short or that no one can see.
+// A name comes from the user or from a shared setup.ini, so it must not
+// reach outside the folder nor hide bytes that cut the name short or that
+// no one can see.
 // "/" and "." are below 0x40, so they are never the second byte of a GBK
 // character and the bytewise split is sound.
-std::string NameRefusal(std::string_view name) {
+std::string NovelNameRefusal(std::string_view name) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return "The novel name holds a control character";
   }
@@ -27,14 +26,12 @@ std::string NameRefusal(std::string_view name) {
   }
 }
 
-}  // namespace
-
 NovelFilePath NovelFilePathFor(std::string_view novelFolder,
                                std::string_view novelNameGbk) {
   NovelFilePath path;
   path.disk = std::string(novelFolder) + GbkToUtf8(novelNameGbk) + ".txt";
   path.shown = Utf8ToGbk(novelFolder) + std::string(novelNameGbk) + ".txt";
-  path.refusal = NameRefusal(novelNameGbk);
+  path.refusal = NovelNameRefusal(novelNameGbk);
   return path;
 }
 

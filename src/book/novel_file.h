@@ -18,6 +18,12 @@ struct NovelFilePath {
   std::string refusal;
 };
 
+// Why a novel name (GBK or UTF-8 bytes: only ASCII is looked at) may not be
+// joined to a folder, or "": "The novel name holds a control character"
+// (below 0x20, or 0x7F), "... is an absolute path", "... leads out of the
+// novel folder" (a ".." part).
+std::string NovelNameRefusal(std::string_view name);
+
 // novelFolder (on-disk form, ending in "/") + novel name + ".txt". The name
 // is taken exactly as typed; a "/" in it leads into a sub-folder. A name
 // that is an absolute path, has a ".." part or holds a control byte (below

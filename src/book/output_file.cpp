@@ -11,13 +11,25 @@
 
 namespace pagewick {
 
-std::string DefaultOutputPath(std::string_view folder, std::string_view novelNameGbk,
+std::string DefaultOutputPath(std::string_view folder, std::string_view novelName,
                               BookFormat format) {
-  const NovelFilePath path = NovelFilePathFor(folder, novelNameGbk);
-  if (!path.refusal.empty()) {
-    throw Failure(path.refusal + "; give the file with -o");
-  }
-  return path.disk.substr(0, path.disk.size() - 4) + BookFileEnding(format);
+  // Every character of the name, those GBK lacks too, as the file system
+  // spells it.
+  const std::string name = LosslessGbkToUtf8(novelName);
+  const std::string refusal = NovelNameRefusal(name);
+  if (!refusal.empty()) throw Failure(refusal + "; give the file with -o");
+  const std::string path = std::string(folder) + name + BookFileEnding(format);
+  CheckBookFileName(path);
+  return path;
+}
+
+void CheckBookFileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t bytes = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (bytes <= kMaxFileNameBytes) return;
+  throw Failure("the book's file name would be " + std::to_string(bytes) +
+                " bytes long, more than the " + std::to_string(kMaxFileNameBytes) +
+                " a file name may have; give a shorter name or the file with -o");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #ifndef PAGEWICK_BOOK_OUTPUT_FILE_H_
 #define PAGEWICK_BOOK_OUTPUT_FILE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,14 +11,21 @@
 
 namespace pagewick {
 
-// The default place of a book: `folder` (ending in "/") + the novel name as
-// the file system spells it (UTF-8) + BookFileEnding(format). The name
-// follows the window's rule for its novel file (NovelFilePathFor): a "/"
-// leads into a sub-folder, but a name that is an absolute path, has a ".."
-// part or holds a control byte is refused with a Failure that says so and
-// asks for -o.
-std::string DefaultOutputPath(std::string_view folder, std::string_view novelNameGbk,
+// The default place of a book: `folder` (ending in "/") + the novel name
+// (lossless GBK) in UTF-8, every character kept, + BookFileEnding(format).
+// A "/" leads into a sub-folder, but a name that is an absolute path, has a
+// ".." part or holds a control byte is refused (NovelNameRefusal) with a
+// Failure that says so and asks for -o; so is one whose file name would be
+// too long (CheckBookFileName).
+std::string DefaultOutputPath(std::string_view folder, std::string_view novelName,
                               BookFormat format = BookFormat::kTxt);
+
+// The most bytes a file name may have on the file systems books go to.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
+// Raises Failure ("the book's file name would be N bytes long, ...") when
+// the last part of `path` is longer than kMaxFileNameBytes.
+void CheckBookFileName(const std::string& path);
 
 // How a book reaches its path.
 enum class BookTarget {

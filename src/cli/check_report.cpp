@@ -8,6 +8,7 @@
 #include "base/lossless_gbk.h"
 #include "cli/cli_options.h"
 #include "cli/run_reporter.h"
+#include "cli/terminal_text.h"
 
 namespace pagewick {
 
@@ -86,7 +87,7 @@ std::string Places(size_t from, size_t count) {
 void PrintAddresses(std::FILE* out, const char* label, const std::vector<std::string>& all,
                     size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
-    std::fprintf(out, "  %-6s %zu %s\n", i == from ? label : "", i + 1,
+    PrintLine(out, "  %-6s %zu %s\n", i == from ? label : "", i + 1,
                  LosslessGbkToUtf8(all[i]).c_str());
   }
 }
@@ -94,40 +95,43 @@ void PrintAddresses(std::FILE* out, const char* label, const std::vector<std::st
 // "<label>: N (<why the chain ended>)" and the pages' addresses.
 void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::string>& addresses,
                    ChainEnd end) {
-  std::fprintf(out, "%s: %zu (%s)\n", label, addresses.size(), ChainEndText(end));
+  PrintLine(out, "%s: %zu (%s)\n", label, addresses.size(), ChainEndText(end));
   for (size_t i = 0; i < addresses.size(); ++i) {
-    std::fprintf(out, "    page %zu %s\n", i + 1, addresses[i].c_str());
+    PrintLine(out, "    page %zu %s\n", i + 1, addresses[i].c_str());
   }
 }
 
 // Steps 2 and 3: what the list region gave. False when the report ends here.
 bool PrintLinks(const RuleCheck& c, std::FILE* out) {
-  std::fprintf(out, "List region: %zu bytes\n", c.regionBytes);
+  PrintLine(out, "List region: %zu bytes\n", c.regionBytes);
   if (c.stop == CheckStop::kPatternBroken) {
-    std::fprintf(out, "Chapter links: the pattern does not compile: %s\n", c.failure.c_str());
+    PrintLine(out, "Chapter links: the pattern does not compile: %s\n", c.failure.c_str());
     return false;
   }
   const std::vector<std::string>& links = c.links.addresses;
   const size_t count = links.size();
-  std::fprintf(out, "Chapter links: %zu\n", count);
+  PrintLine(out, "Chapter links: %zu\n", count);
   PrintAddresses(out, "first", links, 0, std::min<size_t>(3, count));
   if (count > 3) PrintAddresses(out, "last", links, std::max<size_t>(3, count - 3), count);
   if (c.links.duplicates > 0) {
-    std::fprintf(out, "  duplicates: %zu, e.g. %s\n", c.links.duplicates,
+    PrintLine(out, "  duplicates: %zu, e.g. %s\n", c.links.duplicates,
                  LosslessGbkToUtf8(c.links.duplicateExamples.front()).c_str());
   }
   for (const RepeatedBlock& block : c.links.repeatedBlocks) {
-    std::fprintf(out, "  repeated block: links %s stand again as links %s%s\n",
+    PrintLine(out, "  repeated block: links %s stand again as links %s%s\n",
                  Places(block.first, block.count).c_str(), Places(block.again, block.count).c_str(),
                  block.reversed ? ", in reverse order" : "");
   }
-  if (!c.links.repeatedBlocks.empty()) {
-    std::fprintf(out,
+  if (!c.links.repeatedBlocks.empty() && c.dropped.empty()) {
+    PrintLine(out,
                  "  the download takes each chapter once, at its first place: set 列表开始 and "
                  "列表结束 so that the region holds the list once\n");
+  } else if (!c.links.repeatedBlocks.empty()) {
+    PrintLine(out, "  去重 takes each chapter once, at the place shown under \"Duplicates left "
+                   "out\"\n");
   }
   if (c.links.brokenAcrossLines > 0) {
-    std::fprintf(out, "  broken across lines (skipped by the download): %zu\n",
+    PrintLine(out, "  broken across lines (skipped by the download): %zu\n",
                  c.links.brokenAcrossLines);
   }
   return true;
@@ -136,68 +140,88 @@ bool PrintLinks(const RuleCheck& c, std::FILE* out) {
 // Step 4: the sample chapter.
 void PrintSample(const RuleCheck& c, std::FILE* out) {
   if (c.stop == CheckStop::kNoSample) {
-    std::fprintf(out, "Sample chapter %zu: the list has no such chapter\n", c.sample);
+    PrintLine(out, "Sample chapter %zu: the list has no such chapter\n", c.sample);
     return;
   }
-  std::fprintf(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
+  PrintLine(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
   if (c.stop == CheckStop::kInterrupted) return;
   if (c.stop == CheckStop::kSampleFailed && c.sampleBytes == 0) {
-    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
     return;
   }
-  std::fprintf(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
+  PrintLine(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
                EncodingName(c.sampleEncoding));
   if (c.chapterPaged) PrintFollowed(out, "  chapter pages followed", c.chapterPages, c.chapterEnd);
   if (c.stop == CheckStop::kSampleFailed) {
-    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
     return;
   }
-  std::fprintf(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
+  PrintLine(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
   const BodyLines lines = LinesOf(c.body);
-  std::fprintf(out, "  body: %zu bytes, %zu lines\n", c.body.size(), lines.total);
-  for (const std::string& line : lines.head) std::fprintf(out, "    | %s\n", line.c_str());
+  PrintLine(out, "  body: %zu bytes, %zu lines\n", c.body.size(), lines.total);
+  for (const std::string& line : lines.head) PrintLine(out, "    | %s\n", line.c_str());
   if (!lines.tail.empty()) {
-    std::fprintf(out, "    | ... (%zu lines)\n",
+    PrintLine(out, "    | ... (%zu lines)\n",
                  lines.total - lines.head.size() - lines.tail.size());
-    for (const std::string& line : lines.tail) std::fprintf(out, "    | %s\n", line.c_str());
+    for (const std::string& line : lines.tail) PrintLine(out, "    | %s\n", line.c_str());
   }
 }
 
 void PrintMarkers(const RuleCheck& c, std::FILE* out) {
   if (c.markers.empty()) return;
-  std::fprintf(out, "Markers:\n");
+  PrintLine(out, "Markers:\n");
   for (const MarkerFinding& marker : c.markers) {
     if (!marker.found && marker.optional) {
-      std::fprintf(out, "  %s: not found on the %s", marker.key.c_str(),
+      PrintLine(out, "  %s: not found on the %s", marker.key.c_str(),
                    marker.lookedAt.empty() ? "list pages" : "sample chapters");
       for (size_t i = 0; i < marker.lookedAt.size(); ++i) {
-        std::fprintf(out, "%s%zu", i == 0 ? " " : ", ", marker.lookedAt[i]);
+        PrintLine(out, "%s%zu", i == 0 ? " " : ", ", marker.lookedAt[i]);
       }
-      std::fprintf(out, " (a warning: a %s of one page has no next link)\n",
+      PrintLine(out, " (a warning: a %s of one page has no next link)\n",
                    marker.lookedAt.empty() ? "list" : "chapter");
       continue;
     }
-    std::fprintf(out, "  %s: %s on the %s\n", marker.key.c_str(),
+    PrintLine(out, "  %s: %s on the %s\n", marker.key.c_str(),
                  marker.found ? "found" : "NOT FOUND", marker.where.c_str());
   }
 }
 
 void PrintWarnings(const RuleCheck& c, std::FILE* out) {
+  for (const RuleCheck::OddAddress& odd : c.oddAddresses) {
+    const char* what = "a chapter link";
+    const char* keys = "章节开始 and 章节结束";
+    switch (odd.kind) {
+      case RuleCheck::AddressKind::kChapterLink: break;
+      case RuleCheck::AddressKind::kCover: what = "the cover address"; keys = "封面开始 and 封面结束"; break;
+      case RuleCheck::AddressKind::kListNextPage:
+        what = "a list's next page";
+        keys = "列表下页开始 and 列表下页结束";
+        break;
+      case RuleCheck::AddressKind::kChapterNextPage:
+        what = "a chapter's next page";
+        keys = "章节下页开始 and 章节下页结束";
+        break;
+    }
+    PrintLine(out, "Warning: %s holds quotes, blanks or markup: %s (%s cut more than the "
+                   "address; a marker that begins and ends with a quote loses both when "
+                   "setup.ini is read: put it in one more pair of quotes)\n",
+              what, odd.address.c_str(), keys);
+  }
   if (c.stop != CheckStop::kNone) return;
   const TextWarnings& w = c.warnings;
-  if (w.emptyTitle) std::fprintf(out, "Warning: the title is empty\n");
-  if (w.emptyBody) std::fprintf(out, "Warning: the body is empty\n");
+  if (w.emptyTitle) PrintLine(out, "Warning: the title is empty\n");
+  if (w.emptyBody) PrintLine(out, "Warning: the body is empty\n");
   if (c.chaptersLooked > 1 && c.titlesMissing > 0) {
-    std::fprintf(out, "Warning: the title markers were not found on %zu of the %zu chapters "
+    PrintLine(out, "Warning: the title markers were not found on %zu of the %zu chapters "
                       "looked at: their titles are empty\n",
                  c.titlesMissing, c.chaptersLooked);
   }
-  if (w.tagsLeft > 0) std::fprintf(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
+  if (w.tagsLeft > 0) PrintLine(out, "Warning: %zu tags left in the body\n", w.tagsLeft);
   if (w.entitiesLeft > 0) {
-    std::fprintf(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
+    PrintLine(out, "Warning: %zu entities left in the body\n", w.entitiesLeft);
   }
   if (w.likelyWrongEncoding) {
-    std::fprintf(out, "Warning: %zu \"?\" in the text: the site encoding is likely wrong\n",
+    PrintLine(out, "Warning: %zu \"?\" in the text: the site encoding is likely wrong\n",
                  w.questionMarks);
   }
 }
@@ -205,7 +229,7 @@ void PrintWarnings(const RuleCheck& c, std::FILE* out) {
 // "FAILED: <each reason>" or "OK".
 void PrintVerdict(const RuleCheck& c, std::FILE* out) {
   if (c.passed()) {
-    std::fprintf(out, "OK\n");
+    PrintLine(out, "OK\n");
     return;
   }
   std::vector<std::string> reasons;
@@ -235,7 +259,7 @@ void PrintVerdict(const RuleCheck& c, std::FILE* out) {
   }
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? ": " : "; ") + reason;
-  std::fprintf(out, "FAILED%s\n", text.c_str());
+  PrintLine(out, "FAILED%s\n", text.c_str());
 }
 
 nlohmann::json JsonOf(const std::vector<std::string>& lossless) {
@@ -249,42 +273,43 @@ nlohmann::json JsonOf(const std::vector<std::string>& lossless) {
 // the sample before and after cleaning.
 void PrintBookRules(const RuleCheck& c, std::FILE* out) {
   if (!c.dropped.empty()) {
-    std::fprintf(out, "Duplicates left out (去重): %zu\n", c.dropped.size());
+    PrintLine(out, "Duplicates left out (去重): %zu\n", c.dropped.size());
     for (const RuleCheck::Dropped& d : c.dropped) {
-      std::fprintf(out, "    link %zu, kept at place %zu\n", d.scanPlace, d.keptPlace);
+      PrintLine(out, "    link %zu left out: its chapter is kept at place %zu\n", d.scanPlace,
+              d.keptPlace);
     }
   }
   if (!c.volumes.empty()) {
-    std::fprintf(out, "Volumes: %zu\n", c.volumes.size());
+    PrintLine(out, "Volumes: %zu\n", c.volumes.size());
     for (const std::string& name : c.volumes) {
-      std::fprintf(out, "    %s\n", LosslessGbkToUtf8(name).c_str());
+      PrintLine(out, "    %s\n", LosslessGbkToUtf8(name).c_str());
     }
   }
-  if (!c.author.empty()) std::fprintf(out, "Author: %s\n", LosslessGbkToUtf8(c.author).c_str());
+  if (!c.author.empty()) PrintLine(out, "Author: %s\n", LosslessGbkToUtf8(c.author).c_str());
   if (!c.description.empty()) {
-    std::fprintf(out, "Description: %zu bytes\n", c.description.size());
+    PrintLine(out, "Description: %zu bytes\n", c.description.size());
   }
   if (!c.coverAddress.empty()) {
-    std::fprintf(out, "Cover: %s\n", LosslessGbkToUtf8(c.coverAddress).c_str());
+    PrintLine(out, "Cover: %s\n", LosslessGbkToUtf8(c.coverAddress).c_str());
   }
   if (c.stop != CheckStop::kNone) return;
   if (c.cleanupSet) {
     const BodyLines lines = LinesOf(c.cleanBody);
-    std::fprintf(out, "  after [净化]: title: %s\n", LosslessGbkToUtf8(c.cleanTitle).c_str());
-    std::fprintf(out, "  after [净化]: body: %zu bytes, %zu lines, %zu lines removed\n",
+    PrintLine(out, "  after [净化]: title: %s\n", LosslessGbkToUtf8(c.cleanTitle).c_str());
+    PrintLine(out, "  after [净化]: body: %zu bytes, %zu lines, %zu lines removed\n",
                  c.cleanBody.size(), lines.total, c.removedLines.size());
     for (const std::string& line : c.removedLines) {
-      std::fprintf(out, "    - %s\n", LosslessGbkToUtf8(line).c_str());
+      PrintLine(out, "    - %s\n", LosslessGbkToUtf8(line).c_str());
     }
-    for (const std::string& line : lines.head) std::fprintf(out, "    | %s\n", line.c_str());
+    for (const std::string& line : lines.head) PrintLine(out, "    | %s\n", line.c_str());
     if (!lines.tail.empty()) {
-      std::fprintf(out, "    | ... (%zu lines)\n",
+      PrintLine(out, "    | ... (%zu lines)\n",
                    lines.total - lines.head.size() - lines.tail.size());
-      for (const std::string& line : lines.tail) std::fprintf(out, "    | %s\n", line.c_str());
+      for (const std::string& line : lines.tail) PrintLine(out, "    | %s\n", line.c_str());
     }
   }
   if (!c.placeholder.empty()) {
-    std::fprintf(out, "  the sample is a placeholder: %s\n", c.placeholder.c_str());
+    PrintLine(out, "  the sample is a placeholder: %s\n", c.placeholder.c_str());
   }
 }
 
@@ -304,33 +329,33 @@ int CheckExitCode(const RuleCheck& check) {
 
 void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, std::FILE* out) {
   if (quiet) return PrintVerdict(c, out);
-  if (!c.encodingWarning.empty()) std::fprintf(out, "Warning: %s\n", c.encodingWarning.c_str());
+  if (!c.encodingWarning.empty()) PrintLine(out, "Warning: %s\n", c.encodingWarning.c_str());
   if (!c.defaultedKeys.empty()) {
     std::string keys;
     for (const std::string& key : c.defaultedKeys) keys += (keys.empty() ? "" : ", ") + key;
-    std::fprintf(out, "Warning: the rules file has no %s: the window's defaults stand in\n",
+    PrintLine(out, "Warning: the rules file has no %s: the window's defaults stand in\n",
                  keys.c_str());
   }
   // Step 1: the list page.
-  std::fprintf(out, "List page: %s\n", c.listAddress.c_str());
+  PrintLine(out, "List page: %s\n", c.listAddress.c_str());
   const bool listRead = !(c.stop == CheckStop::kListFailed && c.listPages.empty()) &&
                         c.stop != CheckStop::kInterrupted;
   if (listRead || c.listBytes > 0) {
-    std::fprintf(out, "  status %ld, %zu bytes, encoding %s (%s)\n", c.listStatus, c.listBytes,
+    PrintLine(out, "  status %ld, %zu bytes, encoding %s (%s)\n", c.listStatus, c.listBytes,
                  EncodingName(c.listEncoding), ClueText(encoding, c.listClue));
     if (!c.finalListAddress.empty() && c.finalListAddress != c.listAddress) {
-      std::fprintf(out, "  redirected to %s\n", c.finalListAddress.c_str());
+      PrintLine(out, "  redirected to %s\n", c.finalListAddress.c_str());
     }
     if (c.otherEncodingReadsCleaner) {
       const SiteEncoding other =
           c.listEncoding == SiteEncoding::kUtf8 ? SiteEncoding::kGbk : SiteEncoding::kUtf8;
-      std::fprintf(out, "  hint: the page reads cleaner as %s (--encoding %s)\n",
+      PrintLine(out, "  hint: the page reads cleaner as %s (--encoding %s)\n",
                    EncodingName(other), other == SiteEncoding::kUtf8 ? "utf-8" : "gbk");
     }
     if (c.listPaged) PrintFollowed(out, "List pages followed", c.listPages, c.listEnd);
   }
   if (c.stop == CheckStop::kListFailed) {
-    std::fprintf(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
   } else if (c.stop != CheckStop::kInterrupted || c.regionBytes > 0) {
     if (PrintLinks(c, out)) PrintSample(c, out);
   }

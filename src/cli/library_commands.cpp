@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
+#include "base/utf8.h"
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
@@ -29,7 +30,7 @@ std::unique_ptr<Library> OpenLibrary(std::FILE* err) {
   try {
     return std::make_unique<Library>(DefaultLibraryPlace());
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return nullptr;
   }
 }
@@ -44,7 +45,10 @@ std::string PacingText(const Pacing& pacing) {
 }
 
 // Columns of a table, each as wide as its widest cell, two blanks apart.
-void PrintTable(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+void PrintTable(std::FILE* out, std::vector<std::vector<std::string>> rows) {
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = VisibleText(cell);
+  }
   std::vector<size_t> widths;
   for (const auto& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
@@ -83,16 +87,16 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
     case AddOutcome::kReplaced:
     case AddOutcome::kCheckPassed: break;
     case AddOutcome::kCheckFailed:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitSomeFailed;
     case AddOutcome::kInterrupted: return kExitInterrupted;
     case AddOutcome::kRefused:
-      std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
       return kExitUsage;
   }
   const Novel& novel = result.novel;
-  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
-  std::fprintf(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
+  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  PrintLine(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
                result.outcome == AddOutcome::kAdded ? "Added" : "Updated the settings of",
                novel.name.c_str(), novel.site.c_str(), novel.output.c_str(),
                BookFormatName(novel.format));
@@ -106,7 +110,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     novels = library->Novels();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -133,7 +137,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (novels.empty()) {
-    std::fprintf(err, "The library is empty: pagewick-cli add puts a novel in it.\n");
+    PrintLine(err, "The library is empty: pagewick-cli add puts a novel in it.\n");
     return kExitOk;
   }
   std::vector<std::vector<std::string>> rows = {
@@ -148,7 +152,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   PrintTable(out, rows);
   for (const Novel& novel : novels) {
     if (!novel.error.empty()) {
-      std::fprintf(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
+      PrintLine(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
                    novel.error.c_str());
     }
   }
@@ -160,11 +164,11 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!library) return kExitUsage;
   const RemoveResult result = RemoveNovel(*library, options.names.front(), options.keepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    std::fprintf(err, "pagewick-cli: %s\n", result.error.c_str());
+    PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
-  for (const std::string& note : result.notes) std::fprintf(out, "note: %s\n", note.c_str());
-  std::fprintf(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
+  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  PrintLine(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
                result.novel.name.c_str(), result.novel.output.c_str(),
                result.novel.store.c_str(), result.storeDeleted ? "was deleted" : "stays");
   return kExitOk;
@@ -177,7 +181,7 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
   try {
     sites = library->Sites();
   } catch (const Failure& failure) {
-    std::fprintf(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
+    PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
   }
   if (options.json) {
@@ -194,14 +198,14 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (sites.empty()) {
-    std::fprintf(err, "The library knows no site yet: pagewick-cli add puts a novel in it.\n");
+    PrintLine(err, "The library knows no site yet: pagewick-cli add puts a novel in it.\n");
     return kExitOk;
   }
   for (const SiteSummary& site : sites) {
-    std::fprintf(out, "%s: %s; rules %s%s\n", site.site.c_str(), PacingText(site.pacing).c_str(),
+    PrintLine(out, "%s: %s; rules %s%s\n", site.site.c_str(), PacingText(site.pacing).c_str(),
                  site.file.c_str(), site.hasFile ? "" : " (missing)");
-    if (site.novels.empty()) std::fprintf(out, "  (no novel)\n");
-    for (const std::string& name : site.novels) std::fprintf(out, "  %s\n", name.c_str());
+    if (site.novels.empty()) PrintLine(out, "  (no novel)\n");
+    for (const std::string& name : site.novels) PrintLine(out, "  %s\n", name.c_str());
   }
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 
+#include "base/utf8.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_text.h"
 
@@ -70,7 +71,7 @@ class QuietReporter : public LibraryListener {
  public:
   explicit QuietReporter(std::FILE* err) : err_(err) {}
   void Done(const LibraryUpdateResult& result) override {
-    for (const std::string& line : SummaryLines(result)) std::fprintf(err_, "%s\n", line.c_str());
+    for (const std::string& line : SummaryLines(result)) PrintLine(err_, "%s\n", line.c_str());
     std::fflush(err_);
   }
 
@@ -85,22 +86,22 @@ class LineReporter : public QuietReporter {
   void ListRead(const NovelKey& novel, const std::string& listAddress, size_t listed,
                 size_t toFetch) override {
     listed_[novel.name] = listed;
-    std::fprintf(err_, "%s: %zu chapters listed on %s, %zu to fetch\n", novel.name.c_str(),
+    PrintLine(err_, "%s: %zu chapters listed on %s, %zu to fetch\n", novel.name.c_str(),
                  listed, listAddress.c_str(), toFetch);
   }
   void ChapterStored(const NovelKey& novel, const ChapterEvent& chapter) override {
-    std::fprintf(err_, "%s: [%zu/%zu] %s\n", novel.name.c_str(), chapter.place,
+    PrintLine(err_, "%s: [%zu/%zu] %s\n", novel.name.c_str(), chapter.place,
                  listed_[novel.name], chapter.title.c_str());
   }
   void Retry(const NovelKey& novel, const ChapterEvent& chapter, const std::string& url,
              int attempt, milliseconds wait, const std::string& reason) override {
-    std::fprintf(err_, "%s: [%zu/%zu] try %d of %s failed (%s), again in %.1f s\n",
+    PrintLine(err_, "%s: [%zu/%zu] try %d of %s failed (%s), again in %.1f s\n",
                  novel.name.c_str(), chapter.place, listed_[novel.name], attempt, url.c_str(),
                  reason.c_str(), wait.count() / 1000.0);
   }
   void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter,
                      const std::string& reason) override {
-    std::fprintf(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
+    PrintLine(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
                  listed_[novel.name], chapter.address.c_str(),
                  ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
   }
@@ -108,10 +109,10 @@ class LineReporter : public QuietReporter {
     const Novel& novel = update.novel;
     if (update.outcome == NovelOutcome::kNotRun) return;
     if (update.outcome == NovelOutcome::kFailed) {
-      std::fprintf(err_, "%s: failed: %s\n", novel.name.c_str(), update.error.c_str());
+      PrintLine(err_, "%s: failed: %s\n", novel.name.c_str(), update.error.c_str());
       return;
     }
-    std::fprintf(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
+    PrintLine(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
                  novel.name.c_str(), novel.newAtLastUpdate, update.result.written, update.result.listed,
                  novel.output.c_str(), update.error.empty() ? "" : "; ",
                  update.error.c_str());
@@ -229,7 +230,7 @@ class ProgressReporter : public QuietReporter {
     std::string text;
     if (drawn_ > 0) text += "\033[" + std::to_string(drawn_) + "A";
     for (const std::string& line : lines) {
-      text += "\r\033[K" + FitWidth(line, columns > 1 ? columns - 1 : columns) + "\n";
+      text += "\r\033[K" + FitWidth(VisibleText(line), columns > 1 ? columns - 1 : columns) + "\n";
     }
     drawn_ = lines.size();
     std::fputs(text.c_str(), err_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
+#include "cli/terminal_text.h"
 #include "download/download_policy.h"
 
 namespace pagewick {
@@ -20,51 +21,51 @@ milliseconds Since(Clock::time_point start) {
 
 void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, milliseconds elapsed) {
   if (listRead) {
-    std::fprintf(err, "%zu of %zu chapters", r.written, r.listed);
-    if (r.outcome == UpdateOutcome::kInterrupted) std::fprintf(err, " (interrupted: incomplete)");
-    if (!r.output.empty()) std::fprintf(err, " written to %s", r.output.c_str());
-    std::fprintf(err, " in %.1f s\n", elapsed.count() / 1000.0);
+    PrintLine(err, "%zu of %zu chapters", r.written, r.listed);
+    if (r.outcome == UpdateOutcome::kInterrupted) PrintLine(err, " (interrupted: incomplete)");
+    if (!r.output.empty()) PrintLine(err, " written to %s", r.output.c_str());
+    PrintLine(err, " in %.1f s\n", elapsed.count() / 1000.0);
     if (r.listed > 0) {
-      std::fprintf(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.newChapters, r.fetched,
+      PrintLine(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.newChapters, r.fetched,
                    r.fromStore);
     }
     if (!r.failed.empty()) {
-      std::fprintf(err, "%zu chapters failed:\n", r.failed.size());
+      PrintLine(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
-        std::fprintf(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
+        PrintLine(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
                      ChapterFailureText(f.misfit, f.misfitPage, f.reason).c_str());
       }
     }
     if (!r.placeholders.empty()) {
-      std::fprintf(err,
+      PrintLine(err,
                    "%zu chapters are placeholders of the site, written as they are and fetched "
                    "again by the next run:\n",
                    r.placeholders.size());
       for (const PlaceholderChapter& p : r.placeholders) {
-        std::fprintf(err, "  %zu %s\n", p.place, p.title.c_str());
+        PrintLine(err, "  %zu %s\n", p.place, p.title.c_str());
       }
     }
     if (!r.missing.empty() && !r.output.empty() && r.keptBook.chapters == 0) {
-      std::fprintf(err,
+      PrintLine(err,
                    "the book ends before chapter %zu: chapters %s are not in the chapter store "
                    "yet; run again to fetch them\n",
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
   const std::string breaks = PageBreaksText(r.refetchedForPageBreaks);
-  if (!breaks.empty()) std::fprintf(err, "%s\n", breaks.c_str());
+  if (!breaks.empty()) PrintLine(err, "%s\n", breaks.c_str());
   const std::string kept = KeptBookText(r.keptBook, false);
-  if (!kept.empty()) std::fprintf(err, "%s\n", kept.c_str());
+  if (!kept.empty()) PrintLine(err, "%s\n", kept.c_str());
   const std::string titles = TitlesMissingText(r.titlesMissing);
-  if (!titles.empty()) std::fprintf(err, "%s\n", titles.c_str());
+  if (!titles.empty()) PrintLine(err, "%s\n", titles.c_str());
   if (RulesMisfit(r)) {
-    std::fprintf(err, "the site's pages no longer fit the rules: check them (pagewick-cli "
+    PrintLine(err, "the site's pages no longer fit the rules: check them (pagewick-cli "
                       "check)\n");
   }
   const std::string list = ListMisfitText(r);
-  if (!list.empty()) std::fprintf(err, "pagewick-cli: %s\n", list.c_str());
-  for (const std::string& note : r.notes) std::fprintf(err, "note: %s\n", note.c_str());
-  if (!r.error.empty()) std::fprintf(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
+  if (!list.empty()) PrintLine(err, "pagewick-cli: %s\n", list.c_str());
+  for (const std::string& note : r.notes) PrintLine(err, "note: %s\n", note.c_str());
+  if (!r.error.empty()) PrintLine(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
   std::fflush(err);
 }
 
@@ -97,20 +98,20 @@ class LineReporter : public QuietReporter {
   void ListRead(const std::string& listUrl, size_t listed, size_t toFetch) override {
     QuietReporter::ListRead(listUrl, listed, toFetch);
     total_ = listed;
-    std::fprintf(err_, "%zu chapters listed on %s, %zu to fetch\n", listed, listUrl.c_str(),
+    PrintLine(err_, "%zu chapters listed on %s, %zu to fetch\n", listed, listUrl.c_str(),
                  toFetch);
   }
   void ChapterStored(const ChapterEvent& chapter) override {
-    std::fprintf(err_, "[%zu/%zu] %s\n", chapter.place, total_, chapter.title.c_str());
+    PrintLine(err_, "[%zu/%zu] %s\n", chapter.place, total_, chapter.title.c_str());
   }
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
-    std::fprintf(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
+    PrintLine(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
                  total_, attempt, url.c_str(), ShownReason(reason).c_str(),
                  wait.count() / 1000.0);
   }
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
-    std::fprintf(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
+    PrintLine(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
                  chapter.address.c_str(),
                  ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
   }

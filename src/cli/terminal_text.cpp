@@ -1,5 +1,9 @@
 #include "cli/terminal_text.h"
 
+#include <cstdarg>
+
+#include "base/utf8.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -71,6 +75,23 @@ size_t TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+}
+
+void PrintLine(std::FILE* out, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  const bool ends = !line.empty() && line.back() == '\n';
+  if (ends) line.pop_back();
+  std::string shown = VisibleText(line);
+  if (ends) shown += '\n';
+  std::fputs(shown.c_str(), out);
 }
 
 }  // namespace pagewick

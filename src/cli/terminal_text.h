@@ -20,6 +20,11 @@ std::string FitWidth(std::string_view utf8, size_t columns);
 // `utf8` followed by blanks up to `columns` columns.
 std::string PadTo(std::string_view utf8, size_t columns);
 
+// Prints printf's `format` with its arguments to `out` as one line (the
+// format ends in "\n"), every text in it made visible (VisibleText): a
+// title, a name or an address from outside cannot act on the terminal.
+void PrintLine(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // The width of the terminal of `stream`; 80 when it is none or cannot tell.
 size_t TerminalColumns(std::FILE* stream);
 

@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
+#include "base/text_codec.h"
 #include "download/chapter_collector.h"
 #include "download/fetch_session.h"
 #include "download/list_pages.h"
@@ -72,6 +73,20 @@ void FindNextPagePair(std::vector<MarkerFinding>* out, const char* where,
     (*out)[i].optional = true;
     (*out)[i].lookedAt = lookedAt;
   }
+}
+
+// Whether an address holds what no address cut cleanly from a link does:
+// a quote, a blank or markup.
+bool IsOddAddress(std::string_view address) {
+  return address.find_first_of("\"' \t\r\n<>") != std::string_view::npos;
+}
+
+void NoteOddAddress(RuleCheck* check, RuleCheck::AddressKind kind, const std::string& utf8) {
+  if (!IsOddAddress(utf8)) return;
+  for (const RuleCheck::OddAddress& odd : check->oddAddresses) {
+    if (odd.kind == kind) return;
+  }
+  check->oddAddresses.push_back({kind, utf8});
 }
 
 // The chapters that a check looks at for a chapter's next-page link.
@@ -172,6 +187,13 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.author = info.author;
   check.description = info.description;
   check.coverAddress = info.coverAddress;
+  NoteOddAddress(&check, RuleCheck::AddressKind::kCover, LosslessGbkToUtf8(info.coverAddress));
+  for (size_t i = 1; i < check.listPages.size(); ++i) {
+    NoteOddAddress(&check, RuleCheck::AddressKind::kListNextPage, check.listPages[i]);
+  }
+  for (const std::string& link : check.links.addresses) {
+    NoteOddAddress(&check, RuleCheck::AddressKind::kChapterLink, GbkToUtf8(link));
+  }
   if (check.links.addresses.empty()) {
     FindPair(&check.markers, "list region", {region}, "章节开始", site.chapterStart, "章节结束",
              site.chapterEnd);
@@ -260,6 +282,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
                           rules.paging.chapter.end);
     }
     check.chapterEnd = chain.end();
+    for (size_t i = 1; i < check.chapterPages.size(); ++i) {
+      NoteOddAddress(&check, RuleCheck::AddressKind::kChapterNextPage, check.chapterPages[i]);
+    }
   }
   FindPair(&check.markers, "sample chapter", {pages.front()}, "标题开始", site.titleStart,
            "标题结束", site.titleEnd);

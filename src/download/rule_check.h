@@ -100,6 +100,14 @@ struct RuleCheck {
   TextWarnings warnings;
 
   std::vector<MarkerFinding> markers;
+  // Addresses a marker pair cut that hold quotes, blanks or markup: the
+  // markers took more (or less) than the address. The first of each kind.
+  enum class AddressKind { kChapterLink, kCover, kListNextPage, kChapterNextPage };
+  struct OddAddress {
+    AddressKind kind;
+    std::string address;  // UTF-8
+  };
+  std::vector<OddAddress> oddAddresses;
   // Of the chapters whose first page the check fetched (the sample, and the
   // others looked at for a next-page link), how many lack a title marker.
   size_t titlesMissing = 0;

@@ -138,6 +138,14 @@ class Adding {
     novel.layout = request_.layout;
     novel.convert = request_.convert;
     novel.output = BookPath(request_, rules_);
+    CheckBookFileName(novel.output);
+    // Two novels that write one file would overwrite each other's book at
+    // every update.
+    for (const Novel& other : library_.Novels()) {
+      if (other.name == novel.name || other.output != novel.output) continue;
+      throw Failure("the book " + Lossless(novel.output) + " is already written by " +
+                    Lossless(other.name) + "; give another file with -o");
+    }
 
     siteFile_ = library_.SiteFile(novel.site);
     const FileStatus read = SystemFileSystem().ReadFile(siteFile_, &oldSite_);

@@ -190,7 +190,12 @@ SiteFileProblem FindSiteFileFault(std::string_view content) {
     std::string_view line = Trimmed(raw);
     if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     if (!line.empty() && line.front() == '[') {
-      inRules = line == gbkSection || line == utf8Section;
+      // Blanks around a name do not count, as a reader takes it.
+      const size_t close = line.find(']');
+      const std::string_view inside =
+          line.substr(1, close == std::string_view::npos ? close : close - 1);
+      const std::string name = "[" + std::string(Trimmed(inside)) + "]";
+      inRules = name == gbkSection || name == utf8Section;
       sawRules = sawRules || inRules;
       continue;
     }

@@ -183,7 +183,7 @@ void AddDialog::Finished(AddResult result, bool checkOnly) {
     case AddOutcome::kCheckPassed:
       add_->setEnabled(true);
       add_->setFocus();
-      status_->setText(QStringLiteral("检查通过：可以添加《%1》。").arg(FromUtf8(result.novel.name)));
+      status_->setText(QStringLiteral("检查通过：可以添加《%1》。").arg(Shown(result.novel.name)));
       break;
     case AddOutcome::kAdded:
     case AddOutcome::kReplaced:

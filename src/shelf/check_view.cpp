@@ -183,6 +183,18 @@ void CheckView::Show(const RuleCheck& c) {
     for (const std::string& key : c.defaultedKeys) keys << FromUtf8(key);
     notes << QStringLiteral("规则文件缺少 %1，用的是窗口的默认值").arg(keys.join(QStringLiteral("、")));
   }
+  for (const RuleCheck::OddAddress& odd : c.oddAddresses) {
+    QString what = QStringLiteral("章节链接");
+    switch (odd.kind) {
+      case RuleCheck::AddressKind::kChapterLink: break;
+      case RuleCheck::AddressKind::kCover: what = QStringLiteral("封面地址"); break;
+      case RuleCheck::AddressKind::kListNextPage: what = QStringLiteral("目录下一页的地址"); break;
+      case RuleCheck::AddressKind::kChapterNextPage: what = QStringLiteral("章节下一页的地址"); break;
+    }
+    notes << QStringLiteral("%1里有引号、空格或标签：%2（标记截多了；以引号开头又以引号结尾的标记"
+                            "读入时会去掉这对引号，请再加一对引号）")
+                 .arg(what, Shown(odd.address));
+  }
   if (c.stop == CheckStop::kNone) {
     if (c.warnings.tagsLeft > 0) notes << QStringLiteral("正文里还有 %1 个标签").arg(c.warnings.tagsLeft);
     if (c.warnings.entitiesLeft > 0) {

@@ -111,7 +111,7 @@ QString NovelTable::StateText(const Novel& novel) const {
       case NovelOutcome::kNotRun: return QStringLiteral("未更新");
     }
   }
-  if (!novel.error.empty()) return QStringLiteral("上次更新未完成：") + FromUtf8(novel.error);
+  if (!novel.error.empty()) return QStringLiteral("上次更新未完成：") + Shown(novel.error);
   if (novel.updated == 0) return QStringLiteral("尚未更新");
   return QStringLiteral("完成");
 }
@@ -129,14 +129,14 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
-        case kName: return FromUtf8(novel.name);
-        case kSite: return FromUtf8(novel.site);
+        case kName: return Shown(novel.name);
+        case kSite: return Shown(novel.site);
         case kChapters: return QStringLiteral("%1/%2").arg(novel.chapters).arg(novel.listed);
         case kNew: return fresh ? QStringLiteral("+%1").arg(novel.newAtLastUpdate) : QString();
         case kShort: return QStringLiteral("%1/%2").arg(novel.placeholders).arg(novel.failed);
         case kUpdated: return TimeText(novel.updated);
         case kState: return StateText(novel);
-        case kBook: return FromPath(novel.output);
+        case kBook: return Shown(novel.output);
       }
       break;
     case kSortRole:

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "base/lossless_gbk.h"
+#include "base/utf8.h"
 
 namespace pagewick {
 
@@ -11,6 +12,8 @@ QString FromUtf8(std::string_view utf8) {
 }
 
 std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
+QString Shown(std::string_view utf8) { return FromUtf8(VisibleText(utf8)); }
 
 QString FromLossless(std::string_view lossless) { return FromUtf8(LosslessGbkToUtf8(lossless)); }
 

@@ -20,6 +20,12 @@ namespace pagewick {
 QString FromUtf8(std::string_view utf8);
 std::string ToUtf8(const QString& text);
 
+// A UTF-8 text from outside (a name, a title, a site, a path, a message)
+// as it is shown, never edited: control and bidirectional formatting
+// characters made visible (VisibleText), so a name cannot turn a line
+// around.
+QString Shown(std::string_view utf8);
+
 // Lossless GBK (rules, page text).
 QString FromLossless(std::string_view lossless);
 std::string ToLossless(const QString& text);

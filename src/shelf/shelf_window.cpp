@@ -312,10 +312,10 @@ void ShelfWindow::AddNovelClicked() {
     const AddResult& added = dialog->added();
     Reload();
     QString text = QStringLiteral("已添加《%1》（站点 %2），书籍：%3。按“更新”取来它的章节。")
-                       .arg(FromUtf8(added.novel.name), FromUtf8(added.novel.site),
+                       .arg(Shown(added.novel.name), Shown(added.novel.site),
                             FromPath(added.novel.output));
     if (added.outcome == AddOutcome::kReplaced) {
-      text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(FromUtf8(added.novel.name),
+      text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(Shown(added.novel.name),
                                                            FromPath(added.novel.output));
     }
     for (const std::string& note : added.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
@@ -437,7 +437,7 @@ void ShelfWindow::OpenBook() {
   const QString book = FromPath(selected.front().output);
   if (!QFileInfo(book).isFile()) {
     SetSummary(QStringLiteral("《%1》的书籍还没有写出：%2。先更新它。")
-                   .arg(FromUtf8(selected.front().name), book),
+                   .arg(Shown(selected.front().name), book),
                true);
     return;
   }
@@ -463,17 +463,17 @@ void ShelfWindow::RemoveSelected() {
   const std::vector<Novel> selected = Selected();
   if (selected.size() != 1 || !library_ || runner_->running()) return;
   const Novel& novel = selected.front();
-  const RemoveChoice choice = options_.askRemove(FromUtf8(novel.name), FromPath(novel.output));
+  const RemoveChoice choice = options_.askRemove(Shown(novel.name), FromPath(novel.output));
   if (choice == RemoveChoice::kCancel) return;
   const RemoveResult result =
       RemoveNovel(*library_, novel.name, choice == RemoveChoice::kKeepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(FromUtf8(novel.name), FromUtf8(result.error)),
+    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), FromUtf8(result.error)),
                true);
     return;
   }
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
-                     .arg(FromUtf8(novel.name), FromPath(novel.output),
+                     .arg(Shown(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
   for (const std::string& note : result.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
   SetSummary(text);

@@ -10,7 +10,7 @@ namespace {
 
 QString Names(const std::vector<std::string>& names) {
   QStringList list;
-  for (const std::string& name : names) list << FromUtf8(name);
+  for (const std::string& name : names) list << Shown(name);
   return list.join(QStringLiteral("、"));
 }
 
@@ -27,14 +27,14 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
         why = QStringLiteral("页面上找不到正文结束标记");
         break;
       case BodyMisfit::kNone:
-        why = QStringLiteral("没有取到（%1）").arg(FromUtf8(kept.failure.reason));
+        why = QStringLiteral("没有取到（%1）").arg(Shown(kept.failure.reason));
         break;
     }
   } else {
     why = QStringLiteral("不在章节库里");
   }
   const QString title =
-      kept.title.empty() ? QString() : QStringLiteral("“%1”").arg(FromUtf8(kept.title));
+      kept.title.empty() ? QString() : QStringLiteral("“%1”").arg(Shown(kept.title));
   return QStringLiteral("%1：书籍保持原样（%2 章），没有写成只有 %3 章的书：第 %4 章%5%6，"
                         "下次更新时再试")
       .arg(name)
@@ -45,7 +45,7 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
 }
 
 QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& file) {
-  QString where = FromUtf8(file);
+  QString where = Shown(file);
   if (problem.line > 0) where += QStringLiteral(" 第 %1 行").arg(problem.line);
   QString what;
   switch (problem.fault) {
@@ -56,10 +56,10 @@ QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& fil
       what = QStringLiteral("文件里没有 [配置文件] 一节");
       break;
     case SiteFileFault::kValueTooLong:
-      what = QStringLiteral("%1 的值超过 %2 字节").arg(FromUtf8(problem.key)).arg(kMaxSiteValueBytes);
+      what = QStringLiteral("%1 的值超过 %2 字节").arg(Shown(problem.key)).arg(kMaxSiteValueBytes);
       break;
     case SiteFileFault::kUnreadableValue:
-      what = QStringLiteral("%1 的值既不是 GBK 也不是 UTF-8 文本").arg(FromUtf8(problem.key));
+      what = QStringLiteral("%1 的值既不是 GBK 也不是 UTF-8 文本").arg(Shown(problem.key));
       break;
     case SiteFileFault::kNone: break;
   }
@@ -75,7 +75,7 @@ QString NewChaptersText(const UpdateSummary& summary) {
   }
   QStringList names;
   for (const UpdateSummary::Fresh& fresh : summary.withNew) {
-    names << QStringLiteral("%1 +%2").arg(FromUtf8(fresh.novel)).arg(fresh.chapters);
+    names << QStringLiteral("%1 +%2").arg(Shown(fresh.novel)).arg(fresh.chapters);
   }
   return QStringLiteral("%1 部小说中有 %2 部有新章节：%3")
       .arg(summary.novels)
@@ -86,9 +86,9 @@ QString NewChaptersText(const UpdateSummary& summary) {
 QString SummaryText(const UpdateSummary& summary) {
   switch (summary.outcome) {
     case LibraryOutcome::kBusy:
-      return QStringLiteral("没有更新：另一个更新正在进行（%1）").arg(FromUtf8(summary.error));
+      return QStringLiteral("没有更新：另一个更新正在进行（%1）").arg(Shown(summary.error));
     case LibraryOutcome::kRefused:
-      return QStringLiteral("没有更新：") + FromUtf8(summary.error);
+      return QStringLiteral("没有更新：") + Shown(summary.error);
     default: break;
   }
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
@@ -96,25 +96,25 @@ QString SummaryText(const UpdateSummary& summary) {
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const QString why = site.fileFault.fault != SiteFileFault::kNone
                             ? SiteFileFaultText(site.fileFault, site.file)
-                            : FromUtf8(site.error);
-    parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(FromUtf8(site.site), Names(site.novels), why);
+                            : Shown(site.error);
+    parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(Shown(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
     parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查或按“重新识别规则”；"
                             "没有取到的章节下次更新时再取")
-                 .arg(FromUtf8(site.site), Names(site.novels));
+                 .arg(Shown(site.site), Names(site.novels));
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    const QString name = FromUtf8(remark.novel);
+    const QString name = Shown(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        parts << QStringLiteral("%1：提示：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1：提示：%2").arg(name, Shown(remark.text));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        parts << QStringLiteral("%1 失败：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1 失败：%2").arg(name, Shown(remark.text));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        parts << QStringLiteral("%1 未完成：%2").arg(name, FromUtf8(remark.text));
+        parts << QStringLiteral("%1 未完成：%2").arg(name, Shown(remark.text));
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
         parts << QStringLiteral("%1：重新取了 %2 章：旧版本把分页章节的上一页末段和下一页首段连在了一起")
@@ -125,7 +125,7 @@ QString SummaryText(const UpdateSummary& summary) {
         parts << QStringLiteral("%1：第 %2 章“%3”是网站的占位页，照原样写入，下次更新时再取")
                      .arg(name)
                      .arg(remark.count)
-                     .arg(FromUtf8(remark.text));
+                     .arg(Shown(remark.text));
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         parts << KeptBookText(name, remark.kept);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -44,6 +45,33 @@ TEST(OutputFileTest, DefaultPathFollowsTheWindowsRuleForNames) {
       EXPECT_EQ(DefaultOutputPath("out/", Utf8ToGbk(c.name)), c.path);
     } else {
       EXPECT_THROW(DefaultOutputPath("out/", Utf8ToGbk(c.name)), Failure);
+    }
+  }
+}
+
+// A name's characters beyond GBK stay in the file name, and a file name
+// the file system would refuse is refused before anything is fetched.
+TEST(OutputFileTest, DefaultPathKeepsEveryCharacterAndFitsAFileName) {
+  const std::string longest = std::string(251, 'a');  // + ".txt": 255 bytes
+  struct {
+    std::string name;  // UTF-8 here, lossless GBK for the call
+    std::string path;  // "" when refused
+  } cases[] = {
+      {"笑😀书𠀀", "out/笑😀书𠀀.txt"},
+      {"名\u202etxt.exe", "out/名\u202etxt.exe.txt"},
+      {longest, "out/" + longest + ".txt"},
+      {longest + "a", ""},
+      {std::string(100, 'a') + "/" + std::string(100, 'b'),
+       "out/" + std::string(100, 'a') + "/" + std::string(100, 'b') + ".txt"},
+      {std::string(86, 'x') + "书", "out/" + std::string(86, 'x') + "书.txt"},
+      {"书" + std::string(250, 'x'), ""},  // 253 bytes as GBK, 257 in UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.path.empty()) {
+      EXPECT_EQ(DefaultOutputPath("out/", Utf8ToLosslessGbk(c.name)), c.path);
+    } else {
+      EXPECT_THROW(DefaultOutputPath("out/", Utf8ToLosslessGbk(c.name)), Failure);
     }
   }
 }

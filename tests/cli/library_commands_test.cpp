@@ -323,6 +323,28 @@ TEST_F(LibraryCommandsTest, APlaceholderIsNamedAndNotCountedAsNew) {
       << quiet.err;
 }
 
+// A name or a title with control or bidirectional characters is shown with
+// them escaped, so it cannot act on the terminal; the book keeps the name.
+TEST_F(LibraryCommandsTest, ControlAndBidiCharactersAreShownEscaped) {
+  const std::string name = "名\u202Etxt.exe";
+  const CliRun add =
+      Run({"add", "--rules", SetupIni(novels_[0]), "--name", name, "-j", "2", "--delay", "0"});
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  Served titled = novels_[0];
+  std::string& page = titled.novel.chapters[0].page;
+  page.insert(page.find("<h2>") + 4, "\x1B[2J\x07");
+  Serve(titled);
+  const CliRun update = Run({"update"});  // not a terminal: a line per chapter
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  EXPECT_NE(update.err.find("名\\u202Etxt.exe: [1/10] \\x1B[2J\\x07"), std::string::npos)
+      << update.err;
+  EXPECT_EQ(update.err.find('\x1B'), std::string::npos);
+  const CliRun list = Run({"list"}, false);
+  EXPECT_NE(list.out.find("\n名\\u202Etxt.exe  "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("\u202E"), std::string::npos);
+  EXPECT_FALSE(ReadFileBytes(home_ + "/Downloads/Pagewick/" + name + ".txt").empty());
+}
+
 TEST_F(LibraryCommandsTest, ASecondUpdateIsTurnedAwayAndCtrlCStopsTheUpdate) {
   for (const Served& s : novels_) {
     ASSERT_EQ(Run({"add", "--rules", SetupIni(s), "-j", "1", "--delay", "150"}).exitCode, 0);

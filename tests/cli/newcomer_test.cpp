@@ -15,6 +15,7 @@
 #include "cli/cli_process.h"
 #include "settings/ini_file.h"
 #include "settings/paging_rules.h"
+#include "support/file_bytes.h"
 #include "support/nginx_server.h"
 #include "support/paged_site.h"
 #include "support/scripted_server.h"
@@ -253,6 +254,29 @@ TEST(NewcomerTest, CheckShowsTheBodysEndsTheListAddressReachedAndLinksListedTwic
                            "  the download takes each chapter once, at its first place: set "
                            "列表开始 and 列表结束 so that the region holds the list once"))
       << twice.out;
+  // With 去重 the note names where each chapter is kept.
+  const std::string deduped = WriteRules(work, site.Url(""), "/twice");
+  WriteFile(deduped, ReadFileBytes(deduped) + Utf8ToGbk("[净化]\r\n去重=1\r\n"));
+  const CliRun kept = RunCli({"check", "--rules", deduped}, work);
+  EXPECT_EQ(kept.exitCode, 0) << kept.out;
+  EXPECT_TRUE(HasLines(kept.out,
+                       "  去重 takes each chapter once, at the place shown under \"Duplicates "
+                       "left out\""))
+      << kept.out;
+  EXPECT_EQ(kept.out.find("at its first place"), std::string::npos) << kept.out;
+  EXPECT_TRUE(HasLines(kept.out, "    link 1 left out: its chapter is kept at place 4")) << kept.out;
+
+  // A chapter marker that lost its quote cuts the quote into every address.
+  const CliRun odd = RunCli(
+      {"check", "--rules",
+       WriteRules(work, site.Url(""), "/list", [](SiteRules* r) { r->chapterStart = "<a href="; })},
+      work);
+  EXPECT_TRUE(HasLines(odd.out, "Warning: a chapter link holds quotes, blanks or markup: " +
+                                    site.Url("\"/c/1.html") +
+                                    " (章节开始 and 章节结束 cut more than the address; a marker "
+                                    "that begins and ends with a quote loses both when setup.ini "
+                                    "is read: put it in one more pair of quotes)"))
+      << odd.out;
 }
 
 TEST(NewcomerTest, AnEncodingTextOtherThanGb2312IsNamedAsReadAsUtf8) {

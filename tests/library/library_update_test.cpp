@@ -273,6 +273,38 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   EXPECT_NE(again.error.find("is already followed as 甲"), std::string::npos) << again.error;
   EXPECT_FALSE(again.checked);
   EXPECT_EQ(library_->Novels().size(), 2u);
+
+  // A book file that another novel writes, or a file name no file system
+  // takes, is refused before any request; a name beyond GBK is kept whole.
+  struct {
+    std::string name;
+    std::string output;  // "" for the default
+    std::string refusal;  // "" when added
+  } books[] = {
+      {"丙", library_->Find("甲")->output, "is already written by 甲; give another file with -o"},
+      {std::string(300, 'x'), "", "the book's file name would be 304 bytes long"},
+      {"笑😀书𠀀", "", ""},
+  };
+  for (const auto& b : books) {
+    SCOPED_TRACE(b.name);
+    AddRequest request;
+    Followed f = novels_[2];
+    f.name = b.name;
+    request.rulesFile = SetupIni(f);
+    request.bookFolder = work_ + "/books";
+    request.output = b.output;
+    request.name = b.name;  // a GBK setup.ini cannot hold every name
+    const std::atomic<bool> cancel{false};
+    const AddResult added = AddNovel(*library_, request, fetch_, cancel);
+    if (b.refusal.empty()) {
+      EXPECT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+      EXPECT_EQ(added.novel.output, work_ + "/books/笑😀书𠀀.txt");
+    } else {
+      EXPECT_EQ(added.outcome, AddOutcome::kRefused);
+      EXPECT_FALSE(added.checked);
+      EXPECT_NE(added.error.find(b.refusal), std::string::npos) << added.error;
+    }
+  }
 }
 
 TEST_F(LibraryUpdateTest, ACheckAloneStoresNothingAndShowsTheSampleAsFetched) {

@@ -127,6 +127,7 @@ TEST(SiteFileTest, AFaultOfTheFileIsFoundWithItsLine) {
       {"UTF-8", rules, SiteFileFault::kNone, 0, ""},
       {"GBK", Utf8ToGbk(rules), SiteFileFault::kNone, 0, ""},
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + rules, SiteFileFault::kNone, 0, ""},
+      {"blanks around the name", "[ 配置文件 ]\n列表开始=<ul>\n", SiteFileFault::kNone, 0, ""},
       {"UTF-16", std::string("\xFF\xFE[\0", 4), SiteFileFault::kNotText, 1, ""},
       {"a zero byte later", rules + std::string("x=\0\n", 4), SiteFileFault::kNotText, 4, ""},
       {"no rules section", "[节奏]\n同时请求=2\n", SiteFileFault::kNoRulesSection, 0, ""},
