@@ -197,7 +197,8 @@ void AddDialog::Finished(AddResult result, bool checkOnly) {
       status_->setText(checkOnly ? QStringLiteral("检查已取消。") : QStringLiteral("添加已取消。"));
       break;
     case AddOutcome::kRefused:
-      status_->setText(QStringLiteral("不能添加：") + FromUtf8(result.error));
+      ShowWithDetail(status_, QStringLiteral("不能添加：规则、名称、目录地址或书籍位置不行，详见提示"),
+                     FromUtf8(result.error));
       view_->ShowLine(QString());
       break;
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/update_progress.h"
 #include "library/library.h"
 #include "shelf/shelf_options.h"
 #include "shelf/update_runner.h"
@@ -81,7 +82,8 @@ class ShelfWindow : public QWidget {
   void Events(std::vector<ShelfEvent> events);
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();
-  void SetSummary(const QString& text, bool failed = false);
+  // `whole`: the summary's tooltip, when it says more than `text`.
+  void SetSummary(const QString& text, bool failed = false, const QString& whole = QString());
   void UpdateButtons();
   void SaveSettings();
   void RestoreSettings();
@@ -101,9 +103,9 @@ class ShelfWindow : public QWidget {
   std::map<QString, QPushButton*> buttons_;
   UpdateRunner* runner_;
 
-  // The update's novels and how far each has come (0 to 1).
+  // The update's novels and how far it has come.
   std::vector<std::string> planned_;
-  std::map<std::string, double> fraction_;
+  UpdateProgressModel progressModel_;
   bool closeWhenDone_ = false;
 };
 

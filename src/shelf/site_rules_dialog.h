@@ -54,8 +54,9 @@ class SiteRulesDialog : public QDialog {
   QLineEdit* name() const { return name_; }
   QLineEdit* field(const std::string& key) const;  // a text field by its key, "列表开始"
   QComboBox* encoding() const { return encoding_; }
-  QSpinBox* parallel() const { return parallel_; }
-  QSpinBox* interval() const { return interval_; }
+  QSpinBox* number(const std::string& key) const;  // a number field by its key, "同时请求"
+  QSpinBox* parallel() const { return number("同时请求"); }
+  QSpinBox* interval() const { return number("请求间隔"); }
   QPushButton* checkButton() const { return check_; }
   QPushButton* detectButton() const { return detect_; }
   // Whether 自动识别 changed the field of `key` ("正文开始") last time.
@@ -70,11 +71,13 @@ class SiteRulesDialog : public QDialog {
   void reject() override;
 
  private:
-  struct TextField {
-    std::string key;
+  // The widget of a key of SerialRuleKeys: a line, a switch or a number.
+  struct KeyWidget {
+    const RuleKey* key;
     QLineEdit* edit;
+    QCheckBox* box;
+    QSpinBox* spin;
   };
-  QWidget* FieldsPage(const std::vector<const char*>& keys);
   void Check();
   void Detect();
   void MarkChanges(const SerialRules& before);
@@ -88,13 +91,7 @@ class SiteRulesDialog : public QDialog {
   QLineEdit* listAddress_;
   QLineEdit* name_;
   QComboBox* encoding_;
-  std::vector<TextField> fields_;
-  QCheckBox* titlePageCounter_;
-  QCheckBox* dedupe_;
-  QCheckBox* newestFirst_;
-  QSpinBox* minimumCharacters_;
-  QSpinBox* parallel_;
-  QSpinBox* interval_;
+  std::vector<KeyWidget> fields_;
   QLabel* target_;
   QLabel* status_;
   QPushButton* check_;

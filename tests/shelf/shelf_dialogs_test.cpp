@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "settings/serial_rules.h"
 #include "shelf/add_dialog.h"
@@ -244,6 +245,36 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   const std::optional<Novel> added = Companion().Find("灯下集");
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(Companion().RulesOf(*added).book.volume.start, "<h2 class=\"vt\">");
+}
+
+// The editor walks the rules' key table: every key settings knows is on
+// it and comes back as it went in, so a key added to settings needs no
+// change here.
+TEST_F(ShelfDialogsTest, TheSiteRulesEditorHoldsEveryKeyOfTheRules) {
+  SiteRulesDialog dialog(Options(), "");
+  SerialRules rules;
+  int n = 0;
+  for (const RuleKey& key : SerialRuleKeys()) {
+    ++n;
+    switch (key.kind) {
+      case RuleKeyKind::kText:
+        key.set(rules, Utf8ToLosslessGbk("<m" + std::to_string(n) + " 字>"));
+        break;
+      case RuleKeyKind::kPhrases:
+        key.set(rules, Utf8ToLosslessGbk("甲" + std::to_string(n) + "|乙"));
+        break;
+      case RuleKeyKind::kSwitch: key.set(rules, "1"); break;
+      case RuleKeyKind::kNumber: key.set(rules, std::to_string(key.minimum + 1)); break;
+      case RuleKeyKind::kEncoding: key.set(rules, "gb2312"); break;
+    }
+  }
+  dialog.SetRules(rules);
+  const SerialRules back = dialog.Rules();
+  for (const RuleKey& key : SerialRuleKeys()) {
+    SCOPED_TRACE(key.key);
+    EXPECT_FALSE(key.get(rules).empty());
+    EXPECT_EQ(key.get(back), key.get(rules));
+  }
 }
 
 }  // namespace

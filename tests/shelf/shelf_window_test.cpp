@@ -126,8 +126,15 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
       updated[10] = ' ';
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kUpdated).toStdString(), updated);
+    // The engine's own words of the last shortfall stand in the tooltip only.
     const std::string error = novel["error"];
-    EXPECT_EQ(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)), true);
+    const QAbstractItemModel* model = shelf.table()->model();
+    const QString tip =
+        model->data(model->index(row, NovelTable::kState), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(error))) << tip.toStdString();
+    if (!error.empty()) {
+      EXPECT_FALSE(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)));
+    }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
   }
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kChapters), "12/13");
@@ -314,7 +321,8 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   Click(shelf, "updateAll");
   ASSERT_TRUE(WaitForUpdate(shelf));
   const QString bing = Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState);
-  EXPECT_TRUE(bing.startsWith("失败：")) << bing.toStdString();
+  EXPECT_TRUE(bing.startsWith("失败：目录页 https://127.0.0.1:")) << bing.toStdString();
+  EXPECT_TRUE(bing.endsWith("取不到：连不上站点")) << bing.toStdString();
   const QAbstractItemModel* view = shelf.table()->model();
   EXPECT_EQ(view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ForegroundRole)
                 .value<QBrush>()
@@ -323,13 +331,15 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState), "已更新");
   const QString summary = shelf.summary()->text();
   EXPECT_TRUE(summary.startsWith("3 部小说中有 2 部有新章节：甲 +10，乙 +6；站点 " +
-                                 QString::fromStdString(sites_[1]) + " 失败（丙）："))
+                                 QString::fromStdString(sites_[1]) + " 失败（丙）：目录页 "))
       << summary.toStdString();
+  EXPECT_TRUE(summary.endsWith("取不到：连不上站点")) << summary.toStdString();
+  EXPECT_FALSE(summary.contains("connect")) << summary.toStdString();
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 10));
   // Read again, the row keeps why its last update fell short.
   shelf.Reload();
   shelf.model()->ClearProgress();
-  EXPECT_TRUE(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState).startsWith("上次更新未完成："));
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState), "上次更新未完成");
 }
 
 TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {

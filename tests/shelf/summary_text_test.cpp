@@ -24,9 +24,9 @@ TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
   kept.failure.place = 37;
   kept.failure.misfit = BodyMisfit::kStartMissing;
   using Kind = UpdateSummary::RemarkKind;
-  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept},
-                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}},
-                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}}};
+  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept, {}, {}},
+                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}, {}, {}},
+                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}, {}, {}}};
   const QString text = SummaryText(summary);
   const QString expected = QString::fromUtf8(
       "2 部小说都没有新章节；"
