@@ -135,7 +135,7 @@ int WriteBook(const std::string& path, int chapters, int kind, const std::string
   book.convert = kBooks[kind].convert;
   book.path = out;
   std::vector<pagewick::PlaceholderChapter> placeholders;
-  std::vector<std::string> notes;
+  std::vector<pagewick::UpdateRemark> notes;
   const auto start = Clock::now();
   const double cpu_start = CpuSeconds();
   pagewick::AssembleBook(store, contents, pagewick::CleanupRules(), book,

@@ -7,6 +7,7 @@
 
 #include "base/lossless_gbk.h"
 #include "cli/cli_options.h"
+#include "cli/outcome_words.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_text.h"
 
@@ -37,6 +38,15 @@ const char* ClueText(EncodingChoice choice, CharsetClue clue) {
     case CharsetClue::kContent: break;
   }
   return "from the page's bytes";
+}
+
+const char* PageWords(CheckPage page) {
+  switch (page) {
+    case CheckPage::kList: return "list page";
+    case CheckPage::kListRegion: return "list region";
+    case CheckPage::kSample: break;
+  }
+  return "sample chapter";
 }
 
 const char* StopName(CheckStop stop) {
@@ -146,14 +156,14 @@ void PrintSample(const RuleCheck& c, std::FILE* out) {
   PrintLine(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
   if (c.stop == CheckStop::kInterrupted) return;
   if (c.stop == CheckStop::kSampleFailed && c.sampleBytes == 0) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
     return;
   }
   PrintLine(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
                EncodingName(c.sampleEncoding));
   if (c.chapterPaged) PrintFollowed(out, "  chapter pages followed", c.chapterPages, c.chapterEnd);
   if (c.stop == CheckStop::kSampleFailed) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
     return;
   }
   PrintLine(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
@@ -182,7 +192,7 @@ void PrintMarkers(const RuleCheck& c, std::FILE* out) {
       continue;
     }
     PrintLine(out, "  %s: %s on the %s\n", marker.key.c_str(),
-                 marker.found ? "found" : "NOT FOUND", marker.where.c_str());
+                 marker.found ? "found" : "NOT FOUND", PageWords(marker.page));
   }
 }
 
@@ -207,7 +217,7 @@ void PrintWarnings(const RuleCheck& c, std::FILE* out) {
                    "setup.ini is read: put it in one more pair of quotes)\n",
               what, odd.address.c_str(), keys);
   }
-  if (c.stop != CheckStop::kNone) return;
+  if (!c.warningsApply()) return;
   const TextWarnings& w = c.warnings;
   if (w.emptyTitle) PrintLine(out, "Warning: the title is empty\n");
   if (w.emptyBody) PrintLine(out, "Warning: the body is empty\n");
@@ -232,33 +242,10 @@ void PrintVerdict(const RuleCheck& c, std::FILE* out) {
     PrintLine(out, "OK\n");
     return;
   }
-  std::vector<std::string> reasons;
-  bool titleMarkerMissing = false;
-  bool bodyMarkerMissing = false;
-  for (const MarkerFinding& marker : c.markers) {
-    if (marker.found || marker.optional) continue;
-    reasons.push_back(marker.key + " not found on the " + marker.where);
-    titleMarkerMissing = titleMarkerMissing || marker.key.rfind("标题", 0) == 0;
-    bodyMarkerMissing = bodyMarkerMissing || marker.key.rfind("正文", 0) == 0;
-  }
-  switch (c.stop) {
-    case CheckStop::kNone:
-      // A missing marker says already why its text is empty.
-      if (c.warnings.emptyTitle && !titleMarkerMissing) reasons.push_back("the title is empty");
-      if (c.warnings.emptyBody && !bodyMarkerMissing) reasons.push_back("the body is empty");
-      break;
-    case CheckStop::kNoSample: reasons.push_back("no sample chapter"); break;
-    case CheckStop::kSampleFailed:
-      reasons.push_back("the sample chapter could not be fetched");
-      break;
-    case CheckStop::kListFailed: reasons.push_back("the list could not be fetched"); break;
-    case CheckStop::kPatternBroken:
-      reasons.push_back("the chapter link pattern does not compile");
-      break;
-    case CheckStop::kInterrupted: reasons.push_back("interrupted"); break;
-  }
   std::string text;
-  for (const std::string& reason : reasons) text += (text.empty() ? ": " : "; ") + reason;
+  for (const CheckFailure& failure : c.failures()) {
+    text += (text.empty() ? ": " : "; ") + CheckFailureText(failure);
+  }
   PrintLine(out, "FAILED%s\n", text.c_str());
 }
 
@@ -315,6 +302,25 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
 
 }  // namespace
 
+std::string CheckFailureText(const CheckFailure& failure) {
+  switch (failure.kind) {
+    case CheckFailure::Kind::kMarkerMissing:
+      return failure.key + " not found on the " + PageWords(failure.page);
+    case CheckFailure::Kind::kEmptyTitle: return "the title is empty";
+    case CheckFailure::Kind::kEmptyBody: return "the body is empty";
+    case CheckFailure::Kind::kStopped: break;
+  }
+  switch (failure.stop) {
+    case CheckStop::kNone: break;
+    case CheckStop::kNoSample: return "no sample chapter";
+    case CheckStop::kSampleFailed: return "the sample chapter could not be fetched";
+    case CheckStop::kListFailed: return "the list could not be fetched";
+    case CheckStop::kPatternBroken: return "the chapter link pattern does not compile";
+    case CheckStop::kInterrupted: return "interrupted";
+  }
+  return "";
+}
+
 int CheckExitCode(const RuleCheck& check) {
   switch (check.stop) {
     case CheckStop::kInterrupted: return kExitInterrupted;
@@ -355,7 +361,7 @@ void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, s
     if (c.listPaged) PrintFollowed(out, "List pages followed", c.listPages, c.listEnd);
   }
   if (c.stop == CheckStop::kListFailed) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
   } else if (c.stop != CheckStop::kInterrupted || c.regionBytes > 0) {
     if (PrintLinks(c, out)) PrintSample(c, out);
   }
@@ -408,7 +414,7 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
   }
   nlohmann::json markers = nlohmann::json::array();
   for (const MarkerFinding& m : c.markers) {
-    nlohmann::json marker = {{"key", m.key}, {"where", m.where}, {"found", m.found}};
+    nlohmann::json marker = {{"key", m.key}, {"where", PageWords(m.page)}, {"found", m.found}};
     if (m.optional) marker["optional"] = true;
     if (!m.lookedAt.empty()) marker["looked_at"] = m.lookedAt;
     markers.push_back(marker);
@@ -432,7 +438,7 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
                            {"exit_code", CheckExitCode(c)}};
   if (!c.encodingWarning.empty()) report["encoding_warning"] = c.encodingWarning;
   if (!c.defaultedKeys.empty()) report["defaulted_keys"] = c.defaultedKeys;
-  if (!c.failure.empty()) report["error"] = ShownReason(c.failure);
+  if (!c.failure.empty()) report["error"] = ShownReason(c.failure, c.failedPage);
   // Texts come from outside; invalid UTF-8 is replaced rather than thrown.
   const std::string line = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::fprintf(out, "%s\n", line.c_str());

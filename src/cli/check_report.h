@@ -14,6 +14,9 @@ namespace pagewick {
 // chapter link pattern that does not compile, 0 passed, 1 otherwise.
 int CheckExitCode(const RuleCheck& check);
 
+// A reason the check did not pass, in the report's words.
+std::string CheckFailureText(const CheckFailure& failure);
+
 // Prints the report of `check` to `out`, or with `quiet` only its last
 // line ("OK", or "FAILED: " and why); `encoding` is the --encoding the check
 // ran with.

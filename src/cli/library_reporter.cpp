@@ -1,3 +1,5 @@
+#include "library/update_progress.h"
+#include "cli/outcome_words.h"
 #include "cli/library_reporter.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,12 @@
 namespace pagewick {
 
 namespace {
+
+// A shortfall's text as the companion shows it: one of a refused
+// certificate says how to trust a CA of one's own.
+std::string ShownError(const std::string& error, const NovelShortfall& why) {
+  return ShownReason(error, why.list.page);
+}
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -32,6 +40,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 std::string SiteChangedLine(const std::string& site, const std::vector<std::string>& novels) {
   return "site " + site + " changed: its pages no longer fit the rules (" + JoinNames(novels) +
          "): check them with pagewick-cli check --site " + site +
+         ", or find new ones with pagewick-cli suggest --site " + site +
          "; the chapters that failed are fetched at the next update";
 }
 
@@ -102,19 +111,20 @@ class LineReporter : public QuietReporter {
                      const std::string& reason) override {
     PrintLine(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
                  listed_[novel.name], chapter.address.c_str(),
-                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason, chapter.why)
+                     .c_str());
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
     if (update.outcome == NovelOutcome::kNotRun) return;
     if (update.outcome == NovelOutcome::kFailed) {
-      PrintLine(err_, "%s: failed: %s\n", novel.name.c_str(), update.error.c_str());
+      PrintLine(err_, "%s: failed: %s\n", novel.name.c_str(), ShownError(update.error, update.why).c_str());
       return;
     }
     PrintLine(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
                  novel.name.c_str(), novel.newAtLastUpdate, update.result.written, update.result.listed,
                  novel.output.c_str(), update.error.empty() ? "" : "; ",
-                 update.error.c_str());
+                 ShownError(update.error, update.why).c_str());
   }
 
  private:
@@ -132,19 +142,18 @@ class ProgressReporter : public QuietReporter {
       site.site = plan.site;
       site.novels = plan.novels.size();
       sites_.push_back(std::move(site));
-      novels_ += plan.novels.size();
     }
+    progress_.Planned(sites);
     Draw(true);
   }
   void NovelStarted(const NovelKey& novel) override {
     Site& site = sites_[index_[novel.site]];
     site.current = novel.name;
-    site.done = site.toFetch = 0;
+    progress_.Started(novel.name);
     Draw(true);
   }
   void ListRead(const NovelKey& novel, const std::string&, size_t, size_t toFetch) override {
-    sites_[index_[novel.site]].toFetch = toFetch;
-    toFetch_ += toFetch;
+    progress_.ListRead(novel.name, toFetch);
     Draw(false);
   }
   void ChapterFailed(const NovelKey&, const ChapterEvent&, const std::string&) override {
@@ -152,26 +161,24 @@ class ProgressReporter : public QuietReporter {
   }
   void Progress(const NovelKey& novel, const UpdateProgress& progress) override {
     Site& site = sites_[index_[novel.site]];
-    chaptersDone_ += progress.chaptersDone - site.done;
+    progress_.Chapters(novel.name, progress.chaptersDone, progress.chaptersToFetch);
     pages_ += progress.pagesFetched - site.pages;
-    site.done = progress.chaptersDone;
     site.pages = progress.pagesFetched;
     Draw(false);
   }
   void NovelDone(const NovelUpdate& update) override {
     Site& site = sites_[index_[update.novel.site]];
     ++site.novelsDone;
-    ++novelsDone_;
+    progress_.Finished(update.novel.name);
     site.fresh += update.novel.newAtLastUpdate;
     site.current.clear();
     site.pages = 0;
-    site.done = site.toFetch = 0;
     Draw(true);
   }
   void SiteDone(const SiteUpdate& update) override {
     Site& site = sites_[index_[update.site]];
     site.over = true;
-    site.error = update.failed ? update.error : "";
+    site.error = update.failed ? ShownError(update.error, update.why) : "";
     Draw(true);
   }
   void Done(const LibraryUpdateResult& result) override {
@@ -185,8 +192,6 @@ class ProgressReporter : public QuietReporter {
     size_t novels = 0;
     size_t novelsDone = 0;
     std::string current;  // the novel being updated
-    size_t done = 0;      // its chapters done, of toFetch
-    size_t toFetch = 0;
     size_t pages = 0;     // its pages fetched
     size_t fresh = 0;     // new chapters of the site's finished novels
     bool over = false;
@@ -199,8 +204,8 @@ class ProgressReporter : public QuietReporter {
     if (!site.error.empty()) return line + " failed: " + site.error;
     if (site.over) return line + " done, +" + std::to_string(site.fresh) + " new";
     if (!site.current.empty()) {
-      line += " " + site.current + " [" + std::to_string(site.done) + "/" +
-              std::to_string(site.toFetch) + "]";
+      line += " " + site.current + " [" + std::to_string(progress_.ChaptersDone(site.current)) +
+              "/" + std::to_string(progress_.ChaptersToFetch(site.current)) + "]";
     }
     return line;
   }
@@ -221,8 +226,9 @@ class ProgressReporter : public QuietReporter {
     const double seconds = Since(started_).count() / 1000.0;
     char total[160];
     std::snprintf(total, sizeof total,
-                  "[%zu/%zu novels] %zu/%zu chapters, %.1f pages/s, failures %zu", novelsDone_,
-                  novels_, chaptersDone_, toFetch_, seconds > 0 ? pages_ / seconds : 0.0,
+                  "[%zu/%zu novels] %zu/%zu chapters, %.1f pages/s, failures %zu",
+                  progress_.finished(), progress_.novels(), progress_.chaptersDone(),
+                  progress_.chaptersToFetch(), seconds > 0 ? pages_ / seconds : 0.0,
                   failures_);
     lines.push_back(total);
     const size_t columns = TerminalColumns(err_);
@@ -238,8 +244,8 @@ class ProgressReporter : public QuietReporter {
 
   std::vector<Site> sites_;
   std::map<std::string, size_t> index_;
-  size_t novels_ = 0, novelsDone_ = 0;
-  size_t toFetch_ = 0, chaptersDone_ = 0, pages_ = 0, failures_ = 0;
+  UpdateProgressModel progress_;
+  size_t pages_ = 0, failures_ = 0;
   size_t drawn_ = 0;  // lines of the block on screen
   Clock::time_point lastDraw_{};
 };
@@ -288,12 +294,12 @@ class JsonReporter : public LibraryListener {
     nlohmann::json event = Event("failure", novel);
     event["number"] = c.place;
     event["url"] = c.address;
-    event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, reason);
+    event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, reason, c.why);
     Emit(event);
   }
-  void Note(const NovelKey& novel, const std::string& text) override {
+  void Note(const NovelKey& novel, const UpdateRemark& remark) override {
     nlohmann::json event = Event("note", novel);
-    event["text"] = text;
+    event["text"] = RemarkText(remark, WordingFor::kUpdate);
     Emit(event);
   }
   void NovelDone(const NovelUpdate& update) override {
@@ -315,7 +321,7 @@ class JsonReporter : public LibraryListener {
     event["failed"] = novel.failed;
     event["placeholders"] = novel.placeholders;
     event["output"] = novel.output;
-    if (!update.error.empty()) event["error"] = update.error;
+    if (!update.error.empty()) event["error"] = ShownError(update.error, update.why);
     Emit(event);
   }
   void SiteDone(const SiteUpdate& site) override {
@@ -323,7 +329,7 @@ class JsonReporter : public LibraryListener {
                             {"site", site.site},
                             {"novels", site.novels},
                             {"failed", site.failed}};
-    if (site.failed) event["error"] = site.error;
+    if (site.failed) event["error"] = ShownError(site.error, site.why);
     if (site.fileFault.fault != SiteFileFault::kNone) {
       event["error"] = SiteFileFaultText(site.fileFault, site.file);
       event["file"] = site.file;
@@ -349,12 +355,14 @@ class JsonReporter : public LibraryListener {
       if (update.outcome == NovelOutcome::kFailed || update.outcome == NovelOutcome::kSomeFailed) {
         failed.push_back({{"novel", update.novel.name},
                           {"site", update.novel.site},
-                          {"reason", update.error}});
+                          {"reason", ShownError(update.error, update.why)}});
       }
     }
     nlohmann::json failedSites = nlohmann::json::array();
     for (const SiteUpdate& site : result.sites) {
-      if (site.failed) failedSites.push_back({{"site", site.site}, {"reason", site.error}});
+      if (site.failed) {
+        failedSites.push_back({{"site", site.site}, {"reason", ShownError(site.error, site.why)}});
+      }
     }
     nlohmann::json done = {{"event", "done"},
                            {"novels", result.novels.size()},
@@ -419,7 +427,7 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const std::string why = site.fileFault.fault != SiteFileFault::kNone
                                 ? SiteFileFaultText(site.fileFault, site.file)
-                                : site.error;
+                                : ShownError(site.error, site.why);
     lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " + why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
@@ -428,13 +436,13 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        lines.push_back(remark.novel + ": note: " + remark.text);
+        lines.push_back(remark.novel + ": note: " + RemarkText(remark.note, WordingFor::kUpdate));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        lines.push_back(remark.novel + " failed: " + remark.text);
+        lines.push_back(remark.novel + " failed: " + ShownError(remark.text, remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        lines.push_back(remark.novel + ": " + remark.text);
+        lines.push_back(remark.novel + ": " + ShownError(remark.text, remark.why));
         break;
       case UpdateSummary::RemarkKind::kTitlesMissing:
         lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
+#include "cli/outcome_words.h"
 #include "cli/terminal_text.h"
 #include "download/download_policy.h"
 
@@ -33,7 +34,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
       PrintLine(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
         PrintLine(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
-                     ChapterFailureText(f.misfit, f.misfitPage, f.reason).c_str());
+                     ChapterFailureText(f.misfit, f.misfitPage, f.reason, f.why).c_str());
       }
     }
     if (!r.placeholders.empty()) {
@@ -64,9 +65,13 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
   }
   const std::string list = ListMisfitText(r);
   if (!list.empty()) PrintLine(err, "pagewick-cli: %s\n", list.c_str());
-  for (const std::string& note : r.notes) PrintLine(err, "note: %s\n", note.c_str());
+  for (const UpdateRemark& remark : r.remarks) {
+    PrintLine(err, "note: %s\n", RemarkText(remark, WordingFor::kDownload).c_str());
+  }
   if (r.reread > 0) PrintLine(err, "note: %s\n", RereadText(r.reread).c_str());
-  if (!r.error.empty()) PrintLine(err, "pagewick-cli: %s\n", ShownReason(r.error).c_str());
+  if (!r.error.empty()) {
+    PrintLine(err, "pagewick-cli: %s\n", ShownReason(r.error, r.listFailure.page).c_str());
+  }
   std::fflush(err);
 }
 
@@ -108,13 +113,14 @@ class LineReporter : public QuietReporter {
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     PrintLine(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
-                 total_, attempt, url.c_str(), ShownReason(reason).c_str(),
+                 total_, attempt, url.c_str(), reason.c_str(),
                  wait.count() / 1000.0);
   }
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     PrintLine(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
                  chapter.address.c_str(),
-                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason).c_str());
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason, chapter.why)
+                     .c_str());
   }
 
  private:
@@ -175,11 +181,11 @@ class JsonReporter : public UpdateListener {
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const std::string& reason) override {
     Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
-          {"wait_ms", wait.count()}, {"reason", ShownReason(reason)}});
+          {"wait_ms", wait.count()}, {"reason", reason}});
   }
   void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
-          {"reason", ChapterFailureText(c.misfit, c.misfitPage, reason)}});
+          {"reason", ChapterFailureText(c.misfit, c.misfitPage, reason, c.why)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -194,7 +200,7 @@ class JsonReporter : public UpdateListener {
     for (const ChapterProblem& f : r.failed) {
       failed.push_back({{"number", f.place},
                         {"url", f.address},
-                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.reason)}});
+                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.reason, f.why)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
@@ -210,7 +216,7 @@ class JsonReporter : public UpdateListener {
                            {"exit_code", ExitCodeFor(r.outcome)},
                            {"elapsed_ms", Since(started_).count()}};
     if (!rules_.empty()) done["rules"] = rules_;
-    if (!r.error.empty()) done["error"] = ShownReason(r.error);
+    if (!r.error.empty()) done["error"] = ShownReason(r.error, r.listFailure.page);
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
@@ -222,7 +228,13 @@ class JsonReporter : public UpdateListener {
                            {"title", r.keptBook.title},
                            {"text", KeptBookText(r.keptBook, false)}};
     }
-    if (!r.notes.empty()) done["notes"] = r.notes;
+    if (!r.remarks.empty()) {
+      nlohmann::json notes = nlohmann::json::array();
+      for (const UpdateRemark& remark : r.remarks) {
+        notes.push_back(RemarkText(remark, WordingFor::kDownload));
+      }
+      done["notes"] = notes;
+    }
     if (r.reread > 0) done["refetched_from_earlier_store"] = r.reread;
     Emit(done);
   }
@@ -281,13 +293,8 @@ std::string RereadText(size_t chapters) {
          "them; they are fetched again";
 }
 
-std::string ShownReason(const std::string& reason) {
-  if (reason.find(kTlsRefusedReason) == std::string::npos) return reason;
-  return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
-                  "--cacert FILE)";
-}
-
-std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason) {
+std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason,
+                               const PageFailure& why) {
   const std::string where = page > 1 ? "its page " + std::to_string(page) : "its page";
   switch (misfit) {
     case BodyMisfit::kStartMissing:
@@ -297,7 +304,7 @@ std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string
              " after the start marker; nothing was stored";
     case BodyMisfit::kNone: break;
   }
-  return ShownReason(reason);
+  return ShownReason(reason, why);
 }
 
 std::string ListMisfitText(const UpdateResult& result) {
@@ -326,7 +333,7 @@ std::string KeptBookText(const KeptBook& kept, bool update) {
   std::string why;
   if (kept.failure.place != 0) {
     why = "failed: " + ChapterFailureText(kept.failure.misfit, kept.failure.misfitPage,
-                                         kept.failure.reason);
+                                         kept.failure.reason, kept.failure.why);
   } else {
     why = "is not in the chapter store";
   }

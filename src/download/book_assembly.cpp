@@ -124,7 +124,7 @@ void WriteText(ChapterStore& store, const BookContents& contents, const ChapterS
 
 void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterShaper& shaper,
                const BookRequest& book, std::vector<PlaceholderChapter>* placeholders,
-               std::vector<std::string>* notes) {
+               std::vector<UpdateRemark>* remarks) {
   EpubMetadata metadata;
   metadata.title = shaper.Utf8(contents.title);
   metadata.identifier = EpubIdentifierFor(contents.listAddress);
@@ -133,7 +133,9 @@ void WriteEpub(ChapterStore& store, const BookContents& contents, const ChapterS
   metadata.description = shaper.Utf8(contents.description);
   if (!contents.cover.empty()) {
     if (ImageTypeOf(contents.cover) == ImageType::kUnknown) {
-      notes->push_back("the cover is no JPEG, PNG or GIF image; the book has none");
+      UpdateRemark remark;
+      remark.kind = UpdateRemark::Kind::kCoverNoImage;
+      remarks->push_back(std::move(remark));
     } else {
       metadata.cover = contents.cover;
     }
@@ -176,10 +178,10 @@ const std::vector<std::string>& ScriptConversions() { return ScriptConverter::Co
 void AssembleBook(ChapterStore& store, const BookContents& contents,
                   const CleanupRules& cleanup, const BookRequest& book, BookTarget target,
                   std::vector<PlaceholderChapter>* placeholders,
-                  std::vector<std::string>* notes) {
+                  std::vector<UpdateRemark>* remarks) {
   const ChapterShaper shaper(cleanup, book.convert);
   if (book.format == BookFormat::kEpub) {
-    WriteEpub(store, contents, shaper, book, placeholders, notes);
+    WriteEpub(store, contents, shaper, book, placeholders, remarks);
   } else {
     WriteText(store, contents, shaper, book, target, placeholders);
   }

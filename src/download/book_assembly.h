@@ -11,6 +11,7 @@
 
 #include "book/book_request.h"
 #include "book/output_file.h"
+#include "download/update_remark.h"
 #include "settings/book_rules.h"
 #include "store/chapter_store.h"
 
@@ -39,7 +40,7 @@ struct BookContents {
 //    volume's name before its first chapter of the book;
 //  - epub: the EPUB with volumes, author, description and cover.
 // Appends the book's placeholder chapters to *placeholders and what the
-// reader should know (a cover left out) to *notes. The book is made and
+// reader should know (a cover left out) to *remarks. The book is made and
 // written a chapter at a time, so memory stays the same whatever its size;
 // a text book goes to `target` as WriteTextBook writes it
 // (book/output_file.h), replacing a file only once it is complete. Raises
@@ -48,7 +49,7 @@ struct BookContents {
 void AssembleBook(ChapterStore& store, const BookContents& contents,
                   const CleanupRules& cleanup, const BookRequest& book, BookTarget target,
                   std::vector<PlaceholderChapter>* placeholders,
-                  std::vector<std::string>* notes);
+                  std::vector<UpdateRemark>* remarks);
 
 }  // namespace pagewick
 

@@ -10,20 +10,25 @@ namespace pagewick {
 
 std::string FetchCover(FetchSession& session, const std::string& listAddress,
                        const std::string& coverAddress, const std::atomic<bool>& cancel,
-                       std::string* note) {
+                       std::optional<UpdateRemark>* note) {
   if (coverAddress.empty() || cancel.load()) return "";
   const std::string address = CurlClient::ResolveAddress(LosslessGbkToGbk(listAddress),
                                                          LosslessGbkToGbk(coverAddress));
   if (address.empty()) {
-    *note = "the cover address " + LosslessGbkToUtf8(coverAddress) +
-            " is no http or https address; the book has no cover";
+    UpdateRemark remark;
+    remark.kind = UpdateRemark::Kind::kCoverAddress;
+    remark.text = LosslessGbkToUtf8(coverAddress);
+    *note = std::move(remark);
     return "";
   }
   PageResult image =
       FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
   if (!image.ok) {
-    *note = "the cover " + address + " could not be fetched (" + image.failure +
-            "); the book has no cover";
+    UpdateRemark remark;
+    remark.kind = UpdateRemark::Kind::kCoverFailed;
+    remark.text = address;
+    remark.page = std::move(image.why);
+    *note = std::move(remark);
     return "";
   }
   return std::move(image.body);

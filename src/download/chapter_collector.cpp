@@ -45,7 +45,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     if (!chapter.pages.empty()) {
       reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
     }
-    outcomes_[index] = Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason)}};
+    outcomes_[index] =
+        Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason), std::move(result.why)}};
     open_.erase(open);
     Tell();
     return;
@@ -60,7 +61,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
         Outcome{false, {}, false,
                 {BodyMisfit::kNone, 0,
                  "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
-                     " MB over its pages"}};
+                     " MB over its pages",
+                 {PageFailureKind::kLimit, 0, ""}}};
     open_.erase(open);
     Tell();
     return;
@@ -98,7 +100,7 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
   if (fitted.misfit != BodyMisfit::kNone) {
     // A page the rules do not fit is no chapter: what the cut would take
     // from it is the page's markup, never the story.
-    outcomes_[index] = Outcome{false, {}, false, {fitted.misfit, fitted.misfitPage, ""}};
+    outcomes_[index] = Outcome{false, {}, false, {fitted.misfit, fitted.misfitPage, "", {}}};
     Tell();
     return;
   }

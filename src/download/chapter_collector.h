@@ -50,6 +50,7 @@ struct ChapterFailure {
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t page = 0;  // the 1-based page lacking a body marker
   std::string reason;
+  PageFailure why;  // a page that could not be had, as a value
 };
 
 // What the collector tells, chapter by chapter in list order, on the

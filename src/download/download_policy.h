@@ -34,20 +34,35 @@ inline void KeepPacing(const Pacing& pacing, DownloadPolicy* policy) {
   policy->delay = pacing.interval;
 }
 
+// Why a page could not be had, as a value a front end words.
+enum class PageFailureKind {
+  kNone,
+  kConnect,          // name resolution or connection failed, refused or reset
+  kTimeout,          // connect or idle limit passed
+  kTls,              // certificate or handshake refused
+  kRedirectRefused,  // too many redirects, or one to a scheme other than http(s)
+  kLimit,            // a limit passed: body size, header block or whole time
+  kHttpStatus,       // the server answered with `status`, not 2xx
+  kInterrupted,      // cancelled before it came
+  kOther,
+};
+
+struct PageFailure {
+  PageFailureKind kind = PageFailureKind::kNone;
+  long status = 0;     // kHttpStatus: the server's status
+  std::string detail;  // the transfer library's own explanation (English), may be ""
+};
+
 struct PageResult {
   bool ok = false;
   long status = 0;          // HTTP status of the last try, 0 without a response
   std::string body;         // the page as it came (decoded from gzip and the like)
   std::string contentType;  // the response's Content-Type
   std::string failure;      // UTF-8 reason when !ok, e.g. "HTTP 404"
+  PageFailure why;          // the same as a value
   std::string finalUrl;     // where the last redirect led
   int attempts = 0;
 };
-
-// The beginning of the reason of every page whose certificate or TLS
-// handshake was refused, so a front end can say how its user makes a CA
-// of their own trusted.
-inline constexpr char kTlsRefusedReason[] = "TLS refused: ";
 
 }  // namespace pagewick
 

@@ -22,6 +22,7 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
   if (!first.ok) {
     list.failure = "the list page " + LosslessGbkToUtf8(rules.listAddress) +
                    " could not be fetched: " + first.failure;
+    list.why = {ListFailure::Kind::kPage, LosslessGbkToUtf8(rules.listAddress), first.why, 0};
     return list;
   }
   list.contentType = first.contentType;
@@ -49,6 +50,7 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
     if (!page.ok) {
       list.failure = "a further list page " + LosslessGbkToUtf8(address) +
                      " could not be fetched: " + page.failure;
+      list.why = {ListFailure::Kind::kFurtherPage, LosslessGbkToUtf8(address), page.why, 0};
       return list;
     }
     list.pages.push_back(PageToLosslessGbk(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/fetch_session.h"
+#include "download/update_remark.h"
 #include "fetch/charset_sniffer.h"
 #include "fetch/page_text.h"
 #include "rules/page_chain.h"
@@ -20,6 +21,7 @@ struct ListPages {
   bool ok = false;
   bool interrupted = false;
   std::string failure;  // UTF-8, "" when ok: why a list page could not be had
+  ListFailure why;      // the same as a value
   // Of the first page: what the site sent.
   long status = 0;
   std::string contentType;

@@ -21,7 +21,7 @@ std::string ErrorReason(const HttpReply& reply) {
   switch (reply.error) {
     case TransferError::kConnect: return "connection failed: " + reply.errorText;
     case TransferError::kTimeout: return "timed out: " + reply.errorText;
-    case TransferError::kTls: return kTlsRefusedReason + reply.errorText;
+    case TransferError::kTls: return "TLS refused: " + reply.errorText;
     case TransferError::kRedirectRefused: return "redirect refused: " + reply.errorText;
     default: return reply.errorText;
   }
@@ -54,6 +54,26 @@ TryVerdict JudgeTry(const HttpReply& reply, std::string* reason) {
   *reason = "HTTP " + std::to_string(reply.status);
   return reply.status == 429 || (reply.status >= 500 && reply.status <= 599) ? TryVerdict::kRetry
                                                                              : TryVerdict::kFail;
+}
+
+PageFailure FailureOf(const HttpReply& reply) {
+  PageFailure failure;
+  failure.detail = reply.errorText;
+  switch (reply.error) {
+    case TransferError::kNone:
+      if (reply.status < 200 || reply.status > 299) {
+        failure.kind = PageFailureKind::kHttpStatus;
+        failure.status = reply.status;
+      }
+      break;
+    case TransferError::kConnect: failure.kind = PageFailureKind::kConnect; break;
+    case TransferError::kTimeout: failure.kind = PageFailureKind::kTimeout; break;
+    case TransferError::kTls: failure.kind = PageFailureKind::kTls; break;
+    case TransferError::kRedirectRefused: failure.kind = PageFailureKind::kRedirectRefused; break;
+    case TransferError::kLimit: failure.kind = PageFailureKind::kLimit; break;
+    case TransferError::kOther: failure.kind = PageFailureKind::kOther; break;
+  }
+  return failure;
 }
 
 milliseconds RetryWait(const DownloadPolicy& policy, int attempt, long long retryAfterSeconds,
@@ -217,6 +237,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       result.status = reply.status;
       result.attempts = page.attempts;
       result.failure = std::move(reason);
+      if (!result.ok) result.why = FailureOf(reply);
       result.finalUrl = std::move(reply.effectiveUrl);
       if (result.ok) {
         result.body = std::move(reply.body);

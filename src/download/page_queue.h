@@ -70,6 +70,9 @@ enum class TryVerdict { kDone, kRetry, kFail };
 // ("page larger than 64 MB").
 TryVerdict JudgeTry(const HttpReply& reply, std::string* reason);
 
+// What went wrong with `reply`, as a value (kind kNone for a 2xx).
+PageFailure FailureOf(const HttpReply& reply);
+
 // The wait before try `attempt` + 1: Retry-After when the reply gave one
 // (capped), else backoff * 2^(attempt-1) capped, with jitter taking it to a
 // random point of its upper half. `random01` lies in [0, 1).

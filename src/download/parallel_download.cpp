@@ -73,6 +73,7 @@ PageResult FetchOne(CurlClient& client, const std::string& url, const DownloadPo
   if (!DownloadPages({url}, policy, client, listener, cancel, pacer)) {
     listener.result_.ok = false;
     listener.result_.failure = "interrupted";
+    listener.result_.why = {PageFailureKind::kInterrupted, 0, ""};
   }
   return std::move(listener.result_);
 }

@@ -40,7 +40,7 @@ bool OtherEncodingReadsCleaner(SiteEncoding used, const std::string& body) {
 // marker counts only behind the start marker, or anywhere when the start
 // marker is missing, so that the report names the marker that is wrong. An
 // empty marker is not looked for.
-void FindPair(std::vector<MarkerFinding>* out, const char* where,
+void FindPair(std::vector<MarkerFinding>* out, CheckPage where,
               const std::vector<std::string>& pages, const char* startKey,
               const std::string& start, const char* endKey, const std::string& end) {
   bool startFound = false;
@@ -64,7 +64,7 @@ void FindPair(std::vector<MarkerFinding>* out, const char* where,
 }
 
 // FindPair for a next-page pair, whose absence is a warning.
-void FindNextPagePair(std::vector<MarkerFinding>* out, const char* where,
+void FindNextPagePair(std::vector<MarkerFinding>* out, CheckPage where,
                       const std::vector<std::string>& pages, const char* startKey,
                       const std::string& start, const char* endKey, const std::string& end,
                       const std::vector<size_t>& lookedAt) {
@@ -95,12 +95,29 @@ constexpr size_t kNextLinkSamples = 5;
 
 }  // namespace
 
-bool RuleCheck::passed() const {
-  if (stop != CheckStop::kNone) return false;
+std::vector<CheckFailure> RuleCheck::failures() const {
+  using Kind = CheckFailure::Kind;
+  std::vector<CheckFailure> out;
+  bool titleMarkerMissing = false;
+  bool bodyMarkerMissing = false;
   for (const MarkerFinding& marker : markers) {
-    if (!marker.found && !marker.optional) return false;
+    if (marker.found || marker.optional) continue;
+    out.push_back({Kind::kMarkerMissing, marker.key, marker.page, stop});
+    titleMarkerMissing = titleMarkerMissing || marker.key.rfind("标题", 0) == 0;
+    bodyMarkerMissing = bodyMarkerMissing || marker.key.rfind("正文", 0) == 0;
   }
-  return !warnings.emptyTitle && !warnings.emptyBody;
+  if (stop != CheckStop::kNone) {
+    out.push_back({Kind::kStopped, "", CheckPage::kList, stop});
+  } else {
+    // A missing marker says already why its text is empty.
+    if (warnings.emptyTitle && !titleMarkerMissing) {
+      out.push_back({Kind::kEmptyTitle, "", CheckPage::kSample, stop});
+    }
+    if (warnings.emptyBody && !bodyMarkerMissing) {
+      out.push_back({Kind::kEmptyBody, "", CheckPage::kSample, stop});
+    }
+  }
+  return out;
 }
 
 const char* ChainEndText(ChainEnd end) {
@@ -137,6 +154,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!list.ok && list.pages.empty()) {
     check.stop = CheckStop::kListFailed;
     check.failure = list.failure;
+    check.failedPage = list.why.page;
     return check;
   }
   check.listBytes = list.body.size();
@@ -149,12 +167,13 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!list.ok) {
     check.stop = CheckStop::kListFailed;
     check.failure = list.failure;
+    check.failedPage = list.why.page;
     return check;
   }
-  FindPair(&check.markers, "list page", list.pages, "列表开始", site.listStart, "列表结束",
+  FindPair(&check.markers, CheckPage::kList, list.pages, "列表开始", site.listStart, "列表结束",
            site.listEnd);
   if (check.listPaged) {
-    FindNextPagePair(&check.markers, "list page", list.pages, "列表下页开始",
+    FindNextPagePair(&check.markers, CheckPage::kList, list.pages, "列表下页开始",
                      rules.paging.list.start, "列表下页结束", rules.paging.list.end, {});
   }
 
@@ -196,7 +215,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     NoteOddAddress(&check, RuleCheck::AddressKind::kChapterLink, GbkToUtf8(link));
   }
   if (check.links.addresses.empty()) {
-    FindPair(&check.markers, "list region", {region}, "章节开始", site.chapterStart, "章节结束",
+    FindPair(&check.markers, CheckPage::kListRegion, {region}, "章节开始", site.chapterStart, "章节结束",
              site.chapterEnd);
   }
 
@@ -218,6 +237,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   if (!page.ok) {
     check.stop = CheckStop::kSampleFailed;
     check.failure = page.failure;
+    check.failedPage = page.why;
     return check;
   }
   check.sampleBytes = page.body.size();
@@ -255,7 +275,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       check.titlesMissing +=
           FindPairAsWindow(looked.back(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
     }
-    FindNextPagePair(&check.markers, "sample chapter", looked, "章节下页开始",
+    FindNextPagePair(&check.markers, CheckPage::kSample, looked, "章节下页开始",
                      rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end,
                      places);
     std::vector<std::string> stops = {LosslessGbkToGbk(site.listAddress)};
@@ -274,6 +294,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       if (!more.ok) {
         check.stop = CheckStop::kSampleFailed;
         check.failure = LosslessGbkToUtf8(nextAddress) + ": " + more.failure;
+        check.failedPage = more.why;
         return check;
       }
       check.chapterPages.push_back(LosslessGbkToUtf8(nextAddress));
@@ -287,9 +308,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       NoteOddAddress(&check, RuleCheck::AddressKind::kChapterNextPage, check.chapterPages[i]);
     }
   }
-  FindPair(&check.markers, "sample chapter", {pages.front()}, "标题开始", site.titleStart,
+  FindPair(&check.markers, CheckPage::kSample, {pages.front()}, "标题开始", site.titleStart,
            "标题结束", site.titleEnd);
-  FindPair(&check.markers, "sample chapter", {pages.front()}, "正文开始", site.bodyStart,
+  FindPair(&check.markers, CheckPage::kSample, {pages.front()}, "正文开始", site.bodyStart,
            "正文结束", site.bodyEnd);
   FittedChapter chapter = CutChapterPages(pages, site);
   check.title = std::move(chapter.text.title);
@@ -301,6 +322,10 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.cleanTitle = std::move(cleaned.title);
   check.cleanBody = std::move(cleaned.body);
   check.removedLines = std::move(cleaned.removedLines);
+  check.placeholderKind = cleaned.placeholder;
+  check.placeholderPhrase = cleaned.placeholderPhrase;
+  check.placeholderCharacters = cleaned.characters;
+  check.minimumCharacters = cleanup.minimumCharacters;
   switch (cleaned.placeholder) {
     case Placeholder::kPhrase:
       check.placeholder = "it holds \"" + LosslessGbkToUtf8(cleaned.placeholderPhrase) + "\" (占位文字)";

@@ -10,15 +10,23 @@
 
 #include "download/serial_update.h"
 #include "fetch/charset_sniffer.h"
+#include "rules/chapter_cleanup.h"
 #include "rules/chapter_link_report.h"
 #include "rules/page_chain.h"
 
 namespace pagewick {
 
+// The pages a check looks at.
+enum class CheckPage {
+  kList,        // the list page(s)
+  kListRegion,  // the part of the list between 列表开始 and 列表结束
+  kSample,      // the sample chapter
+};
+
 // One marker of the rules and whether the page it belongs on holds it.
 struct MarkerFinding {
   std::string key;       // its setup.ini key, UTF-8 ("列表开始")
-  std::string where;     // the page it was looked for on: "list page", "sample chapter"
+  CheckPage page = CheckPage::kList;  // where it was looked for
   bool found = false;    // for an end marker: found after its start marker, or
                          // anywhere when that is missing
   // A next-page marker: looked for, not demanded (a list of one page, a
@@ -40,9 +48,27 @@ enum class CheckStop {
   kSampleFailed,   // the sample chapter could not be fetched
 };
 
+// A reason a check did not pass.
+struct CheckFailure {
+  enum class Kind {
+    kMarkerMissing,  // marker `key` is not on `page`
+    kEmptyTitle,     // the sample's title came out empty
+    kEmptyBody,      // the sample's body came out empty
+    kStopped,        // the check stopped short: `stop`
+  };
+  Kind kind = Kind::kStopped;
+  std::string key;  // kMarkerMissing (UTF-8)
+  CheckPage page = CheckPage::kList;
+  CheckStop stop = CheckStop::kNone;
+  bool operator==(const CheckFailure& other) const {
+    return kind == other.kind && key == other.key && page == other.page && stop == other.stop;
+  }
+};
+
 struct RuleCheck {
   CheckStop stop = CheckStop::kNone;
   std::string failure;  // UTF-8 reason for the stops that have one
+  PageFailure failedPage;  // kListFailed, kSampleFailed: the page's failure as a value
 
   // The rules' 网站编码 when it reads the site otherwise than its text
   // suggests (EncodingTextWarning), "" when it does not.
@@ -97,6 +123,11 @@ struct RuleCheck {
   std::vector<std::string> removedLines;
   bool cleanupSet = false;   // any key of [净化] shapes the text
   std::string placeholder;   // why the sample is a placeholder (UTF-8), "" when it is not
+  // The same as values: the phrase of 占位文字 it holds (lossless GBK), or
+  // its characters against 最少字数.
+  Placeholder placeholderKind = Placeholder::kNone;
+  std::string placeholderPhrase;
+  size_t placeholderCharacters = 0, minimumCharacters = 0;
   TextWarnings warnings;
 
   std::vector<MarkerFinding> markers;
@@ -113,9 +144,17 @@ struct RuleCheck {
   size_t titlesMissing = 0;
   size_t chaptersLooked = 0;
 
-  // True when every step ran, every marker but the optional ones was
-  // found, and the sample has a title and a body.
-  bool passed() const;
+  // Why the check did not pass, in this order: each marker not found but
+  // the optional ones, then the stop, or (when every step ran) an empty
+  // title and an empty body that no missing marker explains. Empty when
+  // it passed.
+  std::vector<CheckFailure> failures() const;
+  // True when every step ran, every marker was found, and the sample has a
+  // title and a body.
+  bool passed() const { return failures().empty(); }
+  // Whether the sample's text warnings (`warnings`) speak: only a check
+  // that ran every step cut a sample to warn about.
+  bool warningsApply() const { return stop == CheckStop::kNone; }
 };
 
 // Runs the check through `session` with the sample chapter of place

@@ -37,6 +37,13 @@ bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   return CleanUpChapter(text.title, text.body, rules).placeholder != Placeholder::kNone;
 }
 
+ChapterEvent EventOf(const ChapterJob& job) {
+  ChapterEvent event;
+  event.place = job.place;
+  event.address = LosslessGbkToUtf8(job.address);
+  return event;
+}
+
 // Hears the collector and tells the update's listener.
 class CollectorEvents : public CollectorListener {
  public:
@@ -50,24 +57,33 @@ class CollectorEvents : public CollectorListener {
     ++progress_.chaptersDone;
     if (titleMissing) ++result_.titlesMissing;
     if (chapter.placeholder && neverHeld_.count(job.address) != 0) ++result_.newPlaceholders;
-    ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), LosslessGbkToUtf8(chapter.title), chapter.placeholder};
+    ChapterEvent event = EventOf(job);
+    event.title = LosslessGbkToUtf8(chapter.title);
+    event.placeholder = chapter.placeholder;
     event.titleMissing = titleMissing;
     listener_.ChapterStored(event);
     listener_.Progress(progress_);
   }
   void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) override {
     ++progress_.chaptersDone;
-    result_.failed.push_back(
-        {job.place, LosslessGbkToUtf8(job.address), failure.reason, failure.misfit, failure.page});
-    ChapterEvent event{job.place, LosslessGbkToUtf8(job.address), "", false};
+    ChapterProblem problem;
+    problem.place = job.place;
+    problem.address = LosslessGbkToUtf8(job.address);
+    problem.reason = failure.reason;
+    problem.why = failure.why;
+    problem.misfit = failure.misfit;
+    problem.misfitPage = failure.page;
+    result_.failed.push_back(problem);
+    ChapterEvent event = EventOf(job);
     event.misfit = failure.misfit;
     event.misfitPage = failure.page;
+    event.why = failure.why;
     listener_.ChapterFailed(event, failure.reason);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
                  std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry({job.place, LosslessGbkToUtf8(job.address), ""}, LosslessGbkToUtf8(url), attempt, wait, reason);
+    listener_.Retry(EventOf(job), LosslessGbkToUtf8(url), attempt, wait, reason);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
@@ -91,8 +107,12 @@ class Update {
   UpdateResult Run() {
     result_.listAddress = LosslessGbkToUtf8(rules_.site.listAddress);
     if (request_.encoding == EncodingChoice::kRules) {
-      const std::string warning = EncodingTextWarning(rules_.encodingText);
-      if (!warning.empty()) result_.notes.push_back(warning);
+      if (!EncodingTextWarning(rules_.encodingText).empty()) {
+        UpdateRemark remark;
+        remark.kind = UpdateRemark::Kind::kEncodingText;
+        remark.text = rules_.encodingText;
+        result_.remarks.push_back(std::move(remark));
+      }
     }
     // Each step returns false when the update ends there.
     if (!CheckBook() || !OpenStore()) return Finish();
@@ -112,7 +132,7 @@ class Update {
   }
 
   UpdateResult Finish() {
-    for (const std::string& note : result_.notes) listener_.Note(note);
+    for (const UpdateRemark& remark : result_.remarks) listener_.Note(remark);
     listener_.Done(result_);
     return std::move(result_);
   }
@@ -151,6 +171,7 @@ class Update {
     if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
     if (!list.ok) {
       result_.siteUnreachable = list.pages.empty() && list.status == 0;
+      result_.listFailure = std::move(list.why);
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
@@ -185,6 +206,7 @@ class Update {
       }
       if (stored > 0) {
         result_.listMisfit = ListMisfit::kNoChapterLink;
+        result_.listFailure = {ListFailure::Kind::kNoChapter, result_.listAddress, {}, stored};
         return Fail(UpdateOutcome::kListFailed, "");
       }
     }
@@ -303,8 +325,10 @@ class Update {
       ++recut;
     }
     if (recut > 0) {
-      result_.notes.push_back("the rules that shape the text changed: " + std::to_string(recut) +
-                              " stored chapters were cut again from their kept pages");
+      UpdateRemark remark;
+      remark.kind = UpdateRemark::Kind::kRecut;
+      remark.count = recut;
+      result_.remarks.push_back(std::move(remark));
     }
     return stale;
   }
@@ -360,13 +384,11 @@ class Update {
     }
     if (places.empty()) return;
     std::sort(places.begin(), places.end());
-    result_.notes.push_back(
-        "the rules that shape the text changed since " + std::to_string(places.size()) +
-        " of the stored chapters were fetched, and their pages were not kept (--keep-pages): "
-        "chapters " + PlaceRanges(places) + " still have the old text; run again with --fresh "
-        "to fetch every chapter again, or --refresh " +
-        std::to_string(addresses_.size() + 1 - places.front()) + " to fetch the chapters from " +
-        std::to_string(places.front()) + " on");
+    UpdateRemark remark;
+    remark.kind = UpdateRemark::Kind::kStale;
+    remark.places = std::move(places);
+    remark.listed = addresses_.size();
+    result_.remarks.push_back(std::move(remark));
   }
 
   void WriteBook() {
@@ -411,17 +433,17 @@ class Update {
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
         AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
-                     &result_.placeholders, &result_.notes);
+                     &result_.placeholders, &result_.remarks);
         RememberBook(*store_, book_, fingerprint);
         RememberBookChapters(*store_, book_, contents.addresses);
       }
       if (book_.format != BookFormat::kTxt) {
         const size_t lossy = store_->LossyCount(contents.addresses);
         if (lossy > 0) {
-          result_.notes.push_back(
-              std::to_string(lossy) + " chapters were stored by an earlier Pagewick in GBK only, "
-              "so characters GBK lacks show as \"?\" in them; run again with --fresh to fetch "
-              "every character");
+          UpdateRemark remark;
+          remark.kind = UpdateRemark::Kind::kLossy;
+          remark.count = lossy;
+          result_.remarks.push_back(std::move(remark));
         }
       }
     } catch (const Failure& failure) {
@@ -468,10 +490,10 @@ class Update {
   }
 
   std::string Cover() {
-    std::string note;
+    std::optional<UpdateRemark> note;
     std::string cover =
         FetchCover(session_, rules_.site.listAddress, info_.coverAddress, cancel_, &note);
-    if (!note.empty()) result_.notes.push_back(std::move(note));
+    if (note) result_.remarks.push_back(std::move(*note));
     return cover;
   }
 

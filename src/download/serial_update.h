@@ -20,6 +20,7 @@
 #include "book/book_format.h"
 #include "book/book_request.h"
 #include "download/download_policy.h"
+#include "download/update_remark.h"
 #include "fetch/page_text.h"
 #include "rules/paged_chapter.h"
 #include "settings/serial_rules.h"
@@ -69,6 +70,7 @@ struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
   std::string reason;  // a page that could not be had; "" for a misfit
+  PageFailure why;     // the same as a value
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;  // 1-based page lacking the body marker
 };
@@ -115,7 +117,8 @@ struct UpdateResult {
   // Pagewick that joined a chapter's pages with nothing between, without
   // their pages (those with pages are cut again).
   size_t refetchedForPageBreaks = 0;
-  std::vector<std::string> notes;
+  std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
+  ListFailure listFailure;             // for kListFailed but an interruption
   // Chapters that an earlier Pagewick stored in a form the rules could read
   // otherwise than the window: marked when the store was opened, fetched
   // again by this update and any later one until stored.
@@ -134,9 +137,10 @@ struct ChapterEvent {
   bool placeholder = false;  // the site gave a placeholder, not the chapter
   bool titleMissing = false;  // stored with an empty title: no title marker on its page
   // ChapterFailed: the page that lacks a body marker; kNone for a page
-  // that could not be had (its reason says why).
+  // that could not be had (its reason says why, `why` as a value).
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;
+  PageFailure why;
 };
 
 struct UpdateProgress {
@@ -160,7 +164,7 @@ class UpdateListener {
                      std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
   virtual void Progress(const UpdateProgress& /*progress*/) {}
   // Something the reader should know about the book.
-  virtual void Note(const std::string& /*text*/) {}
+  virtual void Note(const UpdateRemark& /*remark*/) {}
   // The update is over; `result` is also what the call returns.
   virtual void Done(const UpdateResult& /*result*/) {}
 };

@@ -182,6 +182,7 @@ class Adding {
     const SiteSaved saved =
         StoreSiteRules(library_, novel.site, SiteRulesText(content_, pacing_), novel.name);
     result_.newSite = saved.created;
+    result_.pacing = pacing_;
     if (saved.created) {
       result_.notes.push_back("new site " + novel.site + ": " + PacingText(pacing_) +
                               "; its rules are in " + siteFile_);

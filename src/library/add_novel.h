@@ -65,6 +65,7 @@ struct AddResult {
   bool newSite = false;        // the site had no rules yet
   bool siteChanged = false;    // the site's rules were replaced by different ones
   std::vector<std::string> sharing;  // the site's other novels, when they changed
+  Pacing pacing;               // the site's pace, as stored
   std::vector<std::string> notes;    // for the user, UTF-8
 };
 

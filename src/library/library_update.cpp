@@ -28,6 +28,7 @@ constexpr size_t kMaxSiteThreads = 16;
 struct SiteWork {
   SitePlan plan;
   std::string error;                 // the site cannot be updated at all, "" otherwise
+  NovelShortfall why;                // the same as a value
   SiteFileProblem fileFault;         // what is wrong with its site file, when something is
   std::vector<size_t> novels;        // indexes into the result's novels
   std::vector<SerialRules> rules;    // of each of those novels
@@ -64,9 +65,9 @@ class NovelEvents : public UpdateListener {
     std::lock_guard<std::mutex> lock(mutex_);
     listener_.Progress(key_, progress);
   }
-  void Note(const std::string& text) override {
+  void Note(const UpdateRemark& remark) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    listener_.Note(key_, text);
+    listener_.Note(key_, remark);
   }
 
  private:
@@ -101,6 +102,41 @@ std::string ShortfallOf(const UpdateResult& result) {
            ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
   }
   return result.error;
+}
+
+NovelShortfall ShortfallValueOf(const UpdateResult& result) {
+  using Kind = NovelShortfall::Kind;
+  NovelShortfall why;
+  why.detail = result.error;
+  if (!result.failed.empty()) {
+    why.kind = Kind::kChaptersFailed;
+    for (const ChapterProblem& problem : result.failed) why.places.push_back(problem.place);
+    std::sort(why.places.begin(), why.places.end());
+    return why;
+  }
+  if (!result.missing.empty()) {
+    why.kind = Kind::kChaptersMissing;
+    why.places = result.missing;
+    return why;
+  }
+  switch (result.outcome) {
+    case UpdateOutcome::kComplete:
+    case UpdateOutcome::kSomeFailed: break;
+    case UpdateOutcome::kInterrupted: why.kind = Kind::kInterrupted; break;
+    case UpdateOutcome::kListFailed:
+      why.kind = result.listMisfit != ListMisfit::kNone &&
+                         result.listMisfit != ListMisfit::kNoChapterLink
+                     ? Kind::kListMisfit
+                     : Kind::kList;
+      why.list = result.listFailure;
+      why.listMisfit = result.listMisfit;
+      why.misfitPage = result.listMisfitPage;
+      break;
+    case UpdateOutcome::kRefused: why.kind = Kind::kRefused; break;
+    case UpdateOutcome::kStoreBusy: why.kind = Kind::kStoreBusy; break;
+    case UpdateOutcome::kWriteFailed: why.kind = Kind::kWriteFailed; break;
+  }
+  return why;
 }
 
 NovelOutcome OutcomeOf(UpdateOutcome outcome) {
@@ -173,6 +209,7 @@ class LibraryUpdate {
       for (const std::string& name : unknown) list += (list.empty() ? "" : ", ") + name;
       result_.outcome = LibraryOutcome::kRefused;
       result_.error = "the library holds no novel named " + list;
+      result_.unknownNames = unknown;
       return false;
     }
     for (const Novel& novel : all) {
@@ -206,7 +243,11 @@ class LibraryUpdate {
         work.rules.push_back(library_.RulesOf(novel));
       } catch (const Failure& failure) {
         work.rules.emplace_back();
-        if (work.error.empty()) work.error = LosslessGbkToUtf8(failure.message());
+        if (work.error.empty()) {
+          work.error = LosslessGbkToUtf8(failure.message());
+          work.why.kind = NovelShortfall::Kind::kSiteRules;
+          work.why.detail = work.error;
+        }
       }
     }
     std::sort(sites_.begin(), sites_.end(),
@@ -258,12 +299,16 @@ class LibraryUpdate {
       } else if (!work.error.empty()) {
         update.outcome = NovelOutcome::kFailed;
         update.error = work.error;
+        update.why = work.why;
         Record(update, false, false);
       } else {
         RunNovel(work.rules[k], *session, update);
         // A site that does not answer at all fails its other novels at
         // once, rather than each after its own retries and time-outs.
-        if (update.result.siteUnreachable) work.error = update.error;
+        if (update.result.siteUnreachable) {
+          work.error = update.error;
+          work.why = update.why;
+        }
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -285,7 +330,10 @@ class LibraryUpdate {
     NovelEvents events(mutex_, listener_, key);
     update.result = UpdateSerial(rules, request, book, session, events, cancel_);
     update.outcome = OutcomeOf(update.result.outcome);
-    if (update.outcome != NovelOutcome::kUpdated) update.error = ShortfallOf(update.result);
+    if (update.outcome != NovelOutcome::kUpdated) {
+      update.error = ShortfallOf(update.result);
+      update.why = ShortfallValueOf(update.result);
+    }
     // A list page that names no chapter is a site that changed its pages
     // under its rules far more often than a novel without chapters.
     if (update.outcome == NovelOutcome::kUpdated && update.result.listed == 0) {
@@ -293,6 +341,8 @@ class LibraryUpdate {
       update.error = "the list page " + update.result.listAddress +
                      " names no chapter: the rules of site " + novel.site +
                      " may no longer fit its pages";
+      update.why.kind = NovelShortfall::Kind::kNoChapter;
+      update.why.list.address = update.result.listAddress;
     }
     if (update.outcome == NovelOutcome::kInterrupted) update.error = "interrupted";
     Record(update, true, events.listRead());
@@ -328,6 +378,10 @@ class LibraryUpdate {
       // update that leaves it so has not done its work.
       update.unrecorded = true;
       if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
+      if (update.why.kind == NovelShortfall::Kind::kNone) {
+        update.why.kind = NovelShortfall::Kind::kNotRecorded;
+        update.why.detail = LosslessGbkToUtf8(failure.message());
+      }
       update.error += (update.error.empty() ? "" : "; ") +
                       std::string("the library could not record the update: ") +
                       LosslessGbkToUtf8(failure.message());
@@ -345,6 +399,7 @@ class LibraryUpdate {
     }
     size_t ran = 0;
     std::string firstError;
+    NovelShortfall firstWhy;
     for (size_t index : work.novels) {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
@@ -352,11 +407,17 @@ class LibraryUpdate {
       if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
-        if (firstError.empty()) firstError = update.error;
+        if (firstError.empty()) {
+          firstError = update.error;
+          firstWhy = update.why;
+        }
       }
     }
     site.failed = !work.error.empty() || (ran > 0 && site.failedNovels == ran);
-    if (site.failed) site.error = work.error.empty() ? firstError : work.error;
+    if (site.failed) {
+      site.error = work.error.empty() ? firstError : work.error;
+      site.why = work.error.empty() ? firstWhy : work.why;
+    }
     return site;
   }
 
@@ -396,16 +457,31 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
   return LibraryUpdate(library, fetch, listener, cancel).Run(names);
 }
 
+namespace {
+
+// A remark of `novel` of `kind`, its data filled by `fill`.
+template <typename Fill>
+UpdateSummary::Remark Remark(const std::string& novel, UpdateSummary::RemarkKind kind, Fill fill) {
+  UpdateSummary::Remark remark;
+  remark.novel = novel;
+  remark.kind = kind;
+  fill(remark);
+  return remark;
+}
+
+}  // namespace
+
 UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   UpdateSummary summary;
   summary.outcome = result.outcome;
   summary.error = result.error;
+  summary.unknownNames = result.unknownNames;
   summary.novels = result.novels.size();
   std::set<std::string> failedSites;
   for (const SiteUpdate& site : result.sites) {
     if (!site.failed) continue;
     failedSites.insert(site.site);
-    UpdateSummary::FailedSite failed{site.site, {}, site.error, site.fileFault, site.file};
+    UpdateSummary::FailedSite failed{site.site, {}, site.error, site.why, site.fileFault, site.file};
     for (const NovelUpdate& update : result.novels) {
       if (update.novel.site == site.site) failed.novels.push_back(update.novel.name);
     }
@@ -420,36 +496,51 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
     if (update.outcome != NovelOutcome::kNotRun && update.novel.newAtLastUpdate > 0) {
       summary.withNew.push_back({name, update.novel.newAtLastUpdate});
     }
-    for (const std::string& note : update.result.notes) {
-      summary.remarks.push_back({name, Kind::kNote, note, 0, {}});
+    for (const UpdateRemark& note : update.result.remarks) {
+      summary.remarks.push_back(Remark(name, Kind::kNote, [&](UpdateSummary::Remark& r) {
+        r.note = note;
+      }));
     }
     if (update.result.titlesMissing > 0) {
-      summary.remarks.push_back({name, Kind::kTitlesMissing, "", update.result.titlesMissing, {}});
+      summary.remarks.push_back(Remark(name, Kind::kTitlesMissing, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.titlesMissing;
+      }));
     }
     if (update.result.refetchedForPageBreaks > 0) {
-      summary.remarks.push_back(
-          {name, Kind::kPageBreaks, "", update.result.refetchedForPageBreaks, {}});
+      summary.remarks.push_back(Remark(name, Kind::kPageBreaks, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.refetchedForPageBreaks;
+      }));
     }
     for (const PlaceholderChapter& placeholder : update.result.placeholders) {
-      UpdateSummary::Remark remark{name, Kind::kPlaceholder, placeholder.title, placeholder.place,
-                                   {}};
-      summary.remarks.push_back(std::move(remark));
+      summary.remarks.push_back(Remark(name, Kind::kPlaceholder, [&](UpdateSummary::Remark& r) {
+        r.text = placeholder.title;
+        r.count = placeholder.place;
+      }));
     }
     if (update.result.keptBook.chapters > 0) {
-      summary.remarks.push_back(
-          {name, Kind::kBookKept, "", 0, update.result.keptBook});
+      summary.remarks.push_back(Remark(name, Kind::kBookKept, [&](UpdateSummary::Remark& r) {
+        r.kept = update.result.keptBook;
+      }));
     }
     if (update.result.reread > 0) {
-      summary.remarks.push_back({name, Kind::kReread, "", update.result.reread, {}});
+      summary.remarks.push_back(Remark(name, Kind::kReread, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.reread;
+      }));
     }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
-          summary.remarks.push_back({name, Kind::kFailed, update.error, 0, {}});
+          summary.remarks.push_back(Remark(name, Kind::kFailed, [&](UpdateSummary::Remark& r) {
+            r.text = update.error;
+            r.why = update.why;
+          }));
         }
         break;
       case NovelOutcome::kSomeFailed:
-        summary.remarks.push_back({name, Kind::kSomeFailed, update.error, 0, {}});
+        summary.remarks.push_back(Remark(name, Kind::kSomeFailed, [&](UpdateSummary::Remark& r) {
+          r.text = update.error;
+          r.why = update.why;
+        }));
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
       case NovelOutcome::kNotRun: summary.notRun.push_back(name); break;

@@ -40,6 +40,30 @@ enum class NovelOutcome {
   kNotRun,       // cancelled before its turn; nothing was done
 };
 
+// Why a novel (or a site) fell short, as a value a front end words.
+struct NovelShortfall {
+  enum class Kind {
+    kNone,
+    kChaptersFailed,   // the chapters at `places` (ascending) failed
+    kChaptersMissing,  // the book ends before places.front(): `places` are not stored
+    kList,             // the list could not be had: `list`
+    kListMisfit,       // the list's page `misfitPage` does not fit the list markers: `listMisfit`
+    kNoChapter,        // the list page `list.address` names no chapter: the rules may no longer fit
+    kSiteRules,        // the site's rules could not be read or its fetching set up: `detail`
+    kStoreBusy,        // another run holds the novel's chapter store
+    kRefused,          // the rules or the chapter store could not be used: `detail`
+    kWriteFailed,      // the book could not be written: `detail`
+    kInterrupted,
+    kNotRecorded,      // the library could not record what the update found: `detail`
+  };
+  Kind kind = Kind::kNone;
+  std::vector<size_t> places;
+  ListFailure list;
+  ListMisfit listMisfit = ListMisfit::kNone;
+  size_t misfitPage = 0;
+  std::string detail;  // the engine's or the system's own text (English, UTF-8)
+};
+
 struct NovelUpdate {
   // The novel as the library now holds it: for one that ran, with what
   // this update found (Novel::updated and the counts).
@@ -48,6 +72,7 @@ struct NovelUpdate {
   // Why it fell short (UTF-8), "" for kUpdated and kNotRun. For a failed
   // site, the site's reason.
   std::string error;
+  NovelShortfall why;  // the same as a value
   // UpdateSerial's result when it ran; empty otherwise.
   UpdateResult result;
   // The update ran but the library could not record what it found: the
@@ -70,6 +95,7 @@ struct SiteUpdate {
   // of it could be updated at all (a site that does not answer).
   bool failed = false;
   std::string error;  // why (UTF-8), when failed
+  NovelShortfall why;  // the same as a value
   // The site file's fault that failed the site, and that file's path.
   SiteFileProblem fileFault;
   std::string file;
@@ -90,6 +116,9 @@ enum class LibraryOutcome {
 struct LibraryUpdateResult {
   LibraryOutcome outcome = LibraryOutcome::kComplete;
   std::string error;                // for kBusy and kRefused (UTF-8)
+  // kRefused: the names the library does not hold; empty when the library
+  // itself could not be used (`error` says why).
+  std::vector<std::string> unknownNames;
   std::vector<NovelUpdate> novels;  // in the order the novels were added
   std::vector<SiteUpdate> sites;    // in the order of their names
 };
@@ -100,6 +129,7 @@ struct LibraryUpdateResult {
 struct UpdateSummary {
   LibraryOutcome outcome = LibraryOutcome::kComplete;
   std::string error;   // for kBusy and kRefused
+  std::vector<std::string> unknownNames;  // kRefused: as the result's
   size_t novels = 0;   // novels of the update
   struct Fresh {
     std::string novel;
@@ -111,6 +141,7 @@ struct UpdateSummary {
     std::string site;
     std::vector<std::string> novels;  // of the update, in the library's order
     std::string error;
+    NovelShortfall why;
     SiteFileProblem fileFault;  // when its site file failed it
     std::string file;
   };
@@ -142,6 +173,8 @@ struct UpdateSummary {
     std::string text;
     size_t count = 0;
     KeptBook kept;
+    UpdateRemark note;   // kNote
+    NovelShortfall why;  // kFailed, kSomeFailed
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of
@@ -174,7 +207,7 @@ class LibraryListener {
                      const std::string& /*url*/, int /*attempt*/,
                      std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
   virtual void Progress(const NovelKey& /*novel*/, const UpdateProgress& /*progress*/) {}
-  virtual void Note(const NovelKey& /*novel*/, const std::string& /*text*/) {}
+  virtual void Note(const NovelKey& /*novel*/, const UpdateRemark& /*remark*/) {}
   // A novel is done: ran, failed with its site, or was not run. Recorded
   // in the library before this comes.
   virtual void NovelDone(const NovelUpdate& /*novel*/) {}

@@ -1,5 +1,6 @@
 #include "rules/chapter_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -157,8 +158,9 @@ FoundInRegion FindInRegion(std::string region, const SiteRules& rules, const Mar
 
 }  // namespace
 
-ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
-                            Pump pump) {
+// The list as the region stands, before 倒序 turns it round.
+static ChapterList ReadListInRegionOrder(std::string region, const SiteRules& rules,
+                                         const BookRules& book, Pump pump) {
   const bool coded = HasLosslessCode(region) || HoldsCode(rules) ||
                      HasLosslessCode(book.volume.start) || HasLosslessCode(book.volume.end);
   // Offsets are compared only within one reading: both results keep their own.
@@ -255,6 +257,21 @@ ChapterList ReadChapterList(std::string region, const SiteRules& rules, const Bo
     }
     chapter.volume = index;
   }
+  return list;
+}
+
+ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
+                            Pump pump) {
+  ChapterList list = ReadListInRegionOrder(std::move(region), rules, book, std::move(pump));
+  if (!book.cleanup.newestFirst) return list;
+  const size_t chapters = list.chapters.size();
+  const int volumes = static_cast<int>(list.volumes.size());
+  std::reverse(list.chapters.begin(), list.chapters.end());
+  std::reverse(list.volumes.begin(), list.volumes.end());
+  for (ListedChapter& chapter : list.chapters) {
+    if (chapter.volume >= 0) chapter.volume = volumes - 1 - chapter.volume;
+  }
+  for (DroppedLink& dropped : list.dropped) dropped.keptPlace = chapters + 1 - dropped.keptPlace;
   return list;
 }
 

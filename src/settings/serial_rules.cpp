@@ -33,49 +33,117 @@ std::string EncodingValue(const SerialRules& rules) {
 }
 
 std::vector<RuleValue> ValuesOf(const SerialRules& rules) {
-  const SiteRules& site = rules.site;
-  const CleanupRules& cleanup = rules.book.cleanup;
-  const BookRules& book = rules.book;
+  std::vector<RuleValue> values;
+  for (const RuleKey& key : SerialRuleKeys()) {
+    values.push_back({key.section, key.key, key.get(rules), key.always});
+  }
+  return values;
+}
+
+// A whole number of ASCII digits in [minimum, maximum], else nullopt.
+std::optional<long long> NumberIn(std::string_view text, long long minimum, long long maximum) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  long long number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < minimum || number > maximum) return std::nullopt;
+  return number;
+}
+
+#define PAGEWICK_TEXT_KEY(section, key, field, always)                                    \
+  RuleKey {                                                                                \
+    section, key, RuleKeyKind::kText, always,                                              \
+        [](const SerialRules& r) -> std::string { return r.field; },                       \
+        [](SerialRules& r, std::string_view v) { r.field = std::string(v); }               \
+  }
+#define PAGEWICK_PHRASE_KEY(section, key, field)                                          \
+  RuleKey {                                                                                \
+    section, key, RuleKeyKind::kPhrases, false,                                            \
+        [](const SerialRules& r) { return JoinedPhrases(r.field); },                       \
+        [](SerialRules& r, std::string_view v) { r.field = SplitPhrases(v); }              \
+  }
+#define PAGEWICK_SWITCH_KEY(section, key, field)                                          \
+  RuleKey {                                                                                \
+    section, key, RuleKeyKind::kSwitch, false,                                             \
+        [](const SerialRules& r) -> std::string { return r.field ? "1" : ""; },            \
+        [](SerialRules& r, std::string_view v) { r.field = v == "1"; }                     \
+  }
+
+std::vector<RuleKey> MakeSerialRuleKeys() {
   const char* const window = "配置文件";
   return {
-      {window, "小说名称", site.novelName, true},
-      {window, "网站编码", EncodingValue(rules), true},
-      {window, kChapterPrefixKey, site.chapterPrefix, true},
-      {window, kListAddressKey, site.listAddress, true},
-      {window, "列表开始", site.listStart, true},
-      {window, "列表结束", site.listEnd, true},
-      {window, "章节开始", site.chapterStart, true},
-      {window, "章节结束", site.chapterEnd, true},
-      {window, "标题开始", site.titleStart, true},
-      {window, "标题结束", site.titleEnd, true},
-      {window, "正文开始", site.bodyStart, true},
-      {window, "正文结束", site.bodyEnd, true},
-      {window, "换行标记", site.lineBreak, true},
-      {"分页", "章节下页开始", rules.paging.chapter.start, false},
-      {"分页", "章节下页结束", rules.paging.chapter.end, false},
-      {"分页", "列表下页开始", rules.paging.list.start, false},
-      {"分页", "列表下页结束", rules.paging.list.end, false},
-      {"净化", "删除行", JoinedPhrases(cleanup.dropLines), false},
-      {"净化", "删除文字", JoinedPhrases(cleanup.dropText), false},
-      {"净化", "标题去页码", cleanup.titlePageCounter ? "1" : "", false},
-      {"净化", "去重", cleanup.dedupe ? "1" : "", false},
-      {"净化", "占位文字", JoinedPhrases(cleanup.placeholders), false},
-      {"净化", "最少字数",
-       cleanup.minimumCharacters > 0 ? std::to_string(cleanup.minimumCharacters) : "", false},
-      {"分卷", "卷名开始", book.volume.start, false},
-      {"分卷", "卷名结束", book.volume.end, false},
-      {"书籍", "作者开始", book.author.start, false},
-      {"书籍", "作者结束", book.author.end, false},
-      {"书籍", "简介开始", book.description.start, false},
-      {"书籍", "简介结束", book.description.end, false},
-      {"书籍", "封面开始", book.cover.start, false},
-      {"书籍", "封面结束", book.cover.end, false},
-      {"节奏", "同时请求",
-       rules.pacing.parallel ? std::to_string(*rules.pacing.parallel) : "", false},
-      {"节奏", "请求间隔",
-       rules.pacing.interval ? std::to_string(rules.pacing.interval->count()) : "", false},
+      PAGEWICK_TEXT_KEY(window, "小说名称", site.novelName, true),
+      {window, "网站编码", RuleKeyKind::kEncoding, true,
+       [](const SerialRules& r) { return EncodingValue(r); },
+       [](SerialRules& r, std::string_view v) {
+         r.encodingText = std::string(v);
+         r.site.utf8 = ClassifyEncodingText(v) != EncodingText::kGb2312;
+       }},
+      PAGEWICK_TEXT_KEY(window, kChapterPrefixKey, site.chapterPrefix, true),
+      PAGEWICK_TEXT_KEY(window, kListAddressKey, site.listAddress, true),
+      PAGEWICK_TEXT_KEY(window, "列表开始", site.listStart, true),
+      PAGEWICK_TEXT_KEY(window, "列表结束", site.listEnd, true),
+      PAGEWICK_TEXT_KEY(window, "章节开始", site.chapterStart, true),
+      PAGEWICK_TEXT_KEY(window, "章节结束", site.chapterEnd, true),
+      PAGEWICK_TEXT_KEY(window, "标题开始", site.titleStart, true),
+      PAGEWICK_TEXT_KEY(window, "标题结束", site.titleEnd, true),
+      PAGEWICK_TEXT_KEY(window, "正文开始", site.bodyStart, true),
+      PAGEWICK_TEXT_KEY(window, "正文结束", site.bodyEnd, true),
+      PAGEWICK_TEXT_KEY(window, "换行标记", site.lineBreak, true),
+      PAGEWICK_TEXT_KEY("分页", "章节下页开始", paging.chapter.start, false),
+      PAGEWICK_TEXT_KEY("分页", "章节下页结束", paging.chapter.end, false),
+      PAGEWICK_TEXT_KEY("分页", "列表下页开始", paging.list.start, false),
+      PAGEWICK_TEXT_KEY("分页", "列表下页结束", paging.list.end, false),
+      PAGEWICK_PHRASE_KEY("净化", "删除行", book.cleanup.dropLines),
+      PAGEWICK_PHRASE_KEY("净化", "删除文字", book.cleanup.dropText),
+      PAGEWICK_SWITCH_KEY("净化", "标题去页码", book.cleanup.titlePageCounter),
+      PAGEWICK_SWITCH_KEY("净化", "去重", book.cleanup.dedupe),
+      PAGEWICK_SWITCH_KEY("净化", "倒序", book.cleanup.newestFirst),
+      PAGEWICK_PHRASE_KEY("净化", "占位文字", book.cleanup.placeholders),
+      {"净化", "最少字数", RuleKeyKind::kNumber, false,
+       [](const SerialRules& r) {
+         const size_t n = r.book.cleanup.minimumCharacters;
+         return n > 0 ? std::to_string(n) : std::string();
+       },
+       [](SerialRules& r, std::string_view v) {
+         r.book.cleanup.minimumCharacters =
+             static_cast<size_t>(NumberIn(v, 0, 1000000000).value_or(0));
+       },
+       0, 1000000000, 0},
+      PAGEWICK_TEXT_KEY("分卷", "卷名开始", book.volume.start, false),
+      PAGEWICK_TEXT_KEY("分卷", "卷名结束", book.volume.end, false),
+      PAGEWICK_TEXT_KEY("书籍", "作者开始", book.author.start, false),
+      PAGEWICK_TEXT_KEY("书籍", "作者结束", book.author.end, false),
+      PAGEWICK_TEXT_KEY("书籍", "简介开始", book.description.start, false),
+      PAGEWICK_TEXT_KEY("书籍", "简介结束", book.description.end, false),
+      PAGEWICK_TEXT_KEY("书籍", "封面开始", book.cover.start, false),
+      PAGEWICK_TEXT_KEY("书籍", "封面结束", book.cover.end, false),
+      {"节奏", "同时请求", RuleKeyKind::kNumber, false,
+       [](const SerialRules& r) {
+         return r.pacing.parallel ? std::to_string(*r.pacing.parallel) : std::string();
+       },
+       [](SerialRules& r, std::string_view v) {
+         const std::optional<long long> n = NumberIn(v, 1, static_cast<long long>(kMaxParallel));
+         r.pacing.parallel = n ? std::optional<size_t>(static_cast<size_t>(*n)) : std::nullopt;
+       },
+       1, static_cast<long long>(kMaxParallel), static_cast<long long>(kDefaultParallel)},
+      {"节奏", "请求间隔", RuleKeyKind::kNumber, false,
+       [](const SerialRules& r) {
+         return r.pacing.interval ? std::to_string(r.pacing.interval->count()) : std::string();
+       },
+       [](SerialRules& r, std::string_view v) {
+         const std::optional<long long> n = NumberIn(v, 0, kMaxInterval.count());
+         r.pacing.interval = n ? std::optional<std::chrono::milliseconds>(*n) : std::nullopt;
+       },
+       0, kMaxInterval.count(), kDefaultInterval.count()},
   };
 }
+
+#undef PAGEWICK_TEXT_KEY
+#undef PAGEWICK_PHRASE_KEY
+#undef PAGEWICK_SWITCH_KEY
 
 bool HasNonAscii(std::string_view text) {
   for (char c : text) {
@@ -85,6 +153,11 @@ bool HasNonAscii(std::string_view text) {
 }
 
 }  // namespace
+
+const std::vector<RuleKey>& SerialRuleKeys() {
+  static const std::vector<RuleKey> keys = MakeSerialRuleKeys();
+  return keys;
+}
 
 std::string WithSerialRules(std::string_view content, const SerialRules& rules) {
   const std::vector<RuleValue> values = ValuesOf(rules);
@@ -176,5 +249,15 @@ std::vector<std::string> WindowRulesPlaces(const HomeEnvironment& environment) {
 }
 
 std::vector<std::string> WindowRulesPlaces() { return WindowRulesPlaces(ThisEnvironment()); }
+
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after) {
+  const std::vector<RuleValue> old = ValuesOf(before);
+  const std::vector<RuleValue> now = ValuesOf(after);
+  std::vector<ChangedKey> changed;
+  for (size_t i = 0; i < old.size() && i < now.size(); ++i) {
+    if (old[i].value != now[i].value) changed.push_back({old[i].section, old[i].key, old[i].value, now[i].value});
+  }
+  return changed;
+}
 
 }  // namespace pagewick

@@ -30,6 +30,35 @@ struct SerialRules {
   std::vector<std::string> missingKeys;
 };
 
+// What a key of setup.ini holds, for a front end that edits it.
+enum class RuleKeyKind {
+  kText,      // a text as it stands (a marker, an address, a name)
+  kPhrases,   // phrases joined by "|"
+  kSwitch,    // "1" when on, "" when off
+  kNumber,    // a whole number in [minimum, maximum], "" when not set
+  kEncoding,  // 网站编码: the text that says how the site is read
+};
+
+// One key of the serial's rules: its section and name (UTF-8, as the
+// source spells them), what it holds, and how its value is had from and
+// put into SerialRules as the text setup.ini holds (lossless GBK).
+struct RuleKey {
+  const char* section;
+  const char* key;
+  RuleKeyKind kind;
+  bool always;  // written even when empty
+  std::string (*get)(const SerialRules& rules);
+  // Sets the value from `value` in the form `get` gives; a number out of
+  // range or no number leaves a kNumber key unset (0 for 最少字数).
+  void (*set)(SerialRules& rules, std::string_view value);
+  long long minimum = 0, maximum = 0;  // kNumber
+  long long fallback = 0;  // kNumber: what a run takes when it is not set
+};
+
+// Every key WithSerialRules writes, in the order it writes them: the 13
+// keys of 配置文件, then 分页, 净化, 分卷, 书籍 and 节奏.
+const std::vector<RuleKey>& SerialRuleKeys();
+
 // Every section of `file` that describes a serial. Never fails: what is
 // missing takes its default (ReadSiteRules, ReadPagingRules,
 // ReadBookRules) or stays absent (ReadPacingRules).
@@ -55,6 +84,19 @@ SerialRules ReadSerialRules(const IniFile& file);
 // as the one written (a "?" that ReadString gave for a character GBK lacks)
 // leaves its line as it was. Never fails.
 std::string WithSerialRules(std::string_view content, const SerialRules& rules);
+
+// A key whose value differs between two rules: its section and key (UTF-8
+// names) and both values as WithSerialRules writes them (lossless GBK).
+struct ChangedKey {
+  std::string section;
+  std::string key;
+  std::string before;
+  std::string after;
+};
+
+// Every key WithSerialRules writes whose value differs between `before`
+// and `after`, in the order it writes them. Never fails.
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after);
 
 // Writes `rules` into the setup.ini at `path` as WithSerialRules makes
 // them of the file's bytes (none when it is missing), in one replace: the

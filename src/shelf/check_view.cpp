@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -16,13 +17,6 @@ namespace {
 // A page's source can be megabytes; the view shows its beginning, which is
 // where a marker is looked for first.
 constexpr qsizetype kShownSourceCharacters = 200000;
-
-QString PageName(const std::string& where) {
-  if (where == "list page") return QStringLiteral("目录页");
-  if (where == "list region") return QStringLiteral("目录区");
-  if (where == "sample chapter") return QStringLiteral("样章");
-  return FromUtf8(where);
-}
 
 QString EncodingName(SiteEncoding encoding) {
   return encoding == SiteEncoding::kUtf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK");
@@ -56,7 +50,7 @@ QString ListReport(const RuleCheck& c) {
   if (c.listPaged) {
     lines << QStringLiteral("目录分页：%1 页（%2）")
                  .arg(c.listPages.size())
-                 .arg(FromUtf8(ChainEndText(c.listEnd)));
+                 .arg(ChainEndWords(c.listEnd));
     for (const std::string& page : c.listPages) lines << QStringLiteral("    ") + FromUtf8(page);
   }
   if (c.stop == CheckStop::kListFailed) return lines.join(u'\n');
@@ -101,28 +95,7 @@ QString CutReport(const std::string& title, const std::string& body) {
 
 QStringList CheckFailures(const RuleCheck& c) {
   QStringList reasons;
-  for (const MarkerFinding& marker : c.markers) {
-    if (!marker.found && !marker.optional) {
-      reasons << QStringLiteral("%1上找不到%2").arg(PageName(marker.where), FromUtf8(marker.key));
-    }
-  }
-  switch (c.stop) {
-    case CheckStop::kNone:
-      if (c.warnings.emptyTitle) reasons << QStringLiteral("标题是空的");
-      if (c.warnings.emptyBody) reasons << QStringLiteral("正文是空的");
-      break;
-    case CheckStop::kInterrupted: reasons << QStringLiteral("检查被中止"); break;
-    case CheckStop::kListFailed:
-      reasons << QStringLiteral("目录页取不到：") + FromUtf8(c.failure);
-      break;
-    case CheckStop::kPatternBroken:
-      reasons << QStringLiteral("章节标记不能组成匹配式：") + FromUtf8(c.failure);
-      break;
-    case CheckStop::kNoSample: reasons << QStringLiteral("目录里没有章节"); break;
-    case CheckStop::kSampleFailed:
-      reasons << QStringLiteral("样章取不到：") + FromUtf8(c.failure);
-      break;
-  }
+  for (const CheckFailure& failure : c.failures()) reasons << CheckFailureText(failure, c);
   return reasons;
 }
 
@@ -177,7 +150,9 @@ void CheckView::ShowLine(const QString& line, bool failed) {
 void CheckView::Show(const RuleCheck& c) {
   const QStringList failures = CheckFailures(c);
   QStringList notes;
-  if (!c.encodingWarning.empty()) notes << FromUtf8(c.encodingWarning);
+  if (!c.encodingWarning.empty()) {
+    notes << QStringLiteral("这个网站编码按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312");
+  }
   if (!c.defaultedKeys.empty()) {
     QStringList keys;
     for (const std::string& key : c.defaultedKeys) keys << FromUtf8(key);
@@ -195,7 +170,7 @@ void CheckView::Show(const RuleCheck& c) {
                             "读入时会去掉这对引号，请再加一对引号）")
                  .arg(what, Shown(odd.address));
   }
-  if (c.stop == CheckStop::kNone) {
+  if (c.warningsApply()) {
     if (c.warnings.tagsLeft > 0) notes << QStringLiteral("正文里还有 %1 个标签").arg(c.warnings.tagsLeft);
     if (c.warnings.entitiesLeft > 0) {
       notes << QStringLiteral("正文里还有 %1 个实体").arg(c.warnings.entitiesLeft);
@@ -214,7 +189,7 @@ void CheckView::Show(const RuleCheck& c) {
     const MarkerFinding& m = c.markers[i];
     const int row = static_cast<int>(i);
     markers_->setItem(row, 0, new QTableWidgetItem(FromUtf8(m.key)));
-    markers_->setItem(row, 1, new QTableWidgetItem(PageName(m.where)));
+    markers_->setItem(row, 1, new QTableWidgetItem(CheckPageName(m.page)));
     QString shown = m.found ? QStringLiteral("找到") : QStringLiteral("未找到");
     if (!m.found && m.optional) {
       // A list or chapter of one page has no next link: only a hint.
@@ -261,7 +236,12 @@ void CheckView::Show(const RuleCheck& c) {
       for (const std::string& line : c.removedLines) cleaned += u'\n' + FromLossless(line);
     }
     if (!c.placeholder.empty()) {
-      cleaned += QStringLiteral("\n【占位章节】") + FromUtf8(c.placeholder);
+      cleaned += QStringLiteral("\n【占位章节】") +
+                 (c.placeholderKind == Placeholder::kPhrase
+                      ? QStringLiteral("含有占位文字“%1”").arg(FromLossless(c.placeholderPhrase))
+                      : QStringLiteral("只有 %1 个字，少于最少字数 %2")
+                            .arg(c.placeholderCharacters)
+                            .arg(c.minimumCharacters));
     }
     cleaned_->setPlainText(cleaned);
   } else {

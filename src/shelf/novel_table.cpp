@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFont>
 
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -65,7 +66,8 @@ void NovelTable::SetFinished(const NovelUpdate& update) {
   Progress& progress = progress_[name];
   progress.phase = Progress::Phase::kFinished;
   progress.outcome = update.outcome;
-  progress.error = update.error;
+  progress.why = update.why;
+  progress.detail = update.error;
   // The counts the update recorded, before the library is read again.
   const int row = RowOf(name);
   if (row >= 0 && update.outcome != NovelOutcome::kNotRun) {
@@ -105,13 +107,15 @@ QString NovelTable::StateText(const Novel& novel) const {
     switch (p.outcome) {
       case NovelOutcome::kUpdated: return QStringLiteral("已更新");
       case NovelOutcome::kSomeFailed:
-        return QStringLiteral("部分章节失败：") + FromUtf8(p.error);
-      case NovelOutcome::kFailed: return QStringLiteral("失败：") + FromUtf8(p.error);
+        return QStringLiteral("部分章节失败：") + ShortfallText(p.why);
+      case NovelOutcome::kFailed: return QStringLiteral("失败：") + ShortfallText(p.why);
       case NovelOutcome::kInterrupted: return QStringLiteral("已停止");
       case NovelOutcome::kNotRun: return QStringLiteral("未更新");
     }
   }
-  if (!novel.error.empty()) return QStringLiteral("上次更新未完成：") + Shown(novel.error);
+  // The library keeps the last shortfall as the engine's English: it is the
+  // row's tooltip, not its text.
+  if (!novel.error.empty()) return QStringLiteral("上次更新未完成");
   if (novel.updated == 0) return QStringLiteral("尚未更新");
   return QStringLiteral("完成");
 }
@@ -155,7 +159,15 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
           return QStringLiteral("占位章节 %1，失败章节 %2").arg(novel.placeholders).arg(novel.failed);
         case kUpdated:
           return novel.updated != 0 ? FromUtf8(LocalIsoTime(novel.updated)) : QVariant();
-        case kState:
+        case kState: {
+          // The state in words, then what the engine itself said.
+          const std::string detail =
+              progress != progress_.end() && progress->second.phase == Progress::Phase::kFinished
+                  ? progress->second.detail
+                  : (progress == progress_.end() ? novel.error : std::string());
+          const QString state = data(index, Qt::DisplayRole).toString();
+          return detail.empty() ? state : state + u'\n' + FromUtf8(detail);
+        }
         case kBook: return data(index, Qt::DisplayRole);
       }
       break;

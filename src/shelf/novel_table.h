@@ -57,7 +57,8 @@ class NovelTable : public QAbstractTableModel {
     enum class Phase { kWaiting, kRunning, kFinished } phase = Phase::kWaiting;
     size_t done = 0, toFetch = 0;
     NovelOutcome outcome = NovelOutcome::kNotRun;
-    std::string error;
+    NovelShortfall why;
+    std::string detail;  // the engine's English behind `why`
   };
   QString StateText(const Novel& novel) const;
   void RowChanged(const std::string& name);

@@ -32,4 +32,9 @@ QString FromPath(const std::string& path) {
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+void ShowWithDetail(QLabel* label, const QString& text, const QString& detail) {
+  label->setText(text);
+  label->setToolTip(detail);
+}
+
 }  // namespace pagewick

@@ -9,6 +9,7 @@
 #ifndef PAGEWICK_SHELF_SHELF_TEXT_H_
 #define PAGEWICK_SHELF_SHELF_TEXT_H_
 
+#include <QLabel>
 #include <QString>
 
 #include <string>
@@ -37,6 +38,11 @@ QString FromLosslessLines(std::string_view lossless);
 // File-system bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
+
+// Shows `text` (the shelf's own words) in `label` with `detail` (the
+// engine's or the system's English, which never stands in the text
+// itself) as its tooltip.
+void ShowWithDetail(QLabel* label, const QString& text, const QString& detail);
 
 }  // namespace pagewick
 

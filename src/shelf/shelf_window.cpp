@@ -139,14 +139,29 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   progress_->setFormat(QString());
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("summary"));
-  summary_->setWordWrap(true);
+  // One line whatever it says; the whole of it is its tooltip.
+  summary_->setWordWrap(false);
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  redetect_ = new QPushButton(QStringLiteral("重新识别规则(&G)"), this);
+  redetect_->setObjectName(QStringLiteral("redetect"));
+  redetect_->hide();
+  connect(redetect_, &QPushButton::clicked, this, [this] {
+    auto* dialog = new SiteRulesDialog(options_, changedSite_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    dialog->detectButton()->click();
+  });
+  auto* summaryRow = new QHBoxLayout;
+  summaryRow->addWidget(summary_, 1);
+  summaryRow->addWidget(redetect_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
   layout->addWidget(view_, 1);
   layout->addWidget(progress_);
-  layout->addWidget(summary_);
+  layout->addLayout(summaryRow);
   resize(1000, 560);
 
   runner_ = new UpdateRunner(options_.place, options_.fetch,
@@ -198,7 +213,7 @@ void ShelfWindow::Reload() {
   } catch (const Failure& failure) {
     library_.reset();
     model_->SetNovels({});
-    SetSummary(QStringLiteral("书架打不开：") + FromLossless(failure.message()), true);
+    SetSummary(QStringLiteral("书架打不开"), true, FromLossless(failure.message()));
     UpdateButtons();
     return;
   }
@@ -287,8 +302,9 @@ void ShelfWindow::UpdateButtons() {
   }
 }
 
-void ShelfWindow::SetSummary(const QString& text, bool failed) {
+void ShelfWindow::SetSummary(const QString& text, bool failed, const QString& whole) {
   summary_->setText(text);
+  summary_->setToolTip(whole.isEmpty() ? text : whole);
   summary_->setStyleSheet(failed ? QStringLiteral("color: #c00000;") : QString());
 }
 
@@ -305,8 +321,21 @@ void ShelfWindow::AddNovelClicked() {
       text = QStringLiteral("已更改《%1》的书籍设置：%2。").arg(Shown(added.novel.name),
                                                            FromPath(added.novel.output));
     }
-    for (const std::string& note : added.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
-    SetSummary(text);
+    if (added.newSite) {
+      text += QStringLiteral(" 提示：新站点 %1，同时请求 %2 个，请求间隔 %3 毫秒。")
+                  .arg(Shown(added.novel.site))
+                  .arg(added.pacing.parallel)
+                  .arg(added.pacing.interval.count());
+    } else if (added.siteChanged) {
+      QStringList sharing;
+      for (const std::string& name : added.sharing) sharing << QStringLiteral("《%1》").arg(Shown(name));
+      text += QStringLiteral(" 提示：站点 %1 的规则换成了新的").arg(Shown(added.novel.site)) +
+              (sharing.isEmpty() ? QStringLiteral("。")
+                                 : QStringLiteral("，%1也用这些规则。").arg(sharing.join(QStringLiteral("、"))));
+    }
+    QString notes;
+    for (const std::string& note : added.notes) notes += u'\n' + FromUtf8(note);
+    SetSummary(text, false, text + notes);
     const int row = model_->RowOf(added.novel.name);
     if (row >= 0) view_->selectRow(proxy_->mapFromSource(model_->index(row, 0)).row());
   });
@@ -332,7 +361,7 @@ void ShelfWindow::UpdateSelected() {
 void ShelfWindow::Start(std::vector<std::string> names) {
   if (runner_->running() || !library_) return;
   planned_.clear();
-  fraction_.clear();
+  progressModel_ = UpdateProgressModel();
   std::vector<std::string> waiting = names;
   if (waiting.empty()) {
     for (const Novel& novel : model_->novels()) waiting.push_back(novel.name);
@@ -357,23 +386,23 @@ void ShelfWindow::Events(std::vector<ShelfEvent> events) {
       case ShelfEvent::Kind::kPlanned:
         planned_ = event.planned;
         model_->SetWaiting(planned_);
+        progressModel_.Planned(planned_);
         progress_->setRange(0, std::max<int>(1, static_cast<int>(planned_.size()) * kStepsPerNovel));
         break;
       case ShelfEvent::Kind::kStarted:
-        fraction_[event.novel] = 0;
+        progressModel_.Started(event.novel);
         model_->SetRunning(event.novel, 0, 0);
         break;
       case ShelfEvent::Kind::kListRead:
-        fraction_[event.novel] = event.toFetch == 0 ? 1.0 : 0.0;
+        progressModel_.ListRead(event.novel, event.toFetch);
         model_->SetRunning(event.novel, 0, event.toFetch);
         break;
       case ShelfEvent::Kind::kProgress:
-        fraction_[event.novel] =
-            event.toFetch == 0 ? 1.0 : static_cast<double>(event.done) / event.toFetch;
+        progressModel_.Chapters(event.novel, event.done, event.toFetch);
         model_->SetRunning(event.novel, event.done, event.toFetch);
         break;
       case ShelfEvent::Kind::kNovelDone:
-        fraction_[event.update.novel.name] = 1.0;
+        progressModel_.Finished(event.update.novel.name);
         model_->SetFinished(event.update);
         break;
       case ShelfEvent::Kind::kDone:
@@ -386,20 +415,21 @@ void ShelfWindow::Events(std::vector<ShelfEvent> events) {
 
 void ShelfWindow::ShowProgress() {
   if (planned_.empty()) return;
-  double steps = 0;
-  size_t done = 0;
-  for (const auto& [name, fraction] : fraction_) {
-    steps += fraction * kStepsPerNovel;
-    done += fraction >= 1.0;
-  }
+  const double steps = progressModel_.Overall() * progressModel_.novels() * kStepsPerNovel;
   progress_->setValue(static_cast<int>(steps));
-  progress_->setFormat(QStringLiteral("%1/%2 部  %p%").arg(done).arg(planned_.size()));
+  progress_->setFormat(
+      QStringLiteral("%1/%2 部  %p%").arg(progressModel_.finished()).arg(planned_.size()));
 }
 
 void ShelfWindow::Finished(const LibraryUpdateResult& result) {
   const UpdateSummary summary = SummarizeUpdate(result);
   const QString text = SummaryText(summary);
-  SetSummary(text, HasFailures(summary));
+  QString whole = SummaryText(summary, summary.withNew.size());
+  const QString details = SummaryDetails(summary);
+  if (!details.isEmpty()) whole += u'\n' + details;
+  SetSummary(text, HasFailures(summary), whole);
+  changedSite_ = summary.changedSites.empty() ? std::string() : summary.changedSites.front().site;
+  redetect_->setVisible(!changedSite_.empty());
   progress_->setRange(0, 1);
   progress_->setValue(result.outcome == LibraryOutcome::kComplete ? 1 : 0);
   progress_->setFormat(result.outcome == LibraryOutcome::kInterrupted ? QStringLiteral("已停止")
@@ -453,15 +483,22 @@ void ShelfWindow::RemoveSelected() {
   const RemoveResult result =
       RemoveNovel(*library_, novel.name, choice == RemoveChoice::kKeepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), FromUtf8(result.error)),
-               true);
+    const QString why = result.outcome == RemoveOutcome::kBusy
+                            ? QStringLiteral("它的章节存储正被使用，等更新或下载结束再删除")
+                        : result.outcome == RemoveOutcome::kUnknown
+                            ? QStringLiteral("书架上已经没有它")
+                            : QStringLiteral("书架改不了");
+    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), why), true,
+               FromUtf8(result.error));
     return;
   }
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
                      .arg(Shown(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
-  for (const std::string& note : result.notes) text += QStringLiteral(" 提示：") + FromUtf8(note);
-  SetSummary(text);
+  // Why the store stayed or could not go is the system's text: the tooltip.
+  QString notes;
+  for (const std::string& note : result.notes) notes += u'\n' + FromUtf8(note);
+  SetSummary(text, false, text + notes);
   Reload();
 }
 

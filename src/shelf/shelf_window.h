@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/update_progress.h"
 #include "library/library.h"
 #include "shelf/shelf_options.h"
 #include "shelf/update_runner.h"
@@ -65,6 +66,9 @@ class ShelfWindow : public QWidget {
   NovelTable* model() const { return model_; }
   QProgressBar* progress() const { return progress_; }
   QLabel* summary() const { return summary_; }
+  // 重新识别规则: shown after an update found a site whose pages no longer
+  // fit its rules; opens 站点规则 on it and runs 自动识别.
+  QPushButton* redetectButton() const { return redetect_; }
   QPushButton* button(const QString& objectName) const;
 
  protected:
@@ -78,7 +82,8 @@ class ShelfWindow : public QWidget {
   void Events(std::vector<ShelfEvent> events);
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();
-  void SetSummary(const QString& text, bool failed = false);
+  // `whole`: the summary's tooltip, when it says more than `text`.
+  void SetSummary(const QString& text, bool failed = false, const QString& whole = QString());
   void UpdateButtons();
   void SaveSettings();
   void RestoreSettings();
@@ -91,14 +96,16 @@ class ShelfWindow : public QWidget {
   QTableView* view_;
   QProgressBar* progress_;
   QLabel* summary_;
+  QPushButton* redetect_;
+  std::string changedSite_;  // the site 重新识别规则 opens
   QTimer* poll_;
   std::map<QString, QAction*> actions_;
   std::map<QString, QPushButton*> buttons_;
   UpdateRunner* runner_;
 
-  // The update's novels and how far each has come (0 to 1).
+  // The update's novels and how far it has come.
   std::vector<std::string> planned_;
-  std::map<std::string, double> fraction_;
+  UpdateProgressModel progressModel_;
   bool closeWhenDone_ = false;
 };
 

@@ -13,10 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/failure.h"
 #include "download/fetch_session.h"
+#include "download/rule_suggestion.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
 #include "shelf/check_view.h"
@@ -26,53 +28,19 @@ namespace pagewick {
 
 namespace {
 
-// The text keys and where SerialRules keeps them; the phrase lists of
-// [净化] are texts too, split at "|".
-struct KeyField {
-  const char* key;
-  std::string* (*field)(SerialRules&);
-};
+// The tab a section's keys go on: the book's two small sections share one.
+QString TabOf(const char* section) {
+  const QString name = QString::fromUtf8(section);
+  if (name == QStringLiteral("分卷") || name == QStringLiteral("书籍")) {
+    return QStringLiteral("分卷与书籍");
+  }
+  return name;
+}
 
-const KeyField kTextKeys[] = {
-    {"章节补全地址", [](SerialRules& r) { return &r.site.chapterPrefix; }},
-    {"列表开始", [](SerialRules& r) { return &r.site.listStart; }},
-    {"列表结束", [](SerialRules& r) { return &r.site.listEnd; }},
-    {"章节开始", [](SerialRules& r) { return &r.site.chapterStart; }},
-    {"章节结束", [](SerialRules& r) { return &r.site.chapterEnd; }},
-    {"标题开始", [](SerialRules& r) { return &r.site.titleStart; }},
-    {"标题结束", [](SerialRules& r) { return &r.site.titleEnd; }},
-    {"正文开始", [](SerialRules& r) { return &r.site.bodyStart; }},
-    {"正文结束", [](SerialRules& r) { return &r.site.bodyEnd; }},
-    {"换行标记", [](SerialRules& r) { return &r.site.lineBreak; }},
-    {"章节下页开始", [](SerialRules& r) { return &r.paging.chapter.start; }},
-    {"章节下页结束", [](SerialRules& r) { return &r.paging.chapter.end; }},
-    {"列表下页开始", [](SerialRules& r) { return &r.paging.list.start; }},
-    {"列表下页结束", [](SerialRules& r) { return &r.paging.list.end; }},
-    {"卷名开始", [](SerialRules& r) { return &r.book.volume.start; }},
-    {"卷名结束", [](SerialRules& r) { return &r.book.volume.end; }},
-    {"作者开始", [](SerialRules& r) { return &r.book.author.start; }},
-    {"作者结束", [](SerialRules& r) { return &r.book.author.end; }},
-    {"简介开始", [](SerialRules& r) { return &r.book.description.start; }},
-    {"简介结束", [](SerialRules& r) { return &r.book.description.end; }},
-    {"封面开始", [](SerialRules& r) { return &r.book.cover.start; }},
-    {"封面结束", [](SerialRules& r) { return &r.book.cover.end; }},
-};
-
-struct PhraseField {
-  const char* key;
-  std::vector<std::string>* (*field)(SerialRules&);
-};
-
-const PhraseField kPhraseKeys[] = {
-    {"删除行", [](SerialRules& r) { return &r.book.cleanup.dropLines; }},
-    {"删除文字", [](SerialRules& r) { return &r.book.cleanup.dropText; }},
-    {"占位文字", [](SerialRules& r) { return &r.book.cleanup.placeholders; }},
-};
-
-QString Joined(const std::vector<std::string>& phrases) {
-  std::string text;
-  for (const std::string& phrase : phrases) text += (text.empty() ? "" : "|") + phrase;
-  return FromLossless(text);
+// The keys the dialog shows above the tabs, not on them.
+bool OnTop(const RuleKey& key) {
+  return key.kind == RuleKeyKind::kEncoding || std::string(key.key) == "小说名称" ||
+         std::string(key.key) == kListAddressKey;
 }
 
 QFormLayout* Form(QWidget* page) {
@@ -122,48 +90,53 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   top->addRow(QStringLiteral("保存到："), target_);
 
-  // The fields, a page for each section.
+  // The fields, a page for each section, every key of the rules on it.
   auto* pages = new QTabWidget(this);
-  auto* basic = new QWidget(pages);
-  QFormLayout* basicForm = Form(basic);
-  encoding_ = new QComboBox(basic);
-  encoding_->addItems({QStringLiteral("UTF-8"), QStringLiteral("GB2312")});
-  basicForm->addRow(QStringLiteral("网站编码："), encoding_);
-  for (const char* key : {"章节补全地址", "列表开始", "列表结束", "章节开始", "章节结束",
-                          "标题开始", "标题结束", "正文开始", "正文结束", "换行标记"}) {
-    auto* edit = new QLineEdit(basic);
-    basicForm->addRow(QString::fromUtf8(key) + QStringLiteral("："), edit);
-    fields_.push_back({key, edit});
+  std::vector<std::pair<QString, QFormLayout*>> forms;
+  const auto formOf = [&](const char* section) {
+    const QString tab = TabOf(section);
+    for (const auto& [name, form] : forms) {
+      if (name == tab) return form;
+    }
+    auto* page = new QWidget(pages);
+    forms.emplace_back(tab, Form(page));
+    pages->addTab(page, tab);
+    return forms.back().second;
+  };
+  for (const RuleKey& key : SerialRuleKeys()) {
+    QFormLayout* form = formOf(key.section);
+    QWidget* page = form->parentWidget();
+    const QString label = QString::fromUtf8(key.key) + QStringLiteral("：");
+    KeyWidget shown{&key, nullptr, nullptr, nullptr};
+    if (key.kind == RuleKeyKind::kEncoding) {
+      encoding_ = new QComboBox(page);
+      encoding_->addItems({QStringLiteral("UTF-8"), QStringLiteral("GB2312")});
+      form->addRow(QStringLiteral("网站编码："), encoding_);
+      continue;
+    }
+    if (OnTop(key)) continue;
+    switch (key.kind) {
+      case RuleKeyKind::kText:
+      case RuleKeyKind::kPhrases:
+        shown.edit = new QLineEdit(page);
+        form->addRow(label, shown.edit);
+        break;
+      case RuleKeyKind::kSwitch:
+        shown.box = new QCheckBox(QString::fromUtf8(key.key), page);
+        form->addRow(QString(), shown.box);
+        break;
+      case RuleKeyKind::kNumber:
+        shown.spin = new QSpinBox(page);
+        shown.spin->setRange(static_cast<int>(key.minimum), static_cast<int>(key.maximum));
+        shown.spin->setValue(static_cast<int>(key.fallback));
+        if (std::string(key.key) == "最少字数") shown.spin->setSpecialValueText(QStringLiteral("不限"));
+        if (std::string(key.key) == "请求间隔") shown.spin->setSuffix(QStringLiteral(" 毫秒"));
+        form->addRow(label, shown.spin);
+        break;
+      case RuleKeyKind::kEncoding: break;
+    }
+    fields_.push_back(shown);
   }
-  pages->addTab(basic, QStringLiteral("配置文件"));
-  pages->addTab(FieldsPage({"章节下页开始", "章节下页结束", "列表下页开始", "列表下页结束"}),
-                QStringLiteral("分页"));
-  QWidget* cleanup = FieldsPage({"删除行", "删除文字", "占位文字"});
-  auto* cleanupForm = static_cast<QFormLayout*>(cleanup->layout());
-  titlePageCounter_ = new QCheckBox(QStringLiteral("标题去页码"), cleanup);
-  dedupe_ = new QCheckBox(QStringLiteral("去重"), cleanup);
-  minimumCharacters_ = new QSpinBox(cleanup);
-  minimumCharacters_->setRange(0, 1000000000);
-  minimumCharacters_->setSpecialValueText(QStringLiteral("不限"));
-  cleanupForm->addRow(QString(), titlePageCounter_);
-  cleanupForm->addRow(QString(), dedupe_);
-  cleanupForm->addRow(QStringLiteral("最少字数："), minimumCharacters_);
-  pages->addTab(cleanup, QStringLiteral("净化"));
-  pages->addTab(FieldsPage({"卷名开始", "卷名结束", "作者开始", "作者结束", "简介开始",
-                            "简介结束", "封面开始", "封面结束"}),
-                QStringLiteral("分卷与书籍"));
-  auto* pacing = new QWidget(pages);
-  QFormLayout* pacingForm = Form(pacing);
-  parallel_ = new QSpinBox(pacing);
-  parallel_->setRange(1, static_cast<int>(kMaxParallel));
-  parallel_->setValue(static_cast<int>(kDefaultParallel));
-  interval_ = new QSpinBox(pacing);
-  interval_->setRange(0, static_cast<int>(kMaxInterval.count()));
-  interval_->setSuffix(QStringLiteral(" 毫秒"));
-  interval_->setValue(static_cast<int>(kDefaultInterval.count()));
-  pacingForm->addRow(QStringLiteral("同时请求："), parallel_);
-  pacingForm->addRow(QStringLiteral("请求间隔："), interval_);
-  pages->addTab(pacing, QStringLiteral("节奏"));
 
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
@@ -178,6 +151,8 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   splitter->setStretchFactor(1, 1);
 
   check_ = new QPushButton(QStringLiteral("检查(&C)"), this);
+  detect_ = new QPushButton(QStringLiteral("自动识别(&A)"), this);
+  detect_->setToolTip(QStringLiteral("从目录地址的目录页和几章正文找出全部规则，再检查"));
   save_ = new QPushButton(QStringLiteral("保存(&S)"), this);
   export_ = new QPushButton(QStringLiteral("导出 setup.ini(&E)…"), this);
   close_ = new QPushButton(QStringLiteral("关闭"), this);
@@ -187,6 +162,7 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
+  buttons->addWidget(detect_);
   buttons->addWidget(check_);
   buttons->addWidget(save_);
   buttons->addWidget(export_);
@@ -202,6 +178,7 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   connect(load, &QPushButton::clicked, this, [this] { LoadFile(); });
   connect(listAddress_, &QLineEdit::textChanged, this, [this] { ShowTarget(); });
   connect(check_, &QPushButton::clicked, this, [this] { Check(); });
+  connect(detect_, &QPushButton::clicked, this, [this] { Detect(); });
   connect(save_, &QPushButton::clicked, this, [this] { Save(); });
   connect(export_, &QPushButton::clicked, this, [this] { ChooseExport(); });
   connect(close_, &QPushButton::clicked, this, [this] { reject(); });
@@ -215,20 +192,16 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   }
 }
 
-QWidget* SiteRulesDialog::FieldsPage(const std::vector<const char*>& keys) {
-  auto* page = new QWidget(this);
-  QFormLayout* form = Form(page);
-  for (const char* key : keys) {
-    auto* edit = new QLineEdit(page);
-    form->addRow(QString::fromUtf8(key) + QStringLiteral("："), edit);
-    fields_.push_back({key, edit});
+QLineEdit* SiteRulesDialog::field(const std::string& key) const {
+  for (const KeyWidget& f : fields_) {
+    if (f.key->key == key) return f.edit;
   }
-  return page;
+  return nullptr;
 }
 
-QLineEdit* SiteRulesDialog::field(const std::string& key) const {
-  for (const TextField& f : fields_) {
-    if (f.key == key) return f.edit;
+QSpinBox* SiteRulesDialog::number(const std::string& key) const {
+  for (const KeyWidget& f : fields_) {
+    if (f.key->key == key) return f.spin;
   }
   return nullptr;
 }
@@ -240,15 +213,11 @@ SerialRules SiteRulesDialog::Rules() const {
   rules.site.utf8 = encoding_->currentIndex() == 0;
   rules.encodingText = encodingText_;
   // Markers are kept as typed: a blank at either end can be part of one.
-  for (const KeyField& key : kTextKeys) *key.field(rules) = ToLossless(field(key.key)->text());
-  for (const PhraseField& key : kPhraseKeys) {
-    *key.field(rules) = SplitPhrases(ToLossless(field(key.key)->text()));
+  for (const KeyWidget& f : fields_) {
+    if (f.edit != nullptr) f.key->set(rules, ToLossless(f.edit->text()));
+    if (f.box != nullptr) f.key->set(rules, f.box->isChecked() ? "1" : "");
+    if (f.spin != nullptr) f.key->set(rules, std::to_string(f.spin->value()));
   }
-  rules.book.cleanup.titlePageCounter = titlePageCounter_->isChecked();
-  rules.book.cleanup.dedupe = dedupe_->isChecked();
-  rules.book.cleanup.minimumCharacters = static_cast<size_t>(minimumCharacters_->value());
-  rules.pacing.parallel = static_cast<size_t>(parallel_->value());
-  rules.pacing.interval = std::chrono::milliseconds(interval_->value());
   return rules;
 }
 
@@ -258,14 +227,15 @@ void SiteRulesDialog::SetRules(const SerialRules& given) {
   listAddress_->setText(FromLossless(rules.site.listAddress));
   encoding_->setCurrentIndex(rules.site.utf8 ? 0 : 1);
   encodingText_ = rules.encodingText;
-  for (const KeyField& key : kTextKeys) field(key.key)->setText(FromLossless(*key.field(rules)));
-  for (const PhraseField& key : kPhraseKeys) field(key.key)->setText(Joined(*key.field(rules)));
-  titlePageCounter_->setChecked(rules.book.cleanup.titlePageCounter);
-  dedupe_->setChecked(rules.book.cleanup.dedupe);
-  minimumCharacters_->setValue(static_cast<int>(rules.book.cleanup.minimumCharacters));
-  const Pacing pacing = PacingOr(rules.pacing, Pacing());
-  parallel_->setValue(static_cast<int>(pacing.parallel));
-  interval_->setValue(static_cast<int>(pacing.interval.count()));
+  for (const KeyWidget& f : fields_) {
+    const std::string value = f.key->get(rules);
+    if (f.edit != nullptr) f.edit->setText(FromLossless(value));
+    if (f.box != nullptr) f.box->setChecked(value == "1");
+    if (f.spin != nullptr) {
+      // A key the rules leave unset shows what a run takes for it.
+      f.spin->setValue(static_cast<int>(value.empty() ? f.key->fallback : std::stoll(value)));
+    }
+  }
   ShowTarget();
 }
 
@@ -287,7 +257,7 @@ void SiteRulesDialog::LoadSite(const std::string& site) {
                                  : QStringLiteral("站点 %1 的规则：没有小说，请填一个目录地址试读。")
                                        .arg(FromUtf8(site)));
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("读不到站点规则：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("读不到站点规则"), FromLossless(failure.message()));
   }
 }
 
@@ -299,7 +269,7 @@ void SiteRulesDialog::LoadFile() {
   try {
     SetRules(ReadSerialRules(IniFile(ToPath(file))));
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("读不到 %1：%2").arg(file, FromLossless(failure.message())));
+    ShowWithDetail(status_, QStringLiteral("读不到 %1").arg(file), FromLossless(failure.message()));
     return;
   }
   status_->setText(QStringLiteral("已载入 %1，保存后成为目录地址所在站点的规则。").arg(file));
@@ -315,7 +285,7 @@ void SiteRulesDialog::ShowTarget() {
     Library library(options_.place);
     target_->setText(FromPath(library.SiteFile(SiteOf(list))));
   } catch (const Failure& failure) {
-    target_->setText(FromLossless(failure.message()));
+    ShowWithDetail(target_, QStringLiteral("书架打不开"), FromLossless(failure.message()));
   }
 }
 
@@ -352,14 +322,138 @@ void SiteRulesDialog::Check() {
         check_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
         if (!outcome.error.empty()) {
-          status_->setText(QStringLiteral("不能检查：") + FromUtf8(outcome.error));
-          view_->ShowLine(FromUtf8(outcome.error), true);
+          ShowWithDetail(status_, QStringLiteral("不能检查：取页的设置不能用（例如 CA 证书文件读不到）"),
+                         FromUtf8(outcome.error));
+          view_->ShowLine(QStringLiteral("不能检查"), true);
           return;
         }
         view_->Show(outcome.check);
         status_->setText(outcome.check.passed() ? QStringLiteral("检查通过。")
                                                 : QStringLiteral("检查未通过。"));
       });
+}
+
+// What 自动识别 could not find, in the shelf's words.
+static QString MissingText(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
+    case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
+    case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
+    case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");
+    case MissingRule::kNovelName: return QStringLiteral("小说名称");
+  }
+  return QString();
+}
+
+void SiteRulesDialog::Detect() {
+  if (job_.running()) return;
+  const SerialRules before = Rules();
+  if (before.site.listAddress.empty()) {
+    status_->setText(QStringLiteral("请填一个目录地址，自动识别要读它的目录页和几章正文。"));
+    listAddress_->setFocus();
+    return;
+  }
+  FetchSettings fetch = options_.fetch;
+  KeepPacing(RunPacing({}, before.pacing, Pacing()), &fetch.policy);
+  check_->setEnabled(false);
+  detect_->setEnabled(false);
+  close_->setText(QStringLiteral("取消"));
+  status_->setText(QStringLiteral("正在自动识别…"));
+  view_->ShowLine(QStringLiteral("正在读目录页和几章正文，找出规则…"));
+  struct Outcome {
+    Suggestion suggestion;
+    RuleCheck check;
+    bool checked = false;
+    std::string error;  // the session could not be set up (UTF-8)
+  };
+  const std::string list = before.site.listAddress;
+  job_.Start<Outcome>(
+      [list, fetch](const std::atomic<bool>& cancel) {
+        Outcome outcome;
+        try {
+          FetchSession session(fetch);
+          outcome.suggestion = SuggestRules(list, session, cancel);
+          const auto& missing = outcome.suggestion.finding.missing;
+          if (outcome.suggestion.stop == SuggestionStop::kNone &&
+              std::find(missing.begin(), missing.end(), MissingRule::kChapterList) == missing.end()) {
+            outcome.check =
+                CheckRules(outcome.suggestion.finding.rules, EncodingChoice::kRules, 1, session, cancel);
+            outcome.checked = true;
+          }
+        } catch (const Failure& failure) {
+          outcome.error = ToUtf8(FromLossless(failure.message()));
+        }
+        return outcome;
+      },
+      [this, before](Outcome outcome) {
+        check_->setEnabled(true);
+        detect_->setEnabled(true);
+        close_->setText(QStringLiteral("关闭"));
+        const Suggestion& suggestion = outcome.suggestion;
+        if (!outcome.error.empty() || suggestion.stop != SuggestionStop::kNone) {
+          const QString why = !outcome.error.empty() ? FromUtf8(outcome.error)
+                              : suggestion.stop == SuggestionStop::kInterrupted
+                                  ? QStringLiteral("已取消")
+                                  : FromUtf8(suggestion.failure);
+          status_->setText(QStringLiteral("没有识别：") + why);
+          view_->ShowLine(why, true);
+          return;
+        }
+        QStringList missing;
+        for (MissingRule rule : suggestion.finding.missing) missing << MissingText(rule);
+        if (!outcome.checked) {
+          status_->setText(QStringLiteral("没有识别：") + missing.join(QStringLiteral("；")) +
+                           QStringLiteral("。请填小说的章节目录页地址。"));
+          view_->ShowLine(status_->text(), true);
+          return;
+        }
+        // Every field from the pages; the name the reader typed stays, as does the pace.
+        SerialRules rules = suggestion.finding.rules;
+        rules.site.listAddress = before.site.listAddress;
+        if (!before.site.novelName.empty()) rules.site.novelName = before.site.novelName;
+        rules.pacing = before.pacing;
+        SetRules(rules);
+        MarkChanges(before);
+        view_->Show(outcome.check);
+        QString text = outcome.check.passed() ? QStringLiteral("自动识别完成，检查通过。")
+                                              : QStringLiteral("自动识别完成，检查未通过。");
+        if (!missing.isEmpty()) text += QStringLiteral("未能识别：") + missing.join(QStringLiteral("；")) + QStringLiteral("。");
+        status_->setText(text + QStringLiteral("改动的栏目已标出，可修改后保存。"));
+      });
+}
+
+void SiteRulesDialog::MarkChanges(const SerialRules& before) {
+  SerialRules old = before;
+  SerialRules now = Rules();
+  const auto mark = [](QWidget* widget, bool changed, const QString& was) {
+    widget->setProperty("autoChanged", changed);
+    widget->setStyleSheet(changed ? QStringLiteral("background-color: #fff1b8;") : QString());
+    widget->setToolTip(changed ? QStringLiteral("自动识别改动，原为：") + was : QString());
+  };
+  const auto yesNo = [](bool on) { return on ? QStringLiteral("是") : QStringLiteral("否"); };
+  for (const KeyWidget& f : fields_) {
+    const std::string was = f.key->get(old);
+    const bool changed = was != f.key->get(now);
+    if (f.edit != nullptr) mark(f.edit, changed, FromLossless(was));
+    if (f.box != nullptr) mark(f.box, changed, yesNo(was == "1"));
+    if (f.spin != nullptr) mark(f.spin, changed, FromUtf8(was));
+  }
+  mark(encoding_, old.site.utf8 != now.site.utf8,
+       old.site.utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB2312"));
+  mark(name_, old.site.novelName != now.site.novelName, FromLossless(old.site.novelName));
+}
+
+bool SiteRulesDialog::markedChanged(const std::string& key) const {
+  for (const KeyWidget& f : fields_) {
+    if (f.key->key != key) continue;
+    const QWidget* widget = f.edit != nullptr ? static_cast<const QWidget*>(f.edit)
+                            : f.box != nullptr ? static_cast<const QWidget*>(f.box)
+                                               : f.spin;
+    return widget != nullptr && widget->property("autoChanged").toBool();
+  }
+  return false;
 }
 
 bool SiteRulesDialog::Save() {
@@ -387,7 +481,7 @@ bool SiteRulesDialog::Save() {
     sites_->setCurrentIndex(sites_->findData(FromUtf8(saved.site)));
     return true;
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("没有保存：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("没有保存：站点规则写不了"), FromLossless(failure.message()));
     return false;
   }
 }
@@ -398,7 +492,7 @@ bool SiteRulesDialog::ExportTo(const QString& path) {
     status_->setText(QStringLiteral("已导出 %1：窗口可以读它。").arg(path));
     return true;
   } catch (const Failure& failure) {
-    status_->setText(QStringLiteral("没有导出：") + FromLossless(failure.message()));
+    ShowWithDetail(status_, QStringLiteral("没有导出：文件写不了"), FromLossless(failure.message()));
     return false;
   }
 }

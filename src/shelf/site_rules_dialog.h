@@ -1,5 +1,6 @@
 // 站点规则…: a site's rules in fields, tried over HTTPS as the companion
-// tries them (CheckRules) on a list address, saved as the site's file of
+// tries them (CheckRules) on a list address, found afresh from that list's
+// pages on demand (自动识别: SuggestRules, the fields it changed marked), saved as the site's file of
 // the library (SaveSiteRules: the file pagewick-cli reads) and, on demand,
 // exported as a setup.ini the window reads (WriteSerialRules).
 #ifndef PAGEWICK_SHELF_SITE_RULES_DIALOG_H_
@@ -53,9 +54,13 @@ class SiteRulesDialog : public QDialog {
   QLineEdit* name() const { return name_; }
   QLineEdit* field(const std::string& key) const;  // a text field by its key, "列表开始"
   QComboBox* encoding() const { return encoding_; }
-  QSpinBox* parallel() const { return parallel_; }
-  QSpinBox* interval() const { return interval_; }
+  QSpinBox* number(const std::string& key) const;  // a number field by its key, "同时请求"
+  QSpinBox* parallel() const { return number("同时请求"); }
+  QSpinBox* interval() const { return number("请求间隔"); }
   QPushButton* checkButton() const { return check_; }
+  QPushButton* detectButton() const { return detect_; }
+  // Whether 自动识别 changed the field of `key` ("正文开始") last time.
+  bool markedChanged(const std::string& key) const;
   QPushButton* saveButton() const { return save_; }
   QLabel* status() const { return status_; }
   QLabel* target() const { return target_; }
@@ -66,12 +71,16 @@ class SiteRulesDialog : public QDialog {
   void reject() override;
 
  private:
-  struct TextField {
-    std::string key;
+  // The widget of a key of SerialRuleKeys: a line, a switch or a number.
+  struct KeyWidget {
+    const RuleKey* key;
     QLineEdit* edit;
+    QCheckBox* box;
+    QSpinBox* spin;
   };
-  QWidget* FieldsPage(const std::vector<const char*>& keys);
   void Check();
+  void Detect();
+  void MarkChanges(const SerialRules& before);
   void ChooseExport();
   void LoadFile();
   void ShowTarget();
@@ -82,15 +91,11 @@ class SiteRulesDialog : public QDialog {
   QLineEdit* listAddress_;
   QLineEdit* name_;
   QComboBox* encoding_;
-  std::vector<TextField> fields_;
-  QCheckBox* titlePageCounter_;
-  QCheckBox* dedupe_;
-  QSpinBox* minimumCharacters_;
-  QSpinBox* parallel_;
-  QSpinBox* interval_;
+  std::vector<KeyWidget> fields_;
   QLabel* target_;
   QLabel* status_;
   QPushButton* check_;
+  QPushButton* detect_;
   QPushButton* save_;
   QPushButton* export_;
   QPushButton* close_;

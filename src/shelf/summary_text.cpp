@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -68,13 +69,17 @@ QString SiteFileFaultText(const SiteFileProblem& problem, const std::string& fil
 
 }  // namespace
 
-QString NewChaptersText(const UpdateSummary& summary) {
+QString NewChaptersText(const UpdateSummary& summary, size_t shownNames) {
   if (summary.withNew.empty()) {
     return summary.novels == 1 ? QStringLiteral("这部小说没有新章节")
                                : QStringLiteral("%1 部小说都没有新章节").arg(summary.novels);
   }
   QStringList names;
   for (const UpdateSummary::Fresh& fresh : summary.withNew) {
+    if (static_cast<size_t>(names.size()) == shownNames) {
+      names.last() += QStringLiteral(" 等");
+      break;
+    }
     names << QStringLiteral("%1 +%2").arg(Shown(fresh.novel)).arg(fresh.chapters);
   }
   return QStringLiteral("%1 部小说中有 %2 部有新章节：%3")
@@ -83,24 +88,26 @@ QString NewChaptersText(const UpdateSummary& summary) {
       .arg(names.join(QStringLiteral("，")));
 }
 
-QString SummaryText(const UpdateSummary& summary) {
+QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
   switch (summary.outcome) {
-    case LibraryOutcome::kBusy:
-      return QStringLiteral("没有更新：另一个更新正在进行（%1）").arg(Shown(summary.error));
+    case LibraryOutcome::kBusy: return QStringLiteral("没有更新：另一个更新正在进行，等它结束再试");
     case LibraryOutcome::kRefused:
-      return QStringLiteral("没有更新：") + Shown(summary.error);
+      if (!summary.unknownNames.empty()) {
+        return QStringLiteral("没有更新：书架上没有小说 %1").arg(Names(summary.unknownNames));
+      }
+      return QStringLiteral("没有更新：书架打不开");
     default: break;
   }
   if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
-  QStringList parts = {NewChaptersText(summary)};
+  QStringList parts = {NewChaptersText(summary, shownNames)};
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const QString why = site.fileFault.fault != SiteFileFault::kNone
                             ? SiteFileFaultText(site.fileFault, site.file)
-                            : Shown(site.error);
+                            : ShortfallText(site.why);
     parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(Shown(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
-    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
+    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查或按“重新识别规则”；"
                             "没有取到的章节下次更新时再取")
                  .arg(Shown(site.site), Names(site.novels));
   }
@@ -108,13 +115,13 @@ QString SummaryText(const UpdateSummary& summary) {
     const QString name = Shown(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        parts << QStringLiteral("%1：提示：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        parts << QStringLiteral("%1 失败：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1 失败：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        parts << QStringLiteral("%1 未完成：%2").arg(name, Shown(remark.text));
+        parts << QStringLiteral("%1 未完成：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
         parts << QStringLiteral("%1：重新取了 %2 章：旧版本把分页章节的上一页末段和下一页首段连在了一起")
@@ -166,6 +173,20 @@ bool HasFailures(const UpdateSummary& summary) {
     }
   }
   return summary.outcome == LibraryOutcome::kBusy || summary.outcome == LibraryOutcome::kRefused;
+}
+
+QString SummaryDetails(const UpdateSummary& summary) {
+  QStringList lines;
+  if (!summary.error.empty()) lines << Shown(summary.error);
+  for (const UpdateSummary::FailedSite& site : summary.failedSites) {
+    if (!site.error.empty()) lines << Shown(site.site) + QStringLiteral("：") + Shown(site.error);
+  }
+  for (const UpdateSummary::Remark& remark : summary.remarks) {
+    if (remark.kind != UpdateSummary::RemarkKind::kNote && !remark.text.empty()) {
+      lines << Shown(remark.novel) + QStringLiteral("：") + Shown(remark.text);
+    }
+  }
+  return lines.join(u'\n');
 }
 
 }  // namespace pagewick

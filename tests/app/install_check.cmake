@@ -18,11 +18,24 @@ TryExec=${prefix}/bin/pagewick
 Exec=\"${prefix}/bin/pagewick\"
 Icon=pagewick
 Terminal=false
-Categories=Network;Utility;
+Categories=Network;FileTransfer;
 Keywords=novel;web novel;download;chapter;小说;下载;
 ")
 if(NOT text STREQUAL expected)
   message(FATAL_ERROR "desktop entry:\n${text}\nexpected:\n${expected}")
+endif()
+
+# Each entry names one main category, so menus list it once; the
+# validator's hints count as failures too.
+find_program(validate desktop-file-validate)
+if(validate)
+  foreach(name pagewick pagewick-shelf)
+    execute_process(COMMAND "${validate}" "${prefix}/share/applications/${name}.desktop"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT result EQUAL 0 OR NOT said STREQUAL "")
+      message(FATAL_ERROR "desktop-file-validate ${name}.desktop: ${said}")
+    endif()
+  endforeach()
 endif()
 
 if(NOT EXISTS "${prefix}/bin/pagewick" OR IS_DIRECTORY "${prefix}/bin/pagewick")

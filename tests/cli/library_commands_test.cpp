@@ -228,6 +228,29 @@ TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {
   EXPECT_NE(list[2]["error"].get<std::string>().find("could not be fetched"), std::string::npos);
 }
 
+// Without the CA that signed the sites, update names --cacert for each
+// site, in lines and in JSON, and advises no option it does not take.
+TEST_F(LibraryCommandsTest, ARefusedCertificateNamesCacertAndNoOptionUpdateRefuses) {
+  AddAll();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"update", "--retries", "0"},
+        std::vector<std::string>{"update", "--json", "--retries", "0"}}) {
+    const CliRun run = Run(args, false);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string said = run.out + run.err;
+    const bool json = args[1] == "--json";
+    for (const std::string& site : sites_) {
+      EXPECT_NE(said.find(json ? "\"site\":\"" + site + "\"" : "site " + site + " failed"),
+                std::string::npos)
+          << said;
+    }
+    EXPECT_NE(said.find("give its PEM file with --cacert FILE"), std::string::npos) << said;
+    for (const char* refused : {"--fresh", "--refresh", "--keep-pages", "--chapters"}) {
+      EXPECT_EQ(said.find(refused), std::string::npos) << refused << "\n" << said;
+    }
+  }
+}
+
 // A site that redesigned its chapter pages between two updates: its new
 // chapters fail naming the marker, the site is named as changed on the
 // summary and in a JSON event, the books keep what they had, exit 1; once
@@ -268,7 +291,8 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
   EXPECT_EQ(quiet.exitCode, 1);
   EXPECT_NE(quiet.err.find("\nsite " + sites_[0] +
                            " changed: its pages no longer fit the rules (甲): check them with "
-                           "pagewick-cli check --site " + sites_[0]),
+                           "pagewick-cli check --site " + sites_[0] +
+                           ", or find new ones with pagewick-cli suggest --site " + sites_[0]),
             std::string::npos)
       << quiet.err;
 

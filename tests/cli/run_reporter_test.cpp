@@ -1,4 +1,4 @@
-// The companion's progress line and failure reasons, as pure functions.
+// The companion's progress line, as a pure function.
 #include "cli/run_reporter.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,6 @@ TEST(RunReporterTest, TheProgressLineCountsChaptersDoneAndRatesPages) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(ProgressLine(c.progress, c.failures, c.elapsed), c.line);
   }
-}
-
-TEST(RunReporterTest, ARefusedCertificateNamesCacert) {
-  EXPECT_EQ(ShownReason("HTTP 404"), "HTTP 404");
-  EXPECT_EQ(ShownReason("https://h/: TLS refused: SSL certificate problem"),
-            "https://h/: TLS refused: SSL certificate problem (if a CA of your own signed the "
-            "site's certificate, give its PEM file with --cacert FILE)");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class BookAssemblyTest : public testing::Test {
     book.format = format;
     book.layout = layout;
     book.path = path;
-    std::vector<std::string> notes;
+    std::vector<UpdateRemark> notes;
     AssembleBook(*store_, contents_, CleanupRules(), book, BookTarget::kFile, placeholders,
                  &notes);
   }

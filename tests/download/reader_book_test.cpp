@@ -215,7 +215,7 @@ TEST_F(ReaderBookTest, ARangeWritesItsVolumeFirstAndFetchesOnlyItsChapters) {
 TEST_F(ReaderBookTest, TheEpubNestsChaptersUnderVolumesWithAuthorDescriptionAndCover) {
   const UpdateResult result = Update(BookFormat::kEpub, TextLayout::kWindow, "s2t");
   ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
-  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  EXPECT_TRUE(result.remarks.empty()) << static_cast<int>(result.remarks.front().kind);
   std::string opf, nav, chapter4;
   bool cover = false;
   for (const ZipEntry& entry : ReadZip(path_)) {

@@ -29,6 +29,27 @@ namespace pagewick {
 namespace {
 
 // Every event, in order, as a line of text.
+// A remark as a short line of its kind and data, for comparing.
+std::string Described(const UpdateRemark& remark) {
+  switch (remark.kind) {
+    case UpdateRemark::Kind::kEncodingText: return "encoding " + remark.text;
+    case UpdateRemark::Kind::kRecut: return "recut " + std::to_string(remark.count);
+    case UpdateRemark::Kind::kStale:
+      return "stale " + PlaceRanges(remark.places) + " of " + std::to_string(remark.listed);
+    case UpdateRemark::Kind::kLossy: return "lossy " + std::to_string(remark.count);
+    case UpdateRemark::Kind::kCoverAddress: return "cover address " + remark.text;
+    case UpdateRemark::Kind::kCoverFailed: return "cover failed " + remark.text;
+    case UpdateRemark::Kind::kCoverNoImage: return "cover no image";
+  }
+  return "?";
+}
+
+std::vector<std::string> Described(const std::vector<UpdateRemark>& remarks) {
+  std::vector<std::string> lines;
+  for (const UpdateRemark& remark : remarks) lines.push_back(Described(remark));
+  return lines;
+}
+
 class Recorder : public UpdateListener {
  public:
   explicit Recorder(std::function<void(const ChapterEvent&)> onChapter = {})
@@ -45,7 +66,7 @@ class Recorder : public UpdateListener {
   void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
     events.push_back("failed " + std::to_string(chapter.place) + " " + reason);
   }
-  void Note(const std::string& text) override { notes.push_back(text); }
+  void Note(const UpdateRemark& remark) override { notes.push_back(Described(remark)); }
   void Progress(const UpdateProgress& progress) override {
     EXPECT_GE(progress.chaptersDone, last.chaptersDone);
     EXPECT_LE(progress.chaptersDone, progress.chaptersToFetch);
@@ -240,9 +261,7 @@ TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {
 TEST_F(SerialUpdateTest, AGbkNameThatReadsTheSiteAsUtf8IsNoted) {
   const NovelSite site = MakeNovelSite(2, 2);
   Serve(site, site.list_page);
-  const std::string note =
-      "网站编码=gbk is read as UTF-8: only the exact text gb2312 reads a site as GBK, so a GBK "
-      "site wants 网站编码=gb2312";
+  const std::string note = "encoding gbk";
   for (const EncodingChoice encoding : {EncodingChoice::kRules, EncodingChoice::kGbk}) {
     rules_.encodingText = "gbk";
     rules_.site.utf8 = true;
@@ -254,7 +273,7 @@ TEST_F(SerialUpdateTest, AGbkNameThatReadsTheSiteAsUtf8IsNoted) {
     const std::vector<std::string> notes =
         encoding == EncodingChoice::kRules ? std::vector<std::string>{note}
                                            : std::vector<std::string>{};
-    EXPECT_EQ(result.notes, notes);
+    EXPECT_EQ(Described(result.remarks), notes);
     EXPECT_EQ(recorder.notes, notes);
   }
 }
@@ -296,19 +315,9 @@ TEST_F(SerialUpdateTest, ChangedRulesCutKeptPagesAgainElseTellWhichChaptersToRef
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);
   rules_.paging = PagedSiteRules();
-  const std::string note =
-      "the rules that shape the text changed since 15 of the stored chapters were fetched, "
-      "and their pages were not kept (--keep-pages): chapters 1-15 still have the old text; run "
-      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
-      "from 1 on";
-  const std::string recut =
-      "the rules that shape the text changed: 15 stored chapters were cut again from their "
-      "kept pages";
-  const std::string noteTen =
-      "the rules that shape the text changed since 10 of the stored chapters were fetched, "
-      "and their pages were not kept (--keep-pages): chapters 1-10 still have the old text; run "
-      "again with --fresh to fetch every chapter again, or --refresh 15 to fetch the chapters "
-      "from 1 on";
+  const std::string note = "stale 1-15 of 15";
+  const std::string recut = "recut 15";
+  const std::string noteTen = "stale 1-10 of 15";
   constexpr int kNone = kPagedChapters + 1;
   struct Step {
     const char* lineBreak;

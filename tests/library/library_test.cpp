@@ -224,19 +224,19 @@ TEST(LibraryTest, TheDataVersionTellsOfWritesByAnotherUserOnly) {
 TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   auto update = [](const std::string& name, const std::string& site, NovelOutcome outcome,
                    size_t fresh, const std::string& error = "",
-                   std::vector<std::string> notes = {}) {
+                   std::vector<UpdateRemark> notes = {}) {
     NovelUpdate u;
     u.novel.name = name;
     u.novel.site = site;
     u.novel.newAtLastUpdate = fresh;
     u.outcome = outcome;
     u.error = error;
-    u.result.notes = std::move(notes);
+    u.result.remarks = std::move(notes);
     return u;
   };
   LibraryUpdateResult result;
   result.outcome = LibraryOutcome::kInterrupted;
-  result.novels = {update("甲", "a", NovelOutcome::kUpdated, 3, "", {"甲的提示"}),
+  result.novels = {update("甲", "a", NovelOutcome::kUpdated, 3, "", {UpdateRemark{}}),
                    update("乙", "b", NovelOutcome::kFailed, 0, "down"),
                    update("丙", "a", NovelOutcome::kSomeFailed, 2, "1 chapter failed"),
                    update("丁", "c", NovelOutcome::kFailed, 0, "no list"),

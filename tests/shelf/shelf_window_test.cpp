@@ -6,8 +6,10 @@
 // and what the shelf remembers.
 #include "shelf/shelf_window.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -24,6 +26,7 @@
 #include "library/remove_novel.h"
 #include "library/update_lock.h"
 #include "shelf/novel_table.h"
+#include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
 #include "wrap/zip_archive.h"
@@ -123,8 +126,15 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
       updated[10] = ' ';
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kUpdated).toStdString(), updated);
+    // The engine's own words of the last shortfall stand in the tooltip only.
     const std::string error = novel["error"];
-    EXPECT_EQ(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)), true);
+    const QAbstractItemModel* model = shelf.table()->model();
+    const QString tip =
+        model->data(model->index(row, NovelTable::kState), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(error))) << tip.toStdString();
+    if (!error.empty()) {
+      EXPECT_FALSE(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)));
+    }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
   }
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kChapters), "12/13");
@@ -311,7 +321,8 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   Click(shelf, "updateAll");
   ASSERT_TRUE(WaitForUpdate(shelf));
   const QString bing = Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState);
-  EXPECT_TRUE(bing.startsWith("失败：")) << bing.toStdString();
+  EXPECT_TRUE(bing.startsWith("失败：目录页 https://127.0.0.1:")) << bing.toStdString();
+  EXPECT_TRUE(bing.endsWith("取不到：连不上站点")) << bing.toStdString();
   const QAbstractItemModel* view = shelf.table()->model();
   EXPECT_EQ(view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ForegroundRole)
                 .value<QBrush>()
@@ -320,13 +331,15 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState), "已更新");
   const QString summary = shelf.summary()->text();
   EXPECT_TRUE(summary.startsWith("3 部小说中有 2 部有新章节：甲 +10，乙 +6；站点 " +
-                                 QString::fromStdString(sites_[1]) + " 失败（丙）："))
+                                 QString::fromStdString(sites_[1]) + " 失败（丙）：目录页 "))
       << summary.toStdString();
+  EXPECT_TRUE(summary.endsWith("取不到：连不上站点")) << summary.toStdString();
+  EXPECT_FALSE(summary.contains("connect")) << summary.toStdString();
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 10));
   // Read again, the row keeps why its last update fell short.
   shelf.Reload();
   shelf.model()->ClearProgress();
-  EXPECT_TRUE(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState).startsWith("上次更新未完成："));
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState), "上次更新未完成");
 }
 
 TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {
@@ -416,6 +429,35 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
   ShelfWindow again(Options());
   EXPECT_EQ(again.size(), QSize(900, 480));
   EXPECT_EQ(again.table()->columnWidth(NovelTable::kSite), 171);
+}
+
+// A site redesigned since its rules were written: the summary offers
+// 重新识别规则, which opens the site's rules and finds them afresh.
+TEST_F(ShelfWindowTest, ARedesignedSiteOffersToFindItsRulesAgain) {
+  AddAll();
+  Followed redesigned = novels_[0];
+  const std::string bodyStart = DefaultSiteRules().bodyStart;
+  for (NovelChapter& chapter : redesigned.novel.chapters) {
+    const size_t at = chapter.page.find(bodyStart);
+    ASSERT_NE(at, std::string::npos);
+    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
+  }
+  Serve(redesigned);
+  ShelfWindow shelf(Options());
+  EXPECT_FALSE(shelf.redetectButton()->isVisible());
+  shelf.show();
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_TRUE(shelf.summary()->text().contains("按“重新识别规则”")) << shelf.summary()->text().toStdString();
+  ASSERT_TRUE(shelf.redetectButton()->isVisible());
+  shelf.redetectButton()->click();
+  SiteRulesDialog* dialog = shelf.findChild<SiteRulesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->sites()->currentText().toStdString(), sites_[0]);
+  ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
+  EXPECT_TRUE(dialog->status()->text().startsWith("自动识别完成")) << dialog->status()->text().toStdString();
+  EXPECT_TRUE(dialog->markedChanged("正文开始"));
+  dialog->close();
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
   kept.failure.place = 37;
   kept.failure.misfit = BodyMisfit::kStartMissing;
   using Kind = UpdateSummary::RemarkKind;
-  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept},
-                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}},
-                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}}};
+  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept, {}, {}},
+                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}, {}, {}},
+                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}, {}, {}}};
   const QString text = SummaryText(summary);
   const QString expected = QString::fromUtf8(
       "2 部小说都没有新章节；"
-      "网站 www.example.com 改版了：它的页面已不合规则（都市医圣），请在“站点规则”里检查；"
+      "网站 www.example.com 改版了：它的页面已不合规则（都市医圣），请在“站点规则”里检查或按“重新识别规则”；"
       "没有取到的章节下次更新时再取；"
       "都市医圣：书籍保持原样（40 章），没有写成只有 36 章的书：第 37 章“第三十七章 破局”"
       "页面上找不到正文开始标记，下次更新时再试；"

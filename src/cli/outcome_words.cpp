@@ -1,0 +1,69 @@
+#include "cli/outcome_words.h"
+
+#include "download/serial_update.h"
+#include "settings/serial_rules.h"
+
+namespace pagewick {
+
+std::string PageFailureText(const PageFailure& failure) {
+  switch (failure.kind) {
+    case PageFailureKind::kNone: return "";
+    case PageFailureKind::kConnect: return "connection failed: " + failure.detail;
+    case PageFailureKind::kTimeout: return "timed out: " + failure.detail;
+    case PageFailureKind::kTls: return "TLS refused: " + failure.detail;
+    case PageFailureKind::kRedirectRefused: return "redirect refused: " + failure.detail;
+    case PageFailureKind::kHttpStatus: return "HTTP " + std::to_string(failure.status);
+    case PageFailureKind::kInterrupted: return "interrupted";
+    case PageFailureKind::kLimit:
+    case PageFailureKind::kOther: break;
+  }
+  return failure.detail;
+}
+
+std::string ShownReason(const std::string& reason, const PageFailure& why) {
+  if (why.kind != PageFailureKind::kTls) return reason;
+  return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
+                  "--cacert FILE)";
+}
+
+std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
+  using Kind = UpdateRemark::Kind;
+  const bool download = command == WordingFor::kDownload;
+  switch (remark.kind) {
+    case Kind::kEncodingText: return EncodingTextWarning(remark.text);
+    case Kind::kRecut:
+      return "the rules that shape the text changed: " + std::to_string(remark.count) +
+             " stored chapters were cut again from their kept pages";
+    case Kind::kStale: {
+      const size_t first = remark.places.empty() ? 1 : remark.places.front();
+      std::string text = "the rules that shape the text changed since " +
+                         std::to_string(remark.places.size()) +
+                         " of the stored chapters were fetched, and their pages were not kept";
+      if (!download) {
+        return text + ": chapters " + PlaceRanges(remark.places) +
+               " still have the old text, and an update fetches only what the chapter store "
+               "lacks";
+      }
+      return text + " (--keep-pages): chapters " + PlaceRanges(remark.places) +
+             " still have the old text; run again with --fresh to fetch every chapter again, "
+             "or --refresh " + std::to_string(remark.listed + 1 - first) +
+             " to fetch the chapters from " + std::to_string(first) + " on";
+    }
+    case Kind::kLossy: {
+      std::string text = std::to_string(remark.count) +
+                         " chapters were stored by an earlier Pagewick in GBK only, so characters "
+                         "GBK lacks show as \"?\" in them";
+      return download ? text + "; run again with --fresh to fetch every character" : text;
+    }
+    case Kind::kCoverAddress:
+      return "the cover address " + remark.text +
+             " is no http or https address; the book has no cover";
+    case Kind::kCoverFailed:
+      return "the cover " + remark.text + " could not be fetched (" +
+             ShownReason(PageFailureText(remark.page), remark.page) + "); the book has no cover";
+    case Kind::kCoverNoImage: return "the cover is no JPEG, PNG or GIF image; the book has none";
+  }
+  return "";
+}
+
+}  // namespace pagewick

@@ -1,0 +1,164 @@
+#include "shelf/outcome_text.h"
+
+#include <QStringList>
+
+#include "base/text_codec.h"
+#include "download/serial_update.h"
+#include "shelf/shelf_text.h"
+
+namespace pagewick {
+
+namespace {
+
+QString Places(const std::vector<size_t>& places) {
+  return FromUtf8(PlaceRanges(places));
+}
+
+}  // namespace
+
+QString PageFailureText(const PageFailure& failure) {
+  switch (failure.kind) {
+    case PageFailureKind::kNone: return QString();
+    case PageFailureKind::kConnect: return QStringLiteral("连不上站点");
+    case PageFailureKind::kTimeout: return QStringLiteral("站点没有按时回应");
+    case PageFailureKind::kTls:
+      return QStringLiteral(
+          "书架不信任站点的证书：如果它是你自己的 CA 签发的，请在启动书架时指定这个 CA "
+          "的证书文件（见 man pagewick-shelf）");
+    case PageFailureKind::kRedirectRefused:
+      return QStringLiteral("转向被拒绝：转向次数太多，或转到了 http、https 以外的地址");
+    case PageFailureKind::kLimit: return QStringLiteral("页面超过了大小或时间的限制");
+    case PageFailureKind::kHttpStatus:
+      return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
+    case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
+    case PageFailureKind::kOther: break;
+  }
+  return QStringLiteral("页面取不到");
+}
+
+QString ListFailureText(const ListFailure& failure) {
+  switch (failure.kind) {
+    case ListFailure::Kind::kNone: break;
+    case ListFailure::Kind::kPage:
+      return QStringLiteral("目录页 %1 取不到：%2")
+          .arg(Shown(failure.address), PageFailureText(failure.page));
+    case ListFailure::Kind::kFurtherPage:
+      return QStringLiteral("目录的下一页 %1 取不到：%2")
+          .arg(Shown(failure.address), PageFailureText(failure.page));
+    case ListFailure::Kind::kNoChapter:
+      return QStringLiteral("目录页 %1 上没有章节，章节存储里却有 %2 章：站点的页面可能变了，"
+                            "规则不再适用；书籍保持原样")
+          .arg(Shown(failure.address))
+          .arg(failure.stored);
+  }
+  return QStringLiteral("目录取不到");
+}
+
+QString RemarkText(const UpdateRemark& remark) {
+  using Kind = UpdateRemark::Kind;
+  switch (remark.kind) {
+    case Kind::kEncodingText:
+      return QStringLiteral("网站编码=%1 按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312")
+          .arg(Shown(GbkToUtf8(remark.text)));
+    case Kind::kRecut:
+      return QStringLiteral("规则改了：%1 个章节已从保存的页面按新规则重新截取").arg(remark.count);
+    case Kind::kStale:
+      return QStringLiteral("规则改了，但第 %1 章的页面没有保存，这 %2 个章节还是按旧规则截取的文字")
+          .arg(Places(remark.places))
+          .arg(remark.places.size());
+    case Kind::kLossy:
+      return QStringLiteral("%1 个章节是旧版 Pagewick 只按 GBK 保存的，GBK 没有的字显示为“?”")
+          .arg(remark.count);
+    case Kind::kCoverAddress:
+      return QStringLiteral("封面地址 %1 不是 http 或 https 地址，书籍没有封面")
+          .arg(Shown(remark.text));
+    case Kind::kCoverFailed:
+      return QStringLiteral("封面 %1 取不到（%2），书籍没有封面")
+          .arg(Shown(remark.text), PageFailureText(remark.page));
+    case Kind::kCoverNoImage:
+      return QStringLiteral("封面不是 JPEG、PNG 或 GIF 图片，书籍没有封面");
+  }
+  return QString();
+}
+
+QString ShortfallText(const NovelShortfall& why) {
+  using Kind = NovelShortfall::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return QString();
+    case Kind::kChaptersFailed:
+      return QStringLiteral("%1 个章节失败（第 %2 章）").arg(why.places.size()).arg(Places(why.places));
+    case Kind::kChaptersMissing:
+      return QStringLiteral("书籍在第 %1 章前结束：第 %2 章还不在章节存储里")
+          .arg(why.places.empty() ? 0 : why.places.front())
+          .arg(Places(why.places));
+    case Kind::kList: return ListFailureText(why.list);
+    case Kind::kNoChapter:
+      return QStringLiteral("目录页 %1 上没有章节：站点的规则可能不再适用")
+          .arg(Shown(why.list.address));
+    case Kind::kSiteRules: return QStringLiteral("站点规则读不到");
+    case Kind::kStoreBusy: return QStringLiteral("另一个下载正在使用这部小说的章节存储");
+    case Kind::kRefused: return QStringLiteral("规则或章节存储不能使用");
+    case Kind::kWriteFailed: return QStringLiteral("书籍写不了");
+    case Kind::kInterrupted: return QStringLiteral("已停止");
+    case Kind::kNotRecorded: return QStringLiteral("书架记不下这次更新的结果");
+    case Kind::kListMisfit: {
+      const QString page = why.misfitPage > 1 ? QStringLiteral("目录第 %1 页").arg(why.misfitPage)
+                                              : QStringLiteral("目录页");
+      return why.listMisfit == ListMisfit::kStartMissing
+                 ? QStringLiteral("%1上找不到列表开始：站点的页面可能变了，书籍保持原样").arg(page)
+                 : QStringLiteral("%1上列表开始后找不到列表结束：站点的页面可能变了，书籍保持原样")
+                       .arg(page);
+    }
+  }
+  return QString();
+}
+
+QString ShortfallDetail(const NovelShortfall& why) {
+  if (why.kind == NovelShortfall::Kind::kList && !why.list.page.detail.empty()) {
+    return Shown(why.list.page.detail);
+  }
+  return Shown(why.detail);
+}
+
+QString CheckPageName(CheckPage page) {
+  switch (page) {
+    case CheckPage::kList: return QStringLiteral("目录页");
+    case CheckPage::kListRegion: return QStringLiteral("目录区");
+    case CheckPage::kSample: break;
+  }
+  return QStringLiteral("样章");
+}
+
+QString CheckFailureText(const CheckFailure& failure, const RuleCheck& check) {
+  switch (failure.kind) {
+    case CheckFailure::Kind::kMarkerMissing:
+      return QStringLiteral("%1上找不到%2").arg(CheckPageName(failure.page), FromUtf8(failure.key));
+    case CheckFailure::Kind::kEmptyTitle: return QStringLiteral("标题是空的");
+    case CheckFailure::Kind::kEmptyBody: return QStringLiteral("正文是空的");
+    case CheckFailure::Kind::kStopped: break;
+  }
+  switch (failure.stop) {
+    case CheckStop::kNone: break;
+    case CheckStop::kInterrupted: return QStringLiteral("检查被中止");
+    case CheckStop::kListFailed:
+      return QStringLiteral("目录页取不到：") + PageFailureText(check.failedPage);
+    case CheckStop::kPatternBroken: return QStringLiteral("章节标记不能组成匹配式");
+    case CheckStop::kNoSample: return QStringLiteral("目录里没有章节");
+    case CheckStop::kSampleFailed:
+      return QStringLiteral("样章取不到：") + PageFailureText(check.failedPage);
+  }
+  return QString();
+}
+
+QString ChainEndWords(ChainEnd end) {
+  switch (end) {
+    case ChainEnd::kGoingOn: return QStringLiteral("没有结束");
+    case ChainEnd::kNoNextLink: return QStringLiteral("没有下一页的链接");
+    case ChainEnd::kStopAddress: return QStringLiteral("下一页的链接指向下一章或目录");
+    case ChainEnd::kSeenBefore: return QStringLiteral("下一页的链接指向已经读过的页面");
+    case ChainEnd::kPageLimit: break;
+  }
+  return QStringLiteral("到了页数上限");
+}
+
+}  // namespace pagewick

@@ -1,0 +1,33 @@
+// The shelf's words for what the engine reports as values: wholly Chinese,
+// naming the shelf's own actions, never an option of the companion. The
+// transfer library's or the system's own English text is only ever a
+// detail (a tooltip), never the row, the summary or the notification.
+#ifndef PAGEWICK_SHELF_OUTCOME_TEXT_H_
+#define PAGEWICK_SHELF_OUTCOME_TEXT_H_
+
+#include <QString>
+
+#include "download/download_policy.h"
+#include "download/rule_check.h"
+#include "download/update_remark.h"
+#include "library/library_update.h"
+#include "rules/page_chain.h"
+
+namespace pagewick {
+
+QString PageFailureText(const PageFailure& failure);
+QString ListFailureText(const ListFailure& failure);
+QString RemarkText(const UpdateRemark& remark);
+QString ShortfallText(const NovelShortfall& why);
+// The English the engine or the system gave with `why`, "" when none.
+QString ShortfallDetail(const NovelShortfall& why);
+
+QString CheckPageName(CheckPage page);
+// A reason the check did not pass; a stop on a page says why the page
+// could not be had (`check.failedPage`).
+QString CheckFailureText(const CheckFailure& failure, const RuleCheck& check);
+QString ChainEndWords(ChainEnd end);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_SHELF_OUTCOME_TEXT_H_

@@ -1,0 +1,101 @@
+// The companion's words for the engine's outcomes: every kind has its text,
+// and each command's remedies name only options it takes.
+#include "cli/outcome_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/check_report.h"
+
+namespace pagewick {
+namespace {
+
+const PageFailureKind kPageKinds[] = {
+    PageFailureKind::kConnect,     PageFailureKind::kTimeout,
+    PageFailureKind::kTls,         PageFailureKind::kRedirectRefused,
+    PageFailureKind::kLimit,       PageFailureKind::kHttpStatus,
+    PageFailureKind::kInterrupted, PageFailureKind::kOther,
+};
+
+std::vector<UpdateRemark> EveryRemark() {
+  using Kind = UpdateRemark::Kind;
+  std::vector<UpdateRemark> remarks;
+  for (Kind kind : {Kind::kEncodingText, Kind::kRecut, Kind::kStale, Kind::kLossy,
+                    Kind::kCoverAddress, Kind::kCoverFailed, Kind::kCoverNoImage}) {
+    UpdateRemark remark;
+    remark.kind = kind;
+    remark.count = 3;
+    remark.places = {4, 5, 6, 9};
+    remark.listed = 12;
+    remark.text = kind == Kind::kEncodingText ? "gbk" : "http://127.0.0.1/c.jpg";
+    remark.page = {PageFailureKind::kHttpStatus, 404, ""};
+    remarks.push_back(remark);
+  }
+  return remarks;
+}
+
+TEST(OutcomeWordsTest, EveryPageFailureHasItsTextAndOnlyARefusedCertificateNamesCacert) {
+  for (PageFailureKind kind : kPageKinds) {
+    const PageFailure failure{kind, 503, "the library's words"};
+    const std::string text = PageFailureText(failure);
+    EXPECT_FALSE(text.empty()) << static_cast<int>(kind);
+    const std::string shown = ShownReason("x: " + text, failure);
+    EXPECT_EQ(shown.find("--cacert") != std::string::npos, kind == PageFailureKind::kTls)
+        << shown;
+  }
+  EXPECT_EQ(PageFailureText({PageFailureKind::kHttpStatus, 404, ""}), "HTTP 404");
+  EXPECT_EQ(ShownReason("TLS refused: SSL certificate problem",
+                        {PageFailureKind::kTls, 0, "SSL certificate problem"}),
+            "TLS refused: SSL certificate problem (if a CA of your own signed the site's "
+            "certificate, give its PEM file with --cacert FILE)");
+}
+
+TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
+  for (const UpdateRemark& remark : EveryRemark()) {
+    const std::string download = RemarkText(remark, WordingFor::kDownload);
+    const std::string update = RemarkText(remark, WordingFor::kUpdate);
+    EXPECT_FALSE(download.empty()) << static_cast<int>(remark.kind);
+    EXPECT_FALSE(update.empty()) << static_cast<int>(remark.kind);
+    for (const char* refused : {"--fresh", "--refresh", "--keep-pages"}) {
+      EXPECT_EQ(update.find(refused), std::string::npos) << update;
+    }
+  }
+  UpdateRemark stale;
+  stale.kind = UpdateRemark::Kind::kStale;
+  stale.places = {4, 5, 6, 9};
+  stale.listed = 12;
+  EXPECT_EQ(RemarkText(stale, WordingFor::kDownload),
+            "the rules that shape the text changed since 4 of the stored chapters were fetched, "
+            "and their pages were not kept (--keep-pages): chapters 4-6, 9 still have the old "
+            "text; run again with --fresh to fetch every chapter again, or --refresh 9 to fetch "
+            "the chapters from 4 on");
+  EXPECT_EQ(RemarkText(stale, WordingFor::kUpdate),
+            "the rules that shape the text changed since 4 of the stored chapters were fetched, "
+            "and their pages were not kept: chapters 4-6, 9 still have the old text, and an "
+            "update fetches only what the chapter store lacks");
+}
+
+TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {
+  using Kind = CheckFailure::Kind;
+  std::vector<CheckFailure> failures = {
+      {Kind::kMarkerMissing, "列表开始", CheckPage::kList, CheckStop::kNone},
+      {Kind::kMarkerMissing, "章节开始", CheckPage::kListRegion, CheckStop::kNone},
+      {Kind::kMarkerMissing, "标题开始", CheckPage::kSample, CheckStop::kNone},
+      {Kind::kEmptyTitle, "", CheckPage::kSample, CheckStop::kNone},
+      {Kind::kEmptyBody, "", CheckPage::kSample, CheckStop::kNone},
+  };
+  for (CheckStop stop : {CheckStop::kInterrupted, CheckStop::kListFailed,
+                         CheckStop::kPatternBroken, CheckStop::kNoSample,
+                         CheckStop::kSampleFailed}) {
+    failures.push_back({Kind::kStopped, "", CheckPage::kList, stop});
+  }
+  for (const CheckFailure& failure : failures) {
+    EXPECT_FALSE(CheckFailureText(failure).empty()) << static_cast<int>(failure.stop);
+  }
+  EXPECT_EQ(CheckFailureText(failures[1]), "章节开始 not found on the list region");
+}
+
+}  // namespace
+}  // namespace pagewick

@@ -1,0 +1,139 @@
+// The rule check at the engine: what fails, on which page, and what
+// stopped it, as kinds, against a loopback site.
+#include "download/rule_check.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/fetch_session.h"
+#include "support/file_bytes.h"
+#include "support/novel_site.h"
+#include "support/site_setup.h"
+#include "support/temp_folder.h"
+#include "support/tls_nginx.h"
+
+namespace pagewick {
+namespace {
+
+std::string Described(const CheckFailure& failure) {
+  const char* pages[] = {"list", "region", "sample"};
+  switch (failure.kind) {
+    case CheckFailure::Kind::kMarkerMissing:
+      return failure.key + " on " + pages[static_cast<int>(failure.page)];
+    case CheckFailure::Kind::kEmptyTitle: return "empty title";
+    case CheckFailure::Kind::kEmptyBody: return "empty body";
+    case CheckFailure::Kind::kStopped: break;
+  }
+  return "stopped " + std::to_string(static_cast<int>(failure.stop));
+}
+
+class RuleCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder();
+    ASSERT_EQ(::system(("mkdir -p " + root_ + "/book").c_str()), 0);
+    nginx_ = std::make_unique<TlsNginx>(root_);
+    settings_.http.extraCaFile = nginx_->caFile();
+    settings_.policy.retries = 0;
+  }
+  void Serve(const NovelSite& site) {
+    WriteFileBytes(root_ + "/book/index.html", site.list_page);
+    for (const NovelChapter& chapter : site.chapters) {
+      WriteFileBytes(root_ + chapter.path, chapter.page);
+    }
+  }
+  SerialRules Rules() const {
+    SerialRules rules;
+    rules.site = GbkSiteRules(nginx_->HttpsUrl(""), nginx_->HttpsUrl("/book/index.html"));
+    return rules;
+  }
+  RuleCheck Check(const SerialRules& rules, bool cancelled = false) {
+    FetchSession session(settings_);
+    const std::atomic<bool> cancel{cancelled};
+    return CheckRules(rules, EncodingChoice::kRules, 1, session, cancel);
+  }
+
+  std::string root_;
+  std::unique_ptr<TlsNginx> nginx_;
+  FetchSettings settings_;
+};
+
+TEST_F(RuleCheckTest, EachFailureIsAKindWithItsMarkerAndPage) {
+  const NovelSite site = MakeNovelSite(3, 2);
+  using Stop = CheckStop;
+  const auto stopped = [](Stop stop) { return "stopped " + std::to_string(static_cast<int>(stop)); };
+  struct {
+    const char* name;
+    std::function<void(SerialRules&)> change;
+    std::vector<std::string> failures;
+  } cases[] = {
+      {"every rule fits", [](SerialRules&) {}, {}},
+      {"list start missing", [](SerialRules& r) { r.site.listStart = "<nope>"; },
+       {"列表开始 on list"}},
+      // Without its end the region is empty, so no chapter marker is in it.
+      {"list end missing", [](SerialRules& r) { r.site.listEnd = "<nope>"; },
+       {"列表结束 on list", "章节开始 on region", "章节结束 on region", stopped(Stop::kNoSample)}},
+      {"no chapter link", [](SerialRules& r) { r.site.chapterStart = "<nope>"; },
+       {"章节开始 on region", stopped(Stop::kNoSample)}},
+      {"title start missing", [](SerialRules& r) { r.site.titleStart = "<nope>"; },
+       {"标题开始 on sample"}},
+      // Both markers found, nothing between them.
+      {"empty title", [](SerialRules& r) { r.site.titleEnd = ""; r.site.titleStart = "<h2>"; },
+       {"empty title"}},
+      {"body end missing", [](SerialRules& r) { r.site.bodyEnd = "<nope>"; },
+       {"正文结束 on sample"}},
+      {"no list page",
+       [&](SerialRules& r) { r.site.listAddress = nginx_->HttpsUrl("/book/none.html"); },
+       {stopped(Stop::kListFailed)}},
+  };
+  Serve(site);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialRules rules = Rules();
+    c.change(rules);
+    const RuleCheck check = Check(rules);
+    std::vector<std::string> failures;
+    for (const CheckFailure& failure : check.failures()) failures.push_back(Described(failure));
+    EXPECT_EQ(failures, c.failures);
+    EXPECT_EQ(check.passed(), c.failures.empty());
+    EXPECT_EQ(check.warningsApply(), check.stop == Stop::kNone);
+  }
+}
+
+TEST_F(RuleCheckTest, APageThatCannotBeHadStopsTheCheckWithItsFailure) {
+  const NovelSite site = MakeNovelSite(3, 2);
+  Serve(site);
+  SerialRules rules = Rules();
+  rules.site.listAddress = nginx_->HttpsUrl("/book/none.html");
+  RuleCheck check = Check(rules);
+  EXPECT_EQ(check.stop, CheckStop::kListFailed);
+  EXPECT_EQ(check.failedPage.kind, PageFailureKind::kHttpStatus);
+  EXPECT_EQ(check.failedPage.status, 404);
+
+  ASSERT_EQ(::unlink((root_ + site.chapters[0].path).c_str()), 0);
+  check = Check(Rules());
+  EXPECT_EQ(check.stop, CheckStop::kSampleFailed);
+  EXPECT_EQ(check.failedPage.kind, PageFailureKind::kHttpStatus);
+  ASSERT_EQ(check.failures().size(), 1u);
+  EXPECT_EQ(check.failures()[0].stop, CheckStop::kSampleFailed);
+
+  // A session that does not trust the site's certificate.
+  settings_.http.extraCaFile.clear();
+  check = Check(Rules());
+  EXPECT_EQ(check.stop, CheckStop::kListFailed);
+  EXPECT_EQ(check.failedPage.kind, PageFailureKind::kTls);
+
+  check = Check(Rules(), true);
+  EXPECT_EQ(check.stop, CheckStop::kInterrupted);
+  EXPECT_FALSE(check.passed());
+}
+
+}  // namespace
+}  // namespace pagewick

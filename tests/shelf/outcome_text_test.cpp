@@ -1,0 +1,111 @@
+// The shelf's words for the engine's outcomes: every kind has a Chinese
+// text, none names an option, and the library's English stays out.
+#include "shelf/outcome_text.h"
+
+#include "shelf/summary_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pagewick {
+namespace {
+
+// Chinese text: at least one CJK character, no option, no sentence of the
+// engine's (`detail`).
+void ExpectShelfText(const QString& text, const QString& detail) {
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_FALSE(text.contains(QStringLiteral("--"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(detail)) << text.toStdString();
+  bool chinese = false;
+  for (QChar c : text) chinese = chinese || (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF);
+  EXPECT_TRUE(chinese) << text.toStdString();
+}
+
+TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
+  const std::string detail = "Could not connect to server";
+  const QString english = QString::fromStdString(detail);
+  const std::vector<PageFailureKind> pages = {
+      PageFailureKind::kConnect,     PageFailureKind::kTimeout,
+      PageFailureKind::kTls,         PageFailureKind::kRedirectRefused,
+      PageFailureKind::kLimit,       PageFailureKind::kHttpStatus,
+      PageFailureKind::kInterrupted, PageFailureKind::kOther,
+  };
+  for (PageFailureKind kind : pages) {
+    ExpectShelfText(PageFailureText({kind, 500, detail}), english);
+  }
+  EXPECT_TRUE(PageFailureText({PageFailureKind::kTls, 0, detail}).contains(QStringLiteral("证书")));
+
+  for (ListFailure::Kind kind : {ListFailure::Kind::kPage, ListFailure::Kind::kFurtherPage,
+                                 ListFailure::Kind::kNoChapter}) {
+    ExpectShelfText(ListFailureText({kind, "https://127.0.0.1/", {PageFailureKind::kConnect, 0,
+                                                                   detail}, 3}),
+                    english);
+  }
+
+  using Remark = UpdateRemark::Kind;
+  for (Remark kind : {Remark::kEncodingText, Remark::kRecut, Remark::kStale, Remark::kLossy,
+                      Remark::kCoverAddress, Remark::kCoverFailed, Remark::kCoverNoImage}) {
+    UpdateRemark remark;
+    remark.kind = kind;
+    remark.count = 2;
+    remark.places = {1, 2, 5};
+    remark.listed = 9;
+    remark.text = kind == Remark::kEncodingText ? "gbk" : "http://127.0.0.1/c.jpg";
+    remark.page = {PageFailureKind::kConnect, 0, detail};
+    ExpectShelfText(RemarkText(remark), english);
+  }
+
+  using Short = NovelShortfall::Kind;
+  for (Short kind : {Short::kChaptersFailed, Short::kChaptersMissing, Short::kList,
+                     Short::kNoChapter, Short::kSiteRules, Short::kStoreBusy, Short::kRefused,
+                     Short::kWriteFailed, Short::kInterrupted, Short::kNotRecorded,
+                     Short::kListMisfit}) {
+    NovelShortfall why;
+    why.kind = kind;
+    why.places = {3, 4};
+    why.list = {ListFailure::Kind::kPage, "https://127.0.0.1/", {PageFailureKind::kTls, 0, detail},
+                0};
+    why.detail = detail;
+    ExpectShelfText(ShortfallText(why), english);
+    EXPECT_EQ(ShortfallDetail(why), english);
+  }
+
+  RuleCheck check;
+  check.failedPage = {PageFailureKind::kConnect, 0, detail};
+  using Check = CheckFailure::Kind;
+  std::vector<CheckFailure> failures = {
+      {Check::kMarkerMissing, "列表开始", CheckPage::kList, CheckStop::kNone},
+      {Check::kMarkerMissing, "章节开始", CheckPage::kListRegion, CheckStop::kNone},
+      {Check::kMarkerMissing, "标题开始", CheckPage::kSample, CheckStop::kNone},
+      {Check::kEmptyTitle, "", CheckPage::kSample, CheckStop::kNone},
+      {Check::kEmptyBody, "", CheckPage::kSample, CheckStop::kNone},
+  };
+  for (CheckStop stop : {CheckStop::kInterrupted, CheckStop::kListFailed,
+                         CheckStop::kPatternBroken, CheckStop::kNoSample,
+                         CheckStop::kSampleFailed}) {
+    failures.push_back({Check::kStopped, "", CheckPage::kList, stop});
+  }
+  for (const CheckFailure& failure : failures) {
+    ExpectShelfText(CheckFailureText(failure, check), english);
+  }
+  for (ChainEnd end : {ChainEnd::kGoingOn, ChainEnd::kNoNextLink, ChainEnd::kStopAddress,
+                       ChainEnd::kSeenBefore, ChainEnd::kPageLimit}) {
+    ExpectShelfText(ChainEndWords(end), english);
+  }
+}
+
+TEST(OutcomeTextTest, TheSummaryLineNamesAFewNovelsAndTheWholeListOnlyOnRequest) {
+  UpdateSummary summary;
+  summary.novels = 1000;
+  for (int i = 1; i <= 30; ++i) summary.withNew.push_back({"n" + std::to_string(i), 2});
+  EXPECT_EQ(SummaryText(summary),
+            QStringLiteral("1000 部小说中有 30 部有新章节：n1 +2，n2 +2，n3 +2，n4 +2，n5 +2 等"));
+  const QString whole = SummaryText(summary, summary.withNew.size());
+  EXPECT_TRUE(whole.endsWith(QStringLiteral("n29 +2，n30 +2"))) << whole.toStdString();
+  summary.withNew.resize(5);
+  EXPECT_FALSE(SummaryText(summary).contains(QStringLiteral("等")));
+}
+
+}  // namespace
+}  // namespace pagewick
