@@ -14,7 +14,10 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove, kSchedule };
+enum class CliCommand {
+  kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove, kSchedule,
+  kSuggest
+};
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -39,14 +42,16 @@ struct CliOptions {
 
   // The library's commands.
   std::vector<std::string> names;  // update: the novels (every one when empty); refetch, remove: one
-  std::string listAddress;         // add, move: LIST_URL
+  std::string listAddress;         // add, move, suggest: LIST_URL
   std::string name;                // add: --name
-  std::string site;                // check: --site; sites move: OLD_HOST
+  std::string site;                // check, suggest: --site; sites move: OLD_HOST
   std::string newSite;             // sites move: NEW_HOST
   bool allSites = false;           // sites: --all
   std::string schedule;            // schedule: daily, hourly or off
   bool notify = false;             // update: --notify
   bool keepStore = false;          // remove: --keep-store
+  bool force = false;              // suggest: --force
+  bool dryRun = false;             // suggest --site: --dry-run
   size_t recheck = 0;              // update: --recheck N
   // refetch: the places of RANGE (last 0: to the end).
   size_t refetchFirst = 1;

@@ -35,6 +35,11 @@ int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err);
 // schedule daily|hourly|off: the systemd user timer of `update`.
 int RunSchedule(const CliOptions& options, std::FILE* out, std::FILE* err);
 
+// Writes rules found on a novel's pages (suggest), then runs the check on
+// the file written and prints its report.
+int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+               std::FILE* err);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_COMMANDS_H_

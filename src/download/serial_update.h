@@ -135,6 +135,10 @@ struct UpdateResult {
   size_t refetchedForPageBreaks = 0;
   std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
   ListFailure listFailure;             // for kListFailed but an interruption
+  // Chapters that an earlier Pagewick stored in a form the rules could read
+  // otherwise than the window: marked when the store was opened, fetched
+  // again by this update and any later one until stored.
+  size_t reread = 0;
   // Chapters fetched again on request whose text changed, in list order.
   std::vector<ChangedChapter> changed;
   // Stored chapters found at new addresses of the list (the same title at

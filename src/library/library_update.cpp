@@ -528,6 +528,11 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
         r.kept = update.result.keptBook;
       }));
     }
+    if (update.result.reread > 0) {
+      summary.remarks.push_back(Remark(name, Kind::kReread, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.reread;
+      }));
+    }
     for (const PlaceholderChapter& removed : update.result.removed) {
       summary.remarks.push_back(Remark(name, Kind::kRemoved, [&](UpdateSummary::Remark& r) {
         r.text = removed.title;

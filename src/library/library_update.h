@@ -167,6 +167,7 @@ struct UpdateSummary {
   // pages lacked a title marker.
   // kBookKept: the book was left as it was rather than made shorter
   // (`kept` says why).
+  // kReread: UpdateResult::reread, the count in `count`.
   // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
   // joined their pages with nothing between.
   // kPlaceholder: the chapter at list place `count`, titled `text`, is a
@@ -179,8 +180,8 @@ struct UpdateSummary {
   // chapter titled `text`, at place `count` of the list before, left the
   // list (the store keeps it).
   enum class RemarkKind {
-    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kChanged, kSiteMoved,
-    kChaptersMoved, kPageBreaks, kPlaceholder, kRemoved
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder, kReread,
+    kChanged, kSiteMoved, kChaptersMoved, kRemoved
   };
   struct Remark {
     std::string novel;

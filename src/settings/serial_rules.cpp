@@ -100,6 +100,7 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
       PAGEWICK_PHRASE_KEY("净化", "删除文字", book.cleanup.dropText),
       PAGEWICK_SWITCH_KEY("净化", "标题去页码", book.cleanup.titlePageCounter),
       PAGEWICK_SWITCH_KEY("净化", "去重", book.cleanup.dedupe),
+      PAGEWICK_SWITCH_KEY("净化", "倒序", book.cleanup.newestFirst),
       PAGEWICK_PHRASE_KEY("净化", "占位文字", book.cleanup.placeholders),
       {"净化", "最少字数", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
@@ -248,5 +249,15 @@ std::vector<std::string> WindowRulesPlaces(const HomeEnvironment& environment) {
 }
 
 std::vector<std::string> WindowRulesPlaces() { return WindowRulesPlaces(ThisEnvironment()); }
+
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after) {
+  const std::vector<RuleValue> old = ValuesOf(before);
+  const std::vector<RuleValue> now = ValuesOf(after);
+  std::vector<ChangedKey> changed;
+  for (size_t i = 0; i < old.size() && i < now.size(); ++i) {
+    if (old[i].value != now[i].value) changed.push_back({old[i].section, old[i].key, old[i].value, now[i].value});
+  }
+  return changed;
+}
 
 }  // namespace pagewick

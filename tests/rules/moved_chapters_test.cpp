@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/lossless_gbk.h"
+
 namespace pagewick {
 namespace {
 
@@ -84,7 +86,10 @@ TEST(MovedChaptersTest, AListTextReadsBackAndALinkTitleIsItsCleanedText) {
       {"x", 9, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LinkTitle(c.region, c.offset, CleanupRules()), c.expected) << c.region;
+    // The engine's text form: lossless GBK.
+    EXPECT_EQ(LinkTitle(Utf8ToLosslessGbk(c.region), c.offset, CleanupRules()),
+              Utf8ToLosslessGbk(c.expected))
+        << c.region;
   }
 }
 
