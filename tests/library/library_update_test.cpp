@@ -481,6 +481,8 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     EXPECT_TRUE(recorder.sites.at(sites_[1]).failed);
     EXPECT_FALSE(recorder.sites.at(sites_[0]).failed);
     EXPECT_EQ(library_->Find("丙")->error, result.novels[2].error);
+    EXPECT_NE(result.novels[2].why.kind, NovelShortfall::Kind::kNone);
+    EXPECT_EQ(library_->Find("丙")->shortfall.kind, result.novels[2].why.kind);
     EXPECT_EQ(Book("丙"), before);
   }
 }
