@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lossless_gbk.h"
 #include "book/book_layout.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/text_blanks.h"
@@ -23,13 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!phrase.empty()) rules.dropLines.push_back(phrase);
   }
   const std::string body = input.Rest();
-
-  const pagewick::CleanedChapter chapter = pagewick::CleanUpChapter("", body, rules);
+  // The reference reads the bytes as the window does; the cleanup gets them
+  // as the engine holds them, and must give the window's bytes.
+  pagewick::CleanupRules held = rules;
+  for (std::string& phrase : held.dropLines) phrase = pagewick::WindowBytesToLossless(phrase);
+  const pagewick::CleanedChapter chapter =
+      pagewick::CleanUpChapter("", pagewick::WindowBytesToLossless(body), held);
+  std::vector<std::string> lines;
+  for (const std::string& line : chapter.removedLines) {
+    lines.push_back(pagewick::LosslessGbkToGbk(line));
+  }
   std::vector<std::string> removed;
   const std::string expected = pagewick::reference::DropLines(body, rules.dropLines, &removed);
-  FUZZ_CHECK(chapter.body == expected && chapter.removedLines == removed,
+  FUZZ_CHECK(pagewick::LosslessGbkToGbk(chapter.body) == expected && lines == removed,
              "CleanUpChapter(\"%s\") = \"%s\", reference \"%s\"", Escaped(body).c_str(),
-             Escaped(chapter.body).c_str(), Escaped(expected).c_str());
+             Escaped(pagewick::LosslessGbkToGbk(chapter.body)).c_str(), Escaped(expected).c_str());
 
   std::vector<std::string> paragraphs;
   for (const pagewick::reference::Line& line : pagewick::reference::Lines(body)) {

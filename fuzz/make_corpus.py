@@ -139,6 +139,14 @@ SEEDS = {
         "gbk_page": gbk("中文页面"),
         "unmapped": "\u0e01\u00e9".encode(),
     },
+    # One byte per choice of the site's builder: encoding, pieces, rules.
+    "window_reading": {
+        "utf8_lacking": bytes([0, 3, 3, 0, 4, 1, 3, 5, 2, 3, 6, 1, 4, 3, 2, 0, 1, 2, 3, 4, 5]) * 6,
+        "gbk_raw": bytes([1, 3, 3, 0, 4, 1, 3, 5, 2, 3, 6, 1, 4, 3, 2, 0, 1, 2, 3, 4, 5]) * 6,
+        "tags": bytes([0] + [5, 0, 5, 1] * 30),
+        "markers": bytes([0, 2, 4, 3, 5] * 25),
+        "short": b"\x00",
+    },
 }
 
 

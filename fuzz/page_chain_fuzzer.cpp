@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lossless_gbk.h"
 #include "fuzz_input.h"
 #include "rules/page_chain.h"
 #include "support/reference_markers.h"
@@ -41,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> pages;
   for (int i = 0; i < 8; ++i) pages.push_back(input.Field());
   pages.push_back(input.Rest());
+  // The reference reads bytes as the window does; a four-byte code is read
+  // as its character, which the differential target covers.
+  for (const std::string* text : {&start, &end, &prefix, &stop}) {
+    if (pagewick::HasLosslessCode(*text)) return 0;
+  }
+  for (const std::string& page : pages) {
+    if (pagewick::HasLosslessCode(page)) return 0;
+  }
 
   const size_t limits[] = {pagewick::kMaxChainPages, 1, 2, 5};
   const size_t limit = limits[choice & 3];
@@ -98,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& page : followed.pages) {
     joined += pagewick::reference::TextBetween(page, start, end);
   }
-  FUZZ_CHECK(pagewick::JoinListRegions(followed.pages, start, end) == joined,
-             "joined list regions differ from the reference");
+  // The regions are the engine's text: their window bytes are the cuts.
+  const std::string regions =
+      pagewick::LosslessGbkToGbk(pagewick::JoinListRegions(followed.pages, start, end));
+  FUZZ_CHECK(regions == joined, "joined list regions \"%s\", reference \"%s\"",
+             Escaped(regions).c_str(), Escaped(joined).c_str());
   return 0;
 }

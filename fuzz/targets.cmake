@@ -11,5 +11,7 @@ set(PAGEWICK_FUZZ_TARGETS
   markers
   page_chain
   response_reader
+  rule_finder
   text_encoding
+  window_reading
 )

@@ -18,8 +18,55 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
+// Code values from here on stand for a raw lead byte and a digit.
+constexpr uint32_t kRawPairBase = 0x110000;
+constexpr uint32_t kRawPairs = 126 * 10;
+// And from here on for a lead byte that ends a text, standing alone.
+constexpr uint32_t kLoneLeadBase = kRawPairBase + kRawPairs;
+constexpr uint32_t kLoneLeads = 126;
+constexpr unsigned kCodeLeadFirst = 0x86;
+constexpr unsigned kCodeLeads = 0xFE - kCodeLeadFirst + 1;
 
 bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+bool IsCodeLead(unsigned char byte) { return byte >= kCodeLeadFirst && byte <= 0xFE; }
+
+// The value of the code at b[0..3] (all four bytes there), or -1.
+long CodeValue(const unsigned char* b) {
+  if (!IsCodeLead(b[0]) || !IsDigit(b[1]) || !IsCodeLead(b[2]) || !IsDigit(b[3])) return -1;
+  const long v = ((b[0] - long{kCodeLeadFirst}) * 10 + (b[1] - 0x30)) * (kCodeLeads * 10) +
+                 (b[2] - long{kCodeLeadFirst}) * 10 + (b[3] - 0x30);
+  return v < static_cast<long>(kLoneLeadBase + kLoneLeads) ? v : -1;
+}
+
+void AppendCodeValue(std::string* text, uint32_t v) {
+  const uint32_t half = kCodeLeads * 10;
+  text->push_back(static_cast<char>(kCodeLeadFirst + v / half / 10));
+  text->push_back(static_cast<char>(0x30 + v / half % 10));
+  text->push_back(static_cast<char>(kCodeLeadFirst + v % half / 10));
+  text->push_back(static_cast<char>(0x30 + v % 10));
+}
+
+// The raw pair that the code value `v` (at least kRawPairBase) stands for.
+void RawPairOf(long v, unsigned char* pair) {
+  const long k = v - static_cast<long>(kRawPairBase);
+  pair[0] = static_cast<unsigned char>(0x81 + k / 10);
+  pair[1] = static_cast<unsigned char>(0x30 + k % 10);
+}
+
+bool IsRawPair(long v) {
+  return v >= static_cast<long>(kRawPairBase) && v < static_cast<long>(kLoneLeadBase);
+}
+
+// The raw bytes a code value beyond the characters stands for: a pair, or
+// a lone lead byte. Returns how many it wrote.
+size_t RawBytesOf(long v, unsigned char* bytes) {
+  if (IsRawPair(v)) {
+    RawPairOf(v, bytes);
+    return 2;
+  }
+  bytes[0] = static_cast<unsigned char>(0x81 + (v - static_cast<long>(kLoneLeadBase)));
+  return 1;
+}
 
 // The one character that `text` holds, as the converters give a character
 // each; kReplacement when it holds anything else.
@@ -171,21 +218,43 @@ size_t WindowGbkOf(char16_t unit, unsigned char* out, bool* exact) {
 
 void AppendLosslessCode(std::string* text, char32_t codePoint) {
   if (codePoint > kMaxCodePoint) codePoint = kReplacement;
-  const uint32_t v = codePoint;
-  text->push_back(static_cast<char>(0x81 + v / 12600));
-  text->push_back(static_cast<char>(0x30 + v / 1260 % 10));
-  text->push_back(static_cast<char>(0x81 + v % 1260 / 10));
-  text->push_back(static_cast<char>(0x30 + v % 10));
+  AppendCodeValue(text, codePoint);
 }
 
 long LosslessCodeAt(std::string_view text, size_t at) {
   if (at + 4 > text.size()) return -1;
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data() + at);
-  if (!IsGbkLeadByte(b[0]) || !IsDigit(b[1]) || !IsGbkLeadByte(b[2]) || !IsDigit(b[3])) {
-    return -1;
-  }
-  const long v = ((b[0] - 0x81L) * 10 + (b[1] - 0x30)) * 1260 + (b[2] - 0x81L) * 10 + (b[3] - 0x30);
+  const long v = CodeValue(reinterpret_cast<const unsigned char*>(text.data() + at));
   return v <= static_cast<long>(kMaxCodePoint) ? v : -1;
+}
+
+namespace {
+
+// The code at text[at..]: its value (a character or a raw pair), or -1.
+long AnyCodeAt(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  return CodeValue(reinterpret_cast<const unsigned char*>(text.data() + at));
+}
+
+}  // namespace
+
+std::string WindowBytesToLossless(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!IsGbkLeadByte(b[i]) || i + 1 == n) {
+      out += static_cast<char>(b[i++]);
+    } else if (IsDigit(b[i + 1])) {
+      AppendCodeValue(&out, kRawPairBase + (b[i] - 0x81u) * 10 + (b[i + 1] - 0x30u));
+      i += 2;
+    } else {
+      out.append(bytes.data() + i, 2);
+      i += 2;
+    }
+  }
+  return out;
 }
 
 std::string LosslessGbkToGbk(std::string_view text) {
@@ -200,10 +269,16 @@ std::string LosslessGbkToGbk(std::string_view text) {
       out += static_cast<char>(b[i++]);
       continue;
     }
-    const long c = LosslessCodeAt(text, i);
+    const long c = AnyCodeAt(text, i);
     if (c < 0) {
       out.append(text.data() + i, i + 1 < text.size() ? 2 : 1);
       i += 2;
+      continue;
+    }
+    if (c > static_cast<long>(kMaxCodePoint)) {
+      unsigned char raw[2];
+      out.append(reinterpret_cast<const char*>(raw), RawBytesOf(c, raw));
+      i += 4;
       continue;
     }
     // The window reads a character beyond U+FFFF as "?", and every
@@ -239,9 +314,36 @@ std::string LosslessGbkToUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const long code = LosslessCodeAt(text, i);
-    if (code >= 0) {
+    const long code = AnyCodeAt(text, i);
+    if (code >= 0 && code <= static_cast<long>(kMaxCodePoint)) {
       AppendUtf8(&out, static_cast<char32_t>(code));
+      i += 4;
+      continue;
+    }
+    if (code >= static_cast<long>(kLoneLeadBase)) {
+      AppendUtf8(&out, kReplacement);
+      i += 4;
+      continue;
+    }
+    if (code >= 0) {
+      // A page's own bytes: two raw pairs in a row are a four-byte GB18030
+      // character when that code page has one there; a pair alone is a bad
+      // lead byte (read afresh from the digit), as a two-byte reading gives.
+      unsigned char bytes[4];
+      RawPairOf(code, bytes);
+      const long next = AnyCodeAt(text, i + 4);
+      if (IsRawPair(next)) {
+        RawPairOf(next, bytes + 2);
+        const char32_t c = OnlyCharacter(
+            Gb18030ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), 4)));
+        if (c != kReplacement) {
+          AppendUtf8(&out, c);
+          i += 8;
+          continue;
+        }
+      }
+      AppendUtf8(&out, kReplacement);
+      out += static_cast<char>(bytes[1]);
       i += 4;
       continue;
     }
@@ -272,6 +374,66 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
   return out;
 }
 
+void EscapeWindowBytes(std::string* bytes) {
+  // Most texts have no lead byte before a digit: leave them untouched.
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
+  const size_t n = bytes->size();
+  size_t i = 0;
+  while (i + 1 < n) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+    } else if (IsDigit(b[i + 1])) {
+      *bytes = WindowBytesToLossless(*bytes);
+      return;
+    } else {
+      i += 2;
+    }
+  }
+}
+
+void EscapeRawPairs(std::string* text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text->data());
+  const size_t n = text->size();
+  // Most texts have none: nothing is copied until the first.
+  std::string out;
+  size_t copied = 0;
+  size_t i = 0;
+  while (i + 1 < n) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+    } else if (AnyCodeAt(*text, i) >= 0) {
+      i += 4;
+    } else if (!IsDigit(b[i + 1])) {
+      i += 2;
+    } else {
+      out.append(*text, copied, i - copied);
+      AppendCodeValue(&out, kRawPairBase + (b[i] - 0x81u) * 10 + (b[i + 1] - 0x30u));
+      i += 2;
+      copied = i;
+    }
+  }
+  if (copied == 0) return;
+  out.append(*text, copied, std::string::npos);
+  *text = std::move(out);
+}
+
+void SealLoneLeadByte(std::string* text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text->data());
+  const size_t n = text->size();
+  size_t i = 0;
+  while (i + 1 < n) {
+    if (!IsGbkLeadByte(b[i])) {
+      ++i;
+    } else {
+      i += AnyCodeAt(*text, i) >= 0 ? 4 : 2;
+    }
+  }
+  if (i + 1 != n || !IsGbkLeadByte(b[i])) return;
+  const unsigned char lead = b[i];
+  text->pop_back();
+  AppendCodeValue(text, kLoneLeadBase + (lead - 0x81u));
+}
+
 bool HasLosslessCode(std::string_view text) {
   // A code's second byte is a digit after a lead byte, and a novel's text
   // holds few digits: look for them eight bytes at a time, and only at one
@@ -294,7 +456,7 @@ bool HasLosslessCode(std::string_view text) {
       if (!IsDigit(b[digit]) || !IsGbkLeadByte(b[digit - 1])) continue;
       size_t start = digit - 1;
       while (start > 0 && IsGbkLeadByte(b[start - 1])) --start;
-      if ((digit - 1 - start) % 2 == 0 && LosslessCodeAt(text, digit - 1) >= 0) return true;
+      if ((digit - 1 - start) % 2 == 0 && AnyCodeAt(text, digit - 1) >= 0) return true;
     }
   }
   return false;

@@ -276,6 +276,24 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
   sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
 
+  CLI::App* suggest = app.add_subcommand(
+      "suggest", "write rules for a novel from its list page and a few chapters, then check them");
+  CLI::Option* suggestList =
+      suggest->add_option("list_url", options->listAddress, "the novel's list of chapters");
+  CLI::Option* suggestSite = suggest->add_option(
+      "--site", options->site,
+      "derive new rules for a site of the library from its first novel's pages");
+  suggestSite->excludes(suggestList);
+  suggest->add_flag("--dry-run", options->dryRun, "with --site: show the changes, write nothing")
+      ->needs(suggestSite);
+  suggest->add_option("-o,--output", options->outputFile,
+                      "setup.ini to write (default: ./<novel name>.ini)")
+      ->option_text("FILE");
+  suggest->add_flag("--force", options->force, "replace the file when it exists");
+  AddDelayOption(suggest, &raw, "milliseconds between two request starts (default: 250)");
+  AddReportOptions(suggest, options);
+  AddTransportOptions(suggest, options, &raw);
+
   if (auto refused = RefuseUnknownCommand(app, argc, argv)) return refused;
   try {
     app.parse(argc, argv);
@@ -287,9 +305,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
       {update, CliCommand::kUpdate}, {remove, CliCommand::kRemove},
-      {sites, CliCommand::kSites}};
+      {sites, CliCommand::kSites},   {suggest, CliCommand::kSuggest}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
+  }
+  if (suggest->parsed() && options->listAddress.empty() && options->site.empty()) {
+    std::cerr << "pagewick-cli: suggest needs a LIST_URL or --site HOST\n";
+    return kExitUsage;
   }
   if (options->outputFile == "-") options->outputFile = "/dev/stdout";
   if (options->json && options->quiet) {

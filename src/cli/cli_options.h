@@ -14,7 +14,7 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRemove, kSites };
+enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRemove, kSites, kSuggest };
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -39,10 +39,12 @@ struct CliOptions {
 
   // The library's commands.
   std::vector<std::string> names;  // update: the novels (every one when empty); remove: one
-  std::string listAddress;         // add: LIST_URL
+  std::string listAddress;         // add, suggest: LIST_URL
   std::string name;                // add: --name
-  std::string site;                // check: --site
+  std::string site;                // check, suggest: --site
   bool keepStore = false;          // remove: --keep-store
+  bool force = false;              // suggest: --force
+  bool dryRun = false;             // suggest --site: --dry-run
 };
 
 // Exit codes of the program.

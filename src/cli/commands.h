@@ -30,6 +30,11 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
 int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err);
 int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err);
 
+// Writes rules found on a novel's pages (suggest), then runs the check on
+// the file written and prints its report.
+int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
+               std::FILE* err);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_COMMANDS_H_

@@ -40,6 +40,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 std::string SiteChangedLine(const std::string& site, const std::vector<std::string>& novels) {
   return "site " + site + " changed: its pages no longer fit the rules (" + JoinNames(novels) +
          "): check them with pagewick-cli check --site " + site +
+         ", or find new ones with pagewick-cli suggest --site " + site +
          "; the chapters that failed are fetched at the next update";
 }
 
@@ -457,6 +458,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         break;
       case UpdateSummary::RemarkKind::kBookKept:
         lines.push_back(remark.novel + ": " + KeptBookText(remark.kept, true));
+        break;
+      case UpdateSummary::RemarkKind::kReread:
+        lines.push_back(remark.novel + ": note: " + RereadText(remark.count));
         break;
     }
   }

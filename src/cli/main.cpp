@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     case CliCommand::kUpdate: return pagewick::RunUpdate(options, interrupted, stdout, stderr);
     case CliCommand::kRemove: return pagewick::RunRemove(options, stdout, stderr);
     case CliCommand::kSites: return pagewick::RunSites(options, stdout, stderr);
+    case CliCommand::kSuggest: return pagewick::RunSuggest(options, interrupted, stdout, stderr);
   }
   return pagewick::kExitUsage;
 }

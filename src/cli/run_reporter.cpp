@@ -68,6 +68,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
   for (const UpdateRemark& remark : r.remarks) {
     PrintLine(err, "note: %s\n", RemarkText(remark, WordingFor::kDownload).c_str());
   }
+  if (r.reread > 0) PrintLine(err, "note: %s\n", RereadText(r.reread).c_str());
   if (!r.error.empty()) {
     PrintLine(err, "pagewick-cli: %s\n", ShownReason(r.error, r.listFailure.page).c_str());
   }
@@ -234,6 +235,7 @@ class JsonReporter : public UpdateListener {
       }
       done["notes"] = notes;
     }
+    if (r.reread > 0) done["refetched_from_earlier_store"] = r.reread;
     Emit(done);
   }
 
@@ -283,6 +285,12 @@ std::string ProgressLine(const UpdateProgress& progress, size_t failures, millis
   std::snprintf(line, sizeof line, "[%zu/%zu] %.1f pages/s, ETA %s, failures %zu", done, total,
                 rate, eta, failures);
   return line;
+}
+
+std::string RereadText(size_t chapters) {
+  return std::to_string(chapters) +
+         " chapters stored by an earlier Pagewick may have been read otherwise than the window reads "
+         "them; they are fetched again";
 }
 
 std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason,

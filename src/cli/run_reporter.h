@@ -58,6 +58,9 @@ std::string PageBreaksText(size_t refetched);
 // stored had them.
 std::string TitlesMissingText(size_t titlesMissing);
 
+// UpdateResult::reread as the companion says it.
+std::string RereadText(size_t chapters);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_CLI_RUN_REPORTER_H_

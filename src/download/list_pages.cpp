@@ -10,8 +10,9 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
                          bool keepFirstBody) {
   ListPages list;
   const DownloadPolicy& policy = session.settings().policy;
-  PageResult first = FetchOne(session.client(), rules.listAddress, policy, cancel,
-                              &session.pacer());
+  // The window's request bytes of the address.
+  const std::string listRequest = LosslessGbkToGbk(rules.listAddress);
+  PageResult first = FetchOne(session.client(), listRequest, policy, cancel, &session.pacer());
   if (cancel.load()) {
     list.interrupted = true;
     list.failure = "interrupted";
@@ -35,7 +36,7 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
     list.ok = true;
     return list;
   }
-  PageChain chain(rules.listAddress, {});
+  PageChain chain(listRequest, {});
   std::string next = chain.Follow(list.pages.back(), rules.chapterPrefix, paging.list.start,
                                   paging.list.end);
   while (!next.empty()) {

@@ -15,6 +15,7 @@
 #include "rules/chapter_list.h"
 #include "rules/markers.h"
 #include "rules/paged_chapter.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
@@ -247,14 +248,14 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.chapterPages.push_back(check.sampleAddress);
   check.chaptersLooked = 1;
   check.titlesMissing +=
-      FindMarkerPair(pages.front(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
+      FindPairAsWindow(pages.front(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
   if (check.chapterPaged) {
     // A chapter of one page has no next link: the chapters after the
     // sample are asked, one at a time, until one has it.
     std::vector<std::string> looked = {pages.front()};
     std::vector<size_t> places = {sample};
     const auto hasLink = [&](const std::string& text) {
-      return FindMarkerPair(text, rules.paging.chapter.start, rules.paging.chapter.end) ==
+      return FindPairAsWindow(text, rules.paging.chapter.start, rules.paging.chapter.end) ==
              MarkerMiss::kNone;
     };
     for (size_t place = sample + 1;
@@ -272,12 +273,12 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
       places.push_back(place);
       ++check.chaptersLooked;
       check.titlesMissing +=
-          FindMarkerPair(looked.back(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
+          FindPairAsWindow(looked.back(), site.titleStart, site.titleEnd) != MarkerMiss::kNone;
     }
     FindNextPagePair(&check.markers, CheckPage::kSample, looked, "章节下页开始",
                      rules.paging.chapter.start, "章节下页结束", rules.paging.chapter.end,
                      places);
-    std::vector<std::string> stops = {site.listAddress};
+    std::vector<std::string> stops = {LosslessGbkToGbk(site.listAddress)};
     if (sample < count) stops.push_back(check.chapters[sample]);
     PageChain chain(address, std::move(stops));
     std::string next = chain.Follow(pages.back(), site.chapterPrefix, rules.paging.chapter.start,

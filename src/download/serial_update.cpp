@@ -20,6 +20,7 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/markers.h"
+#include "rules/window_reading.h"
 #include "store/chapter_store.h"
 #include "store/stored_rules.h"
 
@@ -153,6 +154,7 @@ class Update {
                                    ? DefaultChapterStorePath(rules_.site.listAddress)
                                    : request_.storePath;
       store_ = std::make_unique<ChapterStore>(path, rules_.site.listAddress);
+      result_.reread = store_->RereadCount();
       return true;
     } catch (const ChapterStoreBusy& busy) {
       return Fail(UpdateOutcome::kStoreBusy, LosslessGbkToUtf8(busy.message()));
@@ -175,7 +177,7 @@ class Update {
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
     for (size_t i = 0; i < list.pages.size(); ++i) {
       const MarkerMiss miss =
-          FindMarkerPair(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
+          FindPairAsWindow(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
       if (miss == MarkerMiss::kNone) continue;
       // The window's cut of such a page is any text at all: links read
       // from it would replace the novel's list.
@@ -350,7 +352,8 @@ class Update {
       return IsPlaceholder(cleanup, text);
     };
     CollectorEvents events(listener_, result_, progress_, neverHeld_);
-    ChapterCollector collector(shaping, rules_.site.listAddress, *store_, events);
+    ChapterCollector collector(shaping, LosslessGbkToGbk(rules_.site.listAddress), *store_,
+                               events);
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
     try {
       complete_ = collector.Collect(std::move(jobs), queue, cancel_);

@@ -119,6 +119,10 @@ struct UpdateResult {
   size_t refetchedForPageBreaks = 0;
   std::vector<UpdateRemark> remarks;  // what the reader should know, in the order found
   ListFailure listFailure;             // for kListFailed but an interruption
+  // Chapters that an earlier Pagewick stored in a form the rules could read
+  // otherwise than the window: marked when the store was opened, fetched
+  // again by this update and any later one until stored.
+  size_t reread = 0;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
   // The list page had no answer at all (no connection, a time-out, TLS

@@ -1,5 +1,6 @@
 #include "fetch/page_text.h"
 
+#include "base/lossless_gbk.h"
 #include "fetch/text_encoding.h"
 
 namespace pagewick {
@@ -16,7 +17,7 @@ SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, std::string_view
 }
 
 std::string PageToLosslessGbk(std::string_view page, SiteEncoding encoding) {
-  return encoding == SiteEncoding::kUtf8 ? Utf8PageToLosslessGbk(page) : std::string(page);
+  return encoding == SiteEncoding::kUtf8 ? Utf8PageToLosslessGbk(page) : WindowBytesToLossless(page);
 }
 
 }  // namespace pagewick

@@ -18,7 +18,8 @@ enum class EncodingChoice { kRules, kUtf8, kGbk, kAuto };
 SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, std::string_view contentType,
                          std::string_view page);
 
-// The page as lossless GBK: a GBK page's bytes as they came; a UTF-8 page
+// The page as lossless GBK: a GBK page's bytes as they came (a lead byte
+// and a digit as their raw pair's code); a UTF-8 page
 // read as the window reads it (Utf8ToSystemText), every character the
 // window would lose kept as its four-byte code. So LosslessGbkToGbk of the
 // result is exactly the window's text of the page. Never fails.

@@ -527,6 +527,11 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
         r.kept = update.result.keptBook;
       }));
     }
+    if (update.result.reread > 0) {
+      summary.remarks.push_back(Remark(name, Kind::kReread, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.reread;
+      }));
+    }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {

@@ -136,12 +136,13 @@ struct UpdateSummary {
   // pages lacked a title marker.
   // kBookKept: the book was left as it was rather than made shorter
   // (`kept` says why).
+  // kReread: UpdateResult::reread, the count in `count`.
   // kPageBreaks: `count` chapters fetched again, as an earlier Pagewick
   // joined their pages with nothing between.
   // kPlaceholder: the chapter at list place `count`, titled `text`, is a
   // site's placeholder, written as it is and fetched again next time.
   enum class RemarkKind {
-    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder, kReread
   };
   struct Remark {
     std::string novel;

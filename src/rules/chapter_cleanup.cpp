@@ -9,6 +9,7 @@
 #include "rules/chapter_text_cleaner.h"
 #include "rules/markers.h"
 #include "rules/text_blanks.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 namespace {
@@ -346,7 +347,9 @@ void DropText(std::string* text, const std::vector<std::string>& phrases) {
 
 }  // namespace
 
-CleanedChapter CleanUpChapter(std::string title, std::string body, const CleanupRules& rules) {
+namespace {
+
+CleanedChapter CleanUpAsIs(std::string title, std::string body, const CleanupRules& rules) {
   CleanedChapter chapter;
   for (const std::string& phrase : rules.placeholders) {
     if (MarkerPos(phrase, body) != 0) {
@@ -381,9 +384,47 @@ CleanedChapter CleanUpChapter(std::string title, std::string body, const Cleanup
   return chapter;
 }
 
+}  // namespace
+
+CleanedChapter CleanUpChapter(std::string title, std::string body, const CleanupRules& rules) {
+  if (rules.empty()) return CleanUpAsIs(std::move(title), std::move(body), rules);
+  CleanedChapter cleaned = ReadAsWindow(
+      HasLosslessCode(title) || HasLosslessCode(body) || HoldsCode(rules),
+      [&](bool window) {
+        return window ? CleanUpAsIs(LosslessGbkToGbk(title), LosslessGbkToGbk(body),
+                                    AsWindow(rules))
+                      : CleanUpAsIs(title, body, rules);
+      },
+      [](CleanedChapter& c, auto f) {
+        f(c.title);
+        f(c.body);
+        for (std::string& line : c.removedLines) f(line);
+        f(c.placeholderPhrase);
+      },
+      [](const CleanedChapter& a, const CleanedChapter& b) {
+        return a.title == b.title && a.body == b.body && a.removedLines == b.removedLines &&
+               a.placeholder == b.placeholder && a.placeholderPhrase == b.placeholderPhrase &&
+               a.characters == b.characters;
+      });
+  // A chapter's texts are joined to others in the book.
+  SealLoneLeadByte(&cleaned.title);
+  SealLoneLeadByte(&cleaned.body);
+  return cleaned;
+}
+
 std::string CleanLabel(std::string_view raw, const CleanupRules& rules) {
-  std::string text = DecodeMoreEntities(CleanChapterText(std::string(raw), ""));
-  DropText(&text, rules.dropText);
+  // The cleaning and the phrases are read as the window reads them; the
+  // entities decoded between them are ours, and may give characters GBK
+  // lacks, so they are decoded on the text as kept.
+  std::string text = ReadTextAsWindow(HasLosslessCode(raw), [&](bool window) {
+    return CleanChapterText(window ? LosslessGbkToGbk(raw) : std::string(raw), "");
+  });
+  text = DecodeMoreEntities(text);
+  text = ReadTextAsWindow(HasLosslessCode(text) || HoldsCode(rules), [&](bool window) {
+    std::string dropped = window ? LosslessGbkToGbk(text) : text;
+    DropText(&dropped, window ? AsWindow(rules).dropText : rules.dropText);
+    return dropped;
+  });
   return TrimLabel(text);
 }
 

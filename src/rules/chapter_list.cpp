@@ -1,11 +1,13 @@
 #include "rules/chapter_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_link_scanner.h"
 #include "rules/markers.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 namespace {
@@ -126,11 +128,19 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses) {
   return kept;
 }
 
-ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
-                            Pump pump) {
-  std::vector<std::pair<size_t, std::string>> rawVolumes = RawVolumes(region, book.volume);
+namespace {
 
+// What the markers and the link scan find in a region: the links and the
+// volume names as they stand, the offsets in the region read.
+struct FoundInRegion {
   std::vector<ListedChapter> links;
+  std::vector<std::pair<size_t, std::string>> volumes;
+};
+
+FoundInRegion FindInRegion(std::string region, const SiteRules& rules, const MarkerPair& volume,
+                           Pump pump) {
+  FoundInRegion found;
+  found.volumes = RawVolumes(region, volume);
   ChapterLinkScanner scanner(std::move(region), rules.chapterStart, rules.chapterEnd,
                              std::move(pump));
   std::string matched;
@@ -140,9 +150,55 @@ ChapterList ReadChapterList(std::string region, const SiteRules& rules, const Bo
     link.address = ChapterUrlFor(rules.chapterPrefix, matched, rules.chapterStart,
                                  rules.chapterEnd);
     link.offset = offset;
-    link.scanPlace = links.size() + 1;
-    links.push_back(std::move(link));
+    link.scanPlace = found.links.size() + 1;
+    found.links.push_back(std::move(link));
   }
+  return found;
+}
+
+}  // namespace
+
+// The list as the region stands, before 倒序 turns it round.
+static ChapterList ReadListInRegionOrder(std::string region, const SiteRules& rules,
+                                         const BookRules& book, Pump pump) {
+  const bool coded = HasLosslessCode(region) || HoldsCode(rules) ||
+                     HasLosslessCode(book.volume.start) || HasLosslessCode(book.volume.end);
+  // Offsets are compared only within one reading: both results keep their own.
+  FoundInRegion found = ReadAsWindow(
+      coded,
+      [&](bool window) {
+        if (!window) return FindInRegion(region, rules, book.volume, pump);
+        return FindInRegion(LosslessGbkToGbk(region), AsWindow(rules),
+                            {LosslessGbkToGbk(book.volume.start),
+                             LosslessGbkToGbk(book.volume.end)},
+                            pump);
+      },
+      [](FoundInRegion& f, auto text) {
+        for (ListedChapter& link : f.links) text(link.address);
+        for (auto& volume : f.volumes) text(volume.second);
+      },
+      [](const FoundInRegion& a, const FoundInRegion& b) {
+        if (a.links.size() != b.links.size() || a.volumes.size() != b.volumes.size()) {
+          return false;
+        }
+        for (size_t i = 0; i < a.links.size(); ++i) {
+          if (a.links[i].address != b.links[i].address) return false;
+        }
+        for (size_t i = 0; i < a.volumes.size(); ++i) {
+          if (a.volumes[i].second != b.volumes[i].second) return false;
+        }
+        // Which volume a link falls in, as each reading orders them.
+        size_t va = 0;
+        size_t vb = 0;
+        for (size_t i = 0; i < a.links.size(); ++i) {
+          while (va < a.volumes.size() && a.volumes[va].first < a.links[i].offset) ++va;
+          while (vb < b.volumes.size() && b.volumes[vb].first < b.links[i].offset) ++vb;
+          if (va != vb) return false;
+        }
+        return true;
+      });
+  std::vector<ListedChapter>& links = found.links;
+  std::vector<std::pair<size_t, std::string>>& rawVolumes = found.volumes;
 
   ChapterList list;
   std::vector<size_t> kept;
@@ -201,6 +257,21 @@ ChapterList ReadChapterList(std::string region, const SiteRules& rules, const Bo
     }
     chapter.volume = index;
   }
+  return list;
+}
+
+ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
+                            Pump pump) {
+  ChapterList list = ReadListInRegionOrder(std::move(region), rules, book, std::move(pump));
+  if (!book.cleanup.newestFirst) return list;
+  const size_t chapters = list.chapters.size();
+  const int volumes = static_cast<int>(list.volumes.size());
+  std::reverse(list.chapters.begin(), list.chapters.end());
+  std::reverse(list.volumes.begin(), list.volumes.end());
+  for (ListedChapter& chapter : list.chapters) {
+    if (chapter.volume >= 0) chapter.volume = volumes - 1 - chapter.volume;
+  }
+  for (DroppedLink& dropped : list.dropped) dropped.keptPlace = chapters + 1 - dropped.keptPlace;
   return list;
 }
 

@@ -71,7 +71,9 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses);
 // book.cleanup. A chapter belongs to the last volume whose start marker
 // stands before its link; chapters before the first volume belong to none;
 // a volume whose name cleans to nothing is no volume, and a volume left
-// without chapters is dropped. Throws Failure as
+// without chapters is dropped. With book.cleanup.newestFirst the chapters
+// and the volumes are then turned round, so the book reads oldest first;
+// offsets and scan places stay those of the region. Throws Failure as
 // ChapterLinkScanner::NextMatch does.
 ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
                             Pump pump = {});

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rules/markers.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
@@ -41,7 +42,13 @@ const std::string& PageChain::Follow(std::string_view page, std::string_view pre
   addresses_.push_back(std::move(wanted_));
   wanted_.clear();
 
-  std::string next = NextPageAddress(page, prefix, startMarker, endMarker);
+  const bool coded = HasLosslessCode(page) || HasLosslessCode(prefix) ||
+                     HasLosslessCode(startMarker) || HasLosslessCode(endMarker);
+  // An address is what the window requests: its bytes, cut from its text.
+  std::string next =
+      coded ? NextPageAddress(LosslessGbkToGbk(page), LosslessGbkToGbk(prefix),
+                              LosslessGbkToGbk(startMarker), LosslessGbkToGbk(endMarker))
+            : NextPageAddress(page, prefix, startMarker, endMarker);
   if (next.empty()) {
     end_ = ChainEnd::kNoNextLink;
   } else if (stops_.count(next) != 0) {
@@ -76,7 +83,15 @@ FollowedPages FollowPages(const std::string& firstAddress,
 std::string JoinListRegions(const std::vector<std::string>& pages,
                             std::string_view listStart, std::string_view listEnd) {
   std::string joined;
-  for (const std::string& page : pages) joined += TextBetween(page, listStart, listEnd);
+  for (const std::string& page : pages) {
+    const bool coded =
+        HasLosslessCode(page) || HasLosslessCode(listStart) || HasLosslessCode(listEnd);
+    joined += ReadTextAsWindow(coded, [&](bool window) {
+      return window ? TextBetween(LosslessGbkToGbk(page), LosslessGbkToGbk(listStart),
+                                  LosslessGbkToGbk(listEnd))
+                    : TextBetween(page, listStart, listEnd);
+    });
+  }
   return joined;
 }
 

@@ -35,7 +35,10 @@ enum class ChainEnd {
   kPageLimit,     // the chain holds its maximum of pages
 };
 
-// The pages of one chapter or one list, in order.
+// The pages of one chapter or one list, in order. Its addresses are the
+// window's request bytes; the pages, prefix and markers given to Follow()
+// are lossless GBK, and the next address is cut from the window's bytes of
+// them (rules/window_reading.h).
 class PageChain {
  public:
   // A chain whose first page is at `firstAddress`. A page that links to one

@@ -1,9 +1,11 @@
 #include "rules/paged_chapter.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "rules/chapter_text_cleaner.h"
 #include "rules/markers.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
@@ -27,14 +29,20 @@ std::string JoinedChapterBody(const std::vector<std::string>& pages,
   return body;
 }
 
-FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+namespace {
+
+// The title part of a chapter: titleMissing and the title.
+FittedChapter CutTitle(const std::vector<std::string>& pages, std::string_view start,
+                       std::string_view end) {
   FittedChapter fitted;
-  if (pages.empty()) return fitted;
-  fitted.titleMissing =
-      FindMarkerPair(pages.front(), rules.titleStart, rules.titleEnd) != MarkerMiss::kNone;
-  if (!fitted.titleMissing) {
-    fitted.text.title = TextBetween(pages.front(), rules.titleStart, rules.titleEnd);
-  }
+  fitted.titleMissing = FindMarkerPair(pages.front(), start, end) != MarkerMiss::kNone;
+  if (!fitted.titleMissing) fitted.text.title = TextBetween(pages.front(), start, end);
+  return fitted;
+}
+
+// The body part: the misfit or the body.
+FittedChapter CutBody(const std::vector<std::string>& pages, const SiteRules& rules) {
+  FittedChapter fitted;
   for (size_t i = 0; i < pages.size(); ++i) {
     const MarkerMiss miss = FindMarkerPair(pages[i], rules.bodyStart, rules.bodyEnd);
     if (miss == MarkerMiss::kNone) continue;
@@ -44,6 +52,48 @@ FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteR
     return fitted;
   }
   fitted.text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
+  return fitted;
+}
+
+bool SameCut(const FittedChapter& a, const FittedChapter& b) {
+  return a.text.title == b.text.title && a.text.body == b.text.body && a.misfit == b.misfit &&
+         a.misfitPage == b.misfitPage && a.titleMissing == b.titleMissing;
+}
+
+void CutTexts(FittedChapter& fitted, const std::function<void(std::string&)>& f) {
+  f(fitted.text.title);
+  f(fitted.text.body);
+}
+
+}  // namespace
+
+FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+  if (pages.empty()) return FittedChapter();
+  // Title and body each read as the window reads them, apart: a marker
+  // that only the window's bytes fit in the title keeps the body's
+  // characters.
+  const FittedChapter title = ReadAsWindow(
+      HasLosslessCode(pages.front()) || HasLosslessCode(rules.titleStart) ||
+          HasLosslessCode(rules.titleEnd),
+      [&](bool window) {
+        return window ? CutTitle({LosslessGbkToGbk(pages.front())},
+                                 LosslessGbkToGbk(rules.titleStart),
+                                 LosslessGbkToGbk(rules.titleEnd))
+                      : CutTitle(pages, rules.titleStart, rules.titleEnd);
+      },
+      CutTexts, SameCut);
+  FittedChapter fitted = ReadAsWindow(
+      HoldsCode(pages) || HasLosslessCode(rules.bodyStart) || HasLosslessCode(rules.bodyEnd) ||
+          HasLosslessCode(rules.lineBreak),
+      [&](bool window) {
+        return window ? CutBody(AsWindow(pages), AsWindow(rules)) : CutBody(pages, rules);
+      },
+      CutTexts, SameCut);
+  fitted.titleMissing = title.titleMissing;
+  fitted.text.title = title.text.title;
+  // A chapter's texts are joined to others in the book.
+  SealLoneLeadByte(&fitted.text.title);
+  SealLoneLeadByte(&fitted.text.body);
   return fitted;
 }
 

@@ -44,7 +44,8 @@ struct FittedChapter {
 // titleMissing), the bodies of all joined (JoinedChapterBody) when every
 // page holds both body markers (else the first page that does not, and no
 // body at all). Wherever the rules fit, title and body are those that
-// CutChapter gives for one page. Never fails.
+// CutChapter gives for one page. The pages and rules are lossless GBK,
+// read as the window reads them (rules/window_reading.h). Never fails.
 FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules);
 
 }  // namespace pagewick

@@ -15,30 +15,20 @@ bool IsLead(char c) { return IsGbkLeadByte(static_cast<unsigned char>(c)); }
 size_t NextLineEnd(std::string_view text, size_t from) {
   const size_t n = text.size();
   const char* const data = text.data();
-  size_t boundary = from;  // a character boundary at or before `from`
-  while (from < n) {
-    const void* lf = std::memchr(data + from, '\n', n - from);
-    const size_t limit = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
-    const void* cr = std::memchr(data + from, '\r', limit - from);
-    const size_t candidate =
-        cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : limit;
-    if (candidate == n) return n;
-    // A byte outside the lead set ends a character, and lead bytes after it
-    // pair up: the candidate starts a character when the run of lead bytes
-    // before it has even length.
-    size_t run = candidate;
-    while (run > boundary && IsLead(data[run - 1])) --run;
-    if ((candidate - run) % 2 == 0) return candidate;
-    boundary = candidate + 1;
-    from = candidate + 1;
-  }
-  return n;
+  if (from >= n) return n;
+  // No lead byte takes a line-end byte, so the first one ends the line.
+  const void* lf = std::memchr(data + from, '\n', n - from);
+  const size_t limit = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
+  const void* cr = std::memchr(data + from, '\r', limit - from);
+  return cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : limit;
 }
 
 namespace {
 
 // Whether `at` is a character boundary of text[start..], start being one.
 bool IsBoundary(std::string_view text, size_t start, size_t at) {
+  // A byte below 0x40 is no trail byte: it always stands on its own.
+  if (static_cast<unsigned char>(text[at]) < 0x40) return true;
   size_t run = at;
   while (run > start && IsLead(text[run - 1])) --run;
   return (at - run) % 2 == 0;
@@ -69,20 +59,13 @@ size_t BlankBefore(std::string_view text, size_t start, size_t end) {
 }  // namespace
 
 size_t LineStart(std::string_view text, size_t from, size_t at) {
+  if (at <= from) return from;
   const char* const data = text.data();
-  while (at > from) {
-    const void* lf = memrchr(data + from, '\n', at - from);
-    const void* cr = memrchr(data + from, '\r', at - from);
-    const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-    if (last == nullptr) return from;
-    const size_t candidate = static_cast<size_t>(last - data);
-    if (IsBoundary(text, from, candidate)) {
-      // The pair LF CR or CR LF ends one line: the line starts behind it.
-      return candidate + 1;
-    }
-    at = candidate;
-  }
-  return from;
+  const void* lf = memrchr(data + from, '\n', at - from);
+  const void* cr = memrchr(data + from, '\r', at - from);
+  const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+  // The pair LF CR or CR LF ends one line: the line starts behind it.
+  return last == nullptr ? from : static_cast<size_t>(last - data) + 1;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

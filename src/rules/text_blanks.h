@@ -2,8 +2,9 @@
 // by the cleanup, the labels and the book's layout.
 //
 // A character is one byte below 0x81, a four-byte code (base/lossless_gbk.h)
-// or a lead byte 0x81-0xFE with the byte after it, as the marker search
-// reads the text. A blank is an ASCII space, tab, vertical tab or form
+// or a lead byte 0x81-0xFE with the trail byte after it; a lead byte before
+// a byte that is no trail byte (below 0x40, 0x7F, 0xFF) stands alone, as
+// the book's readers show it, so a line end always ends a line. A blank is an ASCII space, tab, vertical tab or form
 // feed, the full-width space (A1 A1), or one of the entities "&nbsp;",
 // "&emsp;" and "&ensp;" that a page may leave in the text. A line ends at
 // LF CR, CR LF, LF or CR, each one line end.
@@ -27,6 +28,10 @@ inline size_t CharacterLength(std::string_view text, size_t at) {
   const auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
   if (!lead(at) || at + 1 >= text.size()) return 1;
   if (at + 3 < text.size() && digit(at + 1) && lead(at + 2) && digit(at + 3)) return 4;
+  // A lead byte before a byte that is no trail byte is no character: the
+  // next byte (a line end, say) stands on its own, as the readers show it.
+  const auto trail = static_cast<unsigned char>(text[at + 1]);
+  if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return 1;
   return 2;
 }
 
@@ -63,23 +68,18 @@ inline size_t LineEndLength(std::string_view text, size_t at) {
   return 1;
 }
 
-// The position of the first line end (LF or CR) at or after `from` that
-// stands on a character boundary, judged from `from` (itself a boundary);
-// text.size() when there is none. Fast: the bytes are searched with memchr
-// and only the run of lead bytes before a candidate is counted, so a text
-// is read about once.
+// The position of the first line end (LF or CR) at or after `from`;
+// text.size() when there is none. Fast: memchr.
 size_t NextLineEnd(std::string_view text, size_t from);
 
 // The start of the line that holds `at`: just behind the last line end in
-// [from, at) that stands on a character boundary, or `from` when there is
-// none. `from` and `at` are boundaries. Reads back about one line.
+// [from, at), or `from` when there is none. Reads back about one line.
 size_t LineStart(std::string_view text, size_t from, size_t at);
 
 // Calls line(start, size, endSize) for each line of `text` in order: the
 // line's bytes without their line end, and the length of that end (0 for a
 // last line without one). Nothing is called for an empty text, nor after a
-// final line end. A line-end byte that is the second byte of a pair (a
-// lead byte always takes the byte after it) ends no line.
+// final line end.
 template <typename Line>
 void ForEachLine(std::string_view text, Line line) {
   size_t start = 0;

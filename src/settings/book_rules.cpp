@@ -73,6 +73,7 @@ BookRules ReadBookRules(const IniFile& file) {
   cleanup.dropText = SplitPhrases(read(kCleanupSection, kDropTextKey));
   cleanup.titlePageCounter = on(kTitlePageCounterKey);
   cleanup.dedupe = on(kDedupeKey);
+  cleanup.newestFirst = on(kNewestFirstKey);
   cleanup.placeholders = SplitPhrases(read(kCleanupSection, kPlaceholderKey));
   cleanup.minimumCharacters =
       WholeNumber(read(kCleanupSection, kMinimumCharactersKey)).value_or(0);
@@ -111,6 +112,7 @@ std::string BookRulesText(const BookRules& rules) {
     AddLine(&text, pair.startKey, pair.markers.start);
     AddLine(&text, pair.endKey, pair.markers.end);
   }
+  if (rules.cleanup.newestFirst) AddLine(&text, kNewestFirstKey, "1");
   return text;
 }
 

@@ -26,6 +26,7 @@ inline constexpr char kDropTextKey[] = "\xC9\xBE\xB3\xFD\xCE\xC4\xD7\xD6";  // �
 inline constexpr char kTitlePageCounterKey[] =
     "\xB1\xEA\xCC\xE2\xC8\xA5\xD2\xB3\xC2\xEB";  // 标题去页码
 inline constexpr char kDedupeKey[] = "\xC8\xA5\xD6\xD8";  // 去重
+inline constexpr char kNewestFirstKey[] = "\xB5\xB9\xD0\xF2";  // 倒序
 inline constexpr char kPlaceholderKey[] = "\xD5\xBC\xCE\xBB\xCE\xC4\xD7\xD6";  // 占位文字
 inline constexpr char kMinimumCharactersKey[] = "\xD7\xEE\xC9\xD9\xD7\xD6\xCA\xFD";  // 最少字数
 
@@ -47,10 +48,12 @@ struct CleanupRules {
   std::vector<std::string> dropText;      // 删除文字: removed where it stands
   bool titlePageCounter = false;          // 标题去页码=1
   bool dedupe = false;                    // 去重=1
+  bool newestFirst = false;               // 倒序=1: the list stands newest first
   std::vector<std::string> placeholders;  // 占位文字: marks a placeholder
   size_t minimumCharacters = 0;           // 最少字数; 0 when not set
 
-  // True when no rule is set: the text stays exactly as the window has it.
+  // True when no rule is set: the text stays exactly as the window has it
+  // (倒序 shapes the list, not the text).
   bool empty() const;
 };
 
@@ -91,7 +94,9 @@ BookRules ReadBookRules(const IniFile& file);
 std::string CleanupRulesText(const CleanupRules& rules);
 
 // The same for everything that shapes a book: CleanupRulesText, then the
-// markers of 分卷 and 书籍, one "key=value" line each, in the order above.
+// markers of 分卷 and 书籍, one "key=value" line each, in the order above,
+// then "倒序=1" when the list is read backwards (only then, so the text of
+// rules without it stays as it was).
 std::string BookRulesText(const BookRules& rules);
 
 }  // namespace pagewick

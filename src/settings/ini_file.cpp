@@ -73,7 +73,7 @@ std::string IniFile::ReadLosslessString(std::string_view section, std::string_vi
            : IniReadValue(content, section, key);
   if (!value) return std::string(defaultValue);
   CutAtZero(&*value);
-  return utf8 ? Utf8ToLosslessGbk(*value) : std::move(*value);
+  return utf8 ? Utf8ToLosslessGbk(*value) : WindowBytesToLossless(*value);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key,

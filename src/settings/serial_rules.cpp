@@ -135,6 +135,8 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
       SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::titlePageCounter>(
           "净化", "标题去页码"),
       SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::dedupe>("净化", "去重"),
+      SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::newestFirst>("净化",
+                                                                                   "倒序"),
       PhraseKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::placeholders>("净化",
                                                                                       "占位文字"),
       {"净化", "最少字数", RuleKeyKind::kNumber, false,
@@ -284,5 +286,15 @@ std::vector<std::string> WindowRulesPlaces(const HomeEnvironment& environment) {
 }
 
 std::vector<std::string> WindowRulesPlaces() { return WindowRulesPlaces(ThisEnvironment()); }
+
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after) {
+  const std::vector<RuleValue> old = ValuesOf(before);
+  const std::vector<RuleValue> now = ValuesOf(after);
+  std::vector<ChangedKey> changed;
+  for (size_t i = 0; i < old.size() && i < now.size(); ++i) {
+    if (old[i].value != now[i].value) changed.push_back({old[i].section, old[i].key, old[i].value, now[i].value});
+  }
+  return changed;
+}
 
 }  // namespace pagewick

@@ -102,6 +102,19 @@ SerialRules ReadSerialRules(const IniFile& file);
 // leaves its line as it was. Never fails.
 std::string WithSerialRules(std::string_view content, const SerialRules& rules);
 
+// A key whose value differs between two rules: its section and key (UTF-8
+// names) and both values as WithSerialRules writes them (lossless GBK).
+struct ChangedKey {
+  std::string section;
+  std::string key;
+  std::string before;
+  std::string after;
+};
+
+// Every key WithSerialRules writes whose value differs between `before`
+// and `after`, in the order it writes them. Never fails.
+std::vector<ChangedKey> ChangedKeys(const SerialRules& before, const SerialRules& after);
+
 // Writes `rules` into the setup.ini at `path` as WithSerialRules makes
 // them of the file's bytes (none when it is missing), in one replace: the
 // file holds its old content or the new. A new file gets 0666 less the

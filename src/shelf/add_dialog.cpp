@@ -11,8 +11,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/failure.h"
+#include "base/file_system.h"
+#include "base/lossless_gbk.h"
+#include "download/fetch_session.h"
+#include "download/rule_suggestion.h"
 #include "settings/serial_rules.h"
 #include "shelf/check_view.h"
 #include "shelf/shelf_text.h"
@@ -85,12 +90,15 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   form->addRow(outputLabel, WithButton(this, output_, chooseOutput));
 
   check_ = new QPushButton(QStringLiteral("检查(&C)"), this);
+  detect_ = new QPushButton(QStringLiteral("自动识别(&D)"), this);
+  detect_->setToolTip(QStringLiteral("从目录地址的目录页和几章正文写出规则文件，再检查"));
   add_ = new QPushButton(QStringLiteral("添加(&A)"), this);
   close_ = new QPushButton(QStringLiteral("关闭"), this);
   add_->setEnabled(false);
   check_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
+  buttons->addWidget(detect_);
   buttons->addWidget(check_);
   buttons->addWidget(add_);
   buttons->addWidget(close_);
@@ -109,6 +117,7 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   connect(chooseRules, &QPushButton::clicked, this, [this] { ChooseRules(); });
   connect(chooseOutput, &QPushButton::clicked, this, [this] { ChooseOutput(); });
   connect(check_, &QPushButton::clicked, this, [this] { Run(true); });
+  connect(detect_, &QPushButton::clicked, this, [this] { Detect(); });
   connect(add_, &QPushButton::clicked, this, [this] { Run(false); });
   connect(close_, &QPushButton::clicked, this, [this] { reject(); });
   for (QLineEdit* edit : {rulesFile_, listAddress_, name_, output_}) {
@@ -193,6 +202,83 @@ void AddDialog::Finished(AddResult result, bool checkOnly) {
       view_->ShowLine(QString());
       break;
   }
+}
+
+void AddDialog::Detect() {
+  if (job_.running()) return;
+  const std::string list = ToLossless(listAddress_->text().trimmed());
+  if (list.empty()) {
+    status_->setText(QStringLiteral("请填目录地址，自动识别要读它的目录页和几章正文。"));
+    listAddress_->setFocus();
+    return;
+  }
+  check_->setEnabled(false);
+  detect_->setEnabled(false);
+  add_->setEnabled(false);
+  close_->setText(QStringLiteral("取消"));
+  status_->setText(QStringLiteral("正在自动识别…"));
+  view_->ShowLine(QStringLiteral("正在读目录页和几章正文，找出规则…"));
+  struct Outcome {
+    std::string file;   // the rules written (file-system bytes)
+    std::string name;   // the novel's name found (UTF-8)
+    QString problem;    // why no file was written
+  };
+  // Suggested files live beside the sites' own, never over a reader's file.
+  const std::string folder = options_.place.sitesFolder + "../suggested/";
+  const FetchSettings fetch = options_.fetch;
+  job_.Start<Outcome>(
+      [list, folder, fetch](const std::atomic<bool>& cancel) {
+        Outcome outcome;
+        try {
+          FetchSession session(fetch);
+          const Suggestion suggestion = SuggestRules(list, session, cancel);
+          const auto& missing = suggestion.finding.missing;
+          if (suggestion.stop == SuggestionStop::kInterrupted) {
+            outcome.problem = QStringLiteral("已取消");
+          } else if (suggestion.stop == SuggestionStop::kListFailed) {
+            outcome.problem = QStringLiteral("目录页读不到：") + FromUtf8(suggestion.failure);
+          } else if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
+            outcome.problem = QStringLiteral("这一页没有章节目录，请填小说的章节目录页地址");
+          } else {
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            outcome.file = folder + SuggestedFileName(suggestion.finding.rules.site.novelName);
+            const FileStatus written = SystemFileSystem().ReplaceFile(
+                outcome.file, WithSerialRules("", suggestion.finding.rules), 0666);
+            if (!written.ok()) {
+              outcome.problem = QStringLiteral("规则文件写不进 %1：%2")
+                                    .arg(FromPath(outcome.file), FromUtf8(SystemErrorText(written.error)));
+              outcome.file.clear();
+            }
+            outcome.name = LosslessGbkToUtf8(suggestion.finding.rules.site.novelName);
+          }
+        } catch (const Failure& failure) {
+          outcome.problem = FromLossless(failure.message());
+        }
+        return outcome;
+      },
+      [this](Outcome outcome) {
+        check_->setEnabled(true);
+        detect_->setEnabled(true);
+        close_->setText(QStringLiteral("关闭"));
+        if (outcome.file.empty()) {
+          status_->setText(QStringLiteral("没有识别：") + outcome.problem);
+          view_->ShowLine(status_->text(), true);
+          return;
+        }
+        const auto mark = [](QLineEdit* edit, const QString& was) {
+          edit->setProperty("autoChanged", true);
+          edit->setStyleSheet(QStringLiteral("background-color: #fff1b8;"));
+          edit->setToolTip(QStringLiteral("自动识别改动，原为：") + was);
+        };
+        mark(rulesFile_, rulesFile_->text());
+        rulesFile_->setText(FromPath(outcome.file));
+        if (name_->text().trimmed().isEmpty() && !outcome.name.empty()) {
+          mark(name_, QString());
+          name_->setText(FromUtf8(outcome.name));
+        }
+        Run(true);
+      });
 }
 
 void AddDialog::Edited() {

@@ -1,4 +1,6 @@
-// 添加…: a novel joins the library as `pagewick-cli add` adds it. 检查 runs
+// 添加…: a novel joins the library as `pagewick-cli add` adds it. 自动识别
+// writes rules found from the list address (as `pagewick-cli suggest`) into
+// a file of the user's and checks them. 检查 runs
 // the engine's check of the rules against the site and shows its report;
 // 添加 is enabled only when that check passed and nothing was changed
 // since, and it adds through AddNovel, which checks once more.
@@ -36,6 +38,7 @@ class AddDialog : public QDialog {
   QComboBox* layout() const { return layout_; }
   QComboBox* convert() const { return convert_; }
   QPushButton* checkButton() const { return check_; }
+  QPushButton* detectButton() const { return detect_; }
   QPushButton* addButton() const { return add_; }
   QLabel* status() const { return status_; }
   CheckView* view() const { return view_; }
@@ -49,6 +52,7 @@ class AddDialog : public QDialog {
   void Run(bool checkOnly);
   void Finished(AddResult result, bool checkOnly);
   void Edited();
+  void Detect();
   void ChooseRules();
   void ChooseOutput();
 
@@ -61,6 +65,7 @@ class AddDialog : public QDialog {
   QComboBox* layout_;
   QComboBox* convert_;
   QPushButton* check_;
+  QPushButton* detect_;
   QPushButton* add_;
   QPushButton* close_;
   QLabel* status_;

@@ -144,11 +144,24 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  redetect_ = new QPushButton(QStringLiteral("重新识别规则(&G)"), this);
+  redetect_->setObjectName(QStringLiteral("redetect"));
+  redetect_->hide();
+  connect(redetect_, &QPushButton::clicked, this, [this] {
+    auto* dialog = new SiteRulesDialog(options_, changedSite_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    dialog->detectButton()->click();
+  });
+  auto* summaryRow = new QHBoxLayout;
+  summaryRow->addWidget(summary_, 1);
+  summaryRow->addWidget(redetect_);
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
   layout->addWidget(view_, 1);
   layout->addWidget(progress_);
-  layout->addWidget(summary_);
+  layout->addLayout(summaryRow);
   resize(1000, 560);
 
   runner_ = new UpdateRunner(options_.place, options_.fetch,
@@ -415,6 +428,8 @@ void ShelfWindow::Finished(const LibraryUpdateResult& result) {
   const QString details = SummaryDetails(summary);
   if (!details.isEmpty()) whole += u'\n' + details;
   SetSummary(text, HasFailures(summary), whole);
+  changedSite_ = summary.changedSites.empty() ? std::string() : summary.changedSites.front().site;
+  redetect_->setVisible(!changedSite_.empty());
   progress_->setRange(0, 1);
   progress_->setValue(result.outcome == LibraryOutcome::kComplete ? 1 : 0);
   progress_->setFormat(result.outcome == LibraryOutcome::kInterrupted ? QStringLiteral("已停止")

@@ -66,6 +66,9 @@ class ShelfWindow : public QWidget {
   NovelTable* model() const { return model_; }
   QProgressBar* progress() const { return progress_; }
   QLabel* summary() const { return summary_; }
+  // 重新识别规则: shown after an update found a site whose pages no longer
+  // fit its rules; opens 站点规则 on it and runs 自动识别.
+  QPushButton* redetectButton() const { return redetect_; }
   QPushButton* button(const QString& objectName) const;
 
  protected:
@@ -93,6 +96,8 @@ class ShelfWindow : public QWidget {
   QTableView* view_;
   QProgressBar* progress_;
   QLabel* summary_;
+  QPushButton* redetect_;
+  std::string changedSite_;  // the site 重新识别规则 opens
   QTimer* poll_;
   std::map<QString, QAction*> actions_;
   std::map<QString, QPushButton*> buttons_;

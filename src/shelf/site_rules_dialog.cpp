@@ -13,10 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/failure.h"
 #include "download/fetch_session.h"
+#include "download/rule_suggestion.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
 #include "shelf/check_view.h"
@@ -150,6 +152,8 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   splitter->setStretchFactor(1, 1);
 
   check_ = new QPushButton(QStringLiteral("检查(&C)"), this);
+  detect_ = new QPushButton(QStringLiteral("自动识别(&A)"), this);
+  detect_->setToolTip(QStringLiteral("从目录地址的目录页和几章正文找出全部规则，再检查"));
   save_ = new QPushButton(QStringLiteral("保存(&S)"), this);
   export_ = new QPushButton(QStringLiteral("导出 setup.ini(&E)…"), this);
   close_ = new QPushButton(QStringLiteral("关闭"), this);
@@ -159,6 +163,7 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
+  buttons->addWidget(detect_);
   buttons->addWidget(check_);
   buttons->addWidget(save_);
   buttons->addWidget(export_);
@@ -174,6 +179,7 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
   connect(load, &QPushButton::clicked, this, [this] { LoadFile(); });
   connect(listAddress_, &QLineEdit::textChanged, this, [this] { ShowTarget(); });
   connect(check_, &QPushButton::clicked, this, [this] { Check(); });
+  connect(detect_, &QPushButton::clicked, this, [this] { Detect(); });
   connect(save_, &QPushButton::clicked, this, [this] { Save(); });
   connect(export_, &QPushButton::clicked, this, [this] { ChooseExport(); });
   connect(close_, &QPushButton::clicked, this, [this] { reject(); });
@@ -324,6 +330,129 @@ void SiteRulesDialog::Check() {
         status_->setText(outcome.check.passed() ? QStringLiteral("检查通过。")
                                                 : QStringLiteral("检查未通过。"));
       });
+}
+
+// What 自动识别 could not find, in the shelf's words.
+static QString MissingText(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
+    case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
+    case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
+    case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");
+    case MissingRule::kNovelName: return QStringLiteral("小说名称");
+  }
+  return QString();
+}
+
+void SiteRulesDialog::Detect() {
+  if (job_.running()) return;
+  const SerialRules before = Rules();
+  if (before.site.listAddress.empty()) {
+    status_->setText(QStringLiteral("请填一个目录地址，自动识别要读它的目录页和几章正文。"));
+    listAddress_->setFocus();
+    return;
+  }
+  FetchSettings fetch = options_.fetch;
+  KeepPacing(RunPacing({}, before.pacing, Pacing()), &fetch.policy);
+  check_->setEnabled(false);
+  detect_->setEnabled(false);
+  close_->setText(QStringLiteral("取消"));
+  status_->setText(QStringLiteral("正在自动识别…"));
+  view_->ShowLine(QStringLiteral("正在读目录页和几章正文，找出规则…"));
+  struct Outcome {
+    Suggestion suggestion;
+    RuleCheck check;
+    bool checked = false;
+    std::string error;  // the session could not be set up (UTF-8)
+  };
+  const std::string list = before.site.listAddress;
+  job_.Start<Outcome>(
+      [list, fetch](const std::atomic<bool>& cancel) {
+        Outcome outcome;
+        try {
+          FetchSession session(fetch);
+          outcome.suggestion = SuggestRules(list, session, cancel);
+          const auto& missing = outcome.suggestion.finding.missing;
+          if (outcome.suggestion.stop == SuggestionStop::kNone &&
+              std::find(missing.begin(), missing.end(), MissingRule::kChapterList) == missing.end()) {
+            outcome.check =
+                CheckRules(outcome.suggestion.finding.rules, EncodingChoice::kRules, 1, session, cancel);
+            outcome.checked = true;
+          }
+        } catch (const Failure& failure) {
+          outcome.error = ToUtf8(FromLossless(failure.message()));
+        }
+        return outcome;
+      },
+      [this, before](Outcome outcome) {
+        check_->setEnabled(true);
+        detect_->setEnabled(true);
+        close_->setText(QStringLiteral("关闭"));
+        const Suggestion& suggestion = outcome.suggestion;
+        if (!outcome.error.empty() || suggestion.stop != SuggestionStop::kNone) {
+          const QString why = !outcome.error.empty() ? FromUtf8(outcome.error)
+                              : suggestion.stop == SuggestionStop::kInterrupted
+                                  ? QStringLiteral("已取消")
+                                  : FromUtf8(suggestion.failure);
+          status_->setText(QStringLiteral("没有识别：") + why);
+          view_->ShowLine(why, true);
+          return;
+        }
+        QStringList missing;
+        for (MissingRule rule : suggestion.finding.missing) missing << MissingText(rule);
+        if (!outcome.checked) {
+          status_->setText(QStringLiteral("没有识别：") + missing.join(QStringLiteral("；")) +
+                           QStringLiteral("。请填小说的章节目录页地址。"));
+          view_->ShowLine(status_->text(), true);
+          return;
+        }
+        // Every field from the pages; the name the reader typed stays, as does the pace.
+        SerialRules rules = suggestion.finding.rules;
+        rules.site.listAddress = before.site.listAddress;
+        if (!before.site.novelName.empty()) rules.site.novelName = before.site.novelName;
+        rules.pacing = before.pacing;
+        SetRules(rules);
+        MarkChanges(before);
+        view_->Show(outcome.check);
+        QString text = outcome.check.passed() ? QStringLiteral("自动识别完成，检查通过。")
+                                              : QStringLiteral("自动识别完成，检查未通过。");
+        if (!missing.isEmpty()) text += QStringLiteral("未能识别：") + missing.join(QStringLiteral("；")) + QStringLiteral("。");
+        status_->setText(text + QStringLiteral("改动的栏目已标出，可修改后保存。"));
+      });
+}
+
+void SiteRulesDialog::MarkChanges(const SerialRules& before) {
+  SerialRules old = before;
+  SerialRules now = Rules();
+  const auto mark = [](QWidget* widget, bool changed, const QString& was) {
+    widget->setProperty("autoChanged", changed);
+    widget->setStyleSheet(changed ? QStringLiteral("background-color: #fff1b8;") : QString());
+    widget->setToolTip(changed ? QStringLiteral("自动识别改动，原为：") + was : QString());
+  };
+  const auto yesNo = [](bool on) { return on ? QStringLiteral("是") : QStringLiteral("否"); };
+  for (const KeyWidget& f : fields_) {
+    const std::string was = f.key->get(old);
+    const bool changed = was != f.key->get(now);
+    if (f.edit != nullptr) mark(f.edit, changed, FromLossless(was));
+    if (f.box != nullptr) mark(f.box, changed, yesNo(was == "1"));
+    if (f.spin != nullptr) mark(f.spin, changed, FromUtf8(was));
+  }
+  mark(encoding_, old.site.utf8 != now.site.utf8,
+       old.site.utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GB2312"));
+  mark(name_, old.site.novelName != now.site.novelName, FromLossless(old.site.novelName));
+}
+
+bool SiteRulesDialog::markedChanged(const std::string& key) const {
+  for (const KeyWidget& f : fields_) {
+    if (f.key->key != key) continue;
+    const QWidget* widget = f.edit != nullptr ? static_cast<const QWidget*>(f.edit)
+                            : f.box != nullptr ? static_cast<const QWidget*>(f.box)
+                                               : f.spin;
+    return widget != nullptr && widget->property("autoChanged").toBool();
+  }
+  return false;
 }
 
 bool SiteRulesDialog::Save() {

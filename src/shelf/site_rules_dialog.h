@@ -1,5 +1,6 @@
 // 站点规则…: a site's rules in fields, tried over HTTPS as the companion
-// tries them (CheckRules) on a list address, saved as the site's file of
+// tries them (CheckRules) on a list address, found afresh from that list's
+// pages on demand (自动识别: SuggestRules, the fields it changed marked), saved as the site's file of
 // the library (SaveSiteRules: the file pagewick-cli reads) and, on demand,
 // exported as a setup.ini the window reads (WriteSerialRules).
 #ifndef PAGEWICK_SHELF_SITE_RULES_DIALOG_H_
@@ -57,6 +58,9 @@ class SiteRulesDialog : public QDialog {
   QSpinBox* parallel() const { return number("同时请求"); }
   QSpinBox* interval() const { return number("请求间隔"); }
   QPushButton* checkButton() const { return check_; }
+  QPushButton* detectButton() const { return detect_; }
+  // Whether 自动识别 changed the field of `key` ("正文开始") last time.
+  bool markedChanged(const std::string& key) const;
   QPushButton* saveButton() const { return save_; }
   QLabel* status() const { return status_; }
   QLabel* target() const { return target_; }
@@ -76,6 +80,8 @@ class SiteRulesDialog : public QDialog {
     bool trimmed;  // blanks typed at either end are dropped
   };
   void Check();
+  void Detect();
+  void MarkChanges(const SerialRules& before);
   void ChooseExport();
   void LoadFile();
   void ShowTarget();
@@ -90,6 +96,7 @@ class SiteRulesDialog : public QDialog {
   QLabel* target_;
   QLabel* status_;
   QPushButton* check_;
+  QPushButton* detect_;
   QPushButton* save_;
   QPushButton* export_;
   QPushButton* close_;

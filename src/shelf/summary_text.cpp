@@ -107,7 +107,7 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
     parts << QStringLiteral("站点 %1 失败（%2）：%3").arg(Shown(site.site), Names(site.novels), why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
-    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查；"
+    parts << QStringLiteral("网站 %1 改版了：它的页面已不合规则（%2），请在“站点规则”里检查或按“重新识别规则”；"
                             "没有取到的章节下次更新时再取")
                  .arg(Shown(site.site), Names(site.novels));
   }
@@ -139,6 +139,11 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
         break;
       case UpdateSummary::RemarkKind::kTitlesMissing:
         parts << QStringLiteral("%1：%2 章的页面上找不到标题标记，标题为空")
+                     .arg(name)
+                     .arg(remark.count);
+        break;
+      case UpdateSummary::RemarkKind::kReread:
+        parts << QStringLiteral("%1：提示：%2 章是旧版 Pagewick 存下的，其文字可能与窗口程序读到的不同，会重新下载")
                      .arg(name)
                      .arg(remark.count);
         break;

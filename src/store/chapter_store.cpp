@@ -96,6 +96,8 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
                       "move it away to start afresh");
       } else if (version == 1) {
         BringOverFormat1();
+      } else if (version == 2) {
+        BringOverFormat2();
       }
       transaction.Commit();
     }
@@ -149,9 +151,9 @@ void ChapterStore::BringOverFormat1() {
   db_->Execute("ALTER TABLE chapter ADD COLUMN placeholder INTEGER NOT NULL DEFAULT 0;"
                "ALTER TABLE chapter ADD COLUMN lossy INTEGER NOT NULL DEFAULT 0;"
                "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID");
-  if (gb18030) {
-    auto lossless = [](std::string_view text) {
-      return Utf8ToLosslessGbk(Gb18030ToUtf8(text));
+  {
+    auto lossless = [gb18030](std::string_view text) {
+      return gb18030 ? Utf8ToLosslessGbk(Gb18030ToUtf8(text)) : WindowBytesToLossless(text);
     };
     SqliteStatement chapters = db_->Prepare("SELECT id, title, body FROM chapter");
     SqliteStatement update = db_->Prepare("UPDATE chapter SET title = ?2, body = ?3 WHERE id = ?1");
@@ -172,12 +174,112 @@ void ChapterStore::BringOverFormat1() {
       updatePage.BindBlob(3, lossless(pages.ColumnBlob(2)));
       updatePage.Step();
     }
-  } else {
-    db_->Execute("UPDATE chapter SET lossy = 1");
   }
+  if (!gb18030) db_->Execute("UPDATE chapter SET lossy = 1");
   SqliteStatement update = db_->Prepare("UPDATE novel SET rules = ?1");
   update.BindBlob(1, rules);
   update.Step();
+  db_->Execute("PRAGMA user_version=" + std::to_string(kFormatVersion));
+}
+
+namespace {
+
+// Format 2's text: its codes were a lead byte 0x81-0xFE, a digit, a lead
+// byte, a digit, any code point up to U+10FFFF; every other byte was the
+// page's. Gives today's form and sets *coded when a code stood in it:
+// its chapter may have been read otherwise than the window read it.
+std::string FromFormat2(std::string_view text, bool* coded) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  auto lead = [&](size_t i) { return b[i] >= 0x81 && b[i] <= 0xFE; };
+  auto digit = [&](size_t i) { return b[i] >= 0x30 && b[i] <= 0x39; };
+  std::string out;
+  out.reserve(text.size());
+  size_t raw = 0;  // the page's bytes from here on are not converted yet
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!lead(i) || i + 1 == text.size()) {
+      ++i;
+      continue;
+    }
+    if (i + 3 < text.size() && digit(i + 1) && lead(i + 2) && digit(i + 3)) {
+      const long v = ((b[i] - 0x81L) * 10 + (b[i + 1] - 0x30)) * 1260 + (b[i + 2] - 0x81L) * 10 +
+                     (b[i + 3] - 0x30);
+      if (v <= 0x10FFFF) {
+        out += WindowBytesToLossless(text.substr(raw, i - raw));
+        AppendLosslessCode(&out, static_cast<char32_t>(v));
+        *coded = true;
+        i += 4;
+        raw = i;
+        continue;
+      }
+    }
+    i += 2;
+  }
+  out += WindowBytesToLossless(text.substr(raw));
+  return out;
+}
+
+}  // namespace
+
+// Format 2 read any lead byte and digit as part of a code, also where a GBK
+// page had them, and let the rules read codes as they stand. Its text is
+// turned into today's form, and every chapter that held a code is marked
+// for refetching: its text may differ from the window's. Runs inside the
+// caller's exclusive transaction.
+void ChapterStore::BringOverFormat2() {
+  bool listCoded = false;
+  {
+    SqliteStatement select = db_->Prepare("SELECT list_address FROM novel");
+    if (select.Step()) {
+      const std::string list = FromFormat2(select.ColumnBlob(0), &listCoded);
+      SqliteStatement update = db_->Prepare("UPDATE novel SET list_address = ?1");
+      update.BindBlob(1, list);
+      update.Step();
+    }
+  }
+  // The ids first: rows changed under a running scan may be met again, and
+  // converting a text twice would escape its codes once more.
+  std::vector<int64_t> ids;
+  {
+    SqliteStatement all = db_->Prepare("SELECT id FROM chapter ORDER BY id");
+    while (all.Step()) ids.push_back(all.ColumnInteger(0));
+  }
+  // Addresses are the request bytes, no text form: they stay.
+  SqliteStatement chapters = db_->Prepare("SELECT id, title, body FROM chapter WHERE id = ?1");
+  SqliteStatement update = db_->Prepare(
+      "UPDATE chapter SET title = ?2, body = ?3, refetch = refetch OR ?4 WHERE id = ?1");
+  SqliteStatement pages = db_->Prepare("SELECT number, content FROM page WHERE chapter = ?1");
+  SqliteStatement updatePage =
+      db_->Prepare("UPDATE page SET content = ?3 WHERE chapter = ?1 AND number = ?2");
+  std::vector<std::pair<int64_t, std::string>> converted;
+  for (const int64_t id : ids) {
+    chapters.Reset();
+    chapters.BindInteger(1, id);
+    if (!chapters.Step()) continue;
+    bool coded = false;
+    const std::string title = FromFormat2(chapters.ColumnBlob(1), &coded);
+    const std::string body = FromFormat2(chapters.ColumnBlob(2), &coded);
+    pages.Reset();
+    pages.BindInteger(1, id);
+    converted.clear();
+    while (pages.Step()) {
+      converted.emplace_back(pages.ColumnInteger(0), FromFormat2(pages.ColumnBlob(1), &coded));
+    }
+    for (const auto& [number, content] : converted) {
+      updatePage.Reset();
+      updatePage.BindInteger(1, id);
+      updatePage.BindInteger(2, number);
+      updatePage.BindBlob(3, content);
+      updatePage.Step();
+    }
+    update.Reset();
+    update.BindInteger(1, id);
+    update.BindBlob(2, title);
+    update.BindBlob(3, body);
+    update.BindInteger(4, coded ? 1 : 0);
+    update.Step();
+    reread_ += coded ? 1 : 0;
+  }
   db_->Execute("PRAGMA user_version=" + std::to_string(kFormatVersion));
 }
 

@@ -14,7 +14,10 @@
 // form its run used) is brought over to this format when it is opened, in
 // one transaction: GB18030 text is turned into lossless GBK; GBK text is
 // kept and its chapters are marked lossy (characters GBK lacks were lost
-// when they were fetched; StoredChapter::lossy).
+// when they were fetched; StoredChapter::lossy). A store of format 2 (whose
+// codes a GBK page's own bytes could look like, and whose rules read the
+// codes as they stood) is brought over likewise: its text in today's form,
+// each chapter that held a code marked for refetching (RereadCount).
 //
 // A store is held with SQLite's exclusive locking from open to destruction,
 // so a second ChapterStore on the same file, in this process or another,
@@ -82,13 +85,13 @@ class ChapterStore {
  public:
   // The format this program writes; a store of a higher one is refused,
   // one of format 1 is brought over.
-  static constexpr int64_t kFormatVersion = 2;
+  static constexpr int64_t kFormatVersion = 3;
 
   // Opens the store at `path` (file-system bytes), creating it for
   // `listAddress` when the file does not exist or is empty. Throws
   //  - ChapterStoreBusy when another ChapterStore holds the file;
   //  - Failure("The chapter store <path> was written by a newer Pagewick
-  //    (format N; this one reads 2). It was left as it is") for a newer
+  //    (format N; this one reads 3). It was left as it is") for a newer
   //    format;
   //  - Failure("The chapter store <path> is damaged (<SQLite's text>). It
   //    was left as it is; move it away to start afresh") for a file that is
@@ -105,6 +108,11 @@ class ChapterStore {
   ChapterStore& operator=(const ChapterStore&) = delete;
 
   const std::string& path() const { return path_; }
+
+  // How many chapters this open brought over from format 2 and marked for
+  // refetching; 0 for a store that was of this format already.
+  size_t RereadCount() const { return reread_; }
+
 
   // The rules text saved with SaveRules(), "" until the first save.
   std::string Rules();
@@ -176,10 +184,12 @@ class ChapterStore {
   [[noreturn]] void Raise(const std::exception& error) const;
   void Create(std::string_view listAddress);
   void BringOverFormat1();
+  void BringOverFormat2();
   void Check(std::string_view listAddress);
 
   std::string path_;
   std::string shown_;  // path_ in a Failure's text form
+  size_t reread_ = 0;
   std::unique_ptr<SqliteDatabase> db_;
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes

@@ -21,10 +21,10 @@ TEST(LosslessGbkTest, Texts) {
       {"ascii", "a<b>\r\n", "a<b>\r\n", "a<b>\r\n"},
       {"chinese", "\xE7\xAC\xAC\xE4\xB8\x80", "\xB5\xDA\xD2\xBB", "\xB5\xDA\xD2\xBB"},  // 第一
       {"euro is 0x80", "\xE2\x82\xAC", "\x80", "\x80"},
-      {"emoji", "a\xF0\x9F\x98\x80" "b", "a\x8B\x31\xFE\x32" "b", "a?b"},  // U+1F600
-      {"extension B", "\xF0\xA0\x80\x80", "\x8B\x34\x84\x32", "?"},           // U+20000
-      {"BMP character GBK lacks", "\xE9\xBF\x8F", "\x84\x32\xBC\x31", "?"},  // U+9FCF
-      {"malformed byte", "\xFF", "\x86\x32\x82\x33", "?"},                    // U+FFFD
+      {"emoji", "a\xF0\x9F\x98\x80" "b", "a\x90\x36\x9F\x32" "b", "a?b"},  // U+1F600
+      {"extension B", "\xF0\xA0\x80\x80", "\x90\x38\xAD\x32", "?"},           // U+20000
+      {"BMP character GBK lacks", "\xE9\xBF\x8F", "\x89\x33\xE8\x31", "?"},  // U+9FCF
+      {"malformed byte", "\xFF", "\x8B\x34\x99\x33", "?"},                    // U+FFFD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,6 +49,76 @@ TEST(LosslessGbkTest, BadBytesStay) {
   EXPECT_EQ(LosslessGbkToGbk(beyond), beyond);
 }
 
+// No code holds a byte that ends a line for a pattern (0x85 among them):
+// the first and third bytes of every code are 0x86 and above.
+TEST(LosslessGbkTest, NoCodeHoldsALineEnd) {
+  for (char32_t c : {char32_t{0x1F631}, char32_t{0xC4E0}, char32_t{0xF617}, char32_t{0x2000B},
+                     char32_t{0x10FFFF}}) {
+    std::string code;
+    AppendLosslessCode(&code, c);
+    ASSERT_EQ(code.size(), 4u);
+    for (unsigned char b : code) EXPECT_NE(b, 0x85) << Hex(code);
+    EXPECT_EQ(LosslessCodeAt(code, 0), static_cast<long>(c)) << Hex(code);
+  }
+}
+
+// A GBK page is its bytes: a lead byte and a digit become a raw pair's code,
+// which the window's bytes give back exactly and the UTF-8 reading decodes
+// as GB18030 does.
+TEST(LosslessGbkTest, WindowBytesComeBackAsTheyWere) {
+  struct {
+    const char* name;
+    std::string bytes;  // the window's bytes
+    std::string utf8;   // LosslessGbkToUtf8 of their lossless form
+  } cases[] = {
+      {"plain GBK", "\xBC\xD7<b>\xD2\xD2", "\xE7\x94\xB2<b>\xE4\xB9\x99"},
+      {"GB18030 BMP", "\xBC\xD7\x81\x30\x84\x32\xD2\xD2", "\xE7\x94\xB2\xC2\xA0\xE4\xB9\x99"},
+      {"GB18030 beyond U+FFFF", "\xBC\xD7\x94\x39\xFC\x36\xD2\xD2",
+       "\xE7\x94\xB2\xF0\x9F\x98\x80\xE4\xB9\x99"},
+      {"digits in the upper planes", "\xBC\xD7\xB0" "1\xB0" "2\xD2\xD2",
+       "\xE7\x94\xB2\xF1\xB2\xB7\x84\xE4\xB9\x99"},
+      {"no GB18030 character", "\xFE\x39\xFE\x39", "\xEF\xBF\xBD" "9\xEF\xBF\xBD" "9"},
+      {"lone pair at the start", "\x81" "0x", "\xEF\xBF\xBD" "0x"},
+      {"pair at the end", "x\xFE" "9", "x\xEF\xBF\xBD" "9"},
+      {"lead byte alone at the end", "x\x81", "x\xEF\xBF\xBD"},
+      {"a code's own bytes", "\x90\x36\x9F\x32", "\xF0\x91\xBA\xB6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lossless = WindowBytesToLossless(c.bytes);
+    EXPECT_EQ(Hex(LosslessGbkToGbk(lossless)), Hex(c.bytes));
+    EXPECT_EQ(Hex(LosslessGbkToUtf8(lossless)), Hex(c.utf8));
+  }
+  // No raw pair reads as a character's code.
+  EXPECT_EQ(LosslessCodeAt(WindowBytesToLossless("\x94\x39\xFC\x36"), 0), -1);
+}
+
+// Texts joined or cut by the rules read as the window's bytes: a lead byte
+// and digit that a deletion joined are escaped, codes stay; a lone lead
+// byte at a text's end keeps the next text's bytes from being its trail.
+TEST(LosslessGbkTest, JoinedTextsReadAsTheWindowsBytes) {
+  std::string emoji;
+  AppendLosslessCode(&emoji, 0x1F600);
+  std::string joined = "a\x81" "0" + emoji + "\x84" "2";
+  EscapeRawPairs(&joined);
+  EXPECT_EQ(Hex(joined), Hex(WindowBytesToLossless("a\x81" "0") + emoji +
+                             WindowBytesToLossless("\x84" "2")));
+  EXPECT_EQ(Hex(LosslessGbkToGbk(joined)), Hex("a\x81" "0?\x84" "2"));
+  std::string plain = "a\xBC\xD7" + emoji;
+  EscapeRawPairs(&plain);
+  EXPECT_EQ(Hex(plain), Hex("a\xBC\xD7" + emoji));
+
+  std::string lone = "x\x81";
+  SealLoneLeadByte(&lone);
+  EXPECT_TRUE(HasLosslessCode(lone));
+  const std::string next = WindowBytesToLossless("\x86\x30\x89\x32");
+  EXPECT_EQ(Hex(LosslessGbkToGbk(lone + next)), Hex("x\x81\x86\x30\x89\x32"));
+  EXPECT_EQ(Hex(LosslessGbkToUtf8(lone)), Hex("x\xEF\xBF\xBD"));
+  std::string whole = "x\xBC\xD7";
+  SealLoneLeadByte(&whole);
+  EXPECT_EQ(Hex(whole), Hex("x\xBC\xD7"));
+}
+
 // The check character by character from the text's start, as the window's
 // reading goes: a lead byte takes the byte after it, and a code stands only
 // where a character begins.
@@ -59,7 +129,9 @@ bool HasCodeCharacterByCharacter(std::string_view text) {
       ++i;
       continue;
     }
-    if (LosslessCodeAt(text, i) >= 0) return true;
+    // A code reads as one character (a raw pair's as U+FFFD and its digit);
+    // a lead byte and digit twice that are no code read as four.
+    if (i + 4 <= text.size() && LosslessGbkToUtf8(text.substr(i, 4)).size() <= 4) return true;
     i += 2;
   }
   return false;
@@ -75,17 +147,17 @@ TEST(LosslessGbkTest, ACodeIsFoundOnlyWhereACharacterBegins) {
   } cases[] = {
       {"empty", "", false},
       {"digits after ascii", "abc1234567", false},
-      {"a code at the start", "\x95\x32\x82\x36", true},
-      {"a code at the end of a long text", std::string(21, 'a') + "\x95\x32\x82\x36", true},
-      {"a code after a character", "\xB5\xDA\x95\x32\x82\x36", true},
+      {"a code at the start", "\x95\x32\x92\x36", true},
+      {"a code at the end of a long text", std::string(21, 'a') + "\x95\x32\x92\x36", true},
+      {"a code after a character", "\xB5\xDA\x95\x32\x92\x36", true},
       {"a trail byte before a digit", "\xB5\xDA" "1\x82" "1", false},
-      {"a code shifted by one lead byte", "\xB5\x95\x32\x82\x36", false},
-      {"shifted by three lead bytes", "\xB5\xDA\xB5\x95\x32\x82\x36", false},
-      {"after an odd run ended by ascii", "\xB5\xDA\xB5" "a\x95\x32\x82\x36", true},
-      {"a code cut short", "\x95\x32\x82", false},
+      {"a code shifted by one lead byte", "\xB5\x95\x32\x92\x36", false},
+      {"shifted by three lead bytes", "\xB5\xDA\xB5\x95\x32\x92\x36", false},
+      {"after an odd run ended by ascii", "\xB5\xDA\xB5" "a\x95\x32\x92\x36", true},
+      {"a code cut short", "\x95\x32\x92", false},
       {"beyond the last code point", "\xFE\x39\xFE\x39", false},
-      {"a word of digits then a code", "12345678\x95\x32\x82\x36", true},
-      {"the code across two words", "abcdef\x95\x32\x82\x36" "xyz", true},
+      {"a word of digits then a code", "12345678\x95\x32\x92\x36", true},
+      {"the code across two words", "abcdef\x95\x32\x92\x36" "xyz", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HasLosslessCode(c.text), c.code) << c.name;

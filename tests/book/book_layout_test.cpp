@@ -38,9 +38,12 @@ TEST(BookParagraphsTest, KeepsLinesWithTextWithoutTheirBlanks) {
     for (const std::string& line : c.paragraphs) expected.push_back(L(line));
     EXPECT_EQ(expected, BookParagraphs(L(c.body))) << c.body;
   }
-  // A lead byte takes the byte after it, line end or not.
+  // A stray lead byte before a line end stands alone: the line ends there,
+  // as the UTF-8 book reads it.
   const std::string odd("\xD5\x0A" "b", 3);
-  EXPECT_EQ(Lines{odd}, BookParagraphs(odd));
+  EXPECT_EQ((Lines{"\xD5", "b"}), BookParagraphs(odd));
+  const std::string crLf("\xBC\xD7\x81\r\n\xD2\xD2", 7);  // 甲 0x81 CR LF 乙
+  EXPECT_EQ((Lines{"\xBC\xD7\x81", "\xD2\xD2"}), BookParagraphs(crLf));
 }
 
 TEST(BookLayoutTest, BlocksWithOneEmptyLineBetweenAndOneLineBreakAtTheEnd) {

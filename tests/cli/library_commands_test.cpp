@@ -291,7 +291,8 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
   EXPECT_EQ(quiet.exitCode, 1);
   EXPECT_NE(quiet.err.find("\nsite " + sites_[0] +
                            " changed: its pages no longer fit the rules (甲): check them with "
-                           "pagewick-cli check --site " + sites_[0]),
+                           "pagewick-cli check --site " + sites_[0] +
+                           ", or find new ones with pagewick-cli suggest --site " + sites_[0]),
             std::string::npos)
       << quiet.err;
 

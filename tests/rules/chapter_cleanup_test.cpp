@@ -114,11 +114,18 @@ TEST(ChapterCleanupTest, LinesAndBlanksFollowTheReferenceWalk) {
     for (int k = 0; k < count; ++k) body += pieces[random() % std::size(pieces)];
     CleanupRules rules;
     rules.dropLines = {phrases[random() % phrases.size()], phrases[random() % phrases.size()]};
-    const CleanedChapter chapter = CleanUpChapter("", body, rules);
+    // The cleanup gets the bytes as the engine holds them and gives the
+    // window's bytes back.
+    CleanupRules held = rules;
+    for (std::string& phrase : held.dropLines) phrase = WindowBytesToLossless(phrase);
+    const CleanedChapter chapter = CleanUpChapter("", WindowBytesToLossless(body), held);
     Lines removed;
-    ASSERT_EQ(Hex(reference::DropLines(body, rules.dropLines, &removed)), Hex(chapter.body))
+    ASSERT_EQ(Hex(reference::DropLines(body, rules.dropLines, &removed)),
+              Hex(LosslessGbkToGbk(chapter.body)))
         << Hex(body);
-    ASSERT_EQ(removed, chapter.removedLines) << Hex(body);
+    Lines lines;
+    for (const std::string& line : chapter.removedLines) lines.push_back(LosslessGbkToGbk(line));
+    ASSERT_EQ(removed, lines) << Hex(body);
     ASSERT_EQ(Hex(reference::Trim(body)), Hex(std::string(TrimBlanks(body)))) << Hex(body);
   }
 }

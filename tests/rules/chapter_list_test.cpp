@@ -168,6 +168,36 @@ TEST_F(ChapterListTest, GroupsChaptersIntoVolumesAndReportsTheDuplicatesLeftOut)
   EXPECT_EQ(12u, list.dropped[1].keptPlace);
 }
 
+TEST_F(ChapterListTest, ANewestFirstListIsReadOldestFirstWithItsVolumesAndDuplicates) {
+  BookRules book;
+  book.cleanup.dedupe = true;
+  book.cleanup.newestFirst = true;
+  book.volume = {"<dt>", "</dt>"};
+  // The newest chapter repeated on top, then volume two and volume one,
+  // each newest first.
+  const std::string region = Link(5) + L("<dt>第二卷</dt>\r\n") + Links({5, 4}) +
+                             L("<dt>第一卷</dt>\r\n") + Links({3, 2, 1});
+  const ChapterList list = ReadChapterList(region, Rules(), book);
+  std::vector<std::string> addresses;
+  std::vector<int> volumes;
+  for (const ListedChapter& chapter : list.chapters) {
+    addresses.push_back(chapter.address);
+    volumes.push_back(chapter.volume);
+  }
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 5; ++n) expected.push_back("http://127.0.0.1/b/" + std::to_string(n) + ".html");
+  EXPECT_EQ(expected, addresses);
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 1}), volumes);
+  ASSERT_EQ(2u, list.volumes.size());
+  EXPECT_EQ(L("第一卷"), list.volumes[0].name);
+  EXPECT_EQ(L("第二卷"), list.volumes[1].name);
+  EXPECT_EQ(region.find(L("<dt>第一卷")), list.volumes[0].offset);
+  ASSERT_EQ(1u, list.dropped.size());
+  EXPECT_EQ(1u, list.dropped[0].scanPlace);
+  EXPECT_EQ(2u, list.dropped[0].keptScanPlace);
+  EXPECT_EQ(5u, list.dropped[0].keptPlace);  // chapter 5 is the book's last
+}
+
 TEST_F(ChapterListTest, AVolumeMarkerWithoutItsEndEndsTheSearchAndABadPatternThrows) {
   BookRules book;
   book.volume = {"<dt>", "</dt>"};

@@ -55,7 +55,7 @@ class BookRulesTest : public ::testing::Test {
 TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
   const BookRules rules = Read(Utf8ToGbk(
       "[配置文件]\r\n删除行=窗口的键\r\n"
-      "[净化]\r\n删除行=本站域名|请收藏\r\n删除文字=||广告|\r\n标题去页码=1\r\n去重=1\r\n"
+      "[净化]\r\n删除行=本站域名|请收藏\r\n删除文字=||广告|\r\n标题去页码=1\r\n去重=1\r\n倒序=1\r\n"
       "占位文字=本章未完|请稍后刷新\r\n最少字数=50\r\n"
       "[分卷]\r\n卷名开始=<dt>\r\n卷名结束=</dt>\r\n"
       "[书籍]\r\n作者开始=作者：\r\n作者结束=</p>\r\n简介开始=<div id=\"intro\">\r\n"
@@ -64,6 +64,7 @@ TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
   EXPECT_EQ((Phrases{Utf8ToGbk("广告")}), rules.cleanup.dropText);
   EXPECT_TRUE(rules.cleanup.titlePageCounter);
   EXPECT_TRUE(rules.cleanup.dedupe);
+  EXPECT_TRUE(rules.cleanup.newestFirst);
   EXPECT_EQ((Phrases{Utf8ToGbk("本章未完"), Utf8ToGbk("请稍后刷新")}), rules.cleanup.placeholders);
   EXPECT_EQ(50u, rules.cleanup.minimumCharacters);
   EXPECT_FALSE(rules.cleanup.empty());

@@ -24,6 +24,7 @@
 #include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
 #include "support/file_bytes.h"
+#include "support/site_layouts.h"
 #include "support/temp_folder.h"
 
 namespace pagewick {
@@ -175,6 +176,75 @@ TEST_F(ShelfDialogsTest, TheSiteRulesAreCheckedSavedForTheLibraryAndExportedForT
   ASSERT_TRUE(fresh.Save());
   EXPECT_TRUE(fresh.status()->text().startsWith("已为新站点 new.example 保存规则"));
   EXPECT_EQ(Companion().RulesOfSite("new.example").rules.site.listStart, "<div class=\"booklist\">");
+}
+
+// 自动识别 fills every field from the list's pages, marks those it changed
+// and shows the check; a page with no list of chapters changes nothing.
+TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChanged) {
+  const SiteLayout layout = SiteLayouts(bases_[0])[0];
+  for (const auto& [path, bytes] : layout.files) {
+    std::system(("mkdir -p '" + roots_[0] + path.substr(0, path.rfind('/')) + "'").c_str());
+    WriteFileBytes(roots_[0] + path, bytes);
+  }
+  std::system(("mkdir -p '" + roots_[0] + "/home'").c_str());
+  WriteFileBytes(roots_[0] + "/home/index.html", HomePage());
+
+  SiteRulesDialog dialog(Options());
+  dialog.field("换行标记")->setText("<br />");
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + "/home/"));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.status()->text().contains("这一页没有章节目录")) << dialog.status()->text().toStdString();
+  EXPECT_EQ(dialog.field("列表开始")->text(), "");
+
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + layout.listPath));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
+      << dialog.status()->text().toStdString();
+  EXPECT_TRUE(dialog.status()->text().startsWith("自动识别完成，检查通过。"));
+  EXPECT_EQ(dialog.name()->text(), "山河旧梦");
+  EXPECT_EQ(dialog.encoding()->currentText(), "GB2312");
+  struct {
+    const char* key;
+    const char* value;
+    bool marked;
+  } fields[] = {
+      {"列表开始", "<dl>", true},       {"章节开始", "href=\"", true},
+      {"正文开始", "<div id=\"content\">", true}, {"换行标记", "<br />", false},
+      {"卷名开始", "", false},
+  };
+  for (const auto& f : fields) {
+    EXPECT_EQ(dialog.field(f.key)->text(), QString::fromUtf8(f.value)) << f.key;
+    EXPECT_EQ(dialog.markedChanged(f.key), f.marked) << f.key;
+  }
+  // Saved as the site's file, as typed rules are.
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.site.bodyStart, "<div id=\"content\">");
+}
+
+// 自动识别 in 添加…: the rules found go into a file of their own, are
+// checked, and the novel is added with them.
+TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
+  const SiteLayout layout = SiteLayouts(bases_[1])[3];
+  for (const auto& [path, bytes] : layout.files) {
+    std::system(("mkdir -p '" + roots_[1] + path.substr(0, path.rfind('/')) + "'").c_str());
+    WriteFileBytes(roots_[1] + path, bytes);
+  }
+  AddDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "检查通过：可以添加《灯下集》。");
+  EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
+  EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
+  EXPECT_EQ(dialog.name()->text(), "灯下集");
+  ASSERT_TRUE(dialog.addButton()->isEnabled());
+  Press(dialog.addButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  const std::optional<Novel> added = Companion().Find("灯下集");
+  ASSERT_TRUE(added.has_value());
+  EXPECT_EQ(Companion().RulesOf(*added).book.volume.start, "<h2 class=\"vt\">");
 }
 
 // The editor walks the rules' key table: every key settings knows is on

@@ -6,8 +6,10 @@
 // and what the shelf remembers.
 #include "shelf/shelf_window.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -24,6 +26,7 @@
 #include "library/remove_novel.h"
 #include "library/update_lock.h"
 #include "shelf/novel_table.h"
+#include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
 #include "wrap/zip_archive.h"
@@ -432,6 +435,35 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
   ShelfWindow again(Options());
   EXPECT_EQ(again.size(), QSize(900, 480));
   EXPECT_EQ(again.table()->columnWidth(NovelTable::kSite), 171);
+}
+
+// A site redesigned since its rules were written: the summary offers
+// 重新识别规则, which opens the site's rules and finds them afresh.
+TEST_F(ShelfWindowTest, ARedesignedSiteOffersToFindItsRulesAgain) {
+  AddAll();
+  Followed redesigned = novels_[0];
+  const std::string bodyStart = DefaultSiteRules().bodyStart;
+  for (NovelChapter& chapter : redesigned.novel.chapters) {
+    const size_t at = chapter.page.find(bodyStart);
+    ASSERT_NE(at, std::string::npos);
+    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
+  }
+  Serve(redesigned);
+  ShelfWindow shelf(Options());
+  EXPECT_FALSE(shelf.redetectButton()->isVisible());
+  shelf.show();
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_TRUE(shelf.summary()->text().contains("按“重新识别规则”")) << shelf.summary()->text().toStdString();
+  ASSERT_TRUE(shelf.redetectButton()->isVisible());
+  shelf.redetectButton()->click();
+  SiteRulesDialog* dialog = shelf.findChild<SiteRulesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->sites()->currentText().toStdString(), sites_[0]);
+  ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
+  EXPECT_TRUE(dialog->status()->text().startsWith("自动识别完成")) << dialog->status()->text().toStdString();
+  EXPECT_TRUE(dialog->markedChanged("正文开始"));
+  dialog->close();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
   const QString text = SummaryText(summary);
   const QString expected = QString::fromUtf8(
       "2 部小说都没有新章节；"
-      "网站 www.example.com 改版了：它的页面已不合规则（都市医圣），请在“站点规则”里检查；"
+      "网站 www.example.com 改版了：它的页面已不合规则（都市医圣），请在“站点规则”里检查或按“重新识别规则”；"
       "没有取到的章节下次更新时再取；"
       "都市医圣：书籍保持原样（40 章），没有写成只有 36 章的书：第 37 章“第三十七章 破局”"
       "页面上找不到正文开始标记，下次更新时再试；"

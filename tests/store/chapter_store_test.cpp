@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/lossless_gbk.h"
@@ -215,7 +216,7 @@ TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyA
     db.Execute(sql);
   };
   { ChapterStore store(folder_ + "newer", kList); }
-  sqlite("newer", "PRAGMA user_version=3");
+  sqlite("newer", "PRAGMA user_version=4");
   { ChapterStore store(folder_ + "no_table", kList); }
   sqlite("no_table", "DROP TABLE page");
   { ChapterStore store(folder_ + "no_novel", kList); }
@@ -238,7 +239,7 @@ TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyA
     std::string failure;
   } cases[] = {
       {"newer", "The chapter store " + folder_ +
-                    "newer was written by a newer Pagewick (format 3; this one reads 2). "
+                    "newer was written by a newer Pagewick (format 4; this one reads 3). "
                     "It was left as it is"},
       {"no_table", "The chapter store " + folder_ + "no_table is damaged (no such table: page" + afresh},
       {"no_novel", "The chapter store " + folder_ + "no_novel is damaged (no novel record" + afresh},
@@ -314,6 +315,75 @@ TEST_F(ChapterStoreTest, BringsOverFormat1Stores) {
     store.Put(MakeChapter(1, "/1", "t", "b"));
     EXPECT_EQ(store.LossyCount({"/1"}), 0u);
   }
+}
+
+// A store of format 2 read every lead byte, digit, lead byte, digit as a
+// code, a GBK page's own bytes too: its text comes over in today's form,
+// and the chapters that held such a code are fetched again.
+TEST_F(ChapterStoreTest, BringsOverFormat2StoresAndRefetchesCodedChapters) {
+  struct {
+    const char* address;
+    std::string stored;    // as format 2 kept title, body and page
+    std::string expected;  // today's form
+    bool refetch;
+  } cases[] = {
+      // 😀 as format 2's code: the character stays, the chapter is refetched.
+      {"/emoji", "\xBC\xD7\x8B\x31\xFE\x32", "\xBC\xD7" + Utf8ToLosslessGbk("\xF0\x9F\x98\x80"),
+       true},
+      // A GBK page's GB18030 bytes that format 2 read as U+0020: read so
+      // until the chapter comes again.
+      {"/gb18030", "\xBC\xD7\x81\x30\x84\x32", "\xBC\xD7\x86\x30\x89\x32", true},
+      // A lead byte and a digit alone were the page's bytes, and stay them.
+      {"/pair", "\xB0" "1x", WindowBytesToLossless("\xB0" "1x"), false},
+      {"/plain", "\xBC\xD7?<b>", "\xBC\xD7?<b>", false},
+      // An address is the request's bytes, and stays them.
+      {"/2\x94\x39\xFC\x36.html", "t", "t", false},
+  };
+  {
+    ChapterStore store(path_, kList);
+    StoredChapter chapter = MakeChapter(1, "/x", "t", "b");
+    chapter.pages = {"p"};
+    for (const auto& c : cases) {
+      chapter.address = c.address;
+      store.Put(chapter);
+    }
+  }
+  {
+    SqliteDatabase db(path_);
+    SqliteStatement chapter =
+        db.Prepare("UPDATE chapter SET title = ?2, body = ?2 WHERE address = ?1");
+    SqliteStatement page = db.Prepare(
+        "UPDATE page SET content = ?2 WHERE chapter = (SELECT id FROM chapter WHERE address = ?1)");
+    for (const auto& c : cases) {
+      for (SqliteStatement* update : {&chapter, &page}) {
+        update->Reset();
+        update->BindBlob(1, c.address);
+        update->BindBlob(2, c.stored);
+        update->Step();
+      }
+    }
+    db.Execute("PRAGMA user_version=2");
+  }
+  {
+    ChapterStore store(path_, kList);
+    EXPECT_EQ(store.RereadCount(), 2u);
+    const std::unordered_set<std::string> current = store.CurrentAddresses();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.address);
+      StoredChapter chapter;
+      ASSERT_TRUE(store.Get(c.address, true, &chapter));
+      EXPECT_EQ(Hex(chapter.title), Hex(c.expected));
+      EXPECT_EQ(Hex(chapter.body), Hex(c.expected));
+      ASSERT_EQ(chapter.pages.size(), 1u);
+      EXPECT_EQ(Hex(chapter.pages[0]), Hex(c.expected));
+      EXPECT_EQ(current.count(c.address) == 0, c.refetch);
+    }
+  }
+  // Opened again, it is of today's format: nothing more to bring over, and
+  // the marks stay until the chapters are stored again.
+  ChapterStore store(path_, kList);
+  EXPECT_EQ(store.RereadCount(), 0u);
+  EXPECT_EQ(store.CurrentAddresses().count("/emoji"), 0u);
 }
 
 TEST_F(ChapterStoreTest, PlaceholdersAreMarkedUntilTheirTextIsReplaced) {

@@ -1,6 +1,7 @@
 // Straight transcriptions of the book's line and blank rules, slow on
 // purpose: characters are walked one by one from the start (a lead byte
-// 0x81-0xFE takes the byte after it), each line is searched on its own with
+// 0x81-0xFE takes the byte after it when that is a trail byte 0x40-0xFE
+// other than 0x7F), each line is searched on its own with
 // the reference marker search. The tests and the fuzz target compare the
 // fast cleanup (whole-text searches, line ends found with memchr, blanks
 // trimmed from the end) against these.
@@ -16,6 +17,14 @@
 
 namespace pagewick {
 namespace reference {
+
+// Whether the lead byte at text[i] takes the byte after it.
+inline bool TakesTrail(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x81 || c > 0xFE || i + 1 >= text.size()) return false;
+  const unsigned char t = static_cast<unsigned char>(text[i + 1]);
+  return t >= 0x40 && t <= 0xFE && t != 0x7F;
+}
 
 struct Line {
   std::string_view text;  // without its line end
@@ -37,7 +46,7 @@ inline std::vector<Line> Lines(std::string_view text) {
       lines.push_back({text.substr(start, i - start), text.substr(i, end)});
       i += end;
       start = i;
-    } else if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+    } else if (TakesTrail(text, i)) {
       i += 2;
     } else {
       i += 1;
@@ -85,8 +94,7 @@ inline std::string Trim(std::string_view text) {
       if (!seen) start = i;
       continue;
     }
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c >= 0x81 && c <= 0xFE && i + 1 < text.size() ? 2 : 1;
+    i += TakesTrail(text, i) ? 2 : 1;
     seen = true;
     end = i;
   }

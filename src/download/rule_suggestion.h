@@ -1,0 +1,75 @@
+// Suggesting a novel's rules: fetches its list page(s) and a few chapter
+// pages spread over the list (with their further pages) and hands them to
+// the rule finder.
+#ifndef PAGEWICK_DOWNLOAD_RULE_SUGGESTION_H_
+#define PAGEWICK_DOWNLOAD_RULE_SUGGESTION_H_
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "download/fetch_session.h"
+#include "fetch/charset_sniffer.h"
+#include "rules/rule_finder.h"
+
+namespace pagewick {
+
+// At most this many chapters are fetched to compare their pages.
+inline constexpr size_t kSuggestionSamples = 6;
+
+// A page as the suggestion needs it.
+struct FetchedPage {
+  bool ok = false;
+  bool interrupted = false;
+  std::string text;            // lossless GBK
+  SiteEncoding encoding = SiteEncoding::kUtf8;
+  std::string finalAddress;    // where redirects led (GBK); the address asked when none
+  std::string failure;         // UTF-8, when not ok
+};
+using PageSource = std::function<FetchedPage(const std::string& address)>;
+
+// Where a suggestion stopped short.
+enum class SuggestionStop {
+  kNone,
+  kInterrupted,
+  kListFailed,     // the first list page could not be fetched (`failure` says why)
+  kDeclined,       // the caller's `goOn` declined the list found: no chapter was fetched
+};
+
+struct Suggestion {
+  SuggestionStop stop = SuggestionStop::kNone;
+  std::string failure;  // UTF-8
+  ListFinding finding;  // the rules found, what was not, the chapters of the list
+  std::vector<std::string> listPages;    // addresses fetched (GBK), first included
+  std::vector<std::string> samples;      // the sampled chapters' first addresses (GBK)
+  size_t chapterPagesFetched = 0;
+};
+
+// The rules for the novel whose list is at `listAddress` (GBK), every page
+// fetched through `fetch`, in this order: the list page, its further pages
+// when it links to them, at most kSuggestionSamples chapters spread over
+// the list, each with its further pages (PageChain's bounds, stopping at
+// the next chapter and the list). The rules' 网站编码 is the first list
+// page's encoding, their list address `listAddress`. A further page that
+// fails ends its chain; the pages had so far are used. When `goOn` is
+// given it is asked once the list is read, before any chapter is fetched;
+// false stops there (kDeclined). Never throws.
+using ListCheckpoint = std::function<bool(const ListFinding&)>;
+Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
+                        const ListCheckpoint& goOn = {});
+
+// The same through `session`: its pace, retries and page limits, each
+// page read in the encoding its headers and content name.
+Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
+                        const std::atomic<bool>& cancel, const ListCheckpoint& goOn = {});
+
+// The file name ("山河旧梦.ini", UTF-8) of suggested rules for the novel of
+// name `gbkName` (lossless GBK): "/" and control characters become "_";
+// "suggested.ini" for an empty name.
+std::string SuggestedFileName(const std::string& gbkName);
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_RULE_SUGGESTION_H_

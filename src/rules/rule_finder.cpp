@@ -1,0 +1,522 @@
+#include "rules/rule_finder.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "rules/chapter_link_scanner.h"
+#include "rules/chapter_list.h"
+#include "rules/html_outline.h"
+#include "rules/marker_search.h"
+#include "rules/markers.h"
+#include "rules/page_chain.h"
+
+namespace pagewick {
+
+namespace {
+
+constexpr size_t kNpos = std::string_view::npos;
+constexpr size_t kMaxMarker = 160;     // bytes
+
+// "下一页" in GBK.
+constexpr char kNextPage[] = "\xCF\xC2\xD2\xBB\xD2\xB3";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\v' || c == '\f'; }
+
+bool IsMetacharacter(char c) {
+  return std::string_view("\\*+?{^.$|()[").find(c) != kNpos;
+}
+
+bool IsItem(const std::string& name) {
+  static const std::set<std::string> kItems = {"li", "dd", "dt", "td", "tr", "tbody", "thead",
+                                               "th", "span", "p", "b", "strong", "em", "i",
+                                               "font", "u", "small"};
+  return kItems.count(name) != 0;
+}
+
+// A link of a list page.
+struct Link {
+  size_t element;           // index in the outline
+  size_t valueBegin, valueEnd;  // of its href value, page offsets
+  std::string key;          // its shape: the tag path and its attributes' names
+};
+
+std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view page) {
+  std::string key;
+  for (int e = outline.elements[index].parent; e >= 0; e = outline.elements[e].parent) {
+    const OutlineElement& el = outline.elements[e];
+    std::string step = el.name;
+    if (!IsItem(el.name)) {
+      // Containers are told apart by their class and id; rows and items
+      // not, as sites alternate their classes.
+      const std::string_view tag = page.substr(el.start, el.openEnd - el.start);
+      for (const char* attribute : {"class", "id"}) {
+        size_t b = 0, v = 0;
+        if (AttributeOf(tag, attribute, &b, &v)) {
+          step += std::string(attribute[0] == 'c' ? "." : "#") + std::string(tag.substr(b, v - b));
+        }
+      }
+    }
+    key = step + ">" + key;
+  }
+  const OutlineElement& a = outline.elements[index];
+  for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
+    key += " " + name;
+  }
+  return key;
+}
+
+std::vector<Link> LinksOf(const HtmlOutline& outline, std::string_view page) {
+  std::vector<Link> links;
+  for (size_t i = 0; i < outline.elements.size(); ++i) {
+    const OutlineElement& e = outline.elements[i];
+    if (e.name != "a") continue;
+    const std::string_view tag = page.substr(e.start, e.openEnd - e.start);
+    size_t b = 0, v = 0;
+    if (!AttributeOf(tag, "href", &b, &v) || v == b) continue;
+    const std::string_view href = tag.substr(b, v - b);
+    if (href[0] == '#' || href.rfind("javascript:", 0) == 0) continue;
+    links.push_back({i, e.start + b, e.start + v, ShapeOf(outline, i, page)});
+  }
+  return links;
+}
+
+std::string SchemeAndHost(std::string_view address) {
+  const size_t scheme = address.find("://");
+  if (scheme == kNpos) return "";
+  const size_t path = address.find('/', scheme + 3);
+  return std::string(address.substr(0, path == kNpos ? address.size() : path));
+}
+
+std::string PrefixFor(const std::vector<std::string>& hrefs, std::string_view listAddress) {
+  auto all = [&](auto test) { return std::all_of(hrefs.begin(), hrefs.end(), test); };
+  if (all([](const std::string& h) { return h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0; })) {
+    return "";
+  }
+  const std::string site = SchemeAndHost(listAddress);
+  if (all([](const std::string& h) { return h.rfind("//", 0) == 0; })) {
+    return site.substr(0, site.find("://") + 1);
+  }
+  if (all([](const std::string& h) { return h[0] == '/'; })) return site;
+  std::string folder(listAddress.substr(0, listAddress.find_first_of("?#")));
+  const size_t slash = folder.rfind('/');
+  if (slash != kNpos && slash + 1 > site.size()) folder.resize(slash + 1);
+  else folder = site + "/";
+  return folder;
+}
+
+// The content of <meta property="name" content="..."> on the page, as
+// markers around it; disabled when the page has none.
+MarkerPair MetaMarkers(std::string_view page, std::string_view property) {
+  const std::string start = "<meta property=\"" + std::string(property) + "\" content=\"";
+  MarkerPair pair;
+  const int32_t p = MarkerPos(start, page);
+  if (p == 0) return pair;
+  const size_t from = static_cast<size_t>(p) - 1 + start.size();
+  const size_t close = page.find('"', from);
+  if (close == kNpos || close == from) return pair;
+  pair.start = start;
+  pair.end = "\"";
+  return pair;
+}
+
+std::string NovelName(std::string_view page, const HtmlOutline& outline) {
+  const MarkerPair meta = MetaMarkers(page, "og:novel:book_name");
+  if (meta.enabled()) return TrimmedText(TextBetween(page, meta.start, meta.end));
+  for (const char* heading : {"h1", "title"}) {
+    for (const OutlineElement& e : outline.elements) {
+      if (e.name != heading) continue;
+      std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
+      // A page title goes on with the site's name: "书名最新章节_站名".
+      for (const char* cut : {"_", "-", "|", " ", "\xD7\xEE\xD0\xC2\xD5\xC2\xBD\xDA" /*最新章节*/,
+                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/}) {
+        const int32_t at = MarkerPos(cut, text);
+        if (at > 1) text.resize(static_cast<size_t>(at) - 1);
+      }
+      // "《书名》" keeps only the name.
+      if (text.rfind("\xA1\xB6", 0) == 0) {
+        const int32_t close = MarkerPos("\xA1\xB7", text);
+        if (close > 3) text = text.substr(2, static_cast<size_t>(close) - 3);
+      }
+      if (!text.empty()) return text;
+    }
+  }
+  return "";
+}
+
+// The next-page link of `page`: the markers around its address, from the
+// href of the first link whose text holds 下一页 and whose address is not
+// one of `notPages` once joined to `prefix`.
+struct NextLink {
+  size_t valueBegin = kNpos, valueEnd = kNpos;
+};
+
+NextLink FindNextLink(std::string_view page, std::string_view prefix,
+                      const std::set<std::string>& notPages) {
+  const HtmlOutline outline = OutlineOf(page);
+  for (const Link& link : LinksOf(outline, page)) {
+    const OutlineElement& a = outline.elements[link.element];
+    const std::string text = PlainText(page.substr(a.openEnd, a.closeStart - a.openEnd));
+    if (MarkerPos(kNextPage, text) == 0) continue;
+    const std::string address =
+        std::string(prefix) + std::string(page.substr(link.valueBegin, link.valueEnd - link.valueBegin));
+    if (notPages.count(address)) continue;
+    return {link.valueBegin, link.valueEnd};
+  }
+  return {};
+}
+
+NextPageMarkers NextMarkersAround(const std::vector<std::string>& pages,
+                                  const std::vector<NextLink>& links) {
+  std::vector<MarkerTarget> starts, ends;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (links[i].valueBegin == kNpos) continue;
+    starts.push_back({pages[i], 0, links[i].valueBegin, links[i].valueBegin});
+  }
+  NextPageMarkers markers;
+  if (starts.empty()) return markers;
+  markers.start = ShortestStartMarker(starts);
+  if (markers.start.empty()) return markers;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (links[i].valueBegin == kNpos) continue;
+    ends.push_back({pages[i], links[i].valueBegin, links[i].valueEnd, links[i].valueEnd});
+  }
+  markers.end = ShortestEndMarker(ends);
+  if (markers.end.empty()) markers.start.clear();
+  return markers;
+}
+
+// The addresses the scan of `region` with the link markers gives.
+std::vector<std::string> ScannedLinks(const std::string& region, std::string_view start,
+                                      std::string_view end) {
+  std::vector<std::string> links;
+  ChapterLinkScanner scanner(region, start, end);
+  std::string matched;
+  while (scanner.NextMatch(&matched)) links.push_back(ChapterUrlFor("", matched, start, end));
+  return links;
+}
+
+// The last number of an address ("/b/12/345.html": 345), -1 for none.
+long LastNumber(std::string_view address) {
+  const size_t end = address.find_last_of("0123456789");
+  if (end == kNpos) return -1;
+  size_t begin = end;
+  while (begin > 0 && address[begin - 1] >= '0' && address[begin - 1] <= '9') --begin;
+  if (end + 1 - begin > 15) return -1;
+  return std::stol(std::string(address.substr(begin, end + 1 - begin)));
+}
+
+// Whether more neighbours of the list go down in number than up: a list
+// given newest first.
+bool RunsNewestFirst(const std::vector<FoundChapter>& chapters) {
+  size_t up = 0, down = 0;
+  for (size_t i = 1; i < chapters.size(); ++i) {
+    const long before = LastNumber(chapters[i - 1].address), after = LastNumber(chapters[i].address);
+    if (before < 0 || after < 0) continue;
+    if (after > before) ++up;
+    if (after < before) ++down;
+  }
+  return down > up;
+}
+
+// "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
+bool ReadsAsChapter(std::string_view text) {
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
+  const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
+  if (di == 0) return false;
+  const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
+  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED"}) {  // 章节回话卷
+    const int32_t at = MarkerPos(unit, rest);
+    if (at > 0 && at <= 24) return true;
+  }
+  return false;
+}
+
+// The volume names between groups of the list's links: elements inside
+// the one that holds the links, of one tag and class, each holding no link
+// of the list. Set only when the list read with them has at least two
+// volumes, each with chapters, and as many chapters as without.
+void FindVolumes(std::string_view page, const HtmlOutline& outline,
+                 const std::vector<const Link*>& members, const std::string& region,
+                 SerialRules* rules) {
+  if (members.size() < 2) return;
+  const auto& elements = outline.elements;
+  std::set<int> around;
+  for (int e = static_cast<int>(members.front()->element); e >= 0; e = elements[e].parent) around.insert(e);
+  int common = static_cast<int>(members.back()->element);
+  while (common >= 0 && !around.count(common)) common = elements[common].parent;
+  if (common < 0) return;
+  const OutlineElement& holder = elements[common];
+  std::vector<size_t> starts;
+  for (const Link* link : members) starts.push_back(elements[link->element].start);
+  std::map<std::string, std::vector<size_t>> headings;  // open tag -> elements
+  std::set<size_t> candidates;
+  for (size_t i = static_cast<size_t>(common) + 1; i < elements.size(); ++i) {
+    const OutlineElement& e = elements[i];
+    if (e.start >= holder.closeStart) break;
+    if (e.name == "a" || e.name == "script" || e.name == "style") continue;
+    const auto inside = std::lower_bound(starts.begin(), starts.end(), e.start);
+    if (inside != starts.end() && *inside < e.closeEnd) continue;  // holds a link of the list
+    if (PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd)).empty()) continue;
+    candidates.insert(i);
+    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) continue;
+    headings[std::string(page.substr(e.start, e.openEnd - e.start))].push_back(i);
+  }
+  const ChapterList plain = ReadChapterList(region, rules->site, rules->book);
+  for (const auto& [tag, found] : headings) {
+    if (found.size() < 2 || tag.find_first_of("\r\n") != std::string::npos) continue;
+    BookRules book = rules->book;
+    book.volume.start = tag;
+    book.volume.end = "</" + elements[found[0]].name + ">";
+    const ChapterList read = ReadChapterList(region, rules->site, book);
+    if (read.volumes.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
+      rules->book.volume = book.volume;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<size_t> SamplePlaces(size_t size, size_t count) {
+  std::vector<size_t> places;
+  if (size == 0 || count == 0) return places;
+  if (count == 1 || size == 1) return {0};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t place = i * (size - 1) / (count - 1);
+    if (places.empty() || places.back() != place) places.push_back(place);
+  }
+  return places;
+}
+
+ListFinding FindListRules(const std::vector<std::string>& pages, std::string_view listAddress) {
+  ListFinding finding;
+  SiteRules& site = finding.rules.site;
+  site = SiteRules();
+  site.novelName.clear();
+  site.listAddress = std::string(listAddress);
+  site.listStart = site.listEnd = site.chapterStart = site.chapterEnd = "";
+  site.titleStart = site.titleEnd = site.bodyStart = site.bodyEnd = "";
+  site.chapterPrefix.clear();
+  if (pages.empty()) {
+    finding.missing.push_back(MissingRule::kChapterList);
+    return finding;
+  }
+  const HtmlOutline firstOutline = OutlineOf(pages[0]);
+  site.novelName = NovelName(pages[0], firstOutline);
+  if (site.novelName.empty()) finding.missing.push_back(MissingRule::kNovelName);
+
+  // The chapter list: the shape of link that stands most often on the first page.
+  std::vector<std::vector<Link>> links;
+  std::vector<HtmlOutline> outlines;
+  for (const std::string& page : pages) {
+    outlines.push_back(page.data() == pages[0].data() ? firstOutline : OutlineOf(page));
+    links.push_back(LinksOf(outlines.back(), page));
+  }
+  // A chapter list is the shape of link whose texts read as chapters most
+  // often; a home page's or a search page's runs of books do not.
+  std::map<std::string, std::pair<size_t, size_t>> shapes;  // chapter-like texts, links
+  for (const Link& link : links[0]) {
+    const OutlineElement& a = firstOutline.elements[link.element];
+    auto& [chapterLike, count] = shapes[link.key];
+    ++count;
+    if (ReadsAsChapter(PlainText(std::string_view(pages[0]).substr(a.openEnd, a.closeStart - a.openEnd)))) {
+      ++chapterLike;
+    }
+  }
+  std::string shape;
+  size_t most = 0;
+  for (const auto& [key, counts] : shapes) {
+    if (counts.first > most && counts.first * 2 >= counts.second) {
+      most = counts.first;
+      shape = key;
+    }
+  }
+  // A list of chapters holds more than a page's menu does.
+  constexpr size_t kFewestChapters = 3;
+  if (most < kFewestChapters) {
+    finding.missing.push_back(MissingRule::kChapterList);
+    return finding;
+  }
+
+  // Per page: its members, and the stretch the list region may start and end in.
+  std::vector<std::vector<const Link*>> members(pages.size());
+  std::vector<MarkerTarget> startTargets, endTargets;
+  std::vector<std::string> hrefs;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::vector<Link>& all = links[p];
+    size_t first = kNpos, last = kNpos;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].key != shape) continue;
+      if (first == kNpos) first = i;
+      last = i;
+      members[p].push_back(&all[i]);
+      hrefs.emplace_back(pages[p].substr(all[i].valueBegin, all[i].valueEnd - all[i].valueBegin));
+    }
+    if (first == kNpos) continue;  // a further page without the list
+    const auto& elements = outlines[p].elements;
+    const size_t firstStart = elements[all[first].element].start;
+    const size_t lastEnd = elements[all[last].element].closeEnd;
+    const size_t before = first > 0 ? elements[all[first - 1].element].closeEnd : 0;
+    const size_t after = last + 1 < all.size() ? elements[all[last + 1].element].start
+                                               : pages[p].size();
+    startTargets.push_back({pages[p], 0, before, firstStart});
+    endTargets.push_back({pages[p], 0, lastEnd, after});
+  }
+  site.chapterPrefix = PrefixFor(hrefs, listAddress);
+
+  // The list region is best cut at the element that holds every link, or
+  // one around it: that is where a reader puts the markers.
+  std::vector<size_t> opens, closes;
+  if (!members[0].empty()) {
+    const auto& elements = outlines[0].elements;
+    std::vector<int> chain;
+    for (int e = static_cast<int>(members[0].front()->element); e >= 0; e = elements[e].parent) {
+      chain.push_back(e);
+    }
+    const size_t lastStart = elements[members[0].back()->element].start;
+    for (int e : chain) {
+      if (elements[e].start > 0 && elements[e].closeEnd > lastStart &&
+          static_cast<size_t>(e) != members[0].front()->element) {
+        opens.push_back(elements[e].openEnd);
+        closes.push_back(elements[e].closeStart);
+      }
+    }
+  }
+  site.listStart = ShortestStartMarker(startTargets, opens);
+  if (!site.listStart.empty()) {
+    for (MarkerTarget& t : endTargets) {
+      const int32_t p = MarkerPos(site.listStart, t.page);
+      t.from = static_cast<size_t>(p) - 1 + site.listStart.size();
+    }
+    site.listEnd = ShortestEndMarker(endTargets, closes);
+  }
+  if (site.listStart.empty() || site.listEnd.empty()) {
+    site.listStart.clear();
+    site.listEnd.clear();
+    finding.missing.push_back(MissingRule::kListMarkers);
+    return finding;
+  }
+  const std::string region = JoinListRegions(pages, site.listStart, site.listEnd);
+
+  // The link markers: the text every member's address follows, grown until
+  // the scan finds exactly the members; the byte that ends the address.
+  const Link& model = *members[0][0];
+  const std::string_view page0 = pages[0];
+  std::string end(1, model.valueEnd < page0.size() ? page0[model.valueEnd] : '>');
+  bool formsAgree = !IsMetacharacter(end[0]);
+  for (size_t p = 0; p < pages.size() && formsAgree; ++p) {
+    for (const Link* link : members[p]) {
+      if (link->valueEnd >= pages[p].size() || pages[p][link->valueEnd] != end[0]) formsAgree = false;
+    }
+  }
+  std::string start;
+  if (formsAgree) {
+    for (size_t k = 1; k <= kMaxMarker && k <= model.valueBegin; ++k) {
+      const char c = page0[model.valueBegin - k];
+      if (IsLineEnd(c) || IsMetacharacter(c)) break;
+      bool shared = true;
+      for (size_t p = 0; p < pages.size() && shared; ++p) {
+        for (const Link* link : members[p]) {
+          if (link->valueBegin < k || pages[p][link->valueBegin - k] != c) {
+            shared = false;
+            break;
+          }
+        }
+      }
+      if (!shared) break;
+      const std::string candidate(page0.substr(model.valueBegin - k, k));
+      // Whole names and tags read as a rule: "href=\"", "<dd><a href=\"".
+      const size_t at = model.valueBegin - k;
+      const char before = at > 0 ? page0[at - 1] : ' ';
+      const bool lastShared = [&] {
+        if (at == 0) return true;
+        for (size_t p = 0; p < pages.size(); ++p) {
+          for (const Link* link : members[p]) {
+            if (link->valueBegin <= k || pages[p][link->valueBegin - k - 1] != before) return true;
+          }
+        }
+        return false;
+      }();
+      if (candidate.find('=') == kNpos ||
+          !(candidate[0] == '<' || IsBlank(before) || lastShared)) {
+        continue;
+      }
+      std::vector<std::string> expected;
+      for (size_t p = 0; p < pages.size(); ++p) {
+        for (const Link* link : members[p]) {
+          expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
+        }
+      }
+      if (ScannedLinks(region, candidate, end) == expected) {
+        start = candidate;
+        break;
+      }
+    }
+  }
+  if (start.empty()) {
+    finding.missing.push_back(MissingRule::kLinkMarkers);
+    return finding;
+  }
+  site.chapterStart = start;
+  site.chapterEnd = end;
+
+  // A link that stands twice (the newest chapters above or below the list)
+  // is read once, where the list's own run has it.
+  std::vector<FoundChapter> all;
+  std::vector<std::string> addresses;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const Link* link : members[p]) {
+      const OutlineElement& a = outlines[p].elements[link->element];
+      all.push_back({site.chapterPrefix +
+                         pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin),
+                     PlainText(std::string_view(pages[p]).substr(a.openEnd, a.closeStart - a.openEnd))});
+      addresses.push_back(all.back().address);
+    }
+  }
+  const std::vector<size_t> kept = KeptPlaces(addresses);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (kept[i] == i) {
+      finding.chapters.push_back(std::move(all[i]));
+    } else {
+      finding.rules.book.cleanup.dedupe = true;
+    }
+  }
+
+  FindVolumes(pages[0], outlines[0], members[0], region, &finding.rules);
+  if (RunsNewestFirst(finding.chapters)) {
+    finding.rules.book.cleanup.newestFirst = true;
+    std::reverse(finding.chapters.begin(), finding.chapters.end());
+  }
+
+  // The list's next page.
+  std::set<std::string> notPages;
+  for (const FoundChapter& chapter : finding.chapters) notPages.insert(chapter.address);
+  notPages.insert(std::string(listAddress));
+  std::vector<NextLink> next;
+  for (const std::string& page : pages) next.push_back(FindNextLink(page, site.chapterPrefix, notPages));
+  if (next[0].valueBegin != kNpos) finding.rules.paging.list = NextMarkersAround(pages, next);
+
+  BookRules& book = finding.rules.book;
+  book.author = MetaMarkers(pages[0], "og:novel:author");
+  book.description = MetaMarkers(pages[0], "og:description");
+  book.cover = MetaMarkers(pages[0], "og:image");
+  return finding;
+}
+
+NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPages,
+                                       std::string_view prefix,
+                                       const std::vector<std::string>& notPages) {
+  const std::set<std::string> excluded(notPages.begin(), notPages.end());
+  std::vector<NextLink> next;
+  bool any = false;
+  for (const std::string& page : firstPages) {
+    next.push_back(FindNextLink(page, prefix, excluded));
+    any = any || next.back().valueBegin != kNpos;
+  }
+  if (!any) return {};
+  return NextMarkersAround(firstPages, next);
+}
+
+}  // namespace pagewick
