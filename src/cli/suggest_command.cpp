@@ -97,9 +97,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
     library = std::make_unique<Library>(DefaultLibraryPlace());
     found = library->RulesOfSite(SiteNamed(Utf8ToLosslessGbk(options.site)));
     if (!found.novel) throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(options.site));
-    FetchSettings fetch = options.fetch;
-    if (!options.delayGiven) fetch.policy.delay = found.pacing.interval;
-    session = std::make_unique<FetchSession>(fetch);
+    session = std::make_unique<FetchSession>(options.PacedFetch(found.pacing));
   } catch (const Failure& failure) {
     return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
   }
