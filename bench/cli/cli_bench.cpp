@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "delayed_site.h"
 #include "support/novel_site.h"
 #include "base/text_codec.h"
@@ -36,29 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct ChildRun {
-  double seconds = -1;
-  long maxRssKb = 0;
-  int exitCode = -1;
-};
-
-ChildRun RunChild(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ChildRun run;
-  const auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = Since(start);
-  run.maxRssKb = usage.ru_maxrss;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::string WriteRules(const std::string& folder, const DelayedSite& site) {
@@ -108,12 +86,6 @@ double CurlKeptAlive(const std::string& folder, const NovelSite& novel, const De
   return run.exitCode == 0 ? run.seconds : -1;
 }
 
-std::string MakeFolder() {
-  std::string pattern = "/tmp/pagewick-cli-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
 }  // namespace
 }  // namespace pagewick
 
@@ -122,7 +94,7 @@ int main(int argc, char** argv) {
   const int chapters = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int bigChapters = argc > 2 ? std::atoi(argv[2]) : 20000;
   constexpr int kDelayMs = 20;
-  const std::string folder = MakeFolder();
+  const std::string folder = MakeBenchFolder();
   const NovelSite novel = MakeNovelSite(chapters);
   novel.WriteTo(folder);
   const std::string expected = novel.ExpectedNovel();
@@ -155,7 +127,7 @@ int main(int argc, char** argv) {
                 "(target <= 1.0)\n", best, bestCurl, best / bestCurl);
   }
   if (bigChapters > 0) {
-    const std::string bigFolder = MakeFolder();
+    const std::string bigFolder = MakeBenchFolder();
     const NovelSite big = MakeNovelSite(bigChapters, 2);
     big.WriteTo(bigFolder);
     DelayedSite site(bigFolder, 0);

@@ -1,4 +1,5 @@
 // pagewick-cli: the window's rules on the command line.
+#include <malloc.h>
 #include <signal.h>
 
 #include <atomic>
@@ -17,6 +18,13 @@ void OnInterrupt(int) { interrupted.store(true); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A download makes and frees pages of tens of KB on several threads at
+  // once. glibc gives a heap's free top back to the system once 128 KB lie
+  // there, and on a thread's heap each give-back is an madvise that makes
+  // every core running the process flush its TLB. Measured on 2,000 pages
+  // of 25 KB, keeping up to 16 MB costs 2 MB of peak memory and saves about
+  // 6 % of the CPU.
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   pagewick::CliOptions options;
   if (auto code = pagewick::ParseCommandLine(argc, argv, &options)) return *code;
   struct sigaction action = {};

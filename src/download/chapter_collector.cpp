@@ -1,6 +1,7 @@
 #include "download/chapter_collector.h"
 
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "base/lossless_gbk.h"
@@ -25,11 +26,22 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
     open_.emplace(i, Chapter{PageChain(jobs_[i].address, std::move(stops)), {}});
     queue.Add(i, jobs_[i].address, i);
   }
+  StoreWorker worker(store_);
+  struct Leaving {
+    ChapterCollector* collector;
+    ~Leaving() {
+      collector->worker_ = nullptr;
+      collector->queue_ = nullptr;
+    }
+  } leaving{this};
+  worker_ = &worker;
   const bool complete = queue.Run(*this, cancel);
-  // What was held back behind an unfinished chapter is stored already; it
-  // is told only when no chapter before it is missing.
+  // The chapters whose pages all came are stored, also when cancelled; what
+  // was held back behind an unfinished chapter is told only when no
+  // chapter before it is missing.
+  worker.Finish();
+  TakeMade();
   open_.clear();
-  queue_ = nullptr;
   return complete;
 }
 
@@ -51,27 +63,28 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     Tell();
     return;
   }
+  if (!shaping_.paging.chapter.enabled()) {
+    // No chain to follow: the page is decoded on the worker too.
+    std::vector<std::string> pages = std::move(chapter.pages);
+    const size_t bytes = chapter.bytes;
+    open_.erase(open);
+    Store(index, std::move(pages), bytes, std::move(result));
+    return;
+  }
   const SiteEncoding encoding = EncodingFor(shaping_.encoding, shaping_.site.utf8,
                                             result.contentType, result.body);
   chapter.pages.push_back(PageToLosslessGbk(result.body, encoding));
   result = PageResult();
   chapter.bytes += chapter.pages.back().size();
   if (chapter.bytes > shaping_.maxChapterBytes) {
-    outcomes_[index] =
-        Outcome{false, {}, false,
-                {BodyMisfit::kNone, 0,
-                 "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
-                     " MB over its pages",
-                 {PageFailureKind::kLimit, 0, ""}}};
+    outcomes_[index] = Outcome{false, {}, false, TooLarge()};
     open_.erase(open);
     Tell();
     return;
   }
   const std::string next =
-      shaping_.paging.chapter.enabled()
-          ? chapter.chain.Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
-                                 shaping_.paging.chapter.start, shaping_.paging.chapter.end)
-          : std::string();
+      chapter.chain.Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
+                           shaping_.paging.chapter.start, shaping_.paging.chapter.end);
   if (!next.empty()) {
     // The chapter's own place in the queue: it goes before the chapters
     // after it.
@@ -80,7 +93,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   }
   std::vector<std::string> pages = std::move(chapter.pages);
   open_.erase(open);
-  Store(index, std::move(pages));
+  Store(index, std::move(pages), 0, PageResult());
 }
 
 void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
@@ -91,18 +104,56 @@ void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseco
   listener_.PageRetry(jobs_[index], url, attempt, wait, reason);
 }
 
-void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
+void ChapterCollector::OnTurn() { TakeMade(); }
+
+ChapterFailure ChapterCollector::TooLarge() const {
+  return {BodyMisfit::kNone, 0,
+          "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
+              " MB over its pages",
+          {PageFailureKind::kLimit, 0, ""}};
+}
+
+void ChapterCollector::Store(size_t index, std::vector<std::string> pages, size_t bytes,
+                             PageResult last) {
+  // std::function wants a copyable callable: the pages travel in a shared
+  // box and are moved out of it once, on the worker.
+  struct Box {
+    std::vector<std::string> pages;
+    PageResult last;
+  };
+  auto box = std::make_shared<Box>(Box{std::move(pages), std::move(last)});
+  worker_->Hand([this, index, bytes, box] {
+    return Make(index, std::move(box->pages), bytes, std::move(box->last));
+  });
+  TakeMade();
+}
+
+MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages, size_t bytes,
+                                   PageResult last) const {
+  MadeChapter made;
+  made.index = index;
+  if (last.ok) {
+    const SiteEncoding encoding =
+        EncodingFor(shaping_.encoding, shaping_.site.utf8, last.contentType, last.body);
+    pages.push_back(PageToLosslessGbk(last.body, encoding));
+    last = PageResult();
+    bytes += pages.back().size();
+    if (bytes > shaping_.maxChapterBytes) {
+      made.failure = TooLarge();
+      return made;
+    }
+  }
   const ChapterJob& job = jobs_[index];
-  StoredChapter chapter;
+  StoredChapter& chapter = made.chapter;
   chapter.place = static_cast<int64_t>(job.place);
   chapter.address = job.address;
   FittedChapter fitted = CutChapterPages(pages, shaping_.site);
   if (fitted.misfit != BodyMisfit::kNone) {
     // A page the rules do not fit is no chapter: what the cut would take
     // from it is the page's markup, never the story.
-    outcomes_[index] = Outcome{false, {}, false, {fitted.misfit, fitted.misfitPage, "", {}}};
-    Tell();
-    return;
+    made.chapter = StoredChapter();
+    made.failure = {fitted.misfit, fitted.misfitPage, "", {}};
+    return made;
   }
   ChapterText& text = fitted.text;
   chapter.placeholder = shaping_.isPlaceholder && shaping_.isPlaceholder(text);
@@ -110,13 +161,20 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages) {
   chapter.body = std::move(text.body);
   chapter.fetchedAt = static_cast<int64_t>(std::time(nullptr));
   if (shaping_.keepPages) chapter.pages = std::move(pages);
-  store_.Put(chapter);
-  stored_.insert(chapter.address);
-  // Held until the chapters before it are told: the title is all a
-  // listener needs, and the bodies of many chapters would add up.
-  chapter.pages.clear();
-  chapter.body.clear();
-  outcomes_[index] = Outcome{true, std::move(chapter), fitted.titleMissing, {}};
+  made.ok = true;
+  made.titleMissing = fitted.titleMissing;
+  return made;
+}
+
+void ChapterCollector::TakeMade() {
+  if (worker_ == nullptr) return;
+  std::vector<MadeChapter> made = worker_->TakeDone();
+  if (made.empty()) return;
+  for (MadeChapter& one : made) {
+    if (one.ok) stored_.insert(one.chapter.address);
+    outcomes_[one.index] =
+        Outcome{one.ok, std::move(one.chapter), one.titleMissing, std::move(one.failure)};
+  }
   Tell();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "download/page_queue.h"
+#include "download/store_worker.h"
 #include "fetch/page_text.h"
 #include "rules/chapter.h"
 #include "rules/page_chain.h"
@@ -44,15 +45,6 @@ struct ChapterShaping {
   std::function<bool(const ChapterText&)> isPlaceholder;
 };
 
-// Why a chapter was not stored: a page that could not be had (`reason`,
-// UTF-8), or a page that the body markers do not fit.
-struct ChapterFailure {
-  BodyMisfit misfit = BodyMisfit::kNone;
-  size_t page = 0;  // the 1-based page lacking a body marker
-  std::string reason;
-  PageFailure why;  // a page that could not be had, as a value
-};
-
 // What the collector tells, chapter by chapter in list order, on the
 // collecting thread.
 class CollectorListener {
@@ -76,10 +68,14 @@ class CollectorListener {
 // Fetches chapters through a PageQueue: a chapter's further pages take the
 // chapter's own place in the queue, so the chapters before it finish first
 // and an interrupted run leaves the chapters of the list's beginning done,
-// with at most the pages in flight lost. Each chapter is stored in one
-// transaction as soon as its chain has ended (no next link, a link to the
+// with at most the pages in flight lost. Each chapter is handed to a
+// StoreWorker as soon as its chain has ended (no next link, a link to the
 // next chapter or to the list, a page seen before, kMaxChainPages), whatever
-// the order chapters end in; the listener hears of them in list order.
+// the order chapters end in: it is cut, cleaned and stored there, in batches,
+// while the queue goes on fetching; so a run killed at any moment fetches
+// again at most the pages in flight and one batch (StoreWorker's kill
+// safety). The listener hears of a chapter once it is committed, in list
+// order, on the collecting thread.
 class ChapterCollector : private PageListener {
  public:
   // `listAddress` stops every chain. The references must outlive the
@@ -88,9 +84,11 @@ class ChapterCollector : private PageListener {
                    CollectorListener& listener);
 
   // Fetches `jobs` through `queue` (which must be empty). Returns false when
-  // `cancel` ended it: unfinished chapters are dropped, and the listener
-  // has heard of every chapter before the first unfinished one. Raises
-  // Failure when the store cannot take a chapter.
+  // `cancel` ended it: unfinished chapters are dropped, the chapters whose
+  // pages had all arrived are stored, and the listener has heard of every
+  // chapter before the first unfinished one. Raises Failure when the store
+  // cannot take a chapter. While it runs, the store is used only on the
+  // collector's own thread.
   bool Collect(std::vector<ChapterJob> jobs, PageQueue& queue, const std::atomic<bool>& cancel);
 
   // The addresses stored by this collector.
@@ -113,7 +111,15 @@ class ChapterCollector : private PageListener {
   void OnPage(uint64_t tag, PageResult result) override;
   void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
                const std::string& reason) override;
-  void Store(size_t index, std::vector<std::string> pages);
+  void OnTurn() override;
+  // Hands the chapter to the worker: its decoded `pages` of `bytes`, and
+  // when `last` is ok, its last page as it came, to be decoded there.
+  void Store(size_t index, std::vector<std::string> pages, size_t bytes, PageResult last);
+  // Runs on the worker.
+  MadeChapter Make(size_t index, std::vector<std::string> pages, size_t bytes,
+                   PageResult last) const;
+  ChapterFailure TooLarge() const;
+  void TakeMade();
   void Tell();
 
   const ChapterShaping& shaping_;
@@ -121,6 +127,7 @@ class ChapterCollector : private PageListener {
   ChapterStore& store_;
   CollectorListener& listener_;
   PageQueue* queue_ = nullptr;
+  StoreWorker* worker_ = nullptr;
   std::vector<ChapterJob> jobs_;
   std::map<size_t, Chapter> open_;      // by job index: chapters with a page on the way
   std::map<size_t, Outcome> outcomes_;  // by job index

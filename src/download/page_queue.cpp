@@ -248,6 +248,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       listener.OnPage(tag, std::move(result));
       if (cancel.load()) break;
     }
+    listener.OnTurn();
   }
   return true;
 }

@@ -58,6 +58,10 @@ class PageListener {
   // starts after `wait`.
   virtual void OnRetry(uint64_t /*tag*/, int /*attempt*/, std::chrono::milliseconds /*wait*/,
                        const std::string& /*reason*/) {}
+  // One turn of the loop is over: at least every 100 ms while it runs, and
+  // after every batch of replies. A listener that hands pages to another
+  // thread hears back from it here.
+  virtual void OnTurn() {}
 };
 
 // What a finished try means for the page.

@@ -1,7 +1,9 @@
 #include "rules/chapter_text_cleaner.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/gbk.h"
 #include "rules/markers.h"
 
 namespace pagewick {
@@ -35,8 +37,21 @@ void RemoveTags(std::string* text) {
     if (out != copied) std::memmove(data + out, data + copied, end - copied);
     out += end - copied;
   };
+  // The next "<" and "&" at or after the reading position, found with
+  // memchr: a body is mostly text between them.
+  const size_t size = body.size();
+  auto next = [&](char c, size_t from) {
+    const void* hit = std::memchr(data + from, c, size - from);
+    return hit == nullptr ? size : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  };
+  size_t next_open = next('<', 0);
+  size_t next_amp = next('&', 0);
   size_t i = 0;
-  while (i < body.size()) {
+  while (i < size) {
+    if (next_open < i) next_open = next('<', i);
+    if (next_amp < i) next_amp = next('&', i);
+    i = std::min(next_open, next_amp);
+    if (i >= size) break;
     const char c = body[i];
     if (c == '<' && i >= no_close_until) {
       size_t j = i + 1;
@@ -63,38 +78,109 @@ void RemoveTags(std::string* text) {
   text->resize(out);
 }
 
-}  // namespace
-
-std::string CleanChapterText(std::string text, std::string_view lineBreakMarker) {
-  // Every stage works in the body's own buffer where it can: a chapter may
-  // be tens of megabytes, and each fresh copy costs its memory and the time
-  // to touch it.
-  ReplaceEveryInPlace(&text, lineBreakMarker, kNovelLineBreak);
-  RemoveTags(&text);
-  // The order matters: "&amp;" comes after the first four entities and
-  // before the last four, so "&amp;lt;" ends as "<" but "&amp;hellip;"
-  // stays "&hellip;".
-  static constexpr struct {
+// What the entity replacements, made one after the other in the order
+// below with ReplaceEvery, leave of `text`, in one pass over it. The order
+// matters: "&amp;" comes after the first four entities and before the last
+// four, so "&amp;lt;" ends as "<" but "&amp;hellip;" stays "&hellip;".
+//
+// One pass gives the same bytes because every entity begins with "&", holds
+// no other "&" and ends with ";": no two occurrences overlap, and the only
+// replacement that makes a new occurrence is the "&" of "&amp;", for one of
+// the last four entities right behind it. Every replacement stands where an
+// entity stood on a character boundary and is an even run of GBK lead bytes
+// or bytes outside the lead set, so it leaves every later byte on the side
+// of a character it was on; and none holds a zero byte, so every
+// replacement stops at the same first zero byte of the text.
+void ReplaceEntities(std::string* text) {
+  struct Entity {
     std::string_view entity;
     std::string_view replacement;
-  } kEntities[] = {
+  };
+  static constexpr Entity kFirst[] = {
       {"&hellip;", "..."},
       {"&ldquo;", "\xA1\xB0"},          // “
       {"&rdquo;", "\xA1\xB1"},          // ”
       {"&mdash;", "\xA1\xAA\xA1\xAA"},  // ——
-      {"&amp;", "&"},
+  };
+  static constexpr std::string_view kAmp = "&amp;";
+  static constexpr Entity kLast[] = {
       {"&lt;", "<"},
       {"&gt;", ">"},
       {"&quot;", "\""},
       {"&#183;", "\xA1\xA4"},  // ·
   };
-  // Every entity begins with "&"; most bodies have none left at all.
-  if (text.find('&') == std::string::npos) return text;
-  for (const auto& row : kEntities) {
-    // Most bodies hold few of these; skip the copy when an entity is absent.
-    if (MarkerPos(row.entity, text) == 0) continue;
-    ReplaceEveryInPlace(&text, row.entity, row.replacement);
+  char* const data = text->data();
+  const std::string_view body(*text);
+  const size_t end = [&] {
+    const void* zero = std::memchr(data, '\0', body.size());
+    return zero == nullptr ? body.size() : static_cast<size_t>(static_cast<const char*>(zero) - data);
+  }();
+  const std::string_view searched = body.substr(0, end);
+  auto at = [&](size_t i, std::string_view entity) {
+    return searched.compare(i, entity.size(), entity) == 0;
+  };
+  size_t out = 0;       // the text kept so far ends here
+  size_t copied = 0;    // bytes before this are kept or replaced
+  size_t boundary = 0;  // a character boundary, never beyond the search
+  size_t i = 0;
+  while (i < end) {
+    const void* found = std::memchr(data + i, '&', end - i);
+    if (found == nullptr) break;
+    const size_t amp = static_cast<size_t>(static_cast<const char*>(found) - data);
+    // "&" is the second byte of a pair when the run of lead bytes before
+    // it has odd length.
+    size_t run = amp;
+    while (run > boundary && IsGbkLeadByte(static_cast<unsigned char>(data[run - 1]))) --run;
+    boundary = amp + 1;
+    i = amp + 1;
+    if ((amp - run) % 2 != 0) continue;
+    std::string_view replacement;
+    size_t length = 0;
+    for (const Entity& row : kFirst) {
+      if (at(amp, row.entity)) {
+        replacement = row.replacement;
+        length = row.entity.size();
+        break;
+      }
+    }
+    const bool ampersand = length == 0 && at(amp, kAmp);
+    if (ampersand) {
+      replacement = "&";
+      length = kAmp.size();
+    }
+    for (const Entity& row : kLast) {
+      if (length != 0 && !ampersand) break;
+      // After "&amp;" the "&" it leaves stands before the rest of the entity.
+      const size_t from = ampersand ? amp + kAmp.size() - 1 : amp;
+      if (from + row.entity.size() <= end &&
+          searched.compare(from + 1, row.entity.size() - 1, row.entity.substr(1)) == 0) {
+        replacement = row.replacement;
+        length = from + row.entity.size() - amp;
+        break;
+      }
+    }
+    if (length == 0) continue;
+    if (out != copied) std::memmove(data + out, data + copied, amp - copied);
+    out += amp - copied;
+    std::memcpy(data + out, replacement.data(), replacement.size());
+    out += replacement.size();
+    copied = amp + length;
+    i = boundary = copied;
   }
+  if (out == copied) return;
+  std::memmove(data + out, data + copied, body.size() - copied);
+  text->resize(out + body.size() - copied);
+}
+
+}  // namespace
+
+std::string CleanChapterText(std::string text, std::string_view lineBreakMarker) {
+  // Every stage works in the body's own buffer: a chapter may be tens of
+  // megabytes, and each fresh copy costs its memory and the time to touch
+  // it.
+  ReplaceEveryInPlace(&text, lineBreakMarker, kNovelLineBreak);
+  RemoveTags(&text);
+  ReplaceEntities(&text);
   return text;
 }
 

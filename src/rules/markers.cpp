@@ -37,7 +37,10 @@ size_t FindFrom(std::string_view text, size_t from, std::string_view needle) {
         std::memchr(p, needle[0], static_cast<size_t>(last - p) + 1);
     if (first == nullptr) return kNotFound;
     const char* candidate = static_cast<const char*>(first);
-    if (std::memcmp(candidate + 1, needle.data() + 1, m - 1) == 0) {
+    // The last byte first: a marker that begins with "<" meets one at
+    // every tag of a page, and most differ at once there.
+    if (candidate[m - 1] == needle[m - 1] &&
+        std::memcmp(candidate + 1, needle.data() + 1, m - 1) == 0) {
       return static_cast<size_t>(candidate - base);
     }
     compared += m;

@@ -364,7 +364,14 @@ void ChapterStore::SaveRules(std::string_view rulesText) {
   }
 }
 
-void ChapterStore::Put(const StoredChapter& chapter) {
+void ChapterStore::Put(const StoredChapter& chapter) { PutRange(&chapter, &chapter + 1); }
+
+void ChapterStore::PutAll(const std::vector<StoredChapter>& chapters) {
+  PutRange(chapters.data(), chapters.data() + chapters.size());
+}
+
+void ChapterStore::PutRange(const StoredChapter* first, const StoredChapter* last) {
+  if (first == last) return;
   try {
     SqliteTransaction transaction(db_.get());
     // The statements are reset on every path, before the transaction ends,
@@ -375,31 +382,35 @@ void ChapterStore::Put(const StoredChapter& chapter) {
         for (SqliteStatement* statement : statements) statement->Reset();
       }
     } resetting{{upsert_.get(), dropPages_.get(), addPage_.get()}};
-    SqliteStatement& upsert = *upsert_;
-    upsert.Reset();
-    upsert.BindBlob(1, chapter.address);
-    upsert.BindInteger(2, chapter.place);
-    upsert.BindBlob(3, chapter.title);
-    upsert.BindBlob(4, chapter.body);
-    upsert.BindInteger(5, chapter.fetchedAt);
-    upsert.BindInteger(6, chapter.placeholder ? 1 : 0);
-    upsert.Step();
-    const int64_t row = upsert.ColumnInteger(0);
-    upsert.Reset();
-
-    dropPages_->Reset();
-    dropPages_->BindInteger(1, row);
-    dropPages_->Step();
-    for (size_t i = 0; i < chapter.pages.size(); ++i) {
-      addPage_->Reset();
-      addPage_->BindInteger(1, row);
-      addPage_->BindInteger(2, static_cast<int64_t>(i) + 1);
-      addPage_->BindBlob(3, chapter.pages[i]);
-      addPage_->Step();
-    }
+    for (; first != last; ++first) Write(*first);
     transaction.Commit();
   } catch (const SqliteError& error) {
     Raise(error);
+  }
+}
+
+void ChapterStore::Write(const StoredChapter& chapter) {
+  SqliteStatement& upsert = *upsert_;
+  upsert.Reset();
+  upsert.BindBlob(1, chapter.address);
+  upsert.BindInteger(2, chapter.place);
+  upsert.BindBlob(3, chapter.title);
+  upsert.BindBlob(4, chapter.body);
+  upsert.BindInteger(5, chapter.fetchedAt);
+  upsert.BindInteger(6, chapter.placeholder ? 1 : 0);
+  upsert.Step();
+  const int64_t row = upsert.ColumnInteger(0);
+  upsert.Reset();
+
+  dropPages_->Reset();
+  dropPages_->BindInteger(1, row);
+  dropPages_->Step();
+  for (size_t i = 0; i < chapter.pages.size(); ++i) {
+    addPage_->Reset();
+    addPage_->BindInteger(1, row);
+    addPage_->BindInteger(2, static_cast<int64_t>(i) + 1);
+    addPage_->BindBlob(3, chapter.pages[i]);
+    addPage_->Step();
   }
 }
 

@@ -2,8 +2,8 @@
 // can resume after an interruption and an update fetches only new chapters.
 //
 // One SQLite database per novel, in WAL mode, written one transaction per
-// finished chapter: a run killed at any moment (SIGKILL included) loses no
-// chapter that Put() had returned for. The store holds, per chapter, its
+// Put() or PutAll(): a run killed at any moment (SIGKILL included) loses no
+// chapter that Put() or PutAll() had returned for. The store holds, per chapter, its
 // place in the list, its address, the title as cut, the cleaned body, when
 // it was fetched, whether its text is a site's placeholder and, when asked
 // for, the pages it was made of; per novel, the list address and the rules
@@ -123,6 +123,10 @@ class ChapterStore {
   // the same address (its pages included) and clearing its refetch mark.
   // The chapter is stored once this returns.
   void Put(const StoredChapter& chapter);
+  // Put() for each of `chapters`, in that order, all in one transaction: all
+  // are stored once this returns, or (on a Failure) none is. A commit costs
+  // far more than a chapter's rows, so a run stores its chapters in batches.
+  void PutAll(const std::vector<StoredChapter>& chapters);
 
   // The addresses that have a chapter not marked for refetching: what a
   // resumed or updated run need not fetch again.
@@ -186,6 +190,9 @@ class ChapterStore {
   void BringOverFormat1();
   void BringOverFormat2();
   void Check(std::string_view listAddress);
+  void PutRange(const StoredChapter* first, const StoredChapter* last);
+  // The rows of one chapter, inside the caller's transaction.
+  void Write(const StoredChapter& chapter);
 
   std::string path_;
   std::string shown_;  // path_ in a Failure's text form

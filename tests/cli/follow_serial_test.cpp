@@ -18,6 +18,7 @@
 #include "cli/cli_process.h"
 #include "support/site_setup.h"
 #include "support/tls_nginx.h"
+#include "download/store_worker.h"
 #include "store/chapter_store.h"
 #include "support/epubcheck.h"
 #include "support/novel_site.h"
@@ -79,6 +80,8 @@ class FollowSerialTest : public ::testing::Test {
     return event;
   }
 
+  void KillAndResume(const NovelSite& site, int jobs);
+
   std::string root_, work_, state_;
   std::unique_ptr<TlsNginx> nginx_;
   size_t logSeen_ = 0;
@@ -98,26 +101,32 @@ TEST_F(FollowSerialTest, TheSummaryLineSaysHowManyAreNew) {
       << run.err;
 }
 
-TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
-  const int kChapters = 60;
-  const int kJobs = 3;
-  const NovelSite site = MakeNovelSite(kChapters, 8);
+// What a kill may cost beyond the pages in flight: the chapters of one
+// batch of the store, not yet committed.
+constexpr int kBatch = static_cast<int>(StoreWorker::kBatchChapters);
+
+// Downloads `site` with `jobs` pages at once, kills the run with SIGKILL
+// after a random number of chapter events and runs it again, three times:
+// the book is exact, and what was fetched before the kill is fetched again
+// only for the pages in flight and one batch of the store.
+void FollowSerialTest::KillAndResume(const NovelSite& site, int jobs) {
+  const int chapters = static_cast<int>(site.chapters.size());
   Serve(site, site.list_page);
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 3; ++round) {
-    const int killAfter = 1 + static_cast<int>(random() % (kChapters - 5));
+    const int killAfter = 1 + static_cast<int>(random() % (chapters - chapters / 20 - 2));
     SCOPED_TRACE("killed after " + std::to_string(killAfter) + " chapter events");
-    ::unlink(state_.c_str());
-    ::unlink((state_ + "-wal").c_str());
-    ::unlink((state_ + "-shm").c_str());
+    for (const char* end : {"", "-wal", "-shm"}) ::unlink((state_ + end).c_str());
     ::unlink((work_ + "/n.txt").c_str());
     TakeRequests();
     bool killed = false;
-    const CliRun first = Download({"-j", std::to_string(kJobs)}, [&](pid_t pid, const std::string& out) {
-      size_t events = 0;
-      for (size_t at = out.find("\"event\":\"chapter\""); at != std::string::npos;
+    size_t events = 0;
+    size_t counted = 0;
+    const CliRun first = Download({"-j", std::to_string(jobs)}, [&](pid_t pid, const std::string& out) {
+      for (size_t at = out.find("\"event\":\"chapter\"", counted); at != std::string::npos;
            at = out.find("\"event\":\"chapter\"", at + 1)) {
         ++events;
+        counted = at + 1;
       }
       if (!killed && events >= static_cast<size_t>(killAfter)) {
         ::kill(pid, SIGKILL);
@@ -126,15 +135,27 @@ TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
     });
     ASSERT_TRUE(killed) << first.out;
     EXPECT_NE(first.exitCode, 0);
-    const CliRun second = Download({"-j", std::to_string(kJobs)});
+    const CliRun second = Download({"-j", std::to_string(jobs)});
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(ReadFile(work_ + "/n.txt"), site.ExpectedNovel());
+    const std::string book = ReadFile(work_ + "/n.txt");
+    EXPECT_TRUE(book == site.ExpectedNovel()) << book.size() << " bytes, expected "
+                                               << site.ExpectedNovel().size();
     const Requests requests = TakeRequests();
     EXPECT_EQ(requests.list, 2);
-    EXPECT_LE(requests.chapters, kChapters + kJobs);
-    EXPECT_GE(requests.chapters, kChapters);
-    EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), kChapters - killAfter);
+    EXPECT_LE(requests.chapters, chapters + jobs + kBatch);
+    EXPECT_GE(requests.chapters, chapters);
+    EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), chapters - killAfter);
   }
+}
+
+TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
+  KillAndResume(MakeNovelSite(60, 8), 3);
+}
+
+// Pages of a real site's size come faster than they are stored, so the
+// store's batches fill up before the kill.
+TEST_F(FollowSerialTest, AFastDownloadKilledAtRandomMomentsRefetchesAtMostOneBatch) {
+  KillAndResume(MakeNovelSite(400, 3, RealPageShape()), 8);
 }
 
 TEST_F(FollowSerialTest, ASecondRunOnABusyNovelIsTurnedAway) {

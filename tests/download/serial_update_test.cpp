@@ -285,6 +285,11 @@ TEST_F(SerialUpdateTest, AnInterruptedUpdateLeavesABeginningOfTheNovel) {
   site.WriteTo(root_);
   rules_.paging = PagedSiteRules();
   settings_.policy.parallel = 3;
+  // A chapter is told once its batch is committed, on another thread, a
+  // little after its pages came; the pace keeps the rest of the run longer
+  // than that, so the cancel lands in the middle of it, also on a slow
+  // machine.
+  settings_.policy.delay = std::chrono::milliseconds(5);
   for (size_t stopAfter : {1, 6, 11}) {
     SCOPED_TRACE("cancelled after chapter " + std::to_string(stopAfter));
     request_.storePath = work_ + "/cut-" + std::to_string(stopAfter);

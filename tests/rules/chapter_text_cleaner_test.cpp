@@ -100,10 +100,14 @@ TEST(ChapterTextCleanerTest, AgreesWithTheReferenceCleaner) {
   static const char* const kPieces[] = {
       "<", ">", "&", "n", "b", "s", "p", ";", "\n", "\r", "\x85", "a",
       "\xB0\xA1", "\xA1\xB0", "\xB0", "<i>", "&nbsp;", "&amp;", "&lt;",
-      "<br />", "i", "\0"};
+      "<br />", "i", "\0",
+      // Every entity, and the tails that "&amp;" may complete, beside a
+      // lone lead byte that puts a following "&" on a pair's second byte.
+      "&hellip;", "&ldquo;", "&rdquo;", "&mdash;", "&gt;", "&quot;", "&#183;",
+      "amp;", "lt;", "gt;", "quot;", "#183;", "hellip;", "\x81"};
   static const char* const kMarkers[] = {"", "<br />", "p", "\xA1", "&"};
   std::mt19937 random(424242);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     std::string body;
     for (size_t n = random() % 16; n > 0; --n) {
       const char* piece = kPieces[random() % std::size(kPieces)];

@@ -129,11 +129,25 @@ std::string NovelListPage(const std::string& items) {
 }
 
 NovelSite MakeNovelSite(int chapterCount, unsigned seed) {
+  return MakeNovelSite(chapterCount, seed, NovelSiteShape());
+}
+
+NovelSiteShape RealPageShape() {
+  NovelSiteShape shape;
+  shape.min_lines = 250;
+  shape.line_spread = 100;
+  shape.piece_spread = 5;
+  shape.extra_one_in = 4;
+  shape.dressed = true;
+  return shape;
+}
+
+NovelSite MakeNovelSite(int chapterCount, unsigned seed, const NovelSiteShape& shape) {
   std::mt19937 random(seed);
   NovelSite site;
   std::string list_items;
   for (int n = 1; n <= chapterCount; ++n) {
-    site.chapters.push_back(MakeNovelChapter(n, chapterCount, random));
+    site.chapters.push_back(MakeNovelChapter(n, chapterCount, random, shape));
     list_items += NovelListItem(n);
   }
   site.list_page = NovelListPage(list_items);

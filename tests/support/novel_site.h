@@ -50,6 +50,10 @@ std::string NovelListPage(const std::string& items);
 
 // Deterministic for a given count and seed.
 NovelSite MakeNovelSite(int chapterCount, unsigned seed = 1);
+NovelSite MakeNovelSite(int chapterCount, unsigned seed, const NovelSiteShape& shape);
+
+// Chapters of a real site's size (about 25 KB of GBK page each), dressed.
+NovelSiteShape RealPageShape();
 
 }  // namespace pagewick
 

@@ -1,0 +1,122 @@
+// Stores a download's chapters beside its transfers: what turns a chapter's
+// pages into a chapter (decoding, cutting, cleaning) and the store's writes
+// run on threads of their own, so the fetching loop is not held up by them.
+#ifndef PAGEWICK_DOWNLOAD_STORE_WORKER_H_
+#define PAGEWICK_DOWNLOAD_STORE_WORKER_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/download_policy.h"
+#include "rules/paged_chapter.h"
+#include "store/chapter_store.h"
+
+namespace pagewick {
+
+// Why a chapter was not stored: a page that could not be had (`reason`,
+// UTF-8), or a page that the body markers do not fit.
+struct ChapterFailure {
+  BodyMisfit misfit = BodyMisfit::kNone;
+  size_t page = 0;  // the 1-based page lacking a body marker
+  std::string reason;
+  PageFailure why;  // a page that could not be had, as a value
+};
+
+// What became of one chapter handed to the worker.
+struct MadeChapter {
+  size_t index = 0;       // the caller's
+  bool ok = false;        // `chapter` is to be stored; else `failure` tells why not
+  StoredChapter chapter;  // once told: its title and marks, without body or pages
+  bool titleMissing = false;  // its first page lacks a title marker
+  ChapterFailure failure;
+};
+
+// Worker threads that make chapters and write them to a store in
+// batches, one transaction each. A batch is committed as soon as no chapter
+// waits to be made, so a batch grows only while the worker falls behind the
+// transfers; and at the latest when it holds kBatchChapters chapters or
+// kBatchBytes of text, or when its first chapter was handed over kBatchAge
+// ago. Kill safety: at no moment are more than kBatchChapters handed-over
+// chapters uncommitted (Hand waits for room), so a process killed at any
+// moment (SIGKILL included) loses at most one batch of chapters besides
+// those still on the way, at most kBatchChapters or kBatchAge of work.
+//
+// Hand, TakeDone and Finish are called from one thread, the caller's; the
+// store is used only by the worker from construction to Finish() or
+// destruction, and must outlive the worker.
+class StoreWorker {
+ public:
+  static constexpr size_t kBatchChapters = 64;
+  static constexpr std::chrono::milliseconds kBatchAge{250};
+  static constexpr size_t kBatchBytes = size_t{16} << 20;
+  // Measured on 2,000 pages of 25 KB from a loopback nginx, eight at once: a
+  // third thread saved 6 % of the time for 7 % more CPU, a fourth nothing.
+  // Two leave the rest of a machine to its user.
+  static constexpr size_t kMakers = 2;
+
+  // Makes the chapter; runs on one of the worker's threads, beside others.
+  using Make = std::function<MadeChapter()>;
+
+  // `makers` threads make chapters side by side (at least one); one of them
+  // at a time commits.
+  explicit StoreWorker(ChapterStore& store, size_t makers = kMakers);
+  // Drops what is not committed yet and ends the threads.
+  ~StoreWorker();
+  StoreWorker(const StoreWorker&) = delete;
+  StoreWorker& operator=(const StoreWorker&) = delete;
+
+  // Hands a chapter over. Returns at once unless kBatchChapters chapters
+  // handed over are still uncommitted: then waits until the worker commits.
+  // Rethrows what the worker met (a Failure of the store) instead; nothing
+  // more is taken after that.
+  void Hand(Make make);
+
+  // The chapters committed (and those that failed to be made) since the
+  // last call, in no particular order. Rethrows as Hand does.
+  std::vector<MadeChapter> TakeDone();
+
+  // Makes and commits everything handed over, then ends the threads.
+  // Rethrows as Hand does.
+  void Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Work {
+    Make make;
+    Clock::time_point handedAt;
+  };
+
+  void Loop();
+  void Commit(std::vector<MadeChapter>* batch);
+  void RethrowLocked();
+
+  ChapterStore& store_;
+  std::mutex mutex_;
+  std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
+  std::condition_variable committed_;  // the caller: room for more, or the end
+  std::deque<Work> todo_;
+  std::vector<MadeChapter> batch_;     // made, not yet committed
+  size_t batchBytes_ = 0;
+  Clock::time_point due_;              // when batch_ must be committed
+  std::vector<MadeChapter> done_;      // committed, not yet taken
+  size_t uncommitted_ = 0;  // handed over, not yet committed
+  size_t making_ = 0;       // threads making a chapter
+  bool committing_ = false;
+  size_t running_ = 0;      // threads not ended
+  bool finishing_ = false;
+  bool stopping_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace pagewick
+
+#endif  // PAGEWICK_DOWNLOAD_STORE_WORKER_H_
