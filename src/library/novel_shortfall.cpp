@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/one_line.h"
+
 namespace pagewick {
 
 namespace {
@@ -65,35 +67,6 @@ Kind KindNamed(const Names<Kind>& names, std::string_view name) {
   return Kind{};  // every one of these enums has its "none" first
 }
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string Unescaped(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char next = text[++i];
-    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-  }
-  return out;
-}
-
 // A count of decimal digits; 0 for anything else.
 size_t CountOf(std::string_view text) {
   size_t n = 0;
@@ -116,19 +89,23 @@ std::string StoredShortfall(const NovelShortfall& why) {
     for (size_t place : why.places) out += " " + std::to_string(place);
     out += "\n";
   }
-  if (const char* list = NameOf(ListNames(), why.list.kind)) out += std::string("list ") + list + "\n";
-  if (!why.list.address.empty()) out += "address " + Escaped(why.list.address) + "\n";
+  if (const char* list = NameOf(ListNames(), why.list.kind)) {
+    out += std::string("list ") + list + "\n";
+  }
+  if (!why.list.address.empty()) out += "address " + OneLine(why.list.address) + "\n";
   if (const char* page = NameOf(PageNames(), why.list.page.kind)) {
     out += std::string("page ") + page + "\n";
   }
   if (why.list.page.status != 0) out += "status " + std::to_string(why.list.page.status) + "\n";
-  if (!why.list.page.detail.empty()) out += "page-detail " + Escaped(why.list.page.detail) + "\n";
+  if (!why.list.page.detail.empty()) {
+    out += "page-detail " + OneLine(why.list.page.detail) + "\n";
+  }
   if (why.list.stored != 0) out += "stored " + std::to_string(why.list.stored) + "\n";
   if (const char* misfit = NameOf(MisfitNames(), why.listMisfit)) {
     out += std::string("misfit ") + misfit + "\n";
   }
   if (why.misfitPage != 0) out += "misfit-page " + std::to_string(why.misfitPage) + "\n";
-  if (!why.detail.empty()) out += "detail " + Escaped(why.detail) + "\n";
+  if (!why.detail.empty()) out += "detail " + OneLine(why.detail) + "\n";
   return out;
 }
 
@@ -153,13 +130,13 @@ NovelShortfall ShortfallFromStored(std::string_view stored) {
     } else if (name == "list") {
       why.list.kind = KindNamed(ListNames(), value);
     } else if (name == "address") {
-      why.list.address = Unescaped(value);
+      why.list.address = FromOneLine(value);
     } else if (name == "page") {
       why.list.page.kind = KindNamed(PageNames(), value);
     } else if (name == "status") {
       why.list.page.status = static_cast<long>(CountOf(value));
     } else if (name == "page-detail") {
-      why.list.page.detail = Unescaped(value);
+      why.list.page.detail = FromOneLine(value);
     } else if (name == "stored") {
       why.list.stored = CountOf(value);
     } else if (name == "misfit") {
@@ -167,7 +144,7 @@ NovelShortfall ShortfallFromStored(std::string_view stored) {
     } else if (name == "misfit-page") {
       why.misfitPage = CountOf(value);
     } else if (name == "detail") {
-      why.detail = Unescaped(value);
+      why.detail = FromOneLine(value);
     }
   }
   if (why.kind == NovelShortfall::Kind::kNone) return NovelShortfall{};
