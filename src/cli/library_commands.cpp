@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "cli/check_report.h"
 #include "cli/commands.h"
+#include "cli/outcome_words.h"
 #include "cli/terminal_text.h"
 #include "library/add_novel.h"
 #include "library/library.h"
@@ -20,6 +21,13 @@ namespace pagewick {
 
 namespace {
 
+// Why the last update of `novel` fell short in the companion's words; a
+// library from before the shortfall was kept as a value has only the
+// text it stored then.
+std::string LastShortfall(const Novel& novel) {
+  if (novel.shortfall.kind != NovelShortfall::Kind::kNone) return ShortfallText(novel.shortfall);
+  return novel.error;
+}
 
 // Texts come from sites and files; invalid UTF-8 is replaced rather than
 // thrown.
@@ -128,7 +136,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"placeholders", novel.placeholders},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
                                                      : nlohmann::json(nullptr)},
-                      {"error", novel.error},
+                      {"error", LastShortfall(novel)},
                       {"output", novel.output},
                       {"format", BookFormatName(novel.format)},
                       {"layout", LayoutName(novel.layout)},
@@ -153,9 +161,10 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
   }
   PrintTable(out, rows);
   for (const Novel& novel : novels) {
-    if (!novel.error.empty()) {
+    const std::string shortfall = LastShortfall(novel);
+    if (!shortfall.empty()) {
       PrintLine(out, "%s: the last update fell short: %s\n", novel.name.c_str(),
-                   novel.error.c_str());
+                   shortfall.c_str());
     }
   }
   return kExitOk;

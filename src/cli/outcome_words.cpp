@@ -1,5 +1,7 @@
 #include "cli/outcome_words.h"
 
+#include <algorithm>
+
 #include "download/serial_update.h"
 #include "settings/serial_rules.h"
 
@@ -24,6 +26,63 @@ std::string ShownReason(const std::string& reason, const PageFailure& why) {
   if (why.kind != PageFailureKind::kTls) return reason;
   return reason + " (if a CA of your own signed the site's certificate, give its PEM file with "
                   "--cacert FILE)";
+}
+
+namespace {
+
+std::string ListFailureText(const ListFailure& list) {
+  switch (list.kind) {
+    case ListFailure::Kind::kNone: break;
+    case ListFailure::Kind::kPage:
+      return "the list page " + list.address + " could not be fetched: " +
+             PageFailureText(list.page);
+    case ListFailure::Kind::kFurtherPage:
+      return "the further list page " + list.address + " could not be fetched: " +
+             PageFailureText(list.page);
+    case ListFailure::Kind::kNoChapter:
+      return "the list page " + list.address + " names no chapter though the chapter store holds " +
+             std::to_string(list.stored);
+  }
+  return "the list could not be read";
+}
+
+std::string WithDetail(const std::string& text, const std::string& detail) {
+  return detail.empty() ? text : text + ": " + detail;
+}
+
+}  // namespace
+
+std::string ShortfallText(const NovelShortfall& why) {
+  using Kind = NovelShortfall::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return "";
+    case Kind::kChaptersFailed:
+      return std::to_string(why.places.size()) +
+             (why.places.size() == 1 ? " chapter" : " chapters") + " failed (" +
+             PlaceRanges(why.places) + ")";
+    case Kind::kChaptersMissing:
+      return "the book ends before chapter " +
+             std::to_string(why.places.empty() ? 0 : why.places.front()) + ": chapters " +
+             PlaceRanges(why.places) + " are not in the chapter store";
+    case Kind::kList: return ListFailureText(why.list);
+    case Kind::kListMisfit:
+      return "list page " + std::to_string(std::max<size_t>(why.misfitPage, 1)) +
+             (why.listMisfit == ListMisfit::kNoChapterLink ? " names no chapter"
+                                                           : " does not fit the list markers") +
+             "; the book was left as it is";
+    case Kind::kNoChapter:
+      return "the list page " + why.list.address +
+             " names no chapter: the site's rules may no longer fit its pages";
+    case Kind::kSiteRules: return WithDetail("the site's rules could not be used", why.detail);
+    case Kind::kStoreBusy: return "another run was using the novel's chapter store";
+    case Kind::kRefused:
+      return WithDetail("the rules or the chapter store could not be used", why.detail);
+    case Kind::kWriteFailed: return WithDetail("the book could not be written", why.detail);
+    case Kind::kInterrupted: return "interrupted";
+    case Kind::kNotRecorded:
+      return WithDetail("the library could not record the update", why.detail);
+  }
+  return "";
 }
 
 std::string RemarkText(const UpdateRemark& remark, WordingFor command) {

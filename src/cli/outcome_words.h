@@ -8,6 +8,7 @@
 
 #include "download/download_policy.h"
 #include "download/update_remark.h"
+#include "library/novel_shortfall.h"
 
 namespace pagewick {
 
@@ -21,6 +22,11 @@ std::string PageFailureText(const PageFailure& failure);
 // `reason` (the engine's text of a failure) and, for a refused certificate,
 // how to make the companion trust a CA of one's own (--cacert).
 std::string ShownReason(const std::string& reason, const PageFailure& why);
+
+// Why a novel fell short, as a line of `list` says it after "the last
+// update fell short: " (it names no option: `list` takes none that
+// mends one). "" for kNone.
+std::string ShortfallText(const NovelShortfall& why);
 
 // A remark as a note line (without "note: ").
 std::string RemarkText(const UpdateRemark& remark, WordingFor command);

@@ -1,7 +1,5 @@
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "base/failure.h"
 #include "base/file_system.h"
 #include "base/lossless_gbk.h"
+#include "base/utf8.h"
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "cli/rules_file.h"
@@ -97,15 +96,14 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
     library = std::make_unique<Library>(DefaultLibraryPlace());
     found = library->RulesOfSite(SiteNamed(Utf8ToLosslessGbk(options.site)));
     if (!found.novel) throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(options.site));
-    FetchSettings fetch = options.fetch;
-    if (!options.delayGiven) fetch.policy.delay = found.pacing.interval;
-    session = std::make_unique<FetchSession>(fetch);
+    session = std::make_unique<FetchSession>(options.PacedFetch(found.pacing));
   } catch (const Failure& failure) {
     return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
   }
   if (!options.quiet) {
+    // The library keeps a novel's name in UTF-8 already.
     std::fprintf(err, "Site: %s, with the novel %s\n", LosslessGbkToUtf8(found.site).c_str(),
-                 LosslessGbkToUtf8(found.novel->name).c_str());
+                 VisibleText(found.novel->name).c_str());
   }
   const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted);
   if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
@@ -153,8 +151,8 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   }
   // Refused before any page is fetched: an existing file stays the reader's.
   std::string path = options.outputFile;
-  struct stat status;
-  if (!path.empty() && !options.force && stat(path.c_str(), &status) == 0) {
+  const FileSystem& files = SystemFileSystem();
+  if (!path.empty() && !options.force && files.Exists(path)) {
     return Refuse(options, path + " exists; --force replaces it", kExitUsage, out, err);
   }
   const std::string listAddress = Utf8ToLosslessGbk(options.listAddress);
@@ -162,7 +160,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   // that exists is refused before any chapter is fetched.
   const ListCheckpoint goOn = [&](const ListFinding& list) {
     const std::string named = path.empty() ? SuggestedFileName(list.rules.site.novelName) : path;
-    return options.force || stat(named.c_str(), &status) != 0;
+    return options.force || !files.Exists(named);
   };
   const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted, goOn);
   if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
@@ -174,7 +172,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
                   kExitSomeFailed, out, err);
   }
   if (path.empty()) path = SuggestedFileName(finding.rules.site.novelName);
-  if (!options.force && stat(path.c_str(), &status) == 0) {
+  if (!options.force && files.Exists(path)) {
     return Refuse(options, path + " exists; --force replaces it, -o names another file",
                   kExitUsage, out, err);
   }

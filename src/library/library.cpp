@@ -42,11 +42,16 @@ constexpr char kSchema[] =
     " fresh INTEGER NOT NULL DEFAULT 0,"
     " failed INTEGER NOT NULL DEFAULT 0,"
     " placeholders INTEGER NOT NULL DEFAULT 0,"
-    " error BLOB NOT NULL DEFAULT x'');";
+    " error BLOB NOT NULL DEFAULT x'',"
+    " shortfall BLOB NOT NULL DEFAULT x'');";
+
+// A library made before the last shortfall was kept as a value gains its
+// column; older programs, which name their columns, read on as before.
+constexpr char kAddShortfall[] = "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''";
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -94,6 +99,7 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
   novel.error = Text(row, 15);
+  novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
   return novel;
 }
 
@@ -195,6 +201,9 @@ void Library::Open() {
       throw Failure("The library " + shown_ + " was written by a newer Pagewick (format " +
                     std::to_string(version) + "; this one reads " +
                     std::to_string(kFormatVersion) + "). It was left as it is");
+    } else if (db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel')"
+                                 " WHERE name = 'shortfall'") == 0) {
+      db_->Execute(kAddShortfall);
     }
     transaction.Commit();
   }
@@ -293,7 +302,7 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = ?8 WHERE name = ?1");
+        " placeholders = ?7, error = ?8, shortfall = ?9 WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
@@ -302,6 +311,7 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
     update.BindBlob(8, novel.error);
+    update.BindBlob(9, StoredShortfall(novel.shortfall));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);

@@ -25,6 +25,7 @@
 
 #include "book/book_format.h"
 #include "download/serial_update.h"
+#include "library/novel_shortfall.h"
 #include "settings/pacing_rules.h"
 #include "settings/serial_rules.h"
 
@@ -67,7 +68,10 @@ struct Novel {
   size_t newAtLastUpdate = 0;  // chapters that update stored for the first time
   size_t failed = 0;        // chapters that update could not fetch
   size_t placeholders = 0;  // stored chapters that are a site's placeholder
-  std::string error;        // why that update fell short, "" when it did not
+  // Why that update fell short, kNone when it did not; a library written
+  // before the shortfall was kept as a value has only `error`.
+  NovelShortfall shortfall;
+  std::string error;        // the same in the engine's English (UTF-8), "" when it did not
 };
 
 // A site, as the library knows it.

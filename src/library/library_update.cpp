@@ -268,6 +268,8 @@ class LibraryUpdate {
                  (work.fileFault.line > 0 ? " (line " + std::to_string(work.fileFault.line) + ")"
                                           : std::string()) +
                  " cannot be used as the site's rules";
+    work.why.kind = NovelShortfall::Kind::kSiteRules;
+    work.why.detail = work.error;
   }
 
   void RunSites() {
@@ -291,6 +293,8 @@ class LibraryUpdate {
         session = std::make_unique<FetchSession>(settings);
       } catch (const Failure& failure) {
         work.error = LosslessGbkToUtf8(failure.message());
+        work.why.kind = NovelShortfall::Kind::kSiteRules;
+        work.why.detail = work.error;
       }
     }
     for (size_t k = 0; k < work.novels.size(); ++k) {
@@ -374,6 +378,7 @@ class LibraryUpdate {
       novel.newAtLastUpdate = 0;
     }
     novel.error = update.error;
+    novel.shortfall = update.why;
     std::lock_guard<std::mutex> lock(mutex_);
     try {
       library_.Record(novel);

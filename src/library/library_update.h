@@ -20,6 +20,7 @@
 #include "download/download_policy.h"
 #include "download/serial_update.h"
 #include "library/library.h"
+#include "library/novel_shortfall.h"
 #include "library/site_file.h"
 #include "settings/pacing_rules.h"
 
@@ -38,30 +39,6 @@ enum class NovelOutcome {
   kFailed,       // not updated: its site, list, rules, store or book failed
   kInterrupted,  // cancelled while it ran; its book is a beginning of the novel
   kNotRun,       // cancelled before its turn; nothing was done
-};
-
-// Why a novel (or a site) fell short, as a value a front end words.
-struct NovelShortfall {
-  enum class Kind {
-    kNone,
-    kChaptersFailed,   // the chapters at `places` (ascending) failed
-    kChaptersMissing,  // the book ends before places.front(): `places` are not stored
-    kList,             // the list could not be had: `list`
-    kListMisfit,       // the list's page `misfitPage` does not fit the list markers: `listMisfit`
-    kNoChapter,        // the list page `list.address` names no chapter: the rules may no longer fit
-    kSiteRules,        // the site's rules could not be read or its fetching set up: `detail`
-    kStoreBusy,        // another run holds the novel's chapter store
-    kRefused,          // the rules or the chapter store could not be used: `detail`
-    kWriteFailed,      // the book could not be written: `detail`
-    kInterrupted,
-    kNotRecorded,      // the library could not record what the update found: `detail`
-  };
-  Kind kind = Kind::kNone;
-  std::vector<size_t> places;
-  ListFailure list;
-  ListMisfit listMisfit = ListMisfit::kNone;
-  size_t misfitPage = 0;
-  std::string detail;  // the engine's or the system's own text (English, UTF-8)
 };
 
 struct NovelUpdate {

@@ -52,56 +52,93 @@ std::optional<long long> NumberIn(std::string_view text, long long minimum, long
   return number;
 }
 
-#define PAGEWICK_TEXT_KEY(section, key, field, always)                                    \
-  RuleKey {                                                                                \
-    section, key, RuleKeyKind::kText, always,                                              \
-        [](const SerialRules& r) -> std::string { return r.field; },                       \
-        [](SerialRules& r, std::string_view v) { r.field = std::string(v); }               \
+// The field of `rules` that the member pointers `Path` lead to, as const
+// as `rules` is.
+template <auto First, auto... Rest, typename Object>
+auto& FieldOf(Object& object) {
+  auto& field = object.*First;
+  if constexpr (sizeof...(Rest) == 0) {
+    return field;
+  } else {
+    return FieldOf<Rest...>(field);
   }
-#define PAGEWICK_PHRASE_KEY(section, key, field)                                          \
-  RuleKey {                                                                                \
-    section, key, RuleKeyKind::kPhrases, false,                                            \
-        [](const SerialRules& r) { return JoinedPhrases(r.field); },                       \
-        [](SerialRules& r, std::string_view v) { r.field = SplitPhrases(v); }              \
-  }
-#define PAGEWICK_SWITCH_KEY(section, key, field)                                          \
-  RuleKey {                                                                                \
-    section, key, RuleKeyKind::kSwitch, false,                                             \
-        [](const SerialRules& r) -> std::string { return r.field ? "1" : ""; },            \
-        [](SerialRules& r, std::string_view v) { r.field = v == "1"; }                     \
-  }
+}
+
+template <auto... Path>
+RuleKey TextKey(const char* section, const char* key, bool always,
+                RuleKeyRole role = RuleKeyRole::kRule) {
+  RuleKey made{section,
+               key,
+               RuleKeyKind::kText,
+               always,
+               [](const SerialRules& r) -> std::string { return FieldOf<Path...>(r); },
+               [](SerialRules& r, std::string_view v) { FieldOf<Path...>(r) = std::string(v); }};
+  made.role = role;
+  return made;
+}
+
+template <auto... Path>
+RuleKey PhraseKey(const char* section, const char* key) {
+  return {section,
+          key,
+          RuleKeyKind::kPhrases,
+          false,
+          [](const SerialRules& r) { return JoinedPhrases(FieldOf<Path...>(r)); },
+          [](SerialRules& r, std::string_view v) { FieldOf<Path...>(r) = SplitPhrases(v); }};
+}
+
+template <auto... Path>
+RuleKey SwitchKey(const char* section, const char* key) {
+  return {section,
+          key,
+          RuleKeyKind::kSwitch,
+          false,
+          [](const SerialRules& r) -> std::string { return FieldOf<Path...>(r) ? "1" : ""; },
+          [](SerialRules& r, std::string_view v) { FieldOf<Path...>(r) = v == "1"; }};
+}
 
 std::vector<RuleKey> MakeSerialRuleKeys() {
   const char* const window = "配置文件";
   return {
-      PAGEWICK_TEXT_KEY(window, "小说名称", site.novelName, true),
+      TextKey<&SerialRules::site, &SiteRules::novelName>(window, "小说名称", true,
+                                                         RuleKeyRole::kNovelName),
       {window, "网站编码", RuleKeyKind::kEncoding, true,
        [](const SerialRules& r) { return EncodingValue(r); },
        [](SerialRules& r, std::string_view v) {
          r.encodingText = std::string(v);
          r.site.utf8 = ClassifyEncodingText(v) != EncodingText::kGb2312;
        }},
-      PAGEWICK_TEXT_KEY(window, kChapterPrefixKey, site.chapterPrefix, true),
-      PAGEWICK_TEXT_KEY(window, kListAddressKey, site.listAddress, true),
-      PAGEWICK_TEXT_KEY(window, "列表开始", site.listStart, true),
-      PAGEWICK_TEXT_KEY(window, "列表结束", site.listEnd, true),
-      PAGEWICK_TEXT_KEY(window, "章节开始", site.chapterStart, true),
-      PAGEWICK_TEXT_KEY(window, "章节结束", site.chapterEnd, true),
-      PAGEWICK_TEXT_KEY(window, "标题开始", site.titleStart, true),
-      PAGEWICK_TEXT_KEY(window, "标题结束", site.titleEnd, true),
-      PAGEWICK_TEXT_KEY(window, "正文开始", site.bodyStart, true),
-      PAGEWICK_TEXT_KEY(window, "正文结束", site.bodyEnd, true),
-      PAGEWICK_TEXT_KEY(window, "换行标记", site.lineBreak, true),
-      PAGEWICK_TEXT_KEY("分页", "章节下页开始", paging.chapter.start, false),
-      PAGEWICK_TEXT_KEY("分页", "章节下页结束", paging.chapter.end, false),
-      PAGEWICK_TEXT_KEY("分页", "列表下页开始", paging.list.start, false),
-      PAGEWICK_TEXT_KEY("分页", "列表下页结束", paging.list.end, false),
-      PAGEWICK_PHRASE_KEY("净化", "删除行", book.cleanup.dropLines),
-      PAGEWICK_PHRASE_KEY("净化", "删除文字", book.cleanup.dropText),
-      PAGEWICK_SWITCH_KEY("净化", "标题去页码", book.cleanup.titlePageCounter),
-      PAGEWICK_SWITCH_KEY("净化", "去重", book.cleanup.dedupe),
-      PAGEWICK_SWITCH_KEY("净化", "倒序", book.cleanup.newestFirst),
-      PAGEWICK_PHRASE_KEY("净化", "占位文字", book.cleanup.placeholders),
+      TextKey<&SerialRules::site, &SiteRules::chapterPrefix>(window, kChapterPrefixKey, true),
+      TextKey<&SerialRules::site, &SiteRules::listAddress>(window, kListAddressKey, true,
+                                                           RuleKeyRole::kListAddress),
+      TextKey<&SerialRules::site, &SiteRules::listStart>(window, "列表开始", true),
+      TextKey<&SerialRules::site, &SiteRules::listEnd>(window, "列表结束", true),
+      TextKey<&SerialRules::site, &SiteRules::chapterStart>(window, "章节开始", true),
+      TextKey<&SerialRules::site, &SiteRules::chapterEnd>(window, "章节结束", true),
+      TextKey<&SerialRules::site, &SiteRules::titleStart>(window, "标题开始", true),
+      TextKey<&SerialRules::site, &SiteRules::titleEnd>(window, "标题结束", true),
+      TextKey<&SerialRules::site, &SiteRules::bodyStart>(window, "正文开始", true),
+      TextKey<&SerialRules::site, &SiteRules::bodyEnd>(window, "正文结束", true),
+      TextKey<&SerialRules::site, &SiteRules::lineBreak>(window, "换行标记", true),
+      TextKey<&SerialRules::paging, &PagingRules::chapter, &NextPageMarkers::start>(
+          "分页", "章节下页开始", false),
+      TextKey<&SerialRules::paging, &PagingRules::chapter, &NextPageMarkers::end>(
+          "分页", "章节下页结束", false),
+      TextKey<&SerialRules::paging, &PagingRules::list, &NextPageMarkers::start>(
+          "分页", "列表下页开始", false),
+      TextKey<&SerialRules::paging, &PagingRules::list, &NextPageMarkers::end>(
+          "分页", "列表下页结束", false),
+      PhraseKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::dropLines>("净化",
+                                                                                   "删除行"),
+      PhraseKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::dropText>("净化",
+                                                                                  "删除文字"),
+      SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::titlePageCounter>(
+          "净化", "标题去页码"),
+      SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::dedupe>("净化", "去重"),
+      SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::newestFirst>("净化",
+                                                                                   "倒序"),
+      PhraseKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::placeholders>("净化",
+                                                                                      "占位文字"),
       {"净化", "最少字数", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
          const size_t n = r.book.cleanup.minimumCharacters;
@@ -111,15 +148,19 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
          r.book.cleanup.minimumCharacters =
              static_cast<size_t>(NumberIn(v, 0, 1000000000).value_or(0));
        },
-       0, 1000000000, 0},
-      PAGEWICK_TEXT_KEY("分卷", "卷名开始", book.volume.start, false),
-      PAGEWICK_TEXT_KEY("分卷", "卷名结束", book.volume.end, false),
-      PAGEWICK_TEXT_KEY("书籍", "作者开始", book.author.start, false),
-      PAGEWICK_TEXT_KEY("书籍", "作者结束", book.author.end, false),
-      PAGEWICK_TEXT_KEY("书籍", "简介开始", book.description.start, false),
-      PAGEWICK_TEXT_KEY("书籍", "简介结束", book.description.end, false),
-      PAGEWICK_TEXT_KEY("书籍", "封面开始", book.cover.start, false),
-      PAGEWICK_TEXT_KEY("书籍", "封面结束", book.cover.end, false),
+       0, 1000000000, 0, RuleKeyUnit::kCount, true},
+      TextKey<&SerialRules::book, &BookRules::volume, &MarkerPair::start>("分卷", "卷名开始",
+                                                                          false),
+      TextKey<&SerialRules::book, &BookRules::volume, &MarkerPair::end>("分卷", "卷名结束", false),
+      TextKey<&SerialRules::book, &BookRules::author, &MarkerPair::start>("书籍", "作者开始",
+                                                                          false),
+      TextKey<&SerialRules::book, &BookRules::author, &MarkerPair::end>("书籍", "作者结束", false),
+      TextKey<&SerialRules::book, &BookRules::description, &MarkerPair::start>("书籍", "简介开始",
+                                                                               false),
+      TextKey<&SerialRules::book, &BookRules::description, &MarkerPair::end>("书籍", "简介结束",
+                                                                             false),
+      TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::start>("书籍", "封面开始", false),
+      TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::end>("书籍", "封面结束", false),
       {"节奏", "同时请求", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
          return r.pacing.parallel ? std::to_string(*r.pacing.parallel) : std::string();
@@ -137,13 +178,9 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
          const std::optional<long long> n = NumberIn(v, 0, kMaxInterval.count());
          r.pacing.interval = n ? std::optional<std::chrono::milliseconds>(*n) : std::nullopt;
        },
-       0, kMaxInterval.count(), kDefaultInterval.count()},
+       0, kMaxInterval.count(), kDefaultInterval.count(), RuleKeyUnit::kMilliseconds},
   };
 }
-
-#undef PAGEWICK_TEXT_KEY
-#undef PAGEWICK_PHRASE_KEY
-#undef PAGEWICK_SWITCH_KEY
 
 bool HasNonAscii(std::string_view text) {
   for (char c : text) {

@@ -39,6 +39,20 @@ enum class RuleKeyKind {
   kEncoding,  // 网站编码: the text that says how the site is read
 };
 
+// What a key says of the serial beside its rules, for an editor that
+// shows those keys apart from the others.
+enum class RuleKeyRole {
+  kRule,         // a rule, shown with its section's keys
+  kNovelName,    // 小说名称: the name a novel takes
+  kListAddress,  // 列表地址: the novel's list page
+};
+
+// What a kNumber key counts, for an editor that shows its unit.
+enum class RuleKeyUnit {
+  kCount,         // a plain number (characters, requests)
+  kMilliseconds,  // a time
+};
+
 // One key of the serial's rules: its section and name (UTF-8, as the
 // source spells them), what it holds, and how its value is had from and
 // put into SerialRules as the text setup.ini holds (lossless GBK).
@@ -53,6 +67,9 @@ struct RuleKey {
   void (*set)(SerialRules& rules, std::string_view value);
   long long minimum = 0, maximum = 0;  // kNumber
   long long fallback = 0;  // kNumber: what a run takes when it is not set
+  RuleKeyUnit unit = RuleKeyUnit::kCount;  // kNumber
+  bool minimumIsNoLimit = false;  // kNumber: its minimum means "no limit"
+  RuleKeyRole role = RuleKeyRole::kRule;
 };
 
 // Every key WithSerialRules writes, in the order it writes them: the 13

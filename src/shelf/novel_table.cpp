@@ -113,8 +113,11 @@ QString NovelTable::StateText(const Novel& novel) const {
       case NovelOutcome::kNotRun: return QStringLiteral("未更新");
     }
   }
-  // The library keeps the last shortfall as the engine's English: it is the
-  // row's tooltip, not its text.
+  if (novel.shortfall.kind != NovelShortfall::Kind::kNone) {
+    return QStringLiteral("上次更新未完成：") + ShortfallText(novel.shortfall);
+  }
+  // A library written before the shortfall was kept as a value holds only
+  // the engine's English: it is the row's tooltip, not its text.
   if (!novel.error.empty()) return QStringLiteral("上次更新未完成");
   if (novel.updated == 0) return QStringLiteral("尚未更新");
   return QStringLiteral("完成");
@@ -129,7 +132,8 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
       (progress != progress_.end() && progress->second.phase == Progress::Phase::kFinished &&
        (progress->second.outcome == NovelOutcome::kFailed ||
         progress->second.outcome == NovelOutcome::kSomeFailed)) ||
-      (progress == progress_.end() && !novel.error.empty());
+      (progress == progress_.end() &&
+       (novel.shortfall.kind != NovelShortfall::Kind::kNone || !novel.error.empty()));
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
@@ -161,12 +165,18 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
           return novel.updated != 0 ? FromUtf8(LocalIsoTime(novel.updated)) : QVariant();
         case kState: {
           // The state in words, then what the engine itself said.
-          const std::string detail =
-              progress != progress_.end() && progress->second.phase == Progress::Phase::kFinished
-                  ? progress->second.detail
-                  : (progress == progress_.end() ? novel.error : std::string());
+          QString detail;
+          if (progress != progress_.end()) {
+            if (progress->second.phase == Progress::Phase::kFinished) {
+              detail = FromUtf8(progress->second.detail);
+            }
+          } else if (novel.shortfall.kind != NovelShortfall::Kind::kNone) {
+            detail = ShortfallDetail(novel.shortfall);
+          } else {
+            detail = FromUtf8(novel.error);
+          }
           const QString state = data(index, Qt::DisplayRole).toString();
-          return detail.empty() ? state : state + u'\n' + FromUtf8(detail);
+          return detail.isEmpty() ? state : state + u'\n' + detail;
         }
         case kBook: return data(index, Qt::DisplayRole);
       }

@@ -37,12 +37,6 @@ QString TabOf(const char* section) {
   return name;
 }
 
-// The keys the dialog shows above the tabs, not on them.
-bool OnTop(const RuleKey& key) {
-  return key.kind == RuleKeyKind::kEncoding || std::string(key.key) == "小说名称" ||
-         std::string(key.key) == kListAddressKey;
-}
-
 QFormLayout* Form(QWidget* page) {
   auto* form = new QFormLayout(page);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -107,14 +101,21 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
     QFormLayout* form = formOf(key.section);
     QWidget* page = form->parentWidget();
     const QString label = QString::fromUtf8(key.key) + QStringLiteral("：");
-    KeyWidget shown{&key, nullptr, nullptr, nullptr};
+    KeyWidget shown{&key, nullptr, nullptr, nullptr, false};
     if (key.kind == RuleKeyKind::kEncoding) {
       encoding_ = new QComboBox(page);
       encoding_->addItems({QStringLiteral("UTF-8"), QStringLiteral("GB2312")});
-      form->addRow(QStringLiteral("网站编码："), encoding_);
+      form->addRow(label, encoding_);
       continue;
     }
-    if (OnTop(key)) continue;
+    // The name and the list address belong to a novel: they stand above
+    // the tabs, and a blank typed around them is no part of them.
+    if (key.role == RuleKeyRole::kNovelName || key.role == RuleKeyRole::kListAddress) {
+      shown.edit = key.role == RuleKeyRole::kNovelName ? name_ : listAddress_;
+      shown.trimmed = true;
+      fields_.push_back(shown);
+      continue;
+    }
     switch (key.kind) {
       case RuleKeyKind::kText:
       case RuleKeyKind::kPhrases:
@@ -129,8 +130,8 @@ SiteRulesDialog::SiteRulesDialog(const ShelfOptions& options, const std::string&
         shown.spin = new QSpinBox(page);
         shown.spin->setRange(static_cast<int>(key.minimum), static_cast<int>(key.maximum));
         shown.spin->setValue(static_cast<int>(key.fallback));
-        if (std::string(key.key) == "最少字数") shown.spin->setSpecialValueText(QStringLiteral("不限"));
-        if (std::string(key.key) == "请求间隔") shown.spin->setSuffix(QStringLiteral(" 毫秒"));
+        if (key.minimumIsNoLimit) shown.spin->setSpecialValueText(QStringLiteral("不限"));
+        if (key.unit == RuleKeyUnit::kMilliseconds) shown.spin->setSuffix(QStringLiteral(" 毫秒"));
         form->addRow(label, shown.spin);
         break;
       case RuleKeyKind::kEncoding: break;
@@ -208,13 +209,13 @@ QSpinBox* SiteRulesDialog::number(const std::string& key) const {
 
 SerialRules SiteRulesDialog::Rules() const {
   SerialRules rules;
-  rules.site.novelName = ToLossless(name_->text().trimmed());
-  rules.site.listAddress = ToLossless(listAddress_->text().trimmed());
   rules.site.utf8 = encoding_->currentIndex() == 0;
   rules.encodingText = encodingText_;
   // Markers are kept as typed: a blank at either end can be part of one.
   for (const KeyWidget& f : fields_) {
-    if (f.edit != nullptr) f.key->set(rules, ToLossless(f.edit->text()));
+    if (f.edit != nullptr) {
+      f.key->set(rules, ToLossless(f.trimmed ? f.edit->text().trimmed() : f.edit->text()));
+    }
     if (f.box != nullptr) f.key->set(rules, f.box->isChecked() ? "1" : "");
     if (f.spin != nullptr) f.key->set(rules, std::to_string(f.spin->value()));
   }
@@ -223,8 +224,6 @@ SerialRules SiteRulesDialog::Rules() const {
 
 void SiteRulesDialog::SetRules(const SerialRules& given) {
   SerialRules rules = given;
-  name_->setText(FromLossless(rules.site.novelName));
-  listAddress_->setText(FromLossless(rules.site.listAddress));
   encoding_->setCurrentIndex(rules.site.utf8 ? 0 : 1);
   encodingText_ = rules.encodingText;
   for (const KeyWidget& f : fields_) {

@@ -77,6 +77,7 @@ class SiteRulesDialog : public QDialog {
     QLineEdit* edit;
     QCheckBox* box;
     QSpinBox* spin;
+    bool trimmed;  // blanks typed at either end are dropped
   };
   void Check();
   void Detect();

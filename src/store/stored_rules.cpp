@@ -3,35 +3,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/one_line.h"
 
 namespace pagewick {
 
 namespace {
-
-// Escapes "\\", LF and CR so a value takes one line.
-std::string OneLine(std::string_view value) {
-  std::string line;
-  for (const char c : value) {
-    if (c == '\\') line += "\\\\";
-    else if (c == '\n') line += "\\n";
-    else if (c == '\r') line += "\\r";
-    else line += c;
-  }
-  return line;
-}
-
-std::string FromOneLine(std::string_view line) {
-  std::string value;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '\\' || i + 1 == line.size()) {
-      value += line[i];
-      continue;
-    }
-    const char c = line[++i];
-    value += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return value;
-}
 
 constexpr char kOldText[] = "old text=";
 // Said by every text of rules that follow a chapter's pages since their

@@ -52,6 +52,31 @@ TEST(OutcomeWordsTest, EveryPageFailureHasItsTextAndOnlyARefusedCertificateNames
             "certificate, give its PEM file with --cacert FILE)");
 }
 
+TEST(OutcomeWordsTest, EveryShortfallTheLibraryKeepsHasItsText) {
+  using Kind = NovelShortfall::Kind;
+  for (Kind kind : {Kind::kChaptersFailed, Kind::kChaptersMissing, Kind::kList, Kind::kListMisfit,
+                    Kind::kNoChapter, Kind::kSiteRules, Kind::kStoreBusy, Kind::kRefused,
+                    Kind::kWriteFailed, Kind::kInterrupted, Kind::kNotRecorded}) {
+    NovelShortfall why;
+    why.kind = kind;
+    why.places = {4, 5, 9};
+    EXPECT_FALSE(ShortfallText(why).empty()) << static_cast<int>(kind);
+  }
+  NovelShortfall failed;
+  failed.kind = Kind::kChaptersFailed;
+  failed.places = {4, 5, 6, 9};
+  EXPECT_EQ(ShortfallText(failed), "4 chapters failed (4-6, 9)");
+  NovelShortfall tls;
+  tls.kind = Kind::kList;
+  tls.list.kind = ListFailure::Kind::kPage;
+  tls.list.address = "https://127.0.0.1:8443/a1/index.html";
+  tls.list.page = {PageFailureKind::kTls, 0, "SSL certificate problem"};
+  EXPECT_EQ(ShortfallText(tls),
+            "the list page https://127.0.0.1:8443/a1/index.html could not be fetched: TLS "
+            "refused: SSL certificate problem");
+  EXPECT_EQ(ShortfallText(NovelShortfall{}), "");
+}
+
 TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
   for (const UpdateRemark& remark : EveryRemark()) {
     const std::string download = RemarkText(remark, WordingFor::kDownload);

@@ -32,6 +32,7 @@
 #include "support/site_setup.h"
 #include "support/temp_folder.h"
 #include "support/tls_nginx.h"
+#include "support/two_sites.h"
 #include "wrap/sqlite.h"
 
 namespace pagewick {
@@ -110,49 +111,13 @@ class Recorder : public LibraryListener {
   std::atomic<bool> inside_{false};
 };
 
-// One novel the tests follow: where it lives and how many chapters its list
-// names now.
-struct Followed {
-  std::string name;  // UTF-8
-  std::string dir;
-  int server;  // 0: site A, 1: site B
-  NovelSite novel;
-  int listed;
-};
-
-class LibraryUpdateTest : public ::testing::Test {
+class LibraryUpdateTest : public ::testing::Test, protected TwoSites {
  protected:
   void SetUp() override {
-    seen_[0] = seen_[1] = 0;
     work_ = MakeTempFolder();
     ::setenv("XDG_STATE_HOME", (work_ + "/state").c_str(), 1);
-    for (int i = 0; i < 2; ++i) {
-      roots_[i] = MakeTempFolder();
-      servers_[i] = std::make_unique<TlsNginx>(roots_[i], i == 0 ? nullptr : servers_[0].get());
-      bases_[i] = servers_[i]->HttpsUrl("");
-      sites_[i] = bases_[i].substr(std::string("https://").size());
-    }
-    fetch_.http.extraCaFile = servers_[0]->caFile();
-    fetch_.policy.retries = 1;
-    fetch_.policy.backoff = milliseconds(20);
+    StartSites();
     library_ = std::make_unique<Library>(LibraryPlaceIn(work_ + "/library"));
-    novels_ = {{"甲", "a1", 0, MakeNovelSite(14, 1), 10},
-               {"乙", "a2", 0, MakeNovelSite(9, 2), 6},
-               {"丙", "b1", 1, MakeNovelSite(11, 3), 8}};
-    for (const Followed& f : novels_) Serve(f);
-  }
-
-  void Serve(const Followed& f) { ServeSiteNovel(roots_[f.server], f.dir, f.novel, f.listed); }
-
-  // A setup.ini for `f` in a folder of its own; `edit` changes its rules.
-  std::string SetupIni(const Followed& f, const std::function<void(SiteRules&)>& edit = {},
-                       const std::string& more = "") {
-    const std::string folder = MakeTempFolder();
-    SiteRules rules = SiteNovelRules(bases_[f.server], f.dir, Utf8ToGbk(f.name));
-    if (edit) edit(rules);
-    const std::string path = WriteSetupIni(folder, rules);
-    if (!more.empty()) WriteFileBytes(path, ReadFileBytes(path) + Utf8ToGbk(more));
-    return path;
   }
 
   AddResult Add(const Followed& f, std::optional<Pacing> pacing = Pacing{2, milliseconds(0)},
@@ -186,28 +151,10 @@ class LibraryUpdateTest : public ::testing::Test {
     return result;
   }
 
-  // The requests server `i` received since the last call, by path.
-  std::vector<TlsNginx::Request> Requests(int i) {
-    std::vector<TlsNginx::Request> all = servers_[i]->Requests();
-    std::vector<TlsNginx::Request> fresh(all.begin() + std::min(seen_[i], all.size()), all.end());
-    seen_[i] = all.size();
-    return fresh;
-  }
-  static int Count(const std::vector<TlsNginx::Request>& requests, const std::string& prefix) {
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
-      return r.uri.rfind(prefix, 0) == 0;
-    }));
-  }
-
   std::string Book(const std::string& name) { return ReadFileBytes(library_->Find(name)->output); }
 
   std::string work_;
-  std::string roots_[2], bases_[2], sites_[2];
-  std::unique_ptr<TlsNginx> servers_[2];
-  size_t seen_[2] = {0, 0};
-  FetchSettings fetch_;
   std::unique_ptr<Library> library_;
-  std::vector<Followed> novels_;
 };
 
 TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
@@ -534,6 +481,8 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     EXPECT_TRUE(recorder.sites.at(sites_[1]).failed);
     EXPECT_FALSE(recorder.sites.at(sites_[0]).failed);
     EXPECT_EQ(library_->Find("丙")->error, result.novels[2].error);
+    EXPECT_NE(result.novels[2].why.kind, NovelShortfall::Kind::kNone);
+    EXPECT_EQ(library_->Find("丙")->shortfall.kind, result.novels[2].why.kind);
     EXPECT_EQ(Book("丙"), before);
   }
 }

@@ -315,6 +315,19 @@ TEST_F(ShelfDialogsTest, TheSiteRulesEditorHoldsEveryKeyOfTheRules) {
     SCOPED_TRACE(key.key);
     EXPECT_FALSE(key.get(rules).empty());
     EXPECT_EQ(key.get(back), key.get(rules));
+    // What the table says of a key is how the editor shows it.
+    if (key.kind == RuleKeyKind::kNumber) {
+      ASSERT_NE(dialog.number(key.key), nullptr);
+      EXPECT_EQ(dialog.number(key.key)->suffix(),
+                key.unit == RuleKeyUnit::kMilliseconds ? " 毫秒" : "");
+      EXPECT_EQ(dialog.number(key.key)->specialValueText(), key.minimumIsNoLimit ? "不限" : "");
+    }
+    if (key.role == RuleKeyRole::kNovelName) {
+      EXPECT_EQ(dialog.field(key.key), dialog.name());
+    }
+    if (key.role == RuleKeyRole::kListAddress) {
+      EXPECT_EQ(dialog.field(key.key), dialog.listAddress());
+    }
   }
 }
 

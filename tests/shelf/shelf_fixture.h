@@ -1,5 +1,4 @@
-// A library for the shelf's tests: two novel sites on loopback (private
-// nginx servers over HTTPS with one throwaway CA), three novels, and the
+// A library for the shelf's tests: the two sites of TwoSites and the
 // user's folders in a folder of the test's own, so the shelf and the
 // companion's commands find the same library as they would on a desktop.
 #ifndef PAGEWICK_TESTS_SHELF_SHELF_FIXTURE_H_
@@ -19,24 +18,13 @@
 #include "library/add_novel.h"
 #include "library/library.h"
 #include "shelf/shelf_options.h"
-#include "support/novel_site.h"
-#include "support/tls_nginx.h"
+#include "support/two_sites.h"
 
 namespace pagewick {
 
 class ShelfWindow;
 
-// A novel the tests follow: where it lives and how many chapters its list
-// names now.
-struct Followed {
-  std::string name;  // UTF-8
-  std::string dir;
-  int server;  // 0: site A, 1: site B
-  NovelSite novel;
-  int listed;
-};
-
-class ShelfFixture : public ::testing::Test {
+class ShelfFixture : public ::testing::Test, protected TwoSites {
  protected:
   void SetUp() override;
 
@@ -44,17 +32,9 @@ class ShelfFixture : public ::testing::Test {
   // is kept below.
   ShelfOptions Options();
 
-  // Serves `f`'s list as it stands (its first f.listed chapters).
-  void Serve(const Followed& f);
-  // A setup.ini for `f` in a folder of its own; `edit` changes its rules.
-  std::string SetupIni(const Followed& f, const std::function<void(SiteRules&)>& edit = {});
   // Adds `f` through the engine, at `pacing`.
   void Add(const Followed& f, const Pacing& pacing = Pacing{2, std::chrono::milliseconds(0)});
   void AddAll(const Pacing& pacing = Pacing{2, std::chrono::milliseconds(0)});
-
-  // The requests server `i` received since the last call, by path.
-  std::vector<TlsNginx::Request> Requests(int i);
-  static int Count(const std::vector<TlsNginx::Request>& requests, const std::string& prefix);
 
   // The library as another program sees it.
   Library& Companion();
@@ -66,11 +46,6 @@ class ShelfFixture : public ::testing::Test {
   static bool WaitForUpdate(ShelfWindow& shelf, int seconds = 60);
 
   std::string work_;
-  std::string roots_[2], bases_[2], sites_[2];
-  std::unique_ptr<TlsNginx> servers_[2];
-  size_t seen_[2] = {0, 0};
-  FetchSettings fetch_;
-  std::vector<Followed> novels_;
   std::unique_ptr<Library> companion_;
 
   std::vector<QUrl> opened_;                            // by openUrl

@@ -439,10 +439,16 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
   EXPECT_TRUE(summary.endsWith("取不到：连不上站点")) << summary.toStdString();
   EXPECT_FALSE(summary.contains("connect")) << summary.toStdString();
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 10));
-  // Read again, the row keeps why its last update fell short.
+  // Read again, the row keeps why its last update fell short, in its own
+  // words; the transfer library's English stays in the tooltip.
   shelf.Reload();
   shelf.model()->ClearProgress();
-  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState), "上次更新未完成");
+  const QString kept = Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kState);
+  EXPECT_EQ(kept, "上次更新未完成：" + bing.mid(QStringLiteral("失败：").size()));
+  const QString keptTip =
+      view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(keptTip.startsWith(kept + u'\n')) << keptTip.toStdString();
+  EXPECT_TRUE(keptTip.contains("onnect")) << keptTip.toStdString();
 }
 
 TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {

@@ -1,0 +1,133 @@
+// The last shortfall as the library keeps it: every kind and its data come
+// back as they went, a library from before the column reads on, and a
+// form this program does not know reads as far as it is understood.
+#include "library/novel_shortfall.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "library/library.h"
+#include "library/novel_fixture.h"
+#include "support/temp_folder.h"
+#include "wrap/sqlite.h"
+
+namespace pagewick {
+namespace {
+
+using Kind = NovelShortfall::Kind;
+
+void ExpectSame(const NovelShortfall& back, const NovelShortfall& why) {
+  EXPECT_EQ(back.kind, why.kind);
+  EXPECT_EQ(back.places, why.places);
+  EXPECT_EQ(back.list.kind, why.list.kind);
+  EXPECT_EQ(back.list.address, why.list.address);
+  EXPECT_EQ(back.list.page.kind, why.list.page.kind);
+  EXPECT_EQ(back.list.page.status, why.list.page.status);
+  EXPECT_EQ(back.list.page.detail, why.list.page.detail);
+  EXPECT_EQ(back.list.stored, why.list.stored);
+  EXPECT_EQ(back.listMisfit, why.listMisfit);
+  EXPECT_EQ(back.misfitPage, why.misfitPage);
+  EXPECT_EQ(back.detail, why.detail);
+}
+
+NovelShortfall Made(Kind kind) {
+  NovelShortfall why;
+  why.kind = kind;
+  return why;
+}
+
+TEST(NovelShortfallTest, EveryKindAndItsDataComeBackAsStored) {
+  NovelShortfall failed = Made(Kind::kChaptersFailed);
+  failed.places = {3, 40, 41};
+  NovelShortfall missing = Made(Kind::kChaptersMissing);
+  missing.places = {7};
+  NovelShortfall tls = Made(Kind::kList);
+  tls.list.kind = ListFailure::Kind::kPage;
+  tls.list.address = "https://127.0.0.1:8443/a1/index.html?x=1\\2\nnext";
+  tls.list.page.kind = PageFailureKind::kTls;
+  tls.list.page.detail = "SSL certificate problem: unable to get local issuer certificate";
+  NovelShortfall status = Made(Kind::kList);
+  status.list.kind = ListFailure::Kind::kFurtherPage;
+  status.list.address = "http://a.example/1/p2.html";
+  status.list.page.kind = PageFailureKind::kHttpStatus;
+  status.list.page.status = 503;
+  NovelShortfall misfit = Made(Kind::kListMisfit);
+  misfit.listMisfit = ListMisfit::kEndMissing;
+  misfit.misfitPage = 2;
+  NovelShortfall noChapter = Made(Kind::kNoChapter);
+  noChapter.list.kind = ListFailure::Kind::kNoChapter;
+  noChapter.list.address = "http://a.example/1/";
+  noChapter.list.stored = 12;
+  NovelShortfall written = Made(Kind::kWriteFailed);
+  written.detail = "Unable to write to /books/甲.txt\r\n(No space left on device)";
+  const NovelShortfall cases[] = {
+      failed, missing, tls, status, misfit, noChapter, written,
+      Made(Kind::kSiteRules), Made(Kind::kStoreBusy), Made(Kind::kRefused),
+      Made(Kind::kInterrupted), Made(Kind::kNotRecorded),
+  };
+  for (const NovelShortfall& why : cases) {
+    const std::string stored = StoredShortfall(why);
+    SCOPED_TRACE(stored);
+    ExpectSame(ShortfallFromStored(stored), why);
+  }
+  EXPECT_EQ(StoredShortfall(NovelShortfall{}), "");
+  EXPECT_EQ(StoredShortfall(failed), "kind chapters-failed\nplaces 3 40 41\n");
+}
+
+TEST(NovelShortfallTest, AFormThisProgramDoesNotKnowReadsAsFarAsItIsUnderstood) {
+  struct {
+    const char* stored;
+    Kind kind;
+    std::vector<size_t> places;
+  } cases[] = {
+      {"", Kind::kNone, {}},
+      {"1 chapter failed (40)", Kind::kNone, {}},  // an English text is no stored form
+      {"kind later-kind\nplaces 4\n", Kind::kNone, {}},
+      {"kind chapters-failed\nplaces 4 x 9 -1 0\nlater-field 1\n", Kind::kChaptersFailed, {4, 9}},
+      {"places 5\nkind chapters-missing", Kind::kChaptersMissing, {5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const NovelShortfall why = ShortfallFromStored(c.stored);
+    EXPECT_EQ(why.kind, c.kind);
+    EXPECT_EQ(why.places, c.places);
+  }
+}
+
+TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndReadsALibraryFromBeforeIt) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  {
+    // A library as a program that kept only the English text made it.
+    SqliteDatabase old(place.database);
+    old.Execute(
+        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
+        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
+        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
+        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
+        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
+        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
+        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " error) SELECT CAST(a AS BLOB), CAST(b AS BLOB), CAST(c AS BLOB), CAST(d AS BLOB),"
+        " CAST(e AS BLOB), x'', CAST(f AS BLOB), CAST(g AS BLOB), 1, CAST(h AS BLOB) FROM"
+        " (SELECT '甲' a, 'http://a.example/1/' b, 'a.example' c, 'txt' d, 'window' e,"
+        " '/books/甲.txt' f, '/stores/甲' g, '1 chapter failed (40)' h);"
+        "PRAGMA application_id=1347898434; PRAGMA user_version=1");
+  }
+  Library library(place);
+  Novel jia = library.Find("甲").value();
+  EXPECT_EQ(jia.error, "1 chapter failed (40)");
+  EXPECT_EQ(jia.shortfall.kind, Kind::kNone);
+  jia.shortfall = Made(Kind::kChaptersFailed);
+  jia.shortfall.places = {40};
+  library.Record(jia);
+  ExpectSame(Library(place).Find("甲").value().shortfall, jia.shortfall);
+  jia.shortfall = NovelShortfall{};
+  jia.error.clear();
+  library.Record(jia);
+  EXPECT_EQ(Library(place).Find("甲").value().shortfall.kind, Kind::kNone);
+}
+
+}  // namespace
+}  // namespace pagewick
