@@ -41,8 +41,14 @@ bool OtherEncodingReadsCleaner(SiteEncoding used, const std::string& body) {
 // marker is missing, so that the report names the marker that is wrong. An
 // empty marker is not looked for.
 void FindPair(std::vector<MarkerFinding>* out, CheckPage where,
-              const std::vector<std::string>& pages, const char* startKey,
-              const std::string& start, const char* endKey, const std::string& end) {
+              const std::vector<std::string>& lossless, const char* startKey,
+              const std::string& losslessStart, const char* endKey,
+              const std::string& losslessEnd) {
+  // Found as the cut finds them: on the window's bytes, where a character
+  // GBK lacks is the "?" that a marker may hold.
+  const std::vector<std::string> pages = AsWindow(lossless);
+  const std::string start = LosslessGbkToGbk(losslessStart);
+  const std::string end = LosslessGbkToGbk(losslessEnd);
   bool startFound = false;
   bool endFound = false;
   for (const std::string& page : pages) {
@@ -182,7 +188,11 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   const std::string firstPage = list.pages.front();
   check.regionBytes = region.size();
   try {
-    check.links = AnalyzeChapterLinks(region, site);
+    // Scanned as the download scans: on the window's bytes. The addresses
+    // are then the requests' bytes, kept in the engine's form for showing.
+    check.links = AnalyzeChapterLinks(LosslessGbkToGbk(region), AsWindow(site));
+    for (std::string& address : check.links.addresses) EscapeWindowBytes(&address);
+    for (std::string& address : check.links.duplicateExamples) EscapeWindowBytes(&address);
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
     check.failure = LosslessGbkToUtf8(failure.message());
@@ -212,7 +222,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     NoteOddAddress(&check, RuleCheck::AddressKind::kListNextPage, check.listPages[i]);
   }
   for (const std::string& link : check.links.addresses) {
-    NoteOddAddress(&check, RuleCheck::AddressKind::kChapterLink, GbkToUtf8(link));
+    NoteOddAddress(&check, RuleCheck::AddressKind::kChapterLink, LosslessGbkToUtf8(link));
   }
   if (check.links.addresses.empty()) {
     FindPair(&check.markers, CheckPage::kListRegion, {region}, "章节开始", site.chapterStart, "章节结束",

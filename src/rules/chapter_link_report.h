@@ -30,7 +30,7 @@ struct RepeatedBlock {
 std::vector<RepeatedBlock> FindRepeatedBlocks(const std::vector<std::string>& addresses);
 
 struct LinkAnalysis {
-  std::vector<std::string> addresses;  // every chapter address, in list order (GBK)
+  std::vector<std::string> addresses;  // every chapter address, in list order
   size_t duplicates = 0;               // addresses that stand earlier in the list too
   std::vector<std::string> duplicateExamples;  // up to three of them
   // Start markers whose text up to the next end marker crosses a line end:

@@ -135,5 +135,41 @@ TEST_F(RuleCheckTest, APageThatCannotBeHadStopsTheCheckWithItsFailure) {
   EXPECT_FALSE(check.passed());
 }
 
+// The check reads a page as the download does, on the window's bytes: a
+// marker holding the "?" of a character GBK lacks is found, and a link
+// holding such a character is the address the download asks for.
+TEST_F(RuleCheckTest, MarkersAndLinksAreFoundAsTheDownloadFindsThem) {
+  WriteFileBytes(root_ + "/book/index.html",
+                 "<html><body><ul class=\"l\"><li><a href=\"1.html\">一</a></li>"
+                 "<li><a href=\"2한.html\">二</a></li><li><a href=\"3.html\">三</a></li>"
+                 "</ul></body></html>");
+  WriteFileBytes(root_ + "/book/1.html",
+                 "<html><body><h2>你好😀</h2><div id=\"c\">甲<br />乙</div></body></html>");
+  SerialRules rules;
+  rules.site.novelName = "n";
+  rules.site.utf8 = true;
+  rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
+  rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
+  rules.site.listStart = "<ul class=\"l\">";
+  rules.site.listEnd = "</ul>";
+  rules.site.chapterStart = "<li><a href=\"";
+  rules.site.chapterEnd = "\">";
+  rules.site.titleStart = "<h2>";
+  rules.site.titleEnd = "?</h2>";
+  rules.site.bodyStart = "<div id=\"c\">";
+  rules.site.bodyEnd = "</div>";
+  rules.site.lineBreak = "<br />";
+  const RuleCheck check = Check(rules);
+  EXPECT_TRUE(check.failures().empty());
+  EXPECT_TRUE(check.passed());
+  for (const MarkerFinding& marker : check.markers) {
+    EXPECT_TRUE(marker.found) << marker.key;
+  }
+  const std::string prefix = nginx_->HttpsUrl("/book/");
+  EXPECT_EQ(check.links.addresses,
+            (std::vector<std::string>{prefix + "1.html", prefix + "2?.html", prefix + "3.html"}));
+  EXPECT_EQ(check.title, "\xC4\xE3\xBA\xC3");  // 你好, as the window cuts it
+}
+
 }  // namespace
 }  // namespace pagewick
