@@ -176,7 +176,9 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
     PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
-  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  for (const RemoveNote& note : result.notes) {
+    PrintLine(out, "note: %s\n", RemoveNoteText(note).c_str());
+  }
   PrintLine(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
                result.novel.name.c_str(), result.novel.output.c_str(),
                result.novel.store.c_str(), result.storeDeleted ? "was deleted" : "stays");

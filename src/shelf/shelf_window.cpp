@@ -26,6 +26,7 @@
 #include "shelf/add_dialog.h"
 #include "shelf/desktop_notice.h"
 #include "shelf/novel_table.h"
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf/summary_text.h"
@@ -495,9 +496,13 @@ void ShelfWindow::RemoveSelected() {
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
                      .arg(Shown(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
-  // Why the store stayed or could not go is the system's text: the tooltip.
+  // Why the store stayed or could not go, with the store's or the system's
+  // own text: the tooltip.
   QString notes;
-  for (const std::string& note : result.notes) notes += u'\n' + FromUtf8(note);
+  for (const RemoveNote& note : result.notes) {
+    notes += u'\n' + RemoveNoteText(note) + QStringLiteral("（") + FromUtf8(note.detail) +
+             QStringLiteral("）");
+  }
   SetSummary(text, false, text + notes);
   Reload();
 }
