@@ -334,9 +334,11 @@ void ShelfWindow::AddNovelClicked() {
               (sharing.isEmpty() ? QStringLiteral("。")
                                  : QStringLiteral("，%1也用这些规则。").arg(sharing.join(QStringLiteral("、"))));
     }
-    QString notes;
-    for (const std::string& note : added.notes) notes += u'\n' + FromUtf8(note);
-    SetSummary(text, false, text + notes);
+    // Where the site's rules now stand: the tooltip.
+    const QString file = added.newSite || added.siteChanged
+                             ? QStringLiteral("\n站点规则文件：%1").arg(FromPath(added.siteFile))
+                             : QString();
+    SetSummary(text, false, text + file);
     const int row = model_->RowOf(added.novel.name);
     if (row >= 0) view_->selectRow(proxy_->mapFromSource(model_->index(row, 0)).row());
   });
