@@ -28,6 +28,9 @@ struct RawOptions {
   std::string format = "txt";
   std::string layout = "window";
   std::string chapters;
+  std::string refetchName;
+  std::string moveName;
+  std::string refetchRange;
   std::vector<CLI::Option*> jobs;   // -j of every command that has it
   std::vector<CLI::Option*> delay;  // --delay likewise
 };
@@ -266,15 +269,49 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   CLI::App* update = app.add_subcommand(
       "update", "fetch the new chapters of every novel of the library (or of those named)");
   update->add_option("names", options->names, "the novels to update (default: all)");
+  update->add_option("--recheck", options->recheck,
+                     "also fetch again the last N chapters stored before, and replace those the "
+                     "site changed")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("N");
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
+
+  update->add_flag("--notify", options->notify,
+                   "tell the desktop which novels have new chapters (when a session bus runs)");
+
+  CLI::App* schedule = app.add_subcommand(
+      "schedule", "update the library by itself: a systemd user timer, daily or hourly, or off");
+  schedule->add_option("every", options->schedule, "daily, hourly or off")
+      ->required()
+      ->check(CLI::IsMember({"daily", "hourly", "off"}));
+
+  CLI::App* refetch = app.add_subcommand(
+      "refetch", "fetch chapters of a novel of the library again and write its book");
+  refetch->add_option("name", raw.refetchName, "the novel")->required();
+  refetch->add_option("range", raw.refetchRange,
+                      "list places A-B, A- or -B (default: every chapter)");
+  AddReportOptions(refetch, options);
+  AddTransportOptions(refetch, options, &raw);
 
   CLI::App* remove = app.add_subcommand("remove", "take a novel out of the library (its book stays)");
   remove->add_option("name", options->names, "the novel")->required()->expected(1);
   remove->add_flag("--keep-store", options->keepStore, "keep its chapter store too");
 
+  CLI::App* move = app.add_subcommand(
+      "move", "give a novel of the library a new list address, keeping its chapters and book");
+  move->add_option("name", raw.moveName, "the novel")->required();
+  move->add_option("list_url", options->listAddress, "its new list address")->required();
+
   CLI::App* sites = app.add_subcommand("sites", "the sites of the library, their novels and pace");
   sites->add_flag("--json", options->json, "one JSON array of objects on stdout");
+  sites->add_flag("--all", options->allSites, "also the sites that have no novel");
+  CLI::App* sitesMove = sites->add_subcommand(
+      "move", "move a site and every novel on it to a new host, keeping their chapters");
+  sitesMove->add_option("old_host", options->site, "the site as `sites` shows it")->required();
+  sitesMove->add_option("new_host", options->newSite, "its new host, with the port when it is "
+                                                      "not the scheme's")
+      ->required();
 
   CLI::App* suggest = app.add_subcommand(
       "suggest", "write rules for a novel from its list page and a few chapters, then check them");
@@ -304,8 +341,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   const std::pair<CLI::App*, CliCommand> commands[] = {
       {check, CliCommand::kCheck},   {download, CliCommand::kDownload},
       {add, CliCommand::kAdd},       {list, CliCommand::kList},
-      {update, CliCommand::kUpdate}, {remove, CliCommand::kRemove},
-      {sites, CliCommand::kSites},   {suggest, CliCommand::kSuggest}};
+      {update, CliCommand::kUpdate}, {refetch, CliCommand::kRefetch},
+      {remove, CliCommand::kRemove}, {sites, CliCommand::kSites},
+      {move, CliCommand::kMove},     {sitesMove, CliCommand::kSitesMove},
+      {schedule, CliCommand::kSchedule}, {suggest, CliCommand::kSuggest}};
   for (const auto& [command, kind] : commands) {
     if (command->parsed()) options->command = kind;
   }
@@ -335,6 +374,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       !ParsePlaces(raw.chapters, &options->update.firstPlace, &options->update.lastPlace)) {
     std::cerr << "pagewick-cli: --chapters takes A-B, A- or -B (places counted from 1), not "
               << raw.chapters << "\n";
+    return kExitUsage;
+  }
+  if (refetch->parsed()) options->names = {raw.refetchName};
+  if (move->parsed()) options->names = {raw.moveName};
+  if (!raw.refetchRange.empty() &&
+      !ParsePlaces(raw.refetchRange, &options->refetchFirst, &options->refetchLast)) {
+    std::cerr << "pagewick-cli: refetch takes a range A-B, A- or -B (places counted from 1), not "
+              << raw.refetchRange << "\n";
     return kExitUsage;
   }
   options->jobsGiven = AnyGiven(raw.jobs);

@@ -14,7 +14,10 @@
 
 namespace pagewick {
 
-enum class CliCommand { kCheck, kDownload, kAdd, kList, kUpdate, kRemove, kSites, kSuggest };
+enum class CliCommand {
+  kCheck, kDownload, kAdd, kList, kUpdate, kRefetch, kRemove, kSites, kMove, kSitesMove, kSchedule,
+  kSuggest
+};
 
 struct CliOptions {
   CliCommand command = CliCommand::kDownload;
@@ -38,13 +41,21 @@ struct CliOptions {
   FetchSettings PacedFetch(const Pacing& site) const;
 
   // The library's commands.
-  std::vector<std::string> names;  // update: the novels (every one when empty); remove: one
-  std::string listAddress;         // add, suggest: LIST_URL
+  std::vector<std::string> names;  // update: the novels (every one when empty); refetch, remove: one
+  std::string listAddress;         // add, move, suggest: LIST_URL
   std::string name;                // add: --name
-  std::string site;                // check, suggest: --site
+  std::string site;                // check, suggest: --site; sites move: OLD_HOST
+  std::string newSite;             // sites move: NEW_HOST
+  bool allSites = false;           // sites: --all
+  std::string schedule;            // schedule: daily, hourly or off
+  bool notify = false;             // update: --notify
   bool keepStore = false;          // remove: --keep-store
   bool force = false;              // suggest: --force
   bool dryRun = false;             // suggest --site: --dry-run
+  size_t recheck = 0;              // update: --recheck N
+  // refetch: the places of RANGE (last 0: to the end).
+  size_t refetchFirst = 1;
+  size_t refetchLast = 0;
 };
 
 // Exit codes of the program.

@@ -21,7 +21,8 @@ int RunCheck(const CliOptions& options, const std::atomic<bool>& interrupted,
              std::FILE* out, std::FILE* err);
 
 // The library: add a novel after its rules pass the check; list the
-// novels; update them; remove one; list the sites.
+// novels; update them (refetch: one novel's chapters again); remove one;
+// list the sites.
 int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
            std::FILE* err);
 int RunList(const CliOptions& options, std::FILE* out, std::FILE* err);
@@ -29,6 +30,10 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
               std::FILE* err);
 int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err);
 int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err);
+// move NAME LIST_URL and sites move OLD_HOST NEW_HOST.
+int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err);
+// schedule daily|hourly|off: the systemd user timer of `update`.
+int RunSchedule(const CliOptions& options, std::FILE* out, std::FILE* err);
 
 // Writes rules found on a novel's pages (suggest), then runs the check on
 // the file written and prints its report.

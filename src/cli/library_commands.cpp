@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "library/add_novel.h"
 #include "library/library.h"
+#include "library/move_novel.h"
 #include "library/remove_novel.h"
 
 namespace pagewick {
@@ -203,6 +205,11 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
   std::vector<SiteSummary> sites;
   try {
     sites = library->Sites();
+    if (!options.allSites) {
+      sites.erase(std::remove_if(sites.begin(), sites.end(),
+                                 [](const SiteSummary& site) { return site.novels.empty(); }),
+                  sites.end());
+    }
   } catch (const Failure& failure) {
     PrintLine(err, "pagewick-cli: %s\n", LosslessGbkToUtf8(failure.message()).c_str());
     return kExitUsage;
@@ -221,7 +228,10 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (sites.empty()) {
-    PrintLine(err, "The library knows no site yet: pagewick-cli add puts a novel in it.\n");
+    PrintLine(err, options.allSites
+                          ? "The library knows no site yet: pagewick-cli add puts a novel in it.\n"
+                          : "No site has a novel: pagewick-cli add puts one in the library; "
+                            "pagewick-cli sites --all shows every site's rules file.\n");
     return kExitOk;
   }
   for (const SiteSummary& site : sites) {
@@ -230,6 +240,46 @@ int RunSites(const CliOptions& options, std::FILE* out, std::FILE* err) {
     if (site.novels.empty()) PrintLine(out, "  (no novel)\n");
     for (const std::string& name : site.novels) PrintLine(out, "  %s\n", name.c_str());
   }
+  return kExitOk;
+}
+
+int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  const std::unique_ptr<Library> library = OpenLibrary(err);
+  if (!library) return kExitUsage;
+  const bool site = options.command == CliCommand::kSitesMove;
+  const MoveResult result = site ? MoveSite(*library, options.site, options.newSite)
+                                 : MoveNovel(*library, options.names.front(), options.listAddress);
+  switch (result.outcome) {
+    case MoveOutcome::kMoved: break;
+    case MoveOutcome::kFailed:
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitSomeFailed;
+    case MoveOutcome::kUnknown:
+    case MoveOutcome::kRefused:
+    case MoveOutcome::kBusy:
+      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      return kExitUsage;
+  }
+  const std::string to = LosslessGbkToUtf8(result.toSite);
+  std::string line;
+  if (site) {
+    line = "Moved site " + LosslessGbkToUtf8(result.fromSite) + " to " + to;
+    std::string names;
+    for (const Novel& novel : result.novels) names += (names.empty() ? "" : ", ") + novel.name;
+    if (!names.empty()) line += " with " + names;
+    if (result.keptRules) line += "; they take the rules the new site had";
+  } else {
+    const Novel& novel = result.novels.front();
+    line = "Moved " + novel.name + " to " + LosslessGbkToUtf8(novel.listAddress);
+    if (result.rulesCopied) {
+      line += " (site " + to + ", with a copy of the rules of " +
+              LosslessGbkToUtf8(result.fromSite) + ")";
+    } else if (result.keptRules) {
+      line += " (site " + to + ", with its own rules)";
+    }
+  }
+  PrintLine(out, "%s\n", line.c_str());
+  PrintLine(out, "Every stored chapter stays; the next update fetches only new chapters.\n");
   return kExitOk;
 }
 

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <map>
 
+#include "base/failure.h"
 #include "base/utf8.h"
 #include "cli/cli_options.h"
+#include "cli/refetch_advice.h"
 #include "cli/terminal_text.h"
+#include "library/site_key.h"
 
 namespace pagewick {
 
@@ -321,6 +324,13 @@ class JsonReporter : public LibraryListener {
     event["failed"] = novel.failed;
     event["placeholders"] = novel.placeholders;
     event["output"] = novel.output;
+    nlohmann::json changed = nlohmann::json::array();
+    for (const ChangedChapter& chapter : update.result.changed) {
+      changed.push_back({{"number", chapter.place}, {"title", chapter.title}});
+    }
+    event["changed"] = changed;
+    if (!update.result.movedTo.empty()) event["moved_to"] = update.result.movedTo;
+    if (update.result.movedChapters > 0) event["moved"] = update.result.movedChapters;
     if (!update.error.empty()) event["error"] = ShownError(update.error, update.why);
     Emit(event);
   }
@@ -394,6 +404,28 @@ class JsonReporter : public LibraryListener {
   Clock::time_point started_ = Clock::now();
 };
 
+// The new site's name, "" for an address that names none.
+std::string SiteOrEmpty(const std::string& address) {
+  try {
+    return SiteOf(address);
+  } catch (const Failure&) {
+    return "";
+  }
+}
+
+std::string SiteMovedText(const UpdateSummary::Remark& remark) {
+  std::string text = remark.novel + ": the site moved: its list page answers with a permanent "
+                     "redirect to " + remark.text + "; `pagewick-cli move " +
+                     ShellWord(remark.novel) + " " + ShellWord(remark.text) +
+                     "` records it for this novel";
+  const std::string site = SiteOrEmpty(remark.text);
+  if (!site.empty()) {
+    text += ", `pagewick-cli sites move " + ShellWord(remark.site) + " " + ShellWord(site) +
+            "` for every novel of the site";
+  }
+  return text;
+}
+
 }  // namespace
 
 int ExitCodeFor(LibraryOutcome outcome) {
@@ -436,13 +468,28 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   for (const UpdateSummary::Remark& remark : summary.remarks) {
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        lines.push_back(remark.novel + ": note: " + RemarkText(remark.note, WordingFor::kUpdate));
+        lines.push_back(remark.novel + ": note: " + RemarkText(remark.note, WordingFor::kUpdate) +
+                        RefetchCommandText(remark.note, remark.novel));
         break;
       case UpdateSummary::RemarkKind::kFailed:
         lines.push_back(remark.novel + " failed: " + ShownError(remark.text, remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         lines.push_back(remark.novel + ": " + ShownError(remark.text, remark.why));
+        break;
+      case UpdateSummary::RemarkKind::kChanged:
+        lines.push_back(remark.novel + ": the site changed chapter " +
+                        std::to_string(remark.changed.place) + " " + remark.changed.title);
+        break;
+      case UpdateSummary::RemarkKind::kSiteMoved:
+        lines.push_back(SiteMovedText(remark));
+        break;
+      case UpdateSummary::RemarkKind::kRemoved:
+        lines.push_back(remark.novel + ": removed by the site: " + remark.text +
+                        " (kept in the chapter store)");
+        break;
+      case UpdateSummary::RemarkKind::kChaptersMoved:
+        lines.push_back(remark.novel + ": " + MovedChaptersText(remark.count));
         break;
       case UpdateSummary::RemarkKind::kTitlesMissing:
         lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));

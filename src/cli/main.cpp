@@ -39,8 +39,12 @@ int main(int argc, char** argv) {
     case CliCommand::kDownload: return pagewick::RunDownload(options, interrupted, stdout, stderr);
     case CliCommand::kAdd: return pagewick::RunAdd(options, interrupted, stdout, stderr);
     case CliCommand::kList: return pagewick::RunList(options, stdout, stderr);
-    case CliCommand::kUpdate: return pagewick::RunUpdate(options, interrupted, stdout, stderr);
+    case CliCommand::kUpdate:
+    case CliCommand::kRefetch: return pagewick::RunUpdate(options, interrupted, stdout, stderr);
     case CliCommand::kRemove: return pagewick::RunRemove(options, stdout, stderr);
+    case CliCommand::kMove:
+    case CliCommand::kSitesMove: return pagewick::RunMove(options, stdout, stderr);
+    case CliCommand::kSchedule: return pagewick::RunSchedule(options, stdout, stderr);
     case CliCommand::kSites: return pagewick::RunSites(options, stdout, stderr);
     case CliCommand::kSuggest: return pagewick::RunSuggest(options, interrupted, stdout, stderr);
   }

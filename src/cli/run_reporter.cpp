@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/cli_options.h"
+#include "cli/refetch_advice.h"
 #include "cli/outcome_words.h"
 #include "cli/terminal_text.h"
 #include "download/download_policy.h"
@@ -29,6 +30,13 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     if (r.listed > 0) {
       PrintLine(err, "%zu new, %zu fetched, %zu from the chapter store\n", r.newChapters, r.fetched,
                    r.fromStore);
+    }
+    if (r.movedChapters > 0) {
+      PrintLine(err, "%s\n", MovedChaptersText(r.movedChapters).c_str());
+    }
+    for (const PlaceholderChapter& removed : r.removed) {
+      PrintLine(err, "removed by the site (kept in the chapter store): %zu %s\n", removed.place,
+                   removed.title.c_str());
     }
     if (!r.failed.empty()) {
       PrintLine(err, "%zu chapters failed:\n", r.failed.size());
@@ -220,6 +228,14 @@ class JsonReporter : public UpdateListener {
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
+    if (r.movedChapters > 0) done["moved"] = r.movedChapters;
+    if (!r.removed.empty()) {
+      nlohmann::json removed = nlohmann::json::array();
+      for (const PlaceholderChapter& p : r.removed) {
+        removed.push_back({{"number", p.place}, {"url", p.address}, {"title", p.title}});
+      }
+      done["removed"] = removed;
+    }
     if (r.refetchedForPageBreaks > 0) done["refetched_for_page_breaks"] = r.refetchedForPageBreaks;
     if (r.keptBook.chapters > 0) {
       done["book_kept"] = {{"chapters", r.keptBook.chapters},

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/library_reporter.h"
+#include "cli/update_notice.h"
 #include "library/library.h"
 #include "library/library_update.h"
 
@@ -16,8 +17,18 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
                             : ::isatty(::fileno(err)) ? ReportStyle::kProgressLine
                                                       : ReportStyle::kLines;
   const std::unique_ptr<LibraryListener> reporter = MakeLibraryReporter(style, out, err);
-  const LibraryUpdateResult result =
-      UpdateLibraryAt(DefaultLibraryPlace(), options.names, options.fetch, *reporter, interrupted);
+  LibraryRequest request;
+  request.recheckLast = options.recheck;
+  if (options.command == CliCommand::kRefetch) {
+    request.refetchFirst = options.refetchFirst;
+    request.refetchLast = options.refetchLast;
+  }
+  const LibraryUpdateResult result = UpdateLibraryAt(DefaultLibraryPlace(), options.names,
+                                                     options.fetch, *reporter, interrupted, request);
+  if (options.notify) {
+    const std::string body = NewChaptersNotice(result);
+    if (!body.empty()) SendNotice(body);
+  }
   return ExitCodeFor(result.outcome);
 }
 

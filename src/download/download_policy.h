@@ -61,6 +61,7 @@ struct PageResult {
   std::string failure;      // UTF-8 reason when !ok, e.g. "HTTP 404"
   PageFailure why;          // the same as a value
   std::string finalUrl;     // where the last redirect led
+  long firstStatus = 0;     // of the first answer, before redirects (HttpReply)
   int attempts = 0;
 };
 

@@ -5,6 +5,39 @@
 
 namespace pagewick {
 
+namespace {
+
+// "scheme://" and the host and port of an address in lower case, without
+// user name, password and the scheme's own port; "" without "://".
+std::string Origin(std::string_view address) {
+  const size_t start = address.find("://");
+  if (start == std::string_view::npos) return "";
+  std::string_view authority = address.substr(start + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string origin = std::string(address.substr(0, start + 3)) + std::string(authority);
+  for (char& c : origin) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* own : {"http://", "https://"}) {
+    const std::string port = own[4] == 's' ? ":443" : ":80";
+    if (origin.rfind(own, 0) == 0 && origin.size() > port.size() &&
+        origin.compare(origin.size() - port.size(), port.size(), port) == 0) {
+      origin.resize(origin.size() - port.size());
+    }
+  }
+  return origin;
+}
+
+// The host and port of an origin: where a request goes, whatever its scheme.
+std::string_view HostOf(std::string_view origin) {
+  const size_t start = origin.find("://");
+  return start == std::string_view::npos ? origin : origin.substr(start + 3);
+}
+
+}  // namespace
+
 ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const PagingRules& paging,
                          EncodingChoice choice, const std::atomic<bool>& cancel,
                          bool keepFirstBody) {
@@ -27,6 +60,9 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
   }
   list.contentType = first.contentType;
   list.finalAddress = first.finalUrl;
+  const std::string oldOrigin = Origin(rules.listAddress), newOrigin = Origin(first.finalUrl);
+  list.moved = (first.firstStatus == 301 || first.firstStatus == 308) && !newOrigin.empty() &&
+               HostOf(newOrigin) != HostOf(oldOrigin);
   list.encoding = EncodingFor(choice, rules.utf8, first.contentType, first.body);
   list.pages.push_back(PageToLosslessGbk(first.body, list.encoding));
   list.addresses.push_back(rules.listAddress);
@@ -41,7 +77,12 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
                                   paging.list.end);
   while (!next.empty()) {
     const std::string address = next;  // Follow() replaces the chain's own
-    const PageResult page = FetchOne(session.client(), address, policy, cancel, &session.pacer());
+    std::string asked = address;
+    if (list.moved && Origin(address) == oldOrigin) {
+      const size_t path = address.find_first_of("/?#\\", address.find("://") + 3);
+      asked = newOrigin + (path == std::string::npos ? "" : address.substr(path));
+    }
+    const PageResult page = FetchOne(session.client(), asked, policy, cancel, &session.pacer());
     if (cancel.load()) {
       list.interrupted = true;
       list.failure = "interrupted";

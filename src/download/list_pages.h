@@ -27,6 +27,9 @@ struct ListPages {
   std::string contentType;
   std::string body;     // as it came, for reports on its encoding
   std::string finalAddress;  // where its redirects led (UTF-8)
+  // It answered with a permanent redirect (301, 308) to another host or
+  // port: the further list pages were asked of that one, not of the old.
+  bool moved = false;
   SiteEncoding encoding = SiteEncoding::kGbk;
   // Every page fetched, first included, as lossless GBK.
   std::vector<std::string> pages;
@@ -38,7 +41,9 @@ struct ListPages {
 // it in the encoding `choice` gives, and follows paging.list while it is
 // set, as PageChain does (a link back to the list address or to a page
 // already followed ends it). Keeps the first page's body only when
-// `keepFirstBody`. Never throws for a page that fails.
+// `keepFirstBody`. A list page that moved for good (ListPages::moved)
+// takes its further pages on the old host and port from the new one.
+// Never throws for a page that fails.
 ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const PagingRules& paging,
                          EncodingChoice choice, const std::atomic<bool>& cancel,
                          bool keepFirstBody = false);

@@ -239,6 +239,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       result.failure = std::move(reason);
       if (!result.ok) result.why = FailureOf(reply);
       result.finalUrl = std::move(reply.effectiveUrl);
+      result.firstStatus = reply.firstStatus;
       if (result.ok) {
         result.body = std::move(reply.body);
         result.contentType = std::move(reply.contentType);

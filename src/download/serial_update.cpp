@@ -19,6 +19,7 @@
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
+#include "rules/moved_chapters.h"
 #include "rules/markers.h"
 #include "rules/window_reading.h"
 #include "store/chapter_store.h"
@@ -31,6 +32,8 @@ namespace {
 
 // The key under which a store keeps the rules that told its placeholders.
 constexpr char kCleanupSetting[] = "cleanup";
+// The key of the list as the last update saw it (ListEntriesText).
+constexpr char kListSetting[] = "list";
 
 bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   if (rules.placeholders.empty() && rules.minimumCharacters == 0) return false;
@@ -119,6 +122,7 @@ class Update {
     if (!ReadList()) return Finish();
     if (!Plan()) return Finish();
     Collect();
+    CompareFetchedAgain();
     TellStale();
     WriteBook();
     return Finish();
@@ -175,6 +179,7 @@ class Update {
       return Fail(UpdateOutcome::kListFailed, list.failure);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
+    if (list.moved) result_.movedTo = list.finalAddress;
     for (size_t i = 0; i < list.pages.size(); ++i) {
       const MarkerMiss miss =
           FindPairAsWindow(list.pages[i], rules_.site.listStart, rules_.site.listEnd);
@@ -191,7 +196,7 @@ class Update {
     list = ListPages();
     ChapterList chapters;
     try {
-      chapters = ReadChapterList(std::move(region), rules_.site, rules_.book);
+      chapters = ReadChapterList(region, rules_.site, rules_.book);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
@@ -214,6 +219,7 @@ class Update {
     for (ListedChapter& chapter : chapters.chapters) {
       addresses_.push_back(LosslessGbkToGbk(chapter.address));
       volumeOf_.push_back(chapter.volume);
+      titles_.push_back(LinkTitle(region, chapter.offset, rules_.book.cleanup));
     }
     result_.listed = addresses_.size();
     for (size_t i = addresses_.size(); i-- > 0;) placeOf_[addresses_[i]] = i + 1;
@@ -235,6 +241,7 @@ class Update {
   // again, and the chapters whose text earlier rules shaped.
   bool Plan() {
     try {
+      FollowMovedChapters();
       shaping_ = ShapingRulesText(rules_.site, rules_.paging, request_.encoding);
       const std::string saved = SplitSavedRules(store_->Rules(), &stale_);
       if (store_->ChapterCount() == 0) {
@@ -273,11 +280,123 @@ class Update {
       for (const std::string& address : store_->PlaceholdersOf(range)) {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
+      FetchAgainOnRequest(range);
     } catch (const Failure& failure) {
       return Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
     listener_.ListRead(result_.listAddress, addresses_.size(), wanted_.size());
     return true;
+  }
+
+  // A stored chapter whose address left the list is followed to the new
+  // address the list shows it at, so a renumbered or moved list fetches
+  // only what is really new. The store keeps the list it last saw for that.
+  void FollowMovedChapters() {
+    std::vector<ListEntry> now;
+    now.reserve(addresses_.size());
+    for (size_t i = 0; i < addresses_.size(); ++i) now.push_back({addresses_[i], titles_[i]});
+    titles_.clear();
+    const std::string text = ListEntriesText(now);
+    const std::string saved = store_->Setting(kListSetting);
+    if (saved == text) return;
+    const std::vector<ListEntry> before = ParseListEntries(saved);
+    // A list that only grew has nothing to follow: the common case costs
+    // no query of the store.
+    const bool left = std::any_of(before.begin(), before.end(), [&](const ListEntry& entry) {
+      return placeOf_.count(entry.address) == 0;
+    });
+    if (left) {
+      const std::unordered_set<std::string> held = store_->HeldAmong(addresses_);
+      const auto moves = MovedChapters(before, now, [&](const std::string& a) {
+        return held.count(a) == 0;
+      });
+      result_.movedChapters = store_->MoveChapters(moves);
+      std::unordered_set<std::string> gone;
+      for (const auto& move : moves) gone.insert(move.first);
+      TellRemoved(before, gone);
+    }
+    store_->SetSetting(kListSetting, text);
+  }
+
+  // The stored chapters of the list before that the list now lacks and
+  // that did not move (`moved`).
+  void TellRemoved(const std::vector<ListEntry>& before,
+                   const std::unordered_set<std::string>& moved) {
+    std::vector<std::string> left;
+    for (const ListEntry& entry : before) {
+      if (placeOf_.count(entry.address) == 0 && moved.count(entry.address) == 0) {
+        left.push_back(entry.address);
+      }
+    }
+    if (left.empty()) return;
+    const std::unordered_set<std::string> stored = store_->HeldAmong(left);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const ListEntry& entry = before[i];
+      if (placeOf_.count(entry.address) != 0 || moved.count(entry.address) != 0 ||
+          stored.count(entry.address) == 0) {
+        continue;
+      }
+      std::string title = entry.title;
+      StoredChapter chapter;
+      if (store_->Get(entry.address, false, &chapter) && !chapter.title.empty()) {
+        title = chapter.title;
+      }
+      result_.removed.push_back({i + 1, LosslessGbkToUtf8(entry.address), LosslessGbkToUtf8(title)});
+    }
+  }
+
+  // The stored chapters the request names to be fetched again, kept as
+  // they are now so that what comes back is compared with them.
+  void FetchAgainOnRequest(const std::vector<std::string>& range) {
+    std::vector<std::string> again;
+    if (request_.refetchFirst > 0) {
+      const size_t from = std::max(first_, request_.refetchFirst - 1);
+      const size_t to = request_.refetchLast == 0 ? last_ : std::min(last_, request_.refetchLast);
+      for (size_t i = from; i < to; ++i) again.push_back(addresses_[i]);
+    }
+    if (request_.recheckLast > 0) {
+      const std::unordered_set<std::string> held = store_->HeldAmong(range);
+      const std::unordered_set<std::string> fetching(wanted_.begin(), wanted_.end());
+      std::unordered_set<std::string> seen;
+      size_t taken = 0;
+      for (auto it = range.rbegin(); it != range.rend() && taken < request_.recheckLast; ++it) {
+        if (held.count(*it) == 0 || fetching.count(*it) != 0 || !seen.insert(*it).second) continue;
+        again.push_back(*it);
+        ++taken;
+      }
+    }
+    std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
+    for (const std::string& address : again) {
+      StoredChapter chapter;
+      if (!store_->Get(address, true, &chapter)) continue;
+      if (!already.insert(address).second) continue;
+      wanted_.push_back(address);
+      before_.emplace(address, std::move(chapter));
+    }
+  }
+
+  // A chapter fetched again on request stays as it was when its text came
+  // back the same, or as a placeholder of a chapter that had its text.
+  void CompareFetchedAgain() {
+    if (before_.empty()) return;
+    try {
+      std::vector<std::pair<size_t, std::string>> changed;
+      for (auto& [address, old] : before_) {
+        StoredChapter now;
+        if (fetchedNow_.count(address) == 0 || !store_->Get(address, false, &now)) continue;
+        const bool same = now.title == old.title && now.body == old.body;
+        if (same || (now.placeholder && !old.placeholder)) {
+          if (!same) store_->Put(old);
+          fetchedNow_.erase(address);
+          continue;
+        }
+        changed.emplace_back(placeOf_.at(address), LosslessGbkToUtf8(now.title));
+      }
+      std::sort(changed.begin(), changed.end());
+      for (auto& [place, title] : changed) result_.changed.push_back({place, std::move(title)});
+    } catch (const Failure& failure) {
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
+    }
   }
 
   // Rules that tell placeholders apply to chapters stored under earlier
@@ -509,6 +628,7 @@ class Update {
   std::unique_ptr<ChapterStore> store_;
   std::vector<std::string> addresses_;               // the list's, in place order (GBK)
   std::vector<int> volumeOf_;                         // per place, -1 for none
+  std::vector<std::string> titles_;                   // per place, the link's text
   std::vector<ListedVolume> volumes_;
   BookInfo info_;
   size_t first_ = 0, last_ = 0;                       // the request's places, [first_, last_)
@@ -517,6 +637,7 @@ class Update {
   std::vector<std::string> stale_;
   std::vector<std::string> wanted_;
   std::unordered_set<std::string> fetchedNow_;
+  std::unordered_map<std::string, StoredChapter> before_;  // fetched again on request
   std::unordered_set<std::string> neverHeld_;  // wanted chapters the store did not hold
   bool complete_ = true;
 };

@@ -43,6 +43,16 @@ struct UpdateRequest {
   // starts inside a volume still names the volume first.
   size_t firstPlace = 1;
   size_t lastPlace = 0;
+  // Fetch again the stored chapters of list places refetchFirst..refetchLast
+  // (1-based, last 0 = to the end; none while refetchFirst is 0), and the
+  // last `recheckLast` listed chapters that were stored before this update.
+  // Unlike `fresh` and `refreshLast` these leave no mark in the store: a
+  // chapter whose page fails keeps its stored text, one whose new text is
+  // the same is left as it was (and does not make the book be written
+  // again), and a placeholder never replaces a chapter's text.
+  size_t refetchFirst = 0;
+  size_t refetchLast = 0;
+  size_t recheckLast = 0;
 };
 
 // How an update ended.
@@ -88,6 +98,12 @@ struct KeptBook {
   ChapterProblem failure;
 };
 
+// A stored chapter fetched again whose text the site had changed.
+struct ChangedChapter {
+  size_t place = 0;
+  std::string title;  // the new one
+};
+
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
   std::string error;        // why the update ended early, "" otherwise
@@ -123,6 +139,19 @@ struct UpdateResult {
   // otherwise than the window: marked when the store was opened, fetched
   // again by this update and any later one until stored.
   size_t reread = 0;
+  // Chapters fetched again on request whose text changed, in list order.
+  std::vector<ChangedChapter> changed;
+  // Stored chapters found at new addresses of the list (the same title at
+  // the same place, or between the same neighbours): followed there in the
+  // store, not fetched.
+  size_t movedChapters = 0;
+  // Stored chapters that left the list since the last update (the site
+  // removed them): kept in the store, named once. `place` is where the
+  // list before had them.
+  std::vector<PlaceholderChapter> removed;
+  // The list page answered with a permanent redirect to another host: the
+  // address it led to (UTF-8), where the novel now lives; "" otherwise.
+  std::string movedTo;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
   // The list page had no answer at all (no connection, a time-out, TLS

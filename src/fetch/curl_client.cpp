@@ -231,7 +231,7 @@ struct CurlClient::Impl {
   }
   // Called once per header line of every response, redirects, interim
   // responses and trailers included.
-  static size_t OnHeader(char*, size_t size, size_t count, void* user) {
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     transfer->lastActivity = Clock::now();
@@ -240,7 +240,24 @@ struct CurlClient::Impl {
       transfer->limitText = HeaderLimitText(transfer->options->maxHeaderBytes);
       return 0;
     }
+    long& first = transfer->reply.firstStatus;
+    if (first == 0 || (first >= 100 && first < 200)) first = StatusOfLine(data, bytes, first);
     return bytes;
+  }
+
+  // The code of a status line ("HTTP/1.1 301 Moved", "HTTP/2 308"), else
+  // `otherwise`.
+  static long StatusOfLine(const char* data, size_t bytes, long otherwise) {
+    const std::string_view line(data, bytes);
+    if (line.rfind("HTTP/", 0) != 0) return otherwise;
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank + 4 > line.size()) return otherwise;
+    long code = 0;
+    for (size_t i = blank + 1; i < blank + 4; ++i) {
+      if (line[i] < '0' || line[i] > '9') return otherwise;
+      code = code * 10 + (line[i] - '0');
+    }
+    return code;
   }
 
   void Finish(Transfer* transfer, CURLcode code) {

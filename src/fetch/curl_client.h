@@ -41,6 +41,9 @@ struct HttpReply {
   TransferError error = TransferError::kNone;
   std::string errorText;     // libcurl's explanation when error != kNone
   long status = 0;           // of the last response, after redirects
+  // Of the first final (not 1xx) response, before any redirect: 301 or
+  // 308 when the address itself has moved for good.
+  long firstStatus = 0;
   std::string body;          // decoded (gzip, deflate, br); empty after kLimit
   std::string contentType;   // the Content-Type header, "" when absent
   // The Retry-After header (seconds or an HTTP date) as seconds from now;

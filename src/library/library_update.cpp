@@ -155,8 +155,9 @@ NovelOutcome OutcomeOf(UpdateOutcome outcome) {
 class LibraryUpdate {
  public:
   LibraryUpdate(Library& library, const FetchSettings& fetch, LibraryListener& listener,
-                const std::atomic<bool>& cancel)
-      : library_(library), fetch_(fetch), listener_(listener), cancel_(cancel) {}
+                const std::atomic<bool>& cancel, const LibraryRequest& request)
+      : library_(library), fetch_(fetch), listener_(listener), cancel_(cancel),
+        request_(request) {}
 
   LibraryUpdateResult Run(const std::vector<std::string>& names) {
     std::unique_ptr<UpdateLock> lock;
@@ -325,6 +326,9 @@ class LibraryUpdate {
     Tell([&] { listener_.NovelStarted(key); });
     UpdateRequest request;
     request.storePath = novel.store;
+    request.refetchFirst = request_.refetchFirst;
+    request.refetchLast = request_.refetchLast;
+    request.recheckLast = request_.recheckLast;
     BookRequest book;
     book.format = novel.format;
     book.layout = novel.layout;
@@ -449,6 +453,7 @@ class LibraryUpdate {
   const FetchSettings& fetch_;
   LibraryListener& listener_;
   const std::atomic<bool>& cancel_;
+  const LibraryRequest& request_;
   LibraryUpdateResult result_;
   std::vector<SiteWork> sites_;
   std::mutex mutex_;  // the listener's calls and the library's records
@@ -458,8 +463,9 @@ class LibraryUpdate {
 
 LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
                                   const FetchSettings& fetch, LibraryListener& listener,
-                                  const std::atomic<bool>& cancel) {
-  return LibraryUpdate(library, fetch, listener, cancel).Run(names);
+                                  const std::atomic<bool>& cancel,
+                                  const LibraryRequest& request) {
+  return LibraryUpdate(library, fetch, listener, cancel, request).Run(names);
 }
 
 namespace {
@@ -532,6 +538,28 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
         r.count = update.result.reread;
       }));
     }
+    for (const PlaceholderChapter& removed : update.result.removed) {
+      summary.remarks.push_back(Remark(name, Kind::kRemoved, [&](UpdateSummary::Remark& r) {
+        r.text = removed.title;
+        r.count = removed.place;
+      }));
+    }
+    if (update.result.movedChapters > 0) {
+      summary.remarks.push_back(Remark(name, Kind::kChaptersMoved, [&](UpdateSummary::Remark& r) {
+        r.count = update.result.movedChapters;
+      }));
+    }
+    for (const ChangedChapter& changed : update.result.changed) {
+      summary.remarks.push_back(Remark(name, Kind::kChanged, [&](UpdateSummary::Remark& r) {
+        r.changed = changed;
+      }));
+    }
+    if (!update.result.movedTo.empty()) {
+      summary.remarks.push_back(Remark(name, Kind::kSiteMoved, [&](UpdateSummary::Remark& r) {
+        r.text = update.result.movedTo;
+        r.site = update.novel.site;
+      }));
+    }
     switch (update.outcome) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
@@ -558,7 +586,8 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
 LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
                                     const std::vector<std::string>& names,
                                     const FetchSettings& fetch, LibraryListener& listener,
-                                    const std::atomic<bool>& cancel) {
+                                    const std::atomic<bool>& cancel,
+                                    const LibraryRequest& request) {
   std::unique_ptr<Library> library;
   try {
     library = std::make_unique<Library>(place);
@@ -569,7 +598,7 @@ LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
     listener.Done(refused);
     return refused;
   }
-  return UpdateLibrary(*library, names, fetch, listener, cancel);
+  return UpdateLibrary(*library, names, fetch, listener, cancel, request);
 }
 
 }  // namespace pagewick

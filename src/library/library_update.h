@@ -57,6 +57,14 @@ struct NovelUpdate {
   bool unrecorded = false;
 };
 
+// What an update fetches again beyond what its novels lack, for every
+// novel of it (UpdateRequest's fields of the same names).
+struct LibraryRequest {
+  size_t refetchFirst = 0;  // 0: none
+  size_t refetchLast = 0;   // 0: to the end
+  size_t recheckLast = 0;
+};
+
 // A site of an update, before any request.
 struct SitePlan {
   std::string site;
@@ -141,8 +149,16 @@ struct UpdateSummary {
   // joined their pages with nothing between.
   // kPlaceholder: the chapter at list place `count`, titled `text`, is a
   // site's placeholder, written as it is and fetched again next time.
+  // kChanged: a chapter fetched again whose text the site changed
+  // (`changed`);
+  // kSiteMoved: the novel's list page moved for good to `text`, an
+  // address on another site (`site`); kChaptersMoved: `count` stored
+  // chapters followed to new addresses of the list; kRemoved: the stored
+  // chapter titled `text`, at place `count` of the list before, left the
+  // list (the store keeps it).
   enum class RemarkKind {
-    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder, kReread
+    kNote, kFailed, kSomeFailed, kTitlesMissing, kBookKept, kPageBreaks, kPlaceholder, kReread,
+    kChanged, kSiteMoved, kChaptersMoved, kRemoved
   };
   struct Remark {
     std::string novel;
@@ -152,6 +168,8 @@ struct UpdateSummary {
     KeptBook kept;
     UpdateRemark note;   // kNote
     NovelShortfall why;  // kFailed, kSomeFailed
+    ChangedChapter changed;
+    std::string site;  // for kSiteMoved: the novel's site, where it lived
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of
@@ -211,7 +229,8 @@ class LibraryListener {
 // elsewhere during the call. Never throws: every failure is in the result.
 LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::string>& names,
                                   const FetchSettings& fetch, LibraryListener& listener,
-                                  const std::atomic<bool>& cancel);
+                                  const std::atomic<bool>& cancel,
+                                  const LibraryRequest& request = LibraryRequest());
 
 // The same for the library at `place`, opened for the call: a library that
 // cannot be opened gives kRefused with the reason, told to `listener` as
@@ -219,7 +238,8 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
 LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
                                     const std::vector<std::string>& names,
                                     const FetchSettings& fetch, LibraryListener& listener,
-                                    const std::atomic<bool>& cancel);
+                                    const std::atomic<bool>& cancel,
+                                    const LibraryRequest& request = LibraryRequest());
 
 }  // namespace pagewick
 

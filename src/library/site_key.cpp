@@ -90,6 +90,15 @@ std::string SiteOf(std::string_view listAddress) {
   return site;
 }
 
+std::string WithSite(std::string_view address, std::string_view site) {
+  SiteOf(address);  // the same refusals
+  const size_t start = address.find("://") + 3;
+  size_t end = address.find_first_of("/?#\\", start);
+  if (end == std::string_view::npos) end = address.size();
+  return std::string(address.substr(0, start)) + std::string(site) +
+         std::string(address.substr(end));
+}
+
 std::string SiteNamed(std::string_view text) {
   if (text.find("://") != std::string_view::npos) return SiteOf(text);
   return LowerAscii(text);

@@ -18,6 +18,13 @@ namespace pagewick {
 // to 65535.
 std::string SiteOf(std::string_view listAddress);
 
+// `address` with its host and port (and any user name and password) put
+// in place by `site` (a SiteOf text), its scheme, path and query kept:
+// WithSite("https://a.com/b/1.html", "c.net:8443") is
+// "https://c.net:8443/b/1.html". Throws as SiteOf does for an address
+// that names no site.
+std::string WithSite(std::string_view address, std::string_view site);
+
 // A site as a user names it (`check --site`): a list address gives its
 // SiteOf; anything else is taken as host[:port] in lower case. Throws as
 // SiteOf does for an address.

@@ -10,7 +10,7 @@ namespace {
 
 // The section and the key names are written here in UTF-8, as the source is;
 // the file holds them in GBK.
-constexpr char kSection[] = "配置文件";
+constexpr const char* kSection = kSiteSection;
 constexpr char kEncodingKey[] = "网站编码";
 constexpr char kGb2312[] = "gb2312";
 

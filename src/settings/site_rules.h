@@ -23,7 +23,9 @@ struct SiteRules {
   std::string lineBreak;                 // 换行标记
 };
 
-// The two keys that say where pages are fetched from (UTF-8 names).
+// The section of the site's keys, and the two keys that say where pages
+// are fetched from (UTF-8 names).
+inline constexpr char kSiteSection[] = "配置文件";
 inline constexpr char kChapterPrefixKey[] = "章节补全地址";
 inline constexpr char kListAddressKey[] = "章节列表";
 

@@ -12,6 +12,7 @@
 
 #include "download/download_policy.h"
 #include "library/library.h"
+#include "library/library_update.h"
 
 namespace pagewick {
 
@@ -35,6 +36,15 @@ struct ShelfOptions {
   // Asks whether to remove the novel `name` whose book is `book` (default:
   // a message box).
   std::function<RemoveChoice(const QString& name, const QString& book)> askRemove;
+  // Asks which chapters of the novels `names` (the most of them lists
+  // `listed`) to fetch again: true with *request's places set, false when
+  // cancelled (default: AskRefetch's dialog).
+  std::function<bool(const QString& names, size_t listed, LibraryRequest* request)> askRefetch;
+  // Asks for a new list address of the novel `name` (now at `list`), and
+  // for the new host of the site `site`: "" when cancelled (default: an
+  // input dialog).
+  std::function<QString(const QString& name, const QString& list)> askMove;
+  std::function<QString(const QString& site)> askMoveSite;
 };
 
 }  // namespace pagewick

@@ -6,14 +6,17 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStringList>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,11 +25,13 @@
 #include <set>
 
 #include "base/failure.h"
+#include "base/lossless_gbk.h"
 #include "library/remove_novel.h"
 #include "shelf/add_dialog.h"
 #include "shelf/desktop_notice.h"
 #include "shelf/novel_table.h"
 #include "shelf/outcome_text.h"
+#include "shelf/refetch_dialog.h"
 #include "shelf/shelf_text.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf/summary_text.h"
@@ -75,6 +80,28 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
       return AskRemove(this, name, book);
     };
   }
+  if (!options_.askMove) {
+    options_.askMove = [this](const QString& name, const QString& list) {
+      return QInputDialog::getText(this, QStringLiteral("迁移"),
+                                   QStringLiteral("《%1》的新目录页地址：").arg(name),
+                                   QLineEdit::Normal, list)
+          .trimmed();
+    };
+  }
+  if (!options_.askMoveSite) {
+    options_.askMoveSite = [this](const QString& site) {
+      return QInputDialog::getText(this, QStringLiteral("迁移站点"),
+                                   QStringLiteral("站点 %1 的新主机（端口不是默认的时候带上端口）：")
+                                       .arg(site),
+                                   QLineEdit::Normal, site)
+          .trimmed();
+    };
+  }
+  if (!options_.askRefetch) {
+    options_.askRefetch = [this](const QString& names, size_t listed, LibraryRequest* request) {
+      return AskRefetch(this, names, listed, request);
+    };
+  }
 
   auto* bar = new QHBoxLayout;
   const struct {
@@ -87,6 +114,8 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
       {"rules", "站点规则(&R)…", QKeySequence(Qt::CTRL | Qt::Key_R), &ShelfWindow::SiteRulesClicked},
       {"updateAll", "更新全部(&U)", QKeySequence(Qt::Key_F5), &ShelfWindow::UpdateAll},
       {"update", "更新所选(&E)", QKeySequence(Qt::SHIFT | Qt::Key_F5), &ShelfWindow::UpdateSelected},
+      {"refetch", "重新下载(&G)…", QKeySequence(Qt::CTRL | Qt::Key_F5),
+       &ShelfWindow::RefetchSelected},
       {"stop", "停止(&T)", QKeySequence(Qt::Key_Escape), &ShelfWindow::Stop},
       {"open", "打开(&O)", QKeySequence(Qt::CTRL | Qt::Key_O), &ShelfWindow::OpenBook},
       {"folder", "打开所在文件夹(&F)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
@@ -103,6 +132,11 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
     bar->addWidget(button);
     if (QString::fromUtf8(a.name) == QStringLiteral("stop")) bar->addStretch(1);
   }
+
+  // A move is seldom wanted: it lives in the table's menu, not the bar.
+  MakeAction("move", "迁移(&M)…", QKeySequence(Qt::CTRL | Qt::Key_M), &ShelfWindow::MoveSelected);
+  MakeAction("moveSite", "迁移站点(&S)…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+             &ShelfWindow::MoveSelectedSite);
 
   model_ = new NovelTable(this);
   proxy_ = new QSortFilterProxyModel(this);
@@ -126,7 +160,7 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
     view_->setColumnWidth(column, widths[column]);
   }
   view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  for (const char* name : {"open", "folder", "update", "remove"}) {
+  for (const char* name : {"open", "folder", "update", "refetch", "move", "moveSite", "remove"}) {
     view_->addAction(actions_[QString::fromUtf8(name)]);
   }
   connect(view_, &QTableView::activated, this, [this] { OpenBook(); });
@@ -198,6 +232,11 @@ QAction* ShelfWindow::MakeAction(const char* name, const char* text, const QKeyS
   addAction(action);
   actions_[QString::fromUtf8(name)] = action;
   return action;
+}
+
+QAction* ShelfWindow::action(const QString& objectName) const {
+  const auto found = actions_.find(objectName);
+  return found == actions_.end() ? nullptr : found->second;
 }
 
 QPushButton* ShelfWindow::button(const QString& objectName) const {
@@ -292,14 +331,17 @@ void ShelfWindow::UpdateButtons() {
       {QStringLiteral("rules"), open},
       {QStringLiteral("updateAll"), open && !running && !model_->novels().empty()},
       {QStringLiteral("update"), open && !running && selected > 0},
+      {QStringLiteral("refetch"), open && !running && selected > 0},
       {QStringLiteral("stop"), running},
       {QStringLiteral("open"), selected == 1},
       {QStringLiteral("folder"), selected == 1},
       {QStringLiteral("remove"), open && !running && selected == 1},
+      {QStringLiteral("move"), open && !running && selected == 1},
+      {QStringLiteral("moveSite"), open && !running && selected == 1},
   };
   for (const auto& [name, on] : enabled) {
     actions_[name]->setEnabled(on);
-    buttons_[name]->setEnabled(on);
+    if (const auto found = buttons_.find(name); found != buttons_.end()) found->second->setEnabled(on);
   }
 }
 
@@ -361,7 +403,23 @@ void ShelfWindow::UpdateSelected() {
   if (!names.empty()) Start(std::move(names));
 }
 
-void ShelfWindow::Start(std::vector<std::string> names) {
+void ShelfWindow::RefetchSelected() {
+  const std::vector<Novel> selected = Selected();
+  if (selected.empty() || !library_ || runner_->running()) return;
+  std::vector<std::string> names;
+  QStringList shown;
+  size_t listed = 0;
+  for (const Novel& novel : selected) {
+    names.push_back(novel.name);
+    shown << FromUtf8(novel.name);
+    listed = std::max(listed, novel.listed);
+  }
+  LibraryRequest request;
+  if (!options_.askRefetch(shown.join(QStringLiteral("》《")), listed, &request)) return;
+  Start(std::move(names), request);
+}
+
+void ShelfWindow::Start(std::vector<std::string> names, LibraryRequest request) {
   if (runner_->running() || !library_) return;
   planned_.clear();
   progressModel_ = UpdateProgressModel();
@@ -373,7 +431,7 @@ void ShelfWindow::Start(std::vector<std::string> names) {
   progress_->setRange(0, 0);  // busy until the update has planned
   progress_->setFormat(QStringLiteral("正在准备…"));
   SetSummary(QStringLiteral("正在更新…"));
-  runner_->Start(std::move(names));
+  runner_->Start(std::move(names), request);
   UpdateButtons();
 }
 
@@ -506,6 +564,39 @@ void ShelfWindow::RemoveSelected() {
              QStringLiteral("）");
   }
   SetSummary(text, false, text + notes);
+  Reload();
+}
+
+void ShelfWindow::MoveSelected() {
+  const std::vector<Novel> selected = Selected();
+  if (selected.size() != 1 || !library_ || runner_->running()) return;
+  const Novel& novel = selected.front();
+  const QString list = options_.askMove(FromUtf8(novel.name), FromUtf8(LosslessGbkToUtf8(novel.listAddress)));
+  if (list.isEmpty()) return;
+  Moved(MoveNovel(*library_, novel.name, list.toStdString()));
+}
+
+void ShelfWindow::MoveSelectedSite() {
+  const std::vector<Novel> selected = Selected();
+  if (selected.size() != 1 || !library_ || runner_->running()) return;
+  const QString site = options_.askMoveSite(FromUtf8(selected.front().site));
+  if (site.isEmpty()) return;
+  Moved(MoveSite(*library_, selected.front().site, site.toStdString()));
+}
+
+void ShelfWindow::Moved(const MoveResult& result) {
+  if (result.outcome != MoveOutcome::kMoved) {
+    SetSummary(QStringLiteral("没有迁移：") + FromUtf8(result.error), true);
+    return;
+  }
+  QStringList names;
+  for (const Novel& novel : result.novels) names << FromUtf8(novel.name);
+  QString text = QStringLiteral("已把《%1》迁到站点 %2")
+                     .arg(names.join(QStringLiteral("》《")), FromUtf8(result.toSite));
+  if (result.rulesCopied) text += QStringLiteral("，复制了站点 %1 的规则").arg(FromUtf8(result.fromSite));
+  if (result.keptRules) text += QStringLiteral("，用新站点自己的规则");
+  text += QStringLiteral("；已取到的章节都保留，下次更新只取新章节。");
+  SetSummary(text);
   Reload();
 }
 

@@ -16,6 +16,7 @@
 
 #include "library/update_progress.h"
 #include "library/library.h"
+#include "library/move_novel.h"
 #include "shelf/shelf_options.h"
 #include "shelf/update_runner.h"
 
@@ -46,16 +47,24 @@ class ShelfWindow : public QWidget {
   // Reads the library's novels again.
   void Reload();
 
-  // The actions, each also a button, a shortcut and (for the selection) an
-  // entry of the table's menu.
+  // The actions, each a shortcut, most a button, and those on the
+  // selection an entry of the table's menu.
   void AddNovelClicked();
   void SiteRulesClicked();
   void UpdateAll();
   void UpdateSelected();
+  // 重新下载: asks which chapters, then fetches them again for the
+  // selected novels.
+  void RefetchSelected();
   void Stop();
   void OpenBook();
   void OpenFolder();
   void RemoveSelected();
+  // 迁移…: a new list address for the selected novel; 迁移站点…: a new
+  // host for its site and every novel on it. Both keep every stored
+  // chapter.
+  void MoveSelected();
+  void MoveSelectedSite();
 
   bool updating() const { return runner_->running(); }
   // The novels selected in the table, in the table's order.
@@ -70,6 +79,7 @@ class ShelfWindow : public QWidget {
   // fit its rules; opens 站点规则 on it and runs 自动识别.
   QPushButton* redetectButton() const { return redetect_; }
   QPushButton* button(const QString& objectName) const;
+  QAction* action(const QString& objectName) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,12 +88,13 @@ class ShelfWindow : public QWidget {
   QAction* MakeAction(const char* name, const char* text, const QKeySequence& key,
                       void (ShelfWindow::*slot)());
   void Poll();
-  void Start(std::vector<std::string> names);
+  void Start(std::vector<std::string> names, LibraryRequest request = LibraryRequest());
   void Events(std::vector<ShelfEvent> events);
   void Finished(const LibraryUpdateResult& result);
   void ShowProgress();
   // `whole`: the summary's tooltip, when it says more than `text`.
   void SetSummary(const QString& text, bool failed = false, const QString& whole = QString());
+  void Moved(const MoveResult& result);
   void UpdateButtons();
   void SaveSettings();
   void RestoreSettings();

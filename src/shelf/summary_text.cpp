@@ -115,13 +115,34 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
     const QString name = Shown(remark.novel);
     switch (remark.kind) {
       case UpdateSummary::RemarkKind::kNote:
-        parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note));
+        parts << QStringLiteral("%1：提示：%2").arg(name, RemarkText(remark.note)) +
+                     (remark.note.kind == UpdateRemark::Kind::kStale ||
+                              remark.note.kind == UpdateRemark::Kind::kLossy
+                          ? QStringLiteral("；选中这部小说按“重新下载”可重新取来")
+                          : QString());
         break;
       case UpdateSummary::RemarkKind::kFailed:
         parts << QStringLiteral("%1 失败：%2").arg(name, ShortfallText(remark.why));
         break;
       case UpdateSummary::RemarkKind::kSomeFailed:
         parts << QStringLiteral("%1 未完成：%2").arg(name, ShortfallText(remark.why));
+        break;
+      case UpdateSummary::RemarkKind::kChanged:
+        parts << QStringLiteral("%1：网站修改了第 %2 章 %3")
+                     .arg(name)
+                     .arg(remark.changed.place)
+                     .arg(FromUtf8(remark.changed.title));
+        break;
+      case UpdateSummary::RemarkKind::kSiteMoved:
+        parts << QStringLiteral("%1：网站已搬到 %2；选中这部小说按“迁移…”记下新地址，"
+                                "或按“迁移站点…”迁移站点 %3 的全部小说")
+                     .arg(name, FromUtf8(remark.text), FromUtf8(remark.site));
+        break;
+      case UpdateSummary::RemarkKind::kRemoved:
+        parts << QStringLiteral("%1：网站删除了“%2”（章节库里保留着）").arg(name, FromUtf8(remark.text));
+        break;
+      case UpdateSummary::RemarkKind::kChaptersMoved:
+        parts << QStringLiteral("%1：%2 章换了新地址，跟着存好，没有重新下载").arg(name).arg(remark.count);
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
         parts << QStringLiteral("%1：重新取了 %2 章：旧版本把分页章节的上一页末段和下一页首段连在了一起")

@@ -73,15 +73,15 @@ UpdateRunner::~UpdateRunner() {
   if (thread_.joinable()) thread_.join();
 }
 
-void UpdateRunner::Start(std::vector<std::string> names) {
+void UpdateRunner::Start(std::vector<std::string> names, LibraryRequest request) {
   if (thread_.joinable()) thread_.join();
   running_ = true;
   cancel_ = false;
-  thread_ = std::thread([this, names = std::move(names)] {
+  thread_ = std::thread([this, names = std::move(names), request] {
     Relay relay(*this);
     // The library as this thread's own: a Library is used from one thread
     // at a time, and the window keeps reading its own meanwhile.
-    UpdateLibraryAt(place_, names, fetch_, relay, cancel_);
+    UpdateLibraryAt(place_, names, fetch_, relay, cancel_, request);
   });
 }
 

@@ -53,9 +53,9 @@ class UpdateRunner : public QObject {
   // True from Start until the batch with kDone has been handed over.
   bool running() const { return running_; }
 
-  // Updates the novels named (every novel when empty). Call only while
-  // not running.
-  void Start(std::vector<std::string> names);
+  // Updates the novels named (every novel when empty), fetching again
+  // what `request` asks for. Call only while not running.
+  void Start(std::vector<std::string> names, LibraryRequest request = LibraryRequest());
 
   // Sets the update's cancel flag: it stops soon, keeping what it stored.
   void Stop() { cancel_ = true; }

@@ -437,6 +437,56 @@ std::vector<std::string> ChapterStore::MissingFrom(const std::vector<std::string
   return missing;
 }
 
+size_t ChapterStore::MoveChapters(
+    const std::vector<std::pair<std::string, std::string>>& moves) {
+  try {
+    SqliteTransaction transaction(db_.get());
+    SqliteStatement move =
+        db_->Prepare("UPDATE OR IGNORE chapter SET address = ?2 WHERE address = ?1");
+    size_t moved = 0;
+    for (const auto& [from, to] : moves) {
+      move.Reset();
+      move.BindBlob(1, from);
+      move.BindBlob(2, to);
+      move.Step();
+      moved += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+    }
+    transaction.Commit();
+    return moved;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::Relocate(std::string_view listAddress,
+                            const std::function<std::string(std::string_view)>& rewrite) {
+  try {
+    SqliteTransaction transaction(db_.get());
+    std::vector<std::pair<int64_t, std::string>> moves;
+    {
+      SqliteStatement select = db_->Prepare("SELECT id, address FROM chapter");
+      while (select.Step()) {
+        const std::string_view address = select.ColumnBlob(1);
+        std::string moved = rewrite(address);
+        if (moved != address) moves.emplace_back(select.ColumnInteger(0), std::move(moved));
+      }
+    }
+    SqliteStatement move = db_->Prepare("UPDATE OR IGNORE chapter SET address = ?2 WHERE id = ?1");
+    for (const auto& [id, address] : moves) {
+      move.Reset();
+      move.BindInteger(1, id);
+      move.BindBlob(2, address);
+      move.Step();
+    }
+    SqliteStatement novel = db_->Prepare("UPDATE novel SET list_address = ?1");
+    novel.BindBlob(1, listAddress);
+    novel.Step();
+    transaction.Commit();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
 size_t ChapterStore::MarkForRefetch(const std::vector<std::string>& addresses) {
   try {
     SqliteTransaction transaction(db_.get());

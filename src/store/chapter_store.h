@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -177,6 +178,19 @@ class ChapterStore {
   // chapters (the rules that tell placeholders, for one).
   std::string Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
+
+  // Gives the chapter of each `from` address the `to` address of its pair,
+  // keeping everything else of it, all in one transaction. A pair whose
+  // `from` has no chapter, or whose `to` has one already, is passed over.
+  // Returns how many chapters moved.
+  size_t MoveChapters(const std::vector<std::pair<std::string, std::string>>& moves);
+
+  // Gives the store to the novel's new list address `listAddress` and each
+  // chapter the address `rewrite` makes of its own, in one transaction; a
+  // chapter whose new address another one already has keeps its own. A
+  // store so moved opens for `listAddress` only.
+  void Relocate(std::string_view listAddress,
+                const std::function<std::string(std::string_view)>& rewrite);
 
   // The addresses of `list` that have a stored chapter (marked for
   // refetching or not).

@@ -205,7 +205,8 @@ TEST(DownloadFaultsTest, ExitCodesForTheListPageTheRulesAndTheCommandLine) {
       {{"download", "--rules", work + "/none.ini", "-o", "old.txt"}, 2, "does not exist"},
       {{"download", "-j", "0"}, 2, "-j"},
       {{"download", "--format", "pdf"}, 2, "--format"},
-      {{"fetch"}, 2, "there is no command \"fetch\"; the commands are check, download"},
+      {{"grab"}, 2, "there is no command \"grab\"; the commands are check, download"},
+      {{"fetch"}, 2, "there is no command \"fetch\"; did you mean \"refetch\"?"},
       {{"--json"}, 2, "subcommand"},
   };
   for (const auto& c : cases) {

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -214,6 +216,191 @@ TEST_F(LibraryCommandsTest, UpdateSummarisesTheNewChaptersAndListTellsTheTruth) 
   const CliRun table = Run({"list"}, false);
   EXPECT_EQ(table.out.rfind("NAME  SITE", 0), 0u) << table.out;
   EXPECT_NE(table.out.find("\n甲    " + sites_[0] + "  12/12 "), std::string::npos) << table.out;
+}
+
+// refetch and update --recheck fetch exactly the chapters asked for and
+// name by title each one the site changed, and none other.
+TEST_F(LibraryCommandsTest, RefetchAndRecheckNameWhatTheSiteChanged) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  const std::string book = home_ + "/Downloads/Pagewick/甲.txt";
+  NovelSite corrected = novels_[0].novel;
+  corrected.chapters[8] = MakeNovelSite(12, 7).chapters[8];
+  WriteFileBytes(roots_[0] + "/a1/9.html", corrected.chapters[8].page);
+  auto chapterRequests = [&](size_t since) {
+    std::vector<std::string> uris;
+    const std::vector<TlsNginx::Request> requests = servers_[0]->Requests();
+    for (size_t i = since; i < requests.size(); ++i) {
+      if (requests[i].uri.find("index") == std::string::npos) uris.push_back(requests[i].uri);
+    }
+    std::sort(uris.begin(), uris.end());
+    return uris;
+  };
+
+  size_t before = servers_[0]->Requests().size();
+  const CliRun recheck = Run({"update", "--recheck", "2", "甲", "--quiet"});
+  EXPECT_EQ(recheck.exitCode, 0) << recheck.err;
+  EXPECT_EQ(recheck.err,
+            "0 of 1 novels have new chapters\n甲: the site changed chapter 9 第9章 山路漫漫\n");
+  EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/10.html", "/a1/9.html"}));
+  EXPECT_EQ(ReadFileBytes(book), NovelBeginning(corrected, 10));
+
+  before = servers_[0]->Requests().size();
+  const CliRun refetch = Run({"refetch", "甲", "2-3", "--json"});
+  EXPECT_EQ(refetch.exitCode, 0) << refetch.err;
+  const std::vector<nlohmann::json> events = Events(refetch.out);
+  ASSERT_GE(events.size(), 3u);
+  const nlohmann::json& done = events[events.size() - 3];
+  EXPECT_EQ(done["event"], "novel_done");
+  EXPECT_EQ(done["changed"], nlohmann::json::array());
+  EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/2.html", "/a1/3.html"}));
+
+  WriteFileBytes(roots_[0] + "/a1/9.html", novels_[0].novel.chapters[8].page);
+  before = servers_[0]->Requests().size();
+  const CliRun all = Run({"refetch", "甲", "--quiet"});
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.err, "0 of 1 novels have new chapters\n甲: the site changed chapter 9 第9章 山路漫漫\n");
+  EXPECT_EQ(chapterRequests(before).size(), 10u);
+  EXPECT_EQ(ReadFileBytes(book), NovelBeginning(novels_[0].novel, 10));
+
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"refetch", "甲", "3-1"}, "pagewick-cli: refetch takes a range A-B, A- or -B (places "
+                                 "counted from 1), not 3-1\n"},
+      {{"refetch", "丁"}, "pagewick-cli: the library holds no novel named 丁\n"},
+  };
+  for (const auto& c : refused) {
+    const CliRun run = Run(c.args, false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// move and sites move keep every stored chapter: the next update asks the
+// new host for the lists and the new chapters only; sites hides a site
+// left without novels unless --all.
+TEST_F(LibraryCommandsTest, MoveAndSitesMoveKeepEveryStoredChapter) {
+  AddAll();
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  Served& bing = novels_[2];
+  bing.listed += 1;
+  ServeSiteNovel(roots_[0], bing.dir, bing.novel, bing.listed);
+  const std::string list = servers_[0]->HttpsUrl("/b1/index.html");
+  const CliRun move = Run({"move", "丙", list}, false);
+  ASSERT_EQ(move.exitCode, 0) << move.err;
+  EXPECT_EQ(move.out, "Moved 丙 to " + list + " (site " + sites_[0] +
+                          ", with its own rules)\nEvery stored chapter stays; the next update "
+                          "fetches only new chapters.\n");
+  EXPECT_EQ(Run({"sites"}, false).out.find(sites_[1]), std::string::npos);
+  EXPECT_NE(Run({"sites", "--all"}, false).out.find(sites_[1] + ": "), std::string::npos);
+  size_t before = servers_[0]->Requests().size();
+  const CliRun update = Run({"update", "丙", "--quiet"});
+  EXPECT_EQ(update.err, "1 of 1 novels have new chapters: 丙 +1\n");
+  EXPECT_EQ(servers_[0]->Requests().size() - before, 2u);
+
+  // The whole site moves to the host of server 1, which keeps its rules.
+  for (const Served& s : novels_) ServeSiteNovel(roots_[1], s.dir, s.novel, s.listed);
+  const CliRun sites = Run({"sites", "move", sites_[0], sites_[1]}, false);
+  ASSERT_EQ(sites.exitCode, 0) << sites.err;
+  EXPECT_EQ(sites.out, "Moved site " + sites_[0] + " to " + sites_[1] +
+                           " with 甲, 乙, 丙; they take the rules the new site had\nEvery stored "
+                           "chapter stays; the next update fetches only new chapters.\n");
+  before = servers_[0]->Requests().size();
+  const size_t beforeB = servers_[1]->Requests().size();
+  const CliRun after = Run({"update", "--quiet"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.err, "0 of 3 novels have new chapters\n");
+  EXPECT_EQ(servers_[0]->Requests().size(), before);
+  EXPECT_EQ(servers_[1]->Requests().size() - beforeB, 3u);
+  for (const Served& s : novels_) {
+    EXPECT_EQ(ReadFileBytes(home_ + "/Downloads/Pagewick/" + s.name + ".txt"),
+              NovelBeginning(s.novel, s.listed));
+  }
+
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"move", "丁", list}, "pagewick-cli: the library holds no novel named 丁\n"},
+      {{"sites", "move", "nowhere.example", "x.example"},
+       "pagewick-cli: the library knows no site nowhere.example\n"},
+  };
+  for (const auto& c : refused) {
+    const CliRun run = Run(c.args, false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
+
+  // A list address that answers with a permanent redirect to another port
+  // is followed, and the summary names the commands that record the move.
+  const std::string http = servers_[1]->HttpUrl("/a1/index.html");
+  const std::string https = servers_[1]->HttpsUrl("/a1/index.html");
+  ASSERT_EQ(Run({"move", "甲", http}, false).exitCode, 0);
+  const std::string httpSite = http.substr(7, http.find('/', 7) - 7);
+  const CliRun redirected = Run({"update", "甲", "--quiet"});
+  EXPECT_EQ(redirected.exitCode, 0) << redirected.err;
+  EXPECT_EQ(redirected.err, "0 of 1 novels have new chapters\n甲: the site moved: its list page "
+                            "answers with a permanent redirect to " + https +
+                            "; `pagewick-cli move 甲 " + https + "` records it for this novel, "
+                            "`pagewick-cli sites move " + httpSite + " " + sites_[1] +
+                            "` for every novel of the site\n");
+}
+
+// schedule writes and removes the user timer and service of update
+// --notify, telling how to enable them when no user manager runs;
+// --notify without a session bus says nothing and changes no exit code.
+TEST_F(LibraryCommandsTest, ScheduleWritesTheTimerAndNotifyIsSilentWithoutABus) {
+  const std::string runtime = MakeTempFolder();
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> runtimeBefore =
+      savedRuntime ? std::optional<std::string>(savedRuntime) : std::nullopt;
+  const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> busBefore =
+      savedBus ? std::optional<std::string>(savedBus) : std::nullopt;
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string units = home_ + "/config/systemd/user/";
+  struct {
+    const char* every;
+    const char* calendar;  // "" when the files are gone
+  } cases[] = {{"daily", "OnCalendar=daily\n"}, {"hourly", "OnCalendar=hourly\n"}, {"off", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.every);
+    const CliRun run = Run({"schedule", c.every}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (c.calendar[0] == '\0') {
+      EXPECT_EQ(run.out, "No scheduled update any more: " + units + "pagewick-update.timer and " +
+                             units + "pagewick-update.service are gone.\n");
+      EXPECT_FALSE(std::ifstream(units + "pagewick-update.timer").good());
+      continue;
+    }
+    EXPECT_EQ(run.out, "Wrote " + units + "pagewick-update.timer and " + units +
+                           "pagewick-update.service: pagewick-cli update --quiet --notify runs " +
+                           c.every + ".\nNo systemd user manager answered; in your desktop "
+                           "session, run\n  systemctl --user daemon-reload && systemctl --user "
+                           "enable --now pagewick-update.timer\n");
+    EXPECT_NE(ReadFileBytes(units + "pagewick-update.timer").find(c.calendar), std::string::npos);
+    EXPECT_NE(ReadFileBytes(units + "pagewick-update.service")
+                  .find("ExecStart=" + std::string(PAGEWICK_CLI_PATH) + " update --quiet --notify\n"),
+              std::string::npos);
+    const std::string verify = "cd " + units + " && XDG_CONFIG_HOME=" + home_ +
+                               "/config systemd-analyze verify --user ./pagewick-update.timer "
+                               "./pagewick-update.service 2>&1";
+    EXPECT_EQ(::system(verify.c_str()), 0) << verify;
+  }
+  EXPECT_EQ(Run({"schedule", "weekly"}, false).exitCode, 2);
+
+  AddAll();
+  const CliRun notified = Run({"update", "--quiet", "--notify"});
+  EXPECT_EQ(notified.exitCode, 0);
+  EXPECT_EQ(notified.err, "3 of 3 novels have new chapters: 甲 +10, 乙 +6, 丙 +8\n");
+  EXPECT_EQ(notified.out, "");
+  if (runtimeBefore) ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (busBefore) ::setenv("DBUS_SESSION_BUS_ADDRESS", busBefore->c_str(), 1);
 }
 
 TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {

@@ -197,6 +197,135 @@ TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
   }
 }
 
+// Fetching again on request: a chapter the site corrected replaces the
+// stored one and is named; one that came back the same, or whose page
+// failed, stays as it was; only the chapters asked for are fetched.
+TEST_F(SerialUpdateTest, ChaptersFetchedAgainReplaceOnlyWhatTheSiteChanged) {
+  const NovelSite site = MakeNovelSite(10, 1);
+  const NovelSite grown = MakeNovelSite(11, 1);
+  // Another seed gives chapter 9 the same title and another text.
+  const NovelChapter corrected = MakeNovelSite(10, 2).chapters[8];
+  ASSERT_NE(corrected.expected, site.chapters[8].expected);
+  auto novel = [&](const NovelSite& from, bool nineCorrected) {
+    std::string text;
+    for (size_t i = 0; i < from.chapters.size(); ++i) {
+      text += i == 8 && nineCorrected ? corrected.expected : from.chapters[i].expected;
+    }
+    return text;
+  };
+  book_.onlyWhenChanged = true;
+  const std::string nine = LosslessGbkToUtf8(site.chapters[8].title);
+  struct {
+    const char* step;
+    std::string chapterNine;  // its page on the site
+    bool tenGone;             // chapter 10's page answers 404
+    bool eleven;              // chapter 11 is listed
+    size_t recheck, refetchFirst, refetchLast;
+    int chapterRequests;
+    std::vector<size_t> changedPlaces;
+    std::vector<std::string> changedTitles;
+    size_t fresh;
+    UpdateOutcome outcome;
+    bool bookUnchanged;
+    std::string book;
+  } steps[] = {
+      {"first run", site.chapters[8].page, false, false, 0, 0, 0, 10, {}, {}, 10,
+       UpdateOutcome::kComplete, false, novel(site, false)},
+      {"a plain update misses the correction", corrected.page, false, false, 0, 0, 0, 0, {}, {},
+       0, UpdateOutcome::kComplete, true, novel(site, false)},
+      {"recheck 3 finds it", corrected.page, false, false, 3, 0, 0, 3, {9}, {nine}, 0,
+       UpdateOutcome::kComplete, false, novel(site, true)},
+      {"recheck 3 again: nothing changed", corrected.page, false, false, 3, 0, 0, 3, {}, {}, 0,
+       UpdateOutcome::kComplete, true, novel(site, true)},
+      {"refetch 2-3", corrected.page, false, false, 0, 2, 3, 2, {}, {}, 0,
+       UpdateOutcome::kComplete, true, novel(site, true)},
+      {"a failed page keeps the stored text", corrected.page, true, false, 1, 0, 0, 1, {}, {}, 0,
+       UpdateOutcome::kSomeFailed, true, novel(site, true)},
+      {"the new chapter is not one of the last stored", corrected.page, false, true, 1, 0, 0, 2,
+       {}, {}, 1, UpdateOutcome::kComplete, false, novel(grown, true)},
+      {"refetch from 9 on", site.chapters[8].page, false, true, 0, 9, 0, 3, {9}, {nine}, 0,
+       UpdateOutcome::kComplete, false, novel(grown, false)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(step.eleven ? grown : site, step.eleven ? grown.list_page : site.list_page);
+    WriteFileBytes(root_ + "/book/9.html", step.chapterNine);
+    if (step.tenGone) ::unlink((root_ + "/book/10.html").c_str());
+    request_.recheckLast = step.recheck;
+    request_.refetchFirst = step.refetchFirst;
+    request_.refetchLast = step.refetchLast;
+    settings_.policy.retries = 0;
+    const UpdateResult result = Update();
+    EXPECT_EQ(result.outcome, step.outcome) << result.error;
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    std::vector<size_t> places;
+    std::vector<std::string> titles;
+    for (const ChangedChapter& changed : result.changed) {
+      places.push_back(changed.place);
+      titles.push_back(changed.title);
+    }
+    EXPECT_EQ(places, step.changedPlaces);
+    EXPECT_EQ(titles, step.changedTitles);
+    EXPECT_EQ(result.newChapters, step.fresh);
+    EXPECT_EQ(result.bookUnchanged, step.bookUnchanged);
+  }
+}
+
+// A list whose chapter addresses were renumbered is followed in the store:
+// its chapters keep their text, and only the really new one is fetched.
+TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
+  const NovelSite site = MakeNovelSite(10, 1);
+  const NovelSite grown = MakeNovelSite(11, 1);
+  // Chapter n at /book/(n + 100).html, as the link text the same "第n章".
+  auto renumbered = [&](int count, int without = 0) {
+    std::string items;
+    for (int n = 1; n <= count; ++n) {
+      if (n == without) continue;
+      std::string item = NovelListItem(n);
+      const std::string from = "/book/" + std::to_string(n) + ".html";
+      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + 100) + ".html");
+      items += item;
+      WriteFileBytes(root_ + "/book/" + std::to_string(n + 100) + ".html",
+                     grown.chapters[static_cast<size_t>(n - 1)].page);
+    }
+    return NovelListPage(items);
+  };
+  std::string withoutFive;
+  for (size_t i = 0; i < grown.chapters.size(); ++i) {
+    if (i != 4) withoutFive += grown.chapters[i].expected;
+  }
+  struct {
+    const char* step;
+    std::string list;
+    int chapterRequests;
+    size_t moved;
+    std::vector<std::string> removed;  // "place title"
+    std::string book;
+  } steps[] = {
+      {"first run", site.list_page, 10, 0, {}, site.ExpectedNovel()},
+      {"renumbered, one new", renumbered(11), 1, 10, {}, grown.ExpectedNovel()},
+      {"nothing new", renumbered(11), 0, 0, {}, grown.ExpectedNovel()},
+      {"the site removed chapter 5", renumbered(11, 5), 0, 0,
+       {"5 " + LosslessGbkToUtf8(grown.chapters[4].title)}, withoutFive},
+      {"named once", renumbered(11, 5), 0, 0, {}, withoutFive},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    Serve(site, step.list);
+    const UpdateResult result = Update();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    EXPECT_EQ(result.movedChapters, step.moved);
+    std::vector<std::string> removed;
+    for (const PlaceholderChapter& chapter : result.removed) {
+      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+    }
+    EXPECT_EQ(removed, step.removed);
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+  }
+}
+
 TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
   const PagedSite site = MakePagedSite();
   site.WriteTo(root_);

@@ -1,7 +1,8 @@
 // The shelf's dialogs against the loopback sites: 添加… refuses rules that
 // fail the check and adds with rules that pass, fetching no chapter;
 // 站点规则… shows a site's rules, checks them over HTTPS, marks what is
-// missing, saves the site's file and exports a setup.ini the window reads.
+// missing, saves the site's file and exports a setup.ini the window reads;
+// 重新下载 asks for every chapter or a range.
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -10,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "shelf/add_dialog.h"
 #include "shelf/check_view.h"
 #include "shelf/novel_table.h"
+#include "shelf/refetch_dialog.h"
 #include "shelf/shelf_window.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
@@ -176,6 +180,43 @@ TEST_F(ShelfDialogsTest, TheSiteRulesAreCheckedSavedForTheLibraryAndExportedForT
   ASSERT_TRUE(fresh.Save());
   EXPECT_TRUE(fresh.status()->text().startsWith("已为新站点 new.example 保存规则"));
   EXPECT_EQ(Companion().RulesOfSite("new.example").rules.site.listStart, "<div class=\"booklist\">");
+}
+
+// The answer of 重新下载's dialog to a user who picks `range` (0: every
+// chapter) and presses `accept` (else 取消).
+TEST(RefetchDialogTest, EveryChapterOrARangeWithinTheList) {
+  struct {
+    const char* name;
+    int from, to;  // 0: every chapter
+    bool accept;
+    bool asked;
+    size_t first, last;
+  } cases[] = {
+      {"every chapter", 0, 0, true, true, 1, 0},
+      {"a range", 3, 7, true, true, 3, 7},
+      {"to before from follows from", 9, 4, true, true, 4, 4},
+      {"past the list is the list's end", 5, 999, true, true, 5, 12},
+      {"cancelled", 3, 7, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      if (c.from > 0) {
+        dialog->findChild<QRadioButton*>("range")->setChecked(true);
+        dialog->findChild<QSpinBox*>("from")->setValue(c.from);
+        dialog->findChild<QSpinBox*>("to")->setValue(c.to);
+      }
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == (c.accept ? "重新下载" : "取消")) button->click();
+      }
+    });
+    LibraryRequest request;
+    EXPECT_EQ(AskRefetch(nullptr, "甲", 12, &request), c.asked);
+    EXPECT_EQ(request.refetchFirst, c.first);
+    EXPECT_EQ(request.refetchLast, c.last);
+  }
 }
 
 // 自动识别 fills every field from the list's pages, marks those it changed

@@ -221,6 +221,109 @@ TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapt
   EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
 }
 
+// 重新下载 asks which chapters, fetches exactly those of the selected
+// novel again and names the one the site corrected; cancelled, it asks
+// nothing of any site.
+TEST_F(ShelfWindowTest, RefetchFetchesTheChosenChaptersAgainAndNamesWhatChanged) {
+  AddAll();
+  ShelfOptions options = Options();
+  std::vector<std::pair<QString, size_t>> asked;
+  bool answer = false;
+  options.askRefetch = [&](const QString& names, size_t listed, LibraryRequest* request) {
+    asked.emplace_back(names, listed);
+    request->refetchFirst = 8;
+    request->refetchLast = 9;
+    return answer;
+  };
+  ShelfWindow shelf(options);
+  EXPECT_FALSE(shelf.button("refetch")->isEnabled());
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  Requests(0);
+  Requests(1);
+  NovelSite corrected = novels_[0].novel;
+  corrected.chapters[8] = MakeNovelSite(12, 7).chapters[8];
+  WriteFileBytes(roots_[0] + "/a1/9.html", corrected.chapters[8].page);
+
+  Select(shelf, "甲");
+  ASSERT_TRUE(shelf.button("refetch")->isEnabled());
+  Click(shelf, "refetch");
+  EXPECT_FALSE(shelf.updating());
+  EXPECT_TRUE(Requests(0).empty());
+
+  answer = true;
+  Click(shelf, "refetch");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].first, "甲");
+  EXPECT_EQ(asked[1].second, 10u);
+  const std::vector<TlsNginx::Request> a = Requests(0);
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_EQ(Count(a, "/a1/8.html") + Count(a, "/a1/9.html"), 2);
+  EXPECT_TRUE(Requests(1).empty());
+  EXPECT_EQ(Book("甲"), NovelBeginning(corrected, 10));
+  EXPECT_EQ(shelf.summary()->text(), "这部小说没有新章节；甲：网站修改了第 9 章 第9章 山路漫漫");
+}
+
+// 迁移… gives the selected novel a new list address and 迁移站点… its
+// whole site a new host; the next update asks only the new host, for the
+// lists and nothing stored.
+TEST_F(ShelfWindowTest, MoveAndMoveSiteKeepEveryStoredChapter) {
+  AddAll();
+  ShelfOptions options = Options();
+  QString newList, newHost;
+  std::vector<QString> asked;
+  options.askMove = [&](const QString& name, const QString& list) {
+    asked.push_back(name + " " + list);
+    return newList;
+  };
+  options.askMoveSite = [&](const QString& site) {
+    asked.push_back(site);
+    return newHost;
+  };
+  ShelfWindow shelf(options);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  Requests(0);
+  Requests(1);
+  const Followed& bing = novels_[2];
+  Serve(Followed{bing.name, bing.dir, 0, bing.novel, bing.listed});
+
+  Select(shelf, "丙");
+  ASSERT_TRUE(shelf.action("move")->isEnabled());
+  EXPECT_TRUE(shelf.table()->actions().contains(shelf.action("moveSite")));
+  shelf.action("move")->trigger();  // cancelled
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kSite).toStdString(), sites_[1]);
+  newList = QString::fromStdString(bases_[0] + "/b1/index.html");
+  shelf.action("move")->trigger();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].toStdString(), "丙 " + bases_[1] + "/b1/index.html");
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "已把《丙》迁到站点 " + sites_[0] + "，用新站点自己的规则；已取到的章节都保留，下次更新只取新章节。");
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kSite).toStdString(), sites_[0]);
+
+  for (const Followed& f : novels_) Serve(Followed{f.name, f.dir, 1, f.novel, f.listed});
+  Select(shelf, "甲");
+  newHost = QString::fromStdString(sites_[1]);
+  shelf.action("moveSite")->trigger();
+  EXPECT_EQ(asked.back().toStdString(), sites_[0]);
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "已把《甲》《乙》《丙》迁到站点 " + sites_[1] +
+                "，用新站点自己的规则；已取到的章节都保留，下次更新只取新章节。");
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_TRUE(Requests(0).empty());
+  EXPECT_EQ(Requests(1).size(), 3u);
+  for (const Followed& f : novels_) EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed));
+
+  newHost = QStringLiteral("nowhere.example");
+  shelf.action("moveSite")->trigger();  // 甲's site is that of server 1 now
+  Select(shelf, "甲");
+  newList = QStringLiteral("ftp://x.example/");
+  shelf.action("move")->trigger();
+  EXPECT_EQ(shelf.summary()->text(), "没有迁移：the list address ftp://x.example/ is no http or https address");
+}
+
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
   // One novel for each book setting; each is updated by the shelf, then
   // followed afresh (store deleted) and updated by `pagewick-cli update`.
@@ -418,8 +521,8 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
     shelf.show();
     shelf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shelf));
-    for (const char* name : {"add", "rules", "updateAll", "update", "stop", "open", "folder",
-                             "remove"}) {
+    for (const char* name : {"add", "rules", "updateAll", "update", "refetch", "stop", "open",
+                             "folder", "remove"}) {
       EXPECT_TRUE(shelf.button(name)->text().contains("(&")) << name;
     }
     QTest::keyClick(&shelf, Qt::Key_F5);

@@ -24,9 +24,9 @@ TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
   kept.failure.place = 37;
   kept.failure.misfit = BodyMisfit::kStartMissing;
   using Kind = UpdateSummary::RemarkKind;
-  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept, {}, {}},
-                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}, {}, {}},
-                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}, {}, {}}};
+  summary.remarks = {{"都市医圣", Kind::kBookKept, "", 0, kept, {}, {}, {}, {}},
+                     {"名\u202Etxt.exe", Kind::kPlaceholder, "第5章\x1B[2J", 5, {}, {}, {}, {}, {}},
+                     {"都市医圣", Kind::kTitlesMissing, "", 2, {}, {}, {}, {}, {}}};
   const QString text = SummaryText(summary);
   const QString expected = QString::fromUtf8(
       "2 部小说都没有新章节；"
@@ -38,6 +38,38 @@ TEST(SummaryTextTest, WhatASiteChangeLeftIsSaidAndNamesShowAsTheyAre) {
       "都市医圣：2 章的页面上找不到标题标记，标题为空");
   EXPECT_EQ(text.toStdString(), expected.toStdString());
   EXPECT_TRUE(HasFailures(summary));
+}
+
+// What a site did to a novel's chapters, and the action that answers it,
+// in the shelf's words.
+TEST(SummaryTextTest, ChangedMovedAndRemovedChaptersNameTheShelfsActions) {
+  UpdateSummary summary;
+  summary.novels = 1;
+  using Kind = UpdateSummary::RemarkKind;
+  const auto remark = [](Kind kind) {
+    UpdateSummary::Remark made;
+    made.novel = "甲";
+    made.kind = kind;
+    return made;
+  };
+  UpdateSummary::Remark changed = remark(Kind::kChanged);
+  changed.changed = {9, "第9章 夜行"};
+  UpdateSummary::Remark moved = remark(Kind::kSiteMoved);
+  moved.text = "https://b.example/1/";
+  moved.site = "a.example";
+  UpdateSummary::Remark renumbered = remark(Kind::kChaptersMoved);
+  renumbered.count = 24;
+  UpdateSummary::Remark removed = remark(Kind::kRemoved);
+  removed.text = "第5章 起";
+  removed.count = 5;
+  summary.remarks = {changed, moved, renumbered, removed};
+  EXPECT_EQ(SummaryText(summary).toStdString(),
+            "这部小说没有新章节；甲：网站修改了第 9 章 第9章 夜行；"
+            "甲：网站已搬到 https://b.example/1/；选中这部小说按“迁移…”记下新地址，"
+            "或按“迁移站点…”迁移站点 a.example 的全部小说；"
+            "甲：24 章换了新地址，跟着存好，没有重新下载；"
+            "甲：网站删除了“第5章 起”（章节库里保留着）");
+  EXPECT_FALSE(HasFailures(summary));
 }
 
 }  // namespace
