@@ -105,7 +105,19 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
       return kExitUsage;
   }
   const Novel& novel = result.novel;
-  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  if (result.newSite) {
+    PrintLine(out,
+              "note: new site %s: %zu at once, %lld ms between two starts; its rules are in %s\n",
+              novel.site.c_str(), result.pacing.parallel,
+              static_cast<long long>(result.pacing.interval.count()), result.siteFile.c_str());
+  } else if (result.siteChanged) {
+    std::string sharing;
+    for (const std::string& name : result.sharing) sharing += (sharing.empty() ? "" : ", ") + name;
+    PrintLine(out,
+              "note: the rules of site %s (%s) changed: the new ones replace the earlier ones%s\n",
+              novel.site.c_str(), result.siteFile.c_str(),
+              sharing.empty() ? "" : (" for " + sharing + " too").c_str());
+  }
   PrintLine(out, "%s %s (site %s), book %s (%s); `pagewick-cli update` fetches its chapters\n",
                result.outcome == AddOutcome::kAdded ? "Added" : "Updated the settings of",
                novel.name.c_str(), novel.site.c_str(), novel.output.c_str(),
@@ -178,7 +190,9 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
     PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
-  for (const std::string& note : result.notes) PrintLine(out, "note: %s\n", note.c_str());
+  for (const RemoveNote& note : result.notes) {
+    PrintLine(out, "note: %s\n", RemoveNoteText(note).c_str());
+  }
   PrintLine(out, "Removed %s; its book stays at %s; its chapter store %s %s\n",
                result.novel.name.c_str(), result.novel.output.c_str(),
                result.novel.store.c_str(), result.storeDeleted ? "was deleted" : "stays");

@@ -85,6 +85,14 @@ std::string ShortfallText(const NovelShortfall& why) {
   return "";
 }
 
+std::string RemoveNoteText(const RemoveNote& note) {
+  switch (note.kind) {
+    case RemoveNote::Kind::kStoreKept: return "the chapter store was kept: " + note.detail;
+    case RemoveNote::Kind::kFileNotDeleted: break;
+  }
+  return "cannot delete " + note.path + ": " + note.detail;
+}
+
 std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
   using Kind = UpdateRemark::Kind;
   const bool download = command == WordingFor::kDownload;

@@ -9,6 +9,7 @@
 #include "download/download_policy.h"
 #include "download/update_remark.h"
 #include "library/novel_shortfall.h"
+#include "library/remove_novel.h"
 
 namespace pagewick {
 
@@ -27,6 +28,9 @@ std::string ShownReason(const std::string& reason, const PageFailure& why);
 // update fell short: " (it names no option: `list` takes none that
 // mends one). "" for kNone.
 std::string ShortfallText(const NovelShortfall& why);
+
+// A note of `remove` (without "note: ").
+std::string RemoveNoteText(const RemoveNote& note);
 
 // A remark as a note line (without "note: ").
 std::string RemarkText(const UpdateRemark& remark, WordingFor command);

@@ -26,11 +26,6 @@ namespace {
 
 std::string Lossless(std::string_view utf8) { return Utf8ToLosslessGbk(utf8); }
 
-std::string PacingText(const Pacing& pacing) {
-  return std::to_string(pacing.parallel) + " at once, " +
-         std::to_string(pacing.interval.count()) + " ms between two starts";
-}
-
 // The bytes of the rules file. Raises Failure.
 std::string RulesFileContent(const AddRequest& request, std::string* path) {
   *path = request.rulesFile.empty() ? WindowRulesFile() : request.rulesFile;
@@ -183,22 +178,10 @@ class Adding {
         StoreSiteRules(library_, novel.site, SiteRulesText(content_, pacing_), novel.name);
     result_.newSite = saved.created;
     result_.pacing = pacing_;
-    if (saved.created) {
-      result_.notes.push_back("new site " + novel.site + ": " + PacingText(pacing_) +
-                              "; its rules are in " + siteFile_);
-    } else if (saved.changed) {
+    result_.siteFile = siteFile_;
+    if (!saved.created && saved.changed) {
       result_.siteChanged = true;
       result_.sharing = saved.sharing;
-      std::string note = "the rules of site " + novel.site + " (" + siteFile_ +
-                         ") changed: the new ones replace the earlier ones";
-      if (!result_.sharing.empty()) {
-        note += " for ";
-        for (size_t i = 0; i < result_.sharing.size(); ++i) {
-          note += (i == 0 ? "" : ", ") + result_.sharing[i];
-        }
-        note += " too";
-      }
-      result_.notes.push_back(note);
     }
     novel.store = earlier_ ? earlier_->store : DefaultChapterStorePath(novel.listAddress);
     if (request_.output.empty()) CreateFolders(FolderOf(novel.output), 0777);

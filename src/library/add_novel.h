@@ -66,7 +66,7 @@ struct AddResult {
   bool siteChanged = false;    // the site's rules were replaced by different ones
   std::vector<std::string> sharing;  // the site's other novels, when they changed
   Pacing pacing;               // the site's pace, as stored
-  std::vector<std::string> notes;    // for the user, UTF-8
+  std::string siteFile;        // the site's rules file (SiteFile), for kAdded and kReplaced
 };
 
 // Reads the rules of request.rulesFile with the list address and name of

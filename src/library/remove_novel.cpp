@@ -67,14 +67,15 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
     library.Remove(name);
     result.outcome = RemoveOutcome::kRemoved;
     result.novel = *novel;
-    if (!why.empty()) result.notes.push_back("the chapter store was kept: " + why);
+    if (!why.empty()) result.notes.push_back({RemoveNote::Kind::kStoreKept, novel->store, why});
     if (deleteStore) {
       result.storeDeleted = true;
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string path = novel->store + suffix;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
           result.storeDeleted = false;
-          result.notes.push_back("cannot delete " + path + ": " + SystemErrorText(errno));
+          result.notes.push_back(
+              {RemoveNote::Kind::kFileNotDeleted, path, SystemErrorText(errno)});
         }
       }
     }

@@ -16,12 +16,23 @@ enum class RemoveOutcome {
   kFailed,   // the library could not be changed
 };
 
+// Something the user should hear of a removal that went through.
+struct RemoveNote {
+  enum class Kind {
+    kStoreKept,        // the chapter store could not be opened as this novel's, so it stayed
+    kFileNotDeleted,   // a file of the chapter store, `path`, could not be deleted
+  };
+  Kind kind = Kind::kStoreKept;
+  std::string path;    // kFileNotDeleted, UTF-8
+  std::string detail;  // the store's or the system's own text (English, UTF-8)
+};
+
 struct RemoveResult {
   RemoveOutcome outcome = RemoveOutcome::kFailed;
   std::string error;          // UTF-8, for every outcome but kRemoved
   Novel novel;                // as it was, for kRemoved
   bool storeDeleted = false;  // its chapter store went with it
-  std::vector<std::string> notes;  // for the user, UTF-8
+  std::vector<RemoveNote> notes;
 };
 
 // Removes the novel named `name` (UTF-8) from the library. Its book stays

@@ -120,6 +120,15 @@ QString ShortfallDetail(const NovelShortfall& why) {
   return Shown(why.detail);
 }
 
+QString RemoveNoteText(const RemoveNote& note) {
+  switch (note.kind) {
+    case RemoveNote::Kind::kStoreKept:
+      return QStringLiteral("章节库打不开或不是这部小说的，已保留");
+    case RemoveNote::Kind::kFileNotDeleted: break;
+  }
+  return QStringLiteral("删不掉 %1").arg(Shown(note.path));
+}
+
 QString CheckPageName(CheckPage page) {
   switch (page) {
     case CheckPage::kList: return QStringLiteral("目录页");

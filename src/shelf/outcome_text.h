@@ -11,6 +11,7 @@
 #include "download/rule_check.h"
 #include "download/update_remark.h"
 #include "library/library_update.h"
+#include "library/remove_novel.h"
 #include "rules/page_chain.h"
 
 namespace pagewick {
@@ -21,6 +22,10 @@ QString RemarkText(const UpdateRemark& remark);
 QString ShortfallText(const NovelShortfall& why);
 // The English the engine or the system gave with `why`, "" when none.
 QString ShortfallDetail(const NovelShortfall& why);
+
+// A note of a removal, without the store's or the system's text (its
+// detail).
+QString RemoveNoteText(const RemoveNote& note);
 
 QString CheckPageName(CheckPage page);
 // A reason the check did not pass; a stop on a page says why the page

@@ -30,6 +30,7 @@
 #include "shelf/add_dialog.h"
 #include "shelf/desktop_notice.h"
 #include "shelf/novel_table.h"
+#include "shelf/outcome_text.h"
 #include "shelf/refetch_dialog.h"
 #include "shelf/shelf_text.h"
 #include "shelf/site_rules_dialog.h"
@@ -375,9 +376,11 @@ void ShelfWindow::AddNovelClicked() {
               (sharing.isEmpty() ? QStringLiteral("。")
                                  : QStringLiteral("，%1也用这些规则。").arg(sharing.join(QStringLiteral("、"))));
     }
-    QString notes;
-    for (const std::string& note : added.notes) notes += u'\n' + FromUtf8(note);
-    SetSummary(text, false, text + notes);
+    // Where the site's rules now stand: the tooltip.
+    const QString file = added.newSite || added.siteChanged
+                             ? QStringLiteral("\n站点规则文件：%1").arg(FromPath(added.siteFile))
+                             : QString();
+    SetSummary(text, false, text + file);
     const int row = model_->RowOf(added.novel.name);
     if (row >= 0) view_->selectRow(proxy_->mapFromSource(model_->index(row, 0)).row());
   });
@@ -553,9 +556,13 @@ void ShelfWindow::RemoveSelected() {
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
                      .arg(Shown(novel.name), FromPath(novel.output),
                           result.storeDeleted ? QStringLiteral("已删除") : QStringLiteral("保留"));
-  // Why the store stayed or could not go is the system's text: the tooltip.
+  // Why the store stayed or could not go, with the store's or the system's
+  // own text: the tooltip.
   QString notes;
-  for (const std::string& note : result.notes) notes += u'\n' + FromUtf8(note);
+  for (const RemoveNote& note : result.notes) {
+    notes += u'\n' + RemoveNoteText(note) + QStringLiteral("（") + FromUtf8(note.detail) +
+             QStringLiteral("）");
+  }
   SetSummary(text, false, text + notes);
   Reload();
 }

@@ -123,6 +123,10 @@ TEST_F(LibraryCommandsTest, AddShowsTheCheckAndAddsOnlyWhenItPasses) {
                            "/Downloads/Pagewick/甲.epub (epub)"),
             std::string::npos)
       << added.out;
+  EXPECT_NE(added.out.find("note: new site " + sites_[0] +
+                           ": 3 at once, 250 ms between two starts; its rules are in /"),
+            std::string::npos)
+      << added.out;
   // The list address and the name on the command line win over the file's.
   const CliRun other = Run({"add", "--rules", SetupIni(novels_[0]), "--name", "乙",
                             servers_[0]->HttpsUrl("/a2/index.html"), "-o", "yi.txt"});

@@ -77,6 +77,14 @@ TEST(OutcomeWordsTest, EveryShortfallTheLibraryKeepsHasItsText) {
   EXPECT_EQ(ShortfallText(NovelShortfall{}), "");
 }
 
+TEST(OutcomeWordsTest, EveryNoteOfARemovalHasItsText) {
+  EXPECT_EQ(RemoveNoteText({RemoveNote::Kind::kStoreKept, "/s/甲.sqlite", "not a chapter store"}),
+            "the chapter store was kept: not a chapter store");
+  EXPECT_EQ(RemoveNoteText({RemoveNote::Kind::kFileNotDeleted, "/s/甲.sqlite-wal",
+                            "Permission denied"}),
+            "cannot delete /s/甲.sqlite-wal: Permission denied");
+}
+
 TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
   for (const UpdateRemark& remark : EveryRemark()) {
     const std::string download = RemarkText(remark, WordingFor::kDownload);

@@ -201,8 +201,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.error;
   EXPECT_TRUE(changed.siteChanged);
   EXPECT_EQ(changed.sharing, (std::vector<std::string>{"甲"}));
-  ASSERT_EQ(changed.notes.size(), 1u);
-  EXPECT_NE(changed.notes[0].find("for 甲 too"), std::string::npos) << changed.notes[0];
+  EXPECT_EQ(changed.siteFile, library_->SiteFile(sites_[0]));
   EXPECT_EQ(library_->PacingOf(sites_[0]), (Pacing{1, milliseconds(70)}));
   EXPECT_EQ(library_->RulesOf(*library_->Find("甲")).site.lineBreak, "<br/>");
 

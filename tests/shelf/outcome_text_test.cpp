@@ -71,6 +71,10 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
     EXPECT_EQ(ShortfallDetail(why), english);
   }
 
+  for (RemoveNote::Kind kind : {RemoveNote::Kind::kStoreKept, RemoveNote::Kind::kFileNotDeleted}) {
+    ExpectShelfText(RemoveNoteText({kind, "/stores/甲.sqlite-wal", detail}), english);
+  }
+
   RuleCheck check;
   check.failedPage = {PageFailureKind::kConnect, 0, detail};
   using Check = CheckFailure::Kind;
