@@ -257,43 +257,77 @@ std::string WindowBytesToLossless(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// Walks `text` unit by unit, as its window bytes are made: f(at, size,
+// bytes, count) for the unit text[at, at + size) whose window bytes are
+// bytes[0, count) (a code, a GBK pair, a lead byte that ends the text, any
+// other byte).
+template <class F>
+void ForEachWindowUnit(std::string_view text, F f) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsGbkLeadByte(b[i])) {
+      f(i, 1, b + i, 1);
+      ++i;
+      continue;
+    }
+    const long c = AnyCodeAt(text, i);
+    if (c < 0) {
+      const size_t size = i + 1 < text.size() ? 2 : 1;
+      f(i, size, b + i, size);
+      i += 2;
+      continue;
+    }
+    unsigned char bytes[2];
+    size_t count = 1;
+    if (c > static_cast<long>(kMaxCodePoint)) {
+      count = RawBytesOf(c, bytes);
+    } else if (c > 0xFFFF) {
+      // The window reads a character beyond U+FFFF as "?", and every
+      // character that reaches a code here as GBK's bytes for it, "?" if
+      // none.
+      bytes[0] = '?';
+    } else {
+      bool exact = false;
+      count = WindowGbkOf(static_cast<char16_t>(c), bytes, &exact);
+    }
+    f(i, 4, bytes, count);
+    i += 4;
+  }
+}
+
+}  // namespace
+
 std::string LosslessGbkToGbk(std::string_view text) {
   // Most text has no code at all: copy it whole.
   if (!HasLosslessCode(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsGbkLeadByte(b[i])) {
-      out += static_cast<char>(b[i++]);
-      continue;
-    }
-    const long c = AnyCodeAt(text, i);
-    if (c < 0) {
-      out.append(text.data() + i, i + 1 < text.size() ? 2 : 1);
-      i += 2;
-      continue;
-    }
-    if (c > static_cast<long>(kMaxCodePoint)) {
-      unsigned char raw[2];
-      out.append(reinterpret_cast<const char*>(raw), RawBytesOf(c, raw));
-      i += 4;
-      continue;
-    }
-    // The window reads a character beyond U+FFFF as "?", and every
-    // character that reaches a code here as GBK's bytes for it, "?" if none.
-    if (c > 0xFFFF) {
-      out += '?';
-    } else {
-      unsigned char bytes[2];
-      bool exact = false;
-      out.append(reinterpret_cast<const char*>(bytes),
-                 WindowGbkOf(static_cast<char16_t>(c), bytes, &exact));
-    }
-    i += 4;
-  }
+  ForEachWindowUnit(text, [&](size_t, size_t, const unsigned char* bytes, size_t count) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+  });
   return out;
+}
+
+bool LosslessPartOfWindowPart(std::string_view text, size_t windowBegin, size_t windowSize,
+                              size_t* begin, size_t* size) {
+  const size_t windowEnd = windowBegin + windowSize;
+  size_t window = 0;
+  size_t from = std::string_view::npos;
+  size_t to = std::string_view::npos;
+  ForEachWindowUnit(text, [&](size_t at, size_t, const unsigned char*, size_t count) {
+    if (window == windowBegin && from == std::string_view::npos) from = at;
+    if (window == windowEnd && to == std::string_view::npos) to = at;
+    window += count;
+  });
+  if (window == windowBegin && from == std::string_view::npos) from = text.size();
+  if (window == windowEnd && to == std::string_view::npos) to = text.size();
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return false;
+  *begin = from;
+  *size = to - from;
+  return true;
 }
 
 std::string LosslessGbkToUtf8(std::string_view text) {

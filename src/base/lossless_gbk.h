@@ -52,6 +52,17 @@ long LosslessCodeAt(std::string_view text, size_t at);
 // bytes it stands for; every other byte stays. Never fails.
 std::string LosslessGbkToGbk(std::string_view text);
 
+// The part of `text` whose window bytes are exactly
+// LosslessGbkToGbk(text).substr(windowBegin, windowSize): each unit of the
+// text stands for its window bytes (a character's code for "?" or its GBK
+// pair, a raw pair's code for its two bytes, every other byte for itself),
+// so a cut made on the window's bytes keeps the real characters in it.
+// Sets *begin and *size and returns true when both ends of the window's
+// part fall between units; returns false when one falls inside a unit's
+// window bytes (the second byte of a pair) or past the end.
+bool LosslessPartOfWindowPart(std::string_view text, size_t windowBegin, size_t windowSize,
+                              size_t* begin, size_t* size);
+
 // UTF-8 with every character kept: GBK codes as code page 936 reads them
 // (the unassigned two-byte codes as its private-use characters), four-byte
 // codes as their code points, two raw pairs in a row as the GB18030

@@ -138,14 +138,22 @@ int32_t MarkerPos(std::string_view marker, std::string_view text) {
   return static_cast<int32_t>(index + 1);
 }
 
-std::string TextBetween(std::string_view source, std::string_view startMarker,
-                        std::string_view endMarker) {
+MarkerCut TextBetweenCut(std::string_view source, std::string_view startMarker,
+                         std::string_view endMarker) {
   const int64_t p = MarkerPos(startMarker, source);
   const int64_t k = p + static_cast<int64_t>(startMarker.size());
   const std::string_view rest =
       RangeCopy(source, k, static_cast<int64_t>(source.size()));
   const int64_t q = MarkerPos(endMarker, rest);
-  return std::string(RangeCopy(source, k, q - 1));
+  const std::string_view cut = RangeCopy(source, k, q - 1);
+  if (cut.empty()) return MarkerCut();
+  return MarkerCut{static_cast<size_t>(cut.data() - source.data()), cut.size()};
+}
+
+std::string TextBetween(std::string_view source, std::string_view startMarker,
+                        std::string_view endMarker) {
+  const MarkerCut cut = TextBetweenCut(source, startMarker, endMarker);
+  return std::string(source.substr(cut.begin, cut.size));
 }
 
 MarkerMiss FindMarkerPair(std::string_view source, std::string_view startMarker,

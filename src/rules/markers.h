@@ -12,6 +12,7 @@
 #ifndef PAGEWICK_RULES_MARKERS_H_
 #define PAGEWICK_RULES_MARKERS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ int32_t MarkerPos(std::string_view marker, std::string_view text);
 // are skipped) and ends before the first end marker found from there.
 std::string TextBetween(std::string_view source, std::string_view startMarker,
                         std::string_view endMarker);
+
+// Where TextBetween cuts: its text is source.substr(begin, size) (both 0
+// when it is empty).
+struct MarkerCut {
+  size_t begin = 0;
+  size_t size = 0;
+};
+MarkerCut TextBetweenCut(std::string_view source, std::string_view startMarker,
+                         std::string_view endMarker);
 
 // Whether TextBetween(source, startMarker, endMarker) cuts where the
 // markers stand, for the readers that take nothing from a page the rules

@@ -89,7 +89,7 @@ std::string JoinListRegions(const std::vector<std::string>& pages,
     joined += ReadTextAsWindow(coded, [&](bool window) {
       return window ? TextBetween(LosslessGbkToGbk(page), LosslessGbkToGbk(listStart),
                                   LosslessGbkToGbk(listEnd))
-                    : TextBetween(page, listStart, listEnd);
+                    : TextBetweenAsWindow(page, listStart, listEnd);
     });
   }
   return joined;

@@ -9,15 +9,19 @@
 
 namespace pagewick {
 
-std::string JoinedChapterBody(const std::vector<std::string>& pages,
-                              std::string_view bodyStart, std::string_view bodyEnd,
-                              std::string_view lineBreakMarker) {
+namespace {
+
+// JoinedChapterBody with each page's part cut by `cut` (TextBetween, or
+// TextBetweenAsWindow on the lossless text).
+template <class Cut>
+std::string JoinedBody(const std::vector<std::string>& pages, std::string_view bodyStart,
+                       std::string_view bodyEnd, std::string_view lineBreakMarker, Cut cut) {
   // Cleaning page by page keeps every page's text exactly as a one-page
   // chapter would give it, and lets stored pages be cut again one by one.
   const std::string_view lineBreak = kNovelLineBreak;
   std::string body;
   for (const std::string& page : pages) {
-    std::string part = CleanChapterText(TextBetween(page, bodyStart, bodyEnd), lineBreakMarker);
+    std::string part = CleanChapterText(cut(page, bodyStart, bodyEnd), lineBreakMarker);
     if (part.empty()) continue;
     if (!body.empty() && std::string_view(body).substr(body.size() -
                                                        std::min(body.size(), lineBreak.size())) !=
@@ -29,29 +33,46 @@ std::string JoinedChapterBody(const std::vector<std::string>& pages,
   return body;
 }
 
+}  // namespace
+
+std::string JoinedChapterBody(const std::vector<std::string>& pages,
+                              std::string_view bodyStart, std::string_view bodyEnd,
+                              std::string_view lineBreakMarker) {
+  return JoinedBody(pages, bodyStart, bodyEnd, lineBreakMarker, TextBetween);
+}
+
 namespace {
 
-// The title part of a chapter: titleMissing and the title.
+// The title part of a chapter: titleMissing and the title. The lossless
+// reading (`window` false) finds and cuts on the window's bytes too.
 FittedChapter CutTitle(const std::vector<std::string>& pages, std::string_view start,
-                       std::string_view end) {
+                       std::string_view end, bool window) {
   FittedChapter fitted;
-  fitted.titleMissing = FindMarkerPair(pages.front(), start, end) != MarkerMiss::kNone;
-  if (!fitted.titleMissing) fitted.text.title = TextBetween(pages.front(), start, end);
+  fitted.titleMissing = (window ? FindMarkerPair(pages.front(), start, end)
+                                : FindPairAsWindow(pages.front(), start, end)) != MarkerMiss::kNone;
+  if (!fitted.titleMissing) {
+    fitted.text.title = window ? TextBetween(pages.front(), start, end)
+                               : TextBetweenAsWindow(pages.front(), start, end);
+  }
   return fitted;
 }
 
-// The body part: the misfit or the body.
-FittedChapter CutBody(const std::vector<std::string>& pages, const SiteRules& rules) {
+// The body part: the misfit or the body, read as CutTitle reads.
+FittedChapter CutBody(const std::vector<std::string>& pages, const SiteRules& rules, bool window) {
   FittedChapter fitted;
   for (size_t i = 0; i < pages.size(); ++i) {
-    const MarkerMiss miss = FindMarkerPair(pages[i], rules.bodyStart, rules.bodyEnd);
+    const MarkerMiss miss = window ? FindMarkerPair(pages[i], rules.bodyStart, rules.bodyEnd)
+                                   : FindPairAsWindow(pages[i], rules.bodyStart, rules.bodyEnd);
     if (miss == MarkerMiss::kNone) continue;
     fitted.misfit = miss == MarkerMiss::kStart ? BodyMisfit::kStartMissing
                                                : BodyMisfit::kEndMissing;
     fitted.misfitPage = i + 1;
     return fitted;
   }
-  fitted.text.body = JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak);
+  fitted.text.body =
+      window ? JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak)
+             : JoinedBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak,
+                          TextBetweenAsWindow);
   return fitted;
 }
 
@@ -78,15 +99,16 @@ FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteR
       [&](bool window) {
         return window ? CutTitle({LosslessGbkToGbk(pages.front())},
                                  LosslessGbkToGbk(rules.titleStart),
-                                 LosslessGbkToGbk(rules.titleEnd))
-                      : CutTitle(pages, rules.titleStart, rules.titleEnd);
+                                 LosslessGbkToGbk(rules.titleEnd), true)
+                      : CutTitle(pages, rules.titleStart, rules.titleEnd, false);
       },
       CutTexts, SameCut);
   FittedChapter fitted = ReadAsWindow(
       HoldsCode(pages) || HasLosslessCode(rules.bodyStart) || HasLosslessCode(rules.bodyEnd) ||
           HasLosslessCode(rules.lineBreak),
       [&](bool window) {
-        return window ? CutBody(AsWindow(pages), AsWindow(rules)) : CutBody(pages, rules);
+        return window ? CutBody(AsWindow(pages), AsWindow(rules), true)
+                      : CutBody(pages, rules, false);
       },
       CutTexts, SameCut);
   fitted.titleMissing = title.titleMissing;

@@ -62,6 +62,21 @@ MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::
   return FindMarkerPair(LosslessGbkToGbk(text), LosslessGbkToGbk(start), LosslessGbkToGbk(end));
 }
 
+std::string TextBetweenAsWindow(std::string_view text, std::string_view start,
+                                std::string_view end) {
+  if (!HasLosslessCode(text) && !HasLosslessCode(start) && !HasLosslessCode(end)) {
+    return TextBetween(text, start, end);
+  }
+  const MarkerCut cut =
+      TextBetweenCut(LosslessGbkToGbk(text), LosslessGbkToGbk(start), LosslessGbkToGbk(end));
+  size_t begin = 0;
+  size_t size = 0;
+  if (LosslessPartOfWindowPart(text, cut.begin, cut.size, &begin, &size)) {
+    return std::string(text.substr(begin, size));
+  }
+  return TextBetween(text, start, end);
+}
+
 SiteRules AsWindow(const SiteRules& rules) { return Windowed(rules); }
 CleanupRules AsWindow(const CleanupRules& rules) { return Windowed(rules); }
 BookRules AsWindow(const BookRules& rules) { return Windowed(rules); }

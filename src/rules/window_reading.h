@@ -15,6 +15,14 @@
 //     books show "?" there as the window does.
 // So LosslessGbkToGbk of every rule's result is what the window's rule
 // gives, always; the real characters are kept wherever that allows.
+//
+// A marker cut (the title, the body, the list region) is made on the
+// window's bytes, markers and all, and the part of the lossless text that
+// stands for the cut bytes is taken, unit for unit (TextBetweenAsWindow):
+// a marker that only the window's "?" fits still keeps every real
+// character inside the cut. Only when an end of the window's cut falls
+// inside one unit's bytes (the second byte of a pair) is the cut made on
+// the lossless text, and ReadAsWindow judges it as above.
 #ifndef PAGEWICK_RULES_WINDOW_READING_H_
 #define PAGEWICK_RULES_WINDOW_READING_H_
 
@@ -45,6 +53,11 @@ std::vector<std::string> AsWindow(const std::vector<std::string>& texts);
 // FindMarkerPair (rules/markers.h) as the window finds the pair: on the
 // window's bytes of the text and the markers.
 MarkerMiss FindPairAsWindow(std::string_view text, std::string_view start, std::string_view end);
+
+// TextBetween (rules/markers.h) as the window cuts, kept with the real
+// characters as the file comment says.
+std::string TextBetweenAsWindow(std::string_view text, std::string_view start,
+                                std::string_view end);
 
 // `run(true)` runs the rule on the window's inputs, `run(false)` on the
 // lossless ones; `texts(result, f)` calls f(std::string&) on every text of

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/page_chain.h"
 #include "support/printable.h"
 #include "support/window_differential.h"
 
@@ -86,6 +87,53 @@ TEST(WindowReadingTest, TheBooksAreTheWindowsWithEveryCharacter) {
   }
   const Made engine = differential::ThroughEngine(question);
   EXPECT_EQ(Hex(engine.txt), Hex("\xC4\xE3\xBA\xC3\n\rb"));  // 你好
+}
+
+// A marker that only the window's "?" fits cuts where the window cuts, and
+// the cut keeps the real characters inside it; where the window's cut
+// begins inside a character's bytes, the window's bytes are kept.
+TEST(WindowReadingTest, AMarkerOnlyTheWindowsQuestionMarkFitsCutsWithTheRealCharacters) {
+  const std::string list = "<ul><a href=\"1.html\">x</a></ul>";
+  struct Case {
+    const char* name;
+    bool utf8Site;
+    std::string page;
+    std::string titleStart, titleEnd, bodyEnd;
+    std::string txt;   // the window's novel file
+    std::string utf8;  // the book's text
+  } cases[] = {
+      {"a title end ?</h2> after a character GBK lacks", true,
+       "<h2>\xF0\x9F\x98\x80\xE4\xBD\xA0\xE5\xA5\xBD\xF0\x9F\x98\x80</h2><div id=c>b</div>",
+       "<h2>", "?</h2>", "</div>", "?\xC4\xE3\xBA\xC3\n\rb",
+       "\xF0\x9F\x98\x80\xE4\xBD\xA0\xE5\xA5\xBD\n\rb"},
+      {"a body end ?</div>, characters GBK lacks inside the body", true,
+       "<h2>T</h2><div id=c>\xE7\x94\xB2\xF0\x9F\x98\x80\xE4\xB9\x99\xEC\x93\xA0"
+       "<br>\xF0\x9F\x98\xB1</div>",
+       "<h2>", "</h2>", "?</div>", "T\n\r\xBC\xD7?\xD2\xD2?\n\r",
+       "T\n\r\xE7\x94\xB2\xF0\x9F\x98\x80\xE4\xB9\x99\xEC\x93\xA0\n\r"},
+      {"a title start ending in the first byte of a pair", false,
+       "<h2>\x94\x39\xFC\x36\xC4\xE3\xBA\xC3</h2><div id=c>b</div>", "<h2>\x94", "</h2>",
+       "</div>", "9\xFC" "6\xC4\xE3\xBA\xC3\n\rb", "9\xEF\xBF\xBD" "6\xE4\xBD\xA0\xE5\xA5\xBD\n\rb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site = OneChapterSite(c.utf8Site, list, c.page);
+    site.rules.titleStart = c.titleStart;
+    site.rules.titleEnd = c.titleEnd;
+    site.rules.bodyEnd = c.bodyEnd;
+    const Made window = differential::ThroughWindow(site);
+    const Made engine = differential::ThroughEngine(site);
+    EXPECT_EQ(Hex(window.txt), Hex(c.txt));
+    EXPECT_EQ(Hex(engine.txt), Hex(c.txt));
+    EXPECT_EQ(Hex(engine.utf8), Hex(c.utf8));
+  }
+}
+
+// The list region is cut as the chapter is.
+TEST(WindowReadingTest, AListEndMarkerOnlyTheWindowsQuestionMarkFitsKeepsTheRegionsCharacters) {
+  const std::string page = L("<ul>\xF0\x9F\x98\x80<li>1</li>\xF0\x9F\x98\xB1</ul>");
+  EXPECT_EQ(Hex(JoinListRegions({page}, "<ul>", "?</ul>")),
+            Hex(L("\xF0\x9F\x98\x80<li>1</li>")));
 }
 
 // Links whose addresses hold a character GBK lacks: the window scans "?"
