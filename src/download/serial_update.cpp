@@ -59,7 +59,12 @@ class CollectorEvents : public CollectorListener {
     ++result_.fetched;
     ++progress_.chaptersDone;
     if (titleMissing) ++result_.titlesMissing;
-    if (chapter.placeholder && neverHeld_.count(job.address) != 0) ++result_.newPlaceholders;
+    // New is what was stored for the first time: a chapter that failed is
+    // not new, however often it is tried.
+    if (neverHeld_.count(job.address) != 0) {
+      ++result_.newChapters;
+      if (chapter.placeholder) ++result_.newPlaceholders;
+    }
     ChapterEvent event = EventOf(job);
     event.title = LosslessGbkToUtf8(chapter.title);
     event.placeholder = chapter.placeholder;
@@ -268,9 +273,9 @@ class Update {
         store_->MarkLastForRefetch(range, request_.refreshLast);
       }
       wanted_ = store_->MissingFrom(range);
-      // The ones not stored at all are new; the rest are fetched again.
+      // The ones not stored at all are new once stored; the rest are
+      // fetched again.
       const std::unordered_set<std::string> held = store_->HeldAmong(wanted_);
-      result_.newChapters = wanted_.size() - held.size();
       for (const std::string& address : wanted_) {
         if (held.count(address) == 0) neverHeld_.insert(address);
       }

@@ -179,7 +179,7 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  redetect_ = new QPushButton(QStringLiteral("重新识别规则(&G)"), this);
+  redetect_ = new QPushButton(QStringLiteral("重新识别规则(&B)"), this);
   redetect_->setObjectName(QStringLiteral("redetect"));
   redetect_->hide();
   connect(redetect_, &QPushButton::clicked, this, [this] {

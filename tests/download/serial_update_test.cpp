@@ -608,6 +608,7 @@ TEST_F(SerialUpdateTest, ChaptersOfARedesignedSiteFailAndAreFetchedOnceTheRulesF
     EXPECT_EQ(problem.misfitPage, 1u);
   }
   EXPECT_EQ(changed.fetched, 0u);
+  EXPECT_EQ(changed.newChapters, 0u);  // tried, not had: nothing new to read
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"list 6 2", "failed 5 ", "failed 6 ", "done"}));
   EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(fourChapters));
@@ -616,6 +617,7 @@ TEST_F(SerialUpdateTest, ChaptersOfARedesignedSiteFailAndAreFetchedOnceTheRulesF
   Serve(site, site.list_page);
   const UpdateResult mended = Update();
   EXPECT_EQ(mended.outcome, UpdateOutcome::kComplete);
+  EXPECT_EQ(mended.newChapters, 2u);
   EXPECT_FALSE(RulesMisfit(mended));
   EXPECT_EQ(Requests().chapters, 2);
   EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(site.ExpectedNovel()));

@@ -525,6 +525,16 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
                              "folder", "remove"}) {
       EXPECT_TRUE(shelf.button(name)->text().contains("(&")) << name;
     }
+    // Every button of the window, shown or hidden until needed, has a key
+    // of its own: a shared one reaches only the first.
+    QStringList keys;
+    for (const QPushButton* button : shelf.findChildren<QPushButton*>()) {
+      const qsizetype at = button->text().indexOf(QStringLiteral("(&"));
+      if (at < 0) continue;
+      const QString key = button->text().mid(at + 2, 1).toUpper();
+      EXPECT_FALSE(keys.contains(key)) << button->text().toStdString();
+      keys << key;
+    }
     QTest::keyClick(&shelf, Qt::Key_F5);
     EXPECT_TRUE(shelf.updating());
     QTest::keyClick(&shelf, Qt::Key_Escape);
