@@ -182,5 +182,32 @@ TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
   }
 }
 
+// A part of the window's bytes maps onto the stored text unit for unit: a
+// character's code stands for its "?", a raw pair's code for its two bytes,
+// a GBK pair for itself; an end inside a unit's bytes maps nowhere.
+TEST(LosslessGbkTest, APartOfTheWindowsBytesIsAPartOfTheText) {
+  // Window bytes "?" C4 E3 94 39 "a"; stored 4 + 2 + 4 + 1 bytes.
+  const std::string text = Utf8ToLosslessGbk("\xF0\x9F\x98\x80\xE4\xBD\xA0") +
+                           WindowBytesToLossless("\x94\x39") + "a";
+  ASSERT_EQ(Hex(LosslessGbkToGbk(text)), Hex("?\xC4\xE3\x94\x39" "a"));
+  struct {
+    size_t windowBegin, windowSize;
+    bool found;
+    size_t begin, size;
+  } cases[] = {
+      {0, 6, true, 0, 11}, {0, 1, true, 0, 4},  {1, 2, true, 4, 2},   {3, 2, true, 6, 4},
+      {6, 0, true, 11, 0}, {2, 3, false, 0, 0}, {3, 1, false, 0, 0},  {5, 2, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t begin = 0;
+    size_t size = 0;
+    const bool found = LosslessPartOfWindowPart(text, c.windowBegin, c.windowSize, &begin, &size);
+    EXPECT_EQ(c.found, found) << c.windowBegin << "+" << c.windowSize;
+    if (!c.found || !found) continue;
+    EXPECT_EQ(c.begin, begin) << c.windowBegin << "+" << c.windowSize;
+    EXPECT_EQ(c.size, size) << c.windowBegin << "+" << c.windowSize;
+  }
+}
+
 }  // namespace
 }  // namespace pagewick
