@@ -453,12 +453,7 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
   const std::string before = ReadFileBytes(book);
   Served redesigned = novels_[0];
   redesigned.listed += 2;
-  const std::string bodyStart = DefaultSiteRules().bodyStart;
-  for (NovelChapter& chapter : redesigned.novel.chapters) {
-    const size_t at = chapter.page.find(bodyStart);
-    ASSERT_NE(at, std::string::npos);
-    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
-  }
+  RedesignBodies(&redesigned.novel, DefaultSiteRules().bodyStart);
   Serve(redesigned);
   const CliRun json = Run({"update", "--json"});
   EXPECT_EQ(json.exitCode, 1) << json.err;

@@ -591,11 +591,7 @@ TEST_F(SerialUpdateTest, ChaptersOfARedesignedSiteFailAndAreFetchedOnceTheRulesF
   Requests();
 
   NovelSite redesigned = site;
-  for (NovelChapter& chapter : redesigned.chapters) {
-    const size_t at = chapter.page.find(rules_.site.bodyStart);
-    ASSERT_NE(at, std::string::npos);
-    chapter.page.replace(at, rules_.site.bodyStart.size(), "<div id=\"chaptercontent\">");
-  }
+  RedesignBodies(&redesigned, rules_.site.bodyStart);
   Serve(redesigned, site.list_page);
   Recorder recorder;
   const std::atomic<bool> cancel{false};

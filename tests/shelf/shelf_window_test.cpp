@@ -555,12 +555,7 @@ TEST_F(ShelfWindowTest, TheKeyboardReachesEveryActionAndTheShelfRemembersItsLayo
 TEST_F(ShelfWindowTest, ARedesignedSiteOffersToFindItsRulesAgain) {
   AddAll();
   Followed redesigned = novels_[0];
-  const std::string bodyStart = DefaultSiteRules().bodyStart;
-  for (NovelChapter& chapter : redesigned.novel.chapters) {
-    const size_t at = chapter.page.find(bodyStart);
-    ASSERT_NE(at, std::string::npos);
-    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
-  }
+  RedesignBodies(&redesigned.novel, DefaultSiteRules().bodyStart);
   Serve(redesigned);
   ShelfWindow shelf(Options());
   EXPECT_FALSE(shelf.redetectButton()->isVisible());

@@ -174,4 +174,12 @@ void NovelSite::WriteTo(const std::string& root) const {
   }
 }
 
+void RedesignBodies(NovelSite* site, const std::string& bodyStart) {
+  for (NovelChapter& chapter : site->chapters) {
+    const size_t at = chapter.page.find(bodyStart);
+    if (at == std::string::npos) throw std::logic_error("no body start on " + chapter.path);
+    chapter.page.replace(at, bodyStart.size(), "<div id=\"chaptercontent\">");
+  }
+}
+
 }  // namespace pagewick

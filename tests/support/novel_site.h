@@ -55,6 +55,11 @@ NovelSite MakeNovelSite(int chapterCount, unsigned seed, const NovelSiteShape& s
 // Chapters of a real site's size (about 25 KB of GBK page each), dressed.
 NovelSiteShape RealPageShape();
 
+// The site after a redesign of its chapter pages: the body's start marker
+// `bodyStart` of every chapter page becomes <div id="chaptercontent">.
+// Throws std::logic_error when a page lacks `bodyStart`.
+void RedesignBodies(NovelSite* site, const std::string& bodyStart);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_TESTS_SUPPORT_NOVEL_SITE_H_
