@@ -34,6 +34,27 @@ std::string Described(const CheckFailure& failure) {
   return "stopped " + std::to_string(static_cast<int>(failure.stop));
 }
 
+// The rules of a small UTF-8 site below `folder` (its address, ending in
+// "/"): a list of <li> links in <ul class="l">, a title in <h2>, a body in
+// <div id="c">.
+SerialRules ListItemRules(const std::string& folder) {
+  SerialRules rules;
+  rules.site.novelName = "n";
+  rules.site.utf8 = true;
+  rules.site.chapterPrefix = folder;
+  rules.site.listAddress = folder + "index.html";
+  rules.site.listStart = "<ul class=\"l\">";
+  rules.site.listEnd = "</ul>";
+  rules.site.chapterStart = "<li><a href=\"";
+  rules.site.chapterEnd = "\">";
+  rules.site.titleStart = "<h2>";
+  rules.site.titleEnd = "</h2>";
+  rules.site.bodyStart = "<div id=\"c\">";
+  rules.site.bodyEnd = "</div>";
+  rules.site.lineBreak = "<br />";
+  return rules;
+}
+
 class RuleCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,21 +178,8 @@ class PagedCheckTest : public RuleCheckTest {
   }
   std::string Url(const std::string& name) const { return nginx_->HttpsUrl("/book/" + name); }
   SerialRules PagedRules() const {
-    SerialRules rules;
-    rules.site.novelName = "n";
-    rules.site.utf8 = true;
+    SerialRules rules = ListItemRules(Url(""));
     rules.encodingText = "utf-8";
-    rules.site.chapterPrefix = Url("");
-    rules.site.listAddress = Url("index.html");
-    rules.site.listStart = "<ul class=\"l\">";
-    rules.site.listEnd = "</ul>";
-    rules.site.chapterStart = "<li><a href=\"";
-    rules.site.chapterEnd = "\">";
-    rules.site.titleStart = "<h2>";
-    rules.site.titleEnd = "</h2>";
-    rules.site.bodyStart = "<div id=\"c\">";
-    rules.site.bodyEnd = "</div>";
-    rules.site.lineBreak = "<br />";
     rules.paging.list = {"<a class=\"n\" href=\"", "\">"};
     rules.paging.chapter = {"<a class=\"m\" href=\"", "\">"};
     return rules;
@@ -273,20 +281,8 @@ TEST_F(RuleCheckTest, MarkersAndLinksAreFoundAsTheDownloadFindsThem) {
                  "</ul></body></html>");
   WriteFileBytes(root_ + "/book/1.html",
                  "<html><body><h2>你好😀</h2><div id=\"c\">甲<br />乙</div></body></html>");
-  SerialRules rules;
-  rules.site.novelName = "n";
-  rules.site.utf8 = true;
-  rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
-  rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
-  rules.site.listStart = "<ul class=\"l\">";
-  rules.site.listEnd = "</ul>";
-  rules.site.chapterStart = "<li><a href=\"";
-  rules.site.chapterEnd = "\">";
-  rules.site.titleStart = "<h2>";
+  SerialRules rules = ListItemRules(nginx_->HttpsUrl("/book/"));
   rules.site.titleEnd = "?</h2>";
-  rules.site.bodyStart = "<div id=\"c\">";
-  rules.site.bodyEnd = "</div>";
-  rules.site.lineBreak = "<br />";
   const RuleCheck check = Check(rules);
   EXPECT_TRUE(check.failures().empty());
   EXPECT_TRUE(check.passed());
