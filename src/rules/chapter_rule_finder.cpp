@@ -39,6 +39,18 @@ bool IsHidden(std::string_view tag) {
          style.find("visibility:hidden") != std::string::npos;
 }
 
+// The bytes of `line` a reader sees as text: the blanks a site indents its
+// lines with ("&emsp;&emsp;", "&nbsp;", "　") left out.
+size_t ShownSize(std::string_view line) {
+  size_t size = line.size();
+  for (const std::string_view blank : {"&emsp;", "&ensp;", "&nbsp;", "&#12288;", "\xA1\xA1"}) {
+    for (size_t at = line.find(blank); at != kNpos; at = line.find(blank, at + blank.size())) {
+      size -= blank.size();
+    }
+  }
+  return size;
+}
+
 bool HasPageCounter(std::string_view title) {
   const size_t slash = title.rfind('/');
   if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
@@ -211,7 +223,8 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
           line = TrimmedText(line);
         }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
-        if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
+        const size_t shown = ShownSize(line);
+        if ((shown >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
           lines.insert(std::move(line));
         }
         from = to + 1;

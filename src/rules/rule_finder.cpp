@@ -18,8 +18,8 @@ namespace {
 constexpr size_t kNpos = std::string_view::npos;
 constexpr size_t kMaxMarker = 160;     // bytes
 
-// "下一页" in GBK.
-constexpr char kNextPage[] = "\xCF\xC2\xD2\xBB\xD2\xB3";
+// "下一页" and, as sites in traditional script write it, "下一頁", in GBK.
+constexpr const char* kNextPage[] = {"\xCF\xC2\xD2\xBB\xD2\xB3", "\xCF\xC2\xD2\xBB\xED\x93"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\v' || c == '\f'; }
@@ -35,6 +35,11 @@ bool IsItem(const std::string& name) {
   return kItems.count(name) != 0;
 }
 
+bool IsTextWrapper(const std::string& name) {
+  static const std::set<std::string> kWrappers = {"span", "b", "strong", "em", "i", "font", "u", "small"};
+  return kWrappers.count(name) != 0;
+}
+
 // A link of a list page.
 struct Link {
   size_t element;           // index in the outline
@@ -46,6 +51,9 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
   std::string key;
   for (int e = outline.elements[index].parent; e >= 0; e = outline.elements[e].parent) {
     const OutlineElement& el = outline.elements[e];
+    // A wrapper of text is no step of the list's structure: sites hide
+    // the longer half of a list in a <span> their script opens.
+    if (IsTextWrapper(el.name)) continue;
     std::string step = el.name;
     if (!IsItem(el.name)) {
       // Containers are told apart by their class and id; rows and items
@@ -61,8 +69,11 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
     key = step + ">" + key;
   }
   const OutlineElement& a = outline.elements[index];
+  // A link's decoration changes along a list (the newest or paid chapters
+  // in a colour of their own); what it names does not.
+  static const std::set<std::string> kDecoration = {"class", "style", "id", "target", "rel"};
   for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
-    key += " " + name;
+    if (!kDecoration.count(name)) key += " " + name;
   }
   return key;
 }
@@ -106,6 +117,27 @@ std::string PrefixFor(const std::vector<std::string>& hrefs, std::string_view li
   return folder;
 }
 
+// The folder of the address `link` names, joined to the list's address
+// as a browser would: "http://host/book/12/" for "/book/12/5.html" and for
+// "5.html" on "http://host/book/12/".
+std::string FolderOf(std::string_view page, const Link& link, std::string_view listAddress) {
+  std::string_view href = page.substr(link.valueBegin, link.valueEnd - link.valueBegin);
+  href = href.substr(0, href.find_first_of("?#"));
+  std::string address;
+  if (href.find("://") != kNpos) {
+    address = std::string(href);
+  } else if (href.rfind("//", 0) == 0) {
+    const std::string site = SchemeAndHost(listAddress);
+    address = site.substr(0, site.find("://") + 1) + std::string(href);
+  } else if (!href.empty() && href[0] == '/') {
+    address = SchemeAndHost(listAddress) + std::string(href);
+  } else {
+    address = PrefixFor({std::string(href)}, listAddress) + std::string(href);
+  }
+  const size_t slash = address.rfind('/');
+  return slash == kNpos ? address : address.substr(0, slash + 1);
+}
+
 // The content of <meta property="name" content="..."> on the page, as
 // markers around it; disabled when the page has none.
 MarkerPair MetaMarkers(std::string_view page, std::string_view property) {
@@ -130,7 +162,9 @@ std::string NovelName(std::string_view page, const HtmlOutline& outline) {
       std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
       // A page title goes on with the site's name: "书名最新章节_站名".
       for (const char* cut : {"_", "-", "|", " ", "\xD7\xEE\xD0\xC2\xD5\xC2\xBD\xDA" /*最新章节*/,
-                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/}) {
+                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/,
+                              "\xD7\xEE\xD0\xC2\xD5\xC2\xB9\x9D" /*最新章節*/,
+                              "\xC8\xAB\xCE\xC4\xE9\x86\xD7\x78" /*全文閱讀*/}) {
         const int32_t at = MarkerPos(cut, text);
         if (at > 1) text.resize(static_cast<size_t>(at) - 1);
       }
@@ -152,16 +186,24 @@ struct NextLink {
   size_t valueBegin = kNpos, valueEnd = kNpos;
 };
 
+// `address` without a last "index.html" (index.htm, index.php, ...): the
+// folder's own page, as its links name it either way.
+std::string_view WithoutIndexFile(std::string_view address) {
+  const size_t slash = address.rfind('/');
+  if (slash == kNpos || address.compare(slash + 1, 6, "index.") != 0) return address;
+  return address.substr(0, slash + 1);
+}
+
 NextLink FindNextLink(std::string_view page, std::string_view prefix,
                       const std::set<std::string>& notPages) {
   const HtmlOutline outline = OutlineOf(page);
   for (const Link& link : LinksOf(outline, page)) {
     const OutlineElement& a = outline.elements[link.element];
     const std::string text = PlainText(page.substr(a.openEnd, a.closeStart - a.openEnd));
-    if (MarkerPos(kNextPage, text) == 0) continue;
+    if (MarkerPos(kNextPage[0], text) == 0 && MarkerPos(kNextPage[1], text) == 0) continue;
     const std::string address =
         std::string(prefix) + std::string(page.substr(link.valueBegin, link.valueEnd - link.valueBegin));
-    if (notPages.count(address)) continue;
+    if (notPages.count(address) || notPages.count(std::string(WithoutIndexFile(address)))) continue;
     return {link.valueBegin, link.valueEnd};
   }
   return {};
@@ -226,7 +268,8 @@ bool ReadsAsChapter(std::string_view text) {
   const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
   if (di == 0) return false;
   const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
-  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED"}) {  // 章节回话卷
+  // 章节回话卷, and 節話 of traditional script.
+  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED", "\xB9\x9D", "\xD4\x92"}) {
     const int32_t at = MarkerPos(unit, rest);
     if (at > 0 && at <= 24) return true;
   }
@@ -258,9 +301,16 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
     if (e.name == "a" || e.name == "script" || e.name == "style") continue;
     const auto inside = std::lower_bound(starts.begin(), starts.end(), e.start);
     if (inside != starts.end() && *inside < e.closeEnd) continue;  // holds a link of the list
-    if (PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd)).empty()) continue;
+    const std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
+    if (text.empty()) continue;
     candidates.insert(i);
-    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) continue;
+    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) {
+      // A row that only wraps its cell: the cell is the heading a reader marks.
+      const OutlineElement& parent = elements[e.parent];
+      if (PlainText(page.substr(parent.openEnd, parent.closeStart - parent.openEnd)) != text) continue;
+      std::vector<size_t>& wrapped = headings[std::string(page.substr(parent.start, parent.openEnd - parent.start))];
+      wrapped.erase(std::remove(wrapped.begin(), wrapped.end(), static_cast<size_t>(e.parent)), wrapped.end());
+    }
     headings[std::string(page.substr(e.start, e.openEnd - e.start))].push_back(i);
   }
   const ChapterList plain = ReadChapterList(region, rules->site, rules->book);
@@ -340,6 +390,22 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     return finding;
   }
 
+  // Boxes of the site's other books (its updates, its recommendations) may
+  // take the very shape of the list; their links lead out of the folder
+  // the novel's chapters share.
+  std::map<std::string, size_t> folders;
+  for (const Link& link : links[0]) {
+    if (link.key == shape) ++folders[FolderOf(pages[0], link, listAddress)];
+  }
+  std::string folder;
+  size_t inFolder = 0;
+  for (const auto& [name, count] : folders) {
+    if (count > inFolder) {
+      inFolder = count;
+      folder = name;
+    }
+  }
+
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<const Link*>> members(pages.size());
   std::vector<MarkerTarget> startTargets, endTargets;
@@ -348,7 +414,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     const std::vector<Link>& all = links[p];
     size_t first = kNpos, last = kNpos;
     for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].key != shape) continue;
+      if (all[i].key != shape || FolderOf(pages[p], all[i], listAddress) != folder) continue;
       if (first == kNpos) first = i;
       last = i;
       members[p].push_back(&all[i]);

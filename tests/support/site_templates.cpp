@@ -1,0 +1,447 @@
+#include "support/site_templates.h"
+
+#include "base/text_codec.h"
+
+namespace pagewick {
+
+namespace {
+
+constexpr int kChapters = 30;
+
+const char* const kNames[kChapters] = {
+    "初入江湖", "雨夜来客", "旧城南门", "渡口", "灯下对弈", "孤舟",   "山寺钟声", "北风",
+    "故人书",   "雪夜",     "破庙",     "长街", "秋水",     "归雁",   "断桥",     "月下",
+    "酒旗",     "寒江",     "青石巷",   "远山", "春雷",     "夜行人", "烽火",     "小楼",
+    "残局",     "问剑",     "天明",     "别离", "回乡",     "尾声"};
+
+const char* const kTraditionalNames[kChapters] = {
+    "初入江湖", "雨夜來客", "舊城南門", "渡口", "燈下對弈", "孤舟",   "山寺鐘聲", "北風",
+    "故人書",   "雪夜",     "破廟",     "長街", "秋水",     "歸雁",   "斷橋",     "月下",
+    "酒旗",     "寒江",     "青石巷",   "遠山", "春雷",     "夜行人", "烽火",     "小樓",
+    "殘局",     "問劍",     "天明",     "別離", "回鄉",     "尾聲"};
+
+std::string N(int n) { return std::to_string(n); }
+
+std::string Title(int n) { return "第" + N(n) + "章 " + kNames[n - 1]; }
+std::string TraditionalTitle(int n) { return "第" + N(n) + "章 " + kTraditionalNames[n - 1]; }
+
+// The story of chapter n: lines of its own, and the short lines of
+// dialogue that stand in many chapters, as they do in a story.
+std::vector<std::string> Story(int n) {
+  std::vector<std::string> lines = {
+      "天色将晚，" + std::string(kNames[n - 1]) + "这一夜，镇上的灯一盏接一盏亮了起来。",
+      "“嗯。”",
+      "他把剑放在桌上，看着窗外的雨，想起" + N(n * 3) + "年前离开家乡的那个早晨。",
+      "老板娘端来一壶酒，笑道：“客官，这是今年新酿的，第" + N(n) + "坛。”",
+      "“多谢。”",
+      "远处传来几声犬吠，街上的" + N(n + 2) + "个行人渐渐少了，只剩下檐下的雨声&hellip;&hellip;",
+  };
+  for (int k = 0; k < n % 4; ++k) {
+    lines.push_back("第" + N(n) + "夜的第" + N(k + 1) + "更，风把门吹开了一条缝，烛火晃了晃，又稳住了。");
+  }
+  lines.push_back("这一章的最后，他终于明白了" + N(n + 100) + "这个数字的意思。");
+  return lines;
+}
+
+std::vector<std::string> TraditionalStory(int n) {
+  std::vector<std::string> lines = {
+      "天色將晚，" + std::string(kTraditionalNames[n - 1]) + "這一夜，鎮上的燈一盞接一盞亮了起來。",
+      "「嗯。」",
+      "他把劍放在桌上，看著窗外的雨，想起" + N(n * 3) + "年前離開家鄉的那個早晨。",
+      "老闆娘端來一壺酒，笑道：「客官，這是今年新釀的，第" + N(n) + "罈。」",
+      "「多謝。」",
+  };
+  for (int k = 0; k < n % 3; ++k) {
+    lines.push_back("第" + N(n) + "夜的第" + N(k + 1) + "更，風把門吹開了一條縫，燭火晃了晃，又穩住了。");
+  }
+  lines.push_back("這一章的最後，他終於明白了" + N(n + 100) + "這個數字的意思。");
+  return lines;
+}
+
+const char* const kBooks[] = {"万古剑尊", "星河彼岸", "我在江湖做掌柜", "长安夜雨", "山海行",
+                              "凡人问道", "大明小吏", "重生之锦绣"};
+
+// A block of books in the site's own box, of the same shape as the list.
+std::string BookBox(const std::string& head, const std::string& itemOpen, const std::string& folder,
+                    const std::string& itemClose) {
+  std::string box = head;
+  for (int b = 0; b < 8; ++b) {
+    box += itemOpen + "<a href=\"" + folder + N(60 + b) + "/\">" + kBooks[b] + "</a>" + itemClose + "\n";
+  }
+  return box;
+}
+
+// A block of other books' newest chapters: they read as chapters too.
+std::string UpdatesBox(const std::string& itemOpen, const std::string& folder,
+                       const std::string& itemClose) {
+  std::string box;
+  for (int b = 0; b < 8; ++b) {
+    const int chapter = 800 + b * 37;
+    box += itemOpen + "<a href=\"" + folder + N(40 + b) + "/" + N(chapter) + ".html\">第" + N(chapter) +
+           "章 " + kNames[b * 3] + "</a>" + itemClose + "\n";
+  }
+  return box;
+}
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+  }
+}
+
+// A modern template in UTF-8 whose boxes all look alike: the site's newest
+// updates of other books above the list and the books it recommends below
+// it, in the same box, list and item as the chapters.
+SiteLayout SameShapeBoxes() {
+  SiteLayout site;
+  site.name = "same_shape_boxes_utf8";
+  site.listPath = "/t1/book/301/";
+  site.chapters = kChapters;
+  const std::string header =
+      "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n";
+  const std::string top =
+      "<div class=\"header\"><div class=\"logo\"><a href=\"/t1/\">八一中文网</a></div>\n"
+      "<ul class=\"nav\"><li><a href=\"/t1/\">首页</a></li><li><a href=\"/t1/sort/1/\">玄幻</a></li>"
+      "<li><a href=\"/t1/sort/2/\">仙侠</a></li><li><a href=\"/t1/sort/3/\">都市</a></li>"
+      "<li><a href=\"/t1/top/\">排行榜</a></li></ul></div>\n";
+  const std::string foot =
+      "<div class=\"footer\"><p>本站所有小说为转载作品，所有章节均由网友上传，转载至本站只是为了宣传，"
+      "让更多读者欣赏。</p><p>Copyright &copy; 2026 八一中文网 All Rights Reserved.</p></div>\n"
+      "<script src=\"/t1/js/tongji.js\"></script>\n</body>\n</html>\n";
+  std::string list = header +
+      "<title>青灯录最新章节_青灯录全文免费阅读_八一中文网</title>\n"
+      "<meta name=\"keywords\" content=\"青灯录,青灯录最新章节\">\n</head>\n<body>\n" + top +
+      "<div class=\"container\">\n"
+      "<div class=\"box\"><div class=\"hd\"><h2>最近更新</h2></div><ul class=\"txt-list\">\n" +
+      UpdatesBox("<li>", "/t1/book/", "</li>") + "</ul></div>\n"
+      "<div class=\"book-info\"><h1>青灯录</h1><p>作者：周子衿</p><p>状态：连载中</p>"
+      "<p>最后更新：" + Title(kChapters) + "</p></div>\n"
+      "<div class=\"box\"><div class=\"hd\"><h2>《青灯录》正文</h2></div><ul class=\"txt-list\">\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"/t1/book/301/" + N(5200 + n) + ".html\">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n" +
+          BookBox("<div class=\"box\"><div class=\"hd\"><h2>猜你喜欢</h2></div><ul class=\"txt-list\">\n",
+                  "<li>", "/t1/book/", "</li>") +
+          "</ul></div>\n</div>\n" + foot;
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string tools = "<div class=\"tools\"><a href=\"/t1/book/301/" + N(5199 + n) +
+                              ".html\">上一章</a> <a href=\"/t1/book/301/\">目录</a> <a href=\"/t1/book/301/" +
+                              N(5201 + n) + ".html\">下一章</a></div>\n";
+    std::string page = header + "<title>" + Title(n) + "_青灯录_八一中文网</title>\n</head>\n<body>\n" + top +
+                       "<div class=\"reader\">\n<div class=\"crumbs\"><a href=\"/t1/\">首页</a> &gt; "
+                       "<a href=\"/t1/book/301/\">青灯录</a> &gt; " + Title(n) + "</div>\n"
+                       "<h1 class=\"chapter-title\">" + Title(n) + "</h1>\n" + tools +
+                       "<div id=\"chaptercontent\">\n<p>天才一秒记住本站地址：www.81zw.test，最快更新！无广告！</p>\n";
+    for (const std::string& line : Story(n)) page += "<p>" + line + "</p>\n";
+    page += "</div>\n" + tools +
+            BookBox("<div class=\"box\"><div class=\"hd\"><h2>猜你喜欢</h2></div><ul class=\"txt-list\">\n",
+                    "<li>", "/t1/book/", "</li>") +
+            "</ul></div>\n</div>\n" + foot;
+    site.files["/t1/book/301/" + N(5200 + n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=青灯录\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t1/book/301/\n"
+      "列表开始=<h2>《青灯录》正文</h2>\n列表结束=</ul>\n章节开始=<li><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"chapter-title\">\n标题结束=</h1>\n正文开始=<div id=\"chaptercontent\">\n"
+      "正文结束=</div>\n换行标记=</p>\n"
+      "[净化]\n删除行=天才一秒记住本站地址\n";
+  return site;
+}
+
+// A GBK template that shows the newest chapters, newest first, in the same
+// box as the whole list below them; a script and a line of the site's own
+// inside the body.
+SiteLayout NewestInSameBox() {
+  SiteLayout site;
+  site.name = "newest_same_box_gbk";
+  site.listPath = "/t2/7/7325/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
+  const std::string top =
+      "<div class=\"top\"><a href=\"/t2/\">笔趣阁</a> <a href=\"/t2/xuanhuan/\">玄幻小说</a> "
+      "<a href=\"/t2/xiuzhen/\">修真小说</a> <a href=\"/t2/history/\">历史小说</a></div>\n"
+      "<div class=\"search\"><form action=\"/t2/search.php\"><input name=\"q\"></form></div>\n";
+  std::string list = head + "<title>寒山旧事(沈砚)最新章节_寒山旧事全文阅读_笔趣阁</title>\n"
+      "<meta property=\"og:novel:book_name\" content=\"寒山旧事\"/>\n"
+      "<meta property=\"og:novel:author\" content=\"沈砚\"/>\n</head>\n<body>\n" + top +
+      "<div class=\"book\"><div class=\"info\"><h2>寒山旧事</h2><div class=\"small\"><span>作者：沈砚</span>"
+      "<span>分类：武侠小说</span></div></div></div>\n"
+      "<h2 class=\"layout-tit\">《寒山旧事》最新章节</h2>\n<div class=\"section-box\"><ul class=\"section-list fix\">\n";
+  for (int n = kChapters; n > kChapters - 6; --n) {
+    list += "<li><a href=\"" + N(n + 900) + ".html\">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n<h2 class=\"layout-tit\">《寒山旧事》正文</h2>\n"
+          "<div class=\"section-box\"><ul class=\"section-list fix\">\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"" + N(n + 900) + ".html\">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n<div class=\"footer\">本站小说均来自网络 笔趣阁 版权所有</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string pager = "<div class=\"section-opt\"><a href=\"" + N(n + 899) +
+                              ".html\">上一章</a> &larr; <a href=\"/t2/7/7325/\">章节列表</a> &rarr; <a href=\"" +
+                              N(n + 901) + ".html\">下一章</a></div>\n";
+    std::string page = head + "<title>" + Title(n) + "_寒山旧事_笔趣阁</title>\n</head>\n<body>\n" + top +
+                       "<div class=\"reader-main\">\n<h1 class=\"title\">" + Title(n) + "</h1>\n" + pager +
+                       "<div class=\"content\" id=\"content\">\n";
+    const std::vector<std::string> lines = Story(n);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      page += "&nbsp;&nbsp;&nbsp;&nbsp;" + lines[i] + "<br /><br />\n";
+      if (i == 2) page += "<script>read3();</script>\n";
+    }
+    page += "&nbsp;&nbsp;&nbsp;&nbsp;一秒记住【笔趣阁 www.biqu.test】，精彩小说无弹窗免费阅读！<br /><br />\n"
+            "</div>\n" + pager + "</div>\n<div class=\"footer\">本站小说均来自网络 笔趣阁 版权所有</div>\n"
+            "</body>\n</html>\n";
+    site.files["/t2/7/7325/" + N(n + 900) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=寒山旧事\n网站编码=gb2312\n章节补全地址={BASE}/t2/7/7325/\n章节列表={BASE}/t2/7/7325/\n"
+      "列表开始=正文</h2>\n列表结束=</ul>\n章节开始=<li><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"title\">\n标题结束=</h1>\n正文开始=<div class=\"content\" id=\"content\">\n"
+      "正文结束=</div>\n换行标记=<br />\n"
+      "[净化]\n删除行=一秒记住【笔趣阁|read3();\n"
+      "[书籍]\n作者开始=<meta property=\"og:novel:author\" content=\"\n作者结束=\"\n";
+  return site;
+}
+
+// An old GBK template: a table of four chapters a row under rows that name
+// the volumes, the last row of a volume filled with empty cells; chapter
+// pages whose 上一页/下一页 links go from chapter to chapter, the last one
+// back to the list's index.html.
+SiteLayout TableOfVolumes() {
+  SiteLayout site;
+  site.name = "table_volume_rows_gbk";
+  site.listPath = "/t3/html/3/3456/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\n";
+  const std::string top =
+      "<div id=\"header\"><div class=\"logo\"><a href=\"/t3/\">书海阁</a></div>"
+      "<div class=\"link\"><a href=\"/t3/modules/article/bookcase.php\">我的书架</a> | "
+      "<a href=\"/t3/register.php\">注册</a></div></div>\n"
+      "<div id=\"adtop\"><script src=\"/t3/ad/top.js\"></script></div>\n";
+  std::string list = head + "<title>北海牧歌 - 书海阁</title>\n</head>\n<body>\n" + top +
+      "<div class=\"main\">\n<div id=\"bookinfo\"><h1>北海牧歌</h1>作者：<a href=\"/t3/author/12.html\">陈默</a>"
+      "</div>\n<table cellspacing=\"1\" cellpadding=\"0\" bgcolor=\"#E4E4E4\" id=\"at\">\n";
+  const int volumeEnd[] = {14, kChapters};
+  const char* const volumes[] = {"第一卷 风雪", "第二卷 牧歌"};
+  int n = 1;
+  for (int v = 0; v < 2; ++v) {
+    list += "<tr><td class=\"vcss\" colspan=\"4\">" + std::string(volumes[v]) + "</td></tr>\n";
+    while (n <= volumeEnd[v]) {
+      list += "<tr>";
+      for (int cell = 0; cell < 4; ++cell, ++n) {
+        if (n <= volumeEnd[v]) {
+          list += "<td class=\"ccss\"><a href=\"" + N(n + 1000) + ".html\">" + Title(n) + "</a></td>";
+        } else {
+          list += "<td class=\"ccss\">&nbsp;</td>";
+        }
+      }
+      list += "</tr>\n";
+      if (n > volumeEnd[v] + 1) n = volumeEnd[v] + 1;
+    }
+  }
+  list += "</table>\n</div>\n<div id=\"footer\">书海阁 版权所有 Copyright &copy; 2008-2026</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (n = 1; n <= kChapters; ++n) {
+    const std::string next = n == kChapters ? "index.html" : N(n + 1001) + ".html";
+    const std::string previous = n == 1 ? "index.html" : N(n + 999) + ".html";
+    const std::string links = "<dd id=\"footlink\"><a href=\"" + previous + "\">上一页</a>"
+                              "<a href=\"index.html\">返回目录</a><a href=\"" + next + "\">下一页</a></dd>\n";
+    std::string page = head + "<title>北海牧歌 " + Title(n) + " - 书海阁</title>\n</head>\n<body>\n" + top +
+                       "<div id=\"amain\"><dl>\n<dd id=\"path\"><a href=\"/t3/\">书海阁</a> &gt; "
+                       "<a href=\"index.html\">北海牧歌</a></dd>\n<dd><h1>" + Title(n) + "</h1></dd>\n" + links +
+                       "<dd id=\"contents\">&nbsp;&nbsp;&nbsp;&nbsp;看最新章节请到书海阁 www.shuhai.test<br />\n";
+    for (const std::string& line : Story(n)) page += "<br />\n&nbsp;&nbsp;&nbsp;&nbsp;" + line;
+    page += "<br />\n</dd>\n" + links + "</dl></div>\n"
+            "<div id=\"footer\">书海阁 版权所有 Copyright &copy; 2008-2026</div>\n</body>\n</html>\n";
+    site.files["/t3/html/3/3456/" + N(n + 1000) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=北海牧歌\n网站编码=gb2312\n章节补全地址={BASE}/t3/html/3/3456/\n"
+      "章节列表={BASE}/t3/html/3/3456/\n列表开始=id=\"at\">\n列表结束=</table>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h1>\n标题结束=</h1>\n正文开始=<dd id=\"contents\">\n正文结束=</dd>\n换行标记=<br />\n"
+      "[净化]\n删除行=看最新章节请到书海阁\n"
+      "[分卷]\n卷名开始=<td class=\"vcss\" colspan=\"4\">\n卷名结束=</td>\n";
+  return site;
+}
+
+// A newer template minified to one line, in UTF-8: a definition list with
+// the newest chapters first, most of the list inside a hidden span the
+// page's script opens, "href =" as the site writes it; a body with
+// scripts, a hidden watermark and the site's own lines; book information
+// in meta tags.
+SiteLayout MinifiedHiddenSpan(const std::string& base) {
+  SiteLayout site;
+  site.name = "minified_dd_hide_utf8";
+  site.listPath = "/t4/58/58123/";
+  site.chapters = kChapters;
+  const std::string top =
+      "<div class=\"header\"><div class=\"wrap\"><div class=\"logo\"><a href=\"/t4/\" title=\"笔趣阁\">笔趣阁</a>"
+      "</div><div class=\"search\"><form action=\"/t4/s\"><input name=\"q\"></form></div></div></div>"
+      "<div class=\"nav\"><ul><li><a href=\"/t4/\">首页</a></li><li><a href=\"/t4/bookcase/\">我的书架</a></li>"
+      "<li><a href=\"/t4/xuanhuan/\">玄幻</a></li><li><a href=\"/t4/wuxia/\">武侠</a></li></ul></div>";
+  const auto item = [](int n) {
+    return "<dd><a href =\"/t4/58/58123/" + N(n) + ".html\">" + Title(n) + "</a></dd>";
+  };
+  std::string list =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>雾港_雾港最新章节_雾港全文阅读 - 笔趣阁</title>"
+      "<meta property=\"og:novel:book_name\" content=\"雾港\"><meta property=\"og:novel:author\" content=\"白鹭\">"
+      "<meta property=\"og:description\" content=\"一座被雾封住的港口，一个回来寻找父亲的年轻人。\">"
+      "<meta property=\"og:image\" content=\"" + base + "/t4/cover/58123.jpg\"></head><body>" + top +
+      "<div class=\"book\"><div class=\"info\"><h1>雾港</h1><div class=\"small\"><span>作者：白鹭</span>"
+      "<span class=\"last\">最新：<a href=\"/t4/58/58123/" + N(kChapters) + ".html\">" + Title(kChapters) +
+      "</a></span></div></div></div><div class=\"listmain\"><dl><dt>雾港最新章节</dt>";
+  for (int n = kChapters; n > kChapters - 6; --n) list += item(n);
+  list += "<dt>雾港正文卷</dt>";
+  for (int n = 1; n <= 10; ++n) list += item(n);
+  list += "<span class=\"dd_hide\">";
+  for (int n = 11; n <= kChapters; ++n) list += item(n);
+  list += "</span><dd class=\"more pc_none\"><a href=\"javascript:dd_show()\">&lt;&lt;---展开全部章节---&gt;&gt;</a>"
+          "</dd></dl></div><div class=\"footer\"><p>本站所有小说均来源于网络</p></div>"
+          "<script>var _hmt = _hmt || [];</script></body></html>";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Title(n) + "_雾港_笔趣阁</title></head><body>" +
+        top + "<div class=\"book reader\"><div class=\"path\"><a href=\"/t4/\">笔趣阁</a> &gt; <a href=\"/t4/58/58123/\">"
+        "雾港</a></div><div class=\"content\"><h1 class=\"wap_none\">" + Title(n) + "</h1>"
+        "<div class=\"Readarea ReadAjax_content\" id=\"chaptercontent\">";
+    const std::vector<std::string> lines = Story(n);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      page += "&emsp;&emsp;" + lines[i];
+      if (i == 3) page += "<span style=\"display:none\">wugang.bqg.test</span>";
+      page += "<br /><br />";
+      if (i == 1) page += "<script>chaptererror();</script>";
+    }
+    page += "请收藏本站：https://www.bqg.test。笔趣阁手机版：https://m.bqg.test </div>"
+            "<div class=\"Readpage pagedown\"><a href=\"/t4/58/58123/" + N(n - 1) + ".html\" id=\"pb_prev\">上一章</a>"
+            "<a href=\"/t4/58/58123/\" id=\"pb_mulu\">目录</a><a href=\"/t4/58/58123/" + N(n + 1) +
+            ".html\" id=\"pb_next\">下一章</a></div></div></div><div class=\"footer\"><p>本站所有小说均来源于网络</p>"
+            "</div></body></html>";
+    site.files["/t4/58/58123/" + N(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=雾港\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t4/58/58123/\n"
+      "列表开始=<dt>雾港正文卷</dt>\n列表结束=</dl>\n章节开始=<a href =\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"wap_none\">\n标题结束=</h1>\n正文开始=id=\"chaptercontent\">\n正文结束=</div>\n"
+      "换行标记=<br />\n"
+      "[净化]\n删除行=请收藏本站：\n删除文字=wugang.bqg.test|chaptererror();\n"
+      "[书籍]\n作者开始=<meta property=\"og:novel:author\" content=\"\n作者结束=\"\n"
+      "简介开始=<meta property=\"og:description\" content=\"\n简介结束=\"\n"
+      "封面开始=<meta property=\"og:image\" content=\"\n封面结束=\"\n";
+  return site;
+}
+
+// A site in traditional script, UTF-8: the chapter's title only in the
+// page's <title>, each chapter over two pages linked by 下一頁, the first
+// ending on the site's 本章未完 line; the novel's name only in the list
+// page's <title>.
+SiteLayout TraditionalTitleOnly() {
+  SiteLayout site;
+  site.name = "traditional_title_only_paged_utf8";
+  site.listPath = "/t5/book/2345/";
+  site.chapters = kChapters;
+  const std::string top =
+      "<div class=\"top\"><a href=\"/t5/\">小說狂人</a> <a href=\"/t5/rank/\">排行榜</a> "
+      "<a href=\"/t5/full/\">全本小說</a></div>\n";
+  std::string list =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>長夜行最新章節列表_長夜行全文閱讀_小說狂人</title>\n</head>\n<body>\n" + top +
+      "<div class=\"intro\">作者：蘇遠 | 狀態：連載</div>\n<div class=\"book-list\">\n<h3>章節目錄</h3>\n<ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"/t5/book/2345/" + N(n) + ".html\" title=\"" + TraditionalTitle(n) + "\">" +
+            TraditionalTitle(n) + "</a></li>\n";
+  }
+  list += "</ul>\n</div>\n<div class=\"foot\">小說狂人 版權所有</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::vector<std::string> lines = TraditionalStory(n);
+    const size_t half = lines.size() / 2;
+    for (int part = 1; part <= 2; ++part) {
+      std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + TraditionalTitle(n) +
+                         (part == 2 ? "(2/2)" : "") + " - 長夜行 - 小說狂人</title>\n</head>\n<body>\n" + top +
+                         "<div class=\"nr_page\"><a href=\"/t5/book/2345/\">章節目錄</a></div>\n<div id=\"nr1\">\n";
+      for (size_t i = part == 1 ? 0 : half; i < (part == 1 ? half : lines.size()); ++i) {
+        page += "<p>" + lines[i] + "</p>\n";
+      }
+      if (part == 1) page += "<p class=\"tip\">本章未完，點擊下一頁繼續閱讀</p>\n";
+      const std::string next = part == 1 ? "/t5/book/2345/" + N(n) + "_2.html"
+                                         : n == kChapters ? std::string("/t5/book/2345/")
+                                                          : "/t5/book/2345/" + N(n + 1) + ".html";
+      page += "</div>\n<div class=\"nr_page\"><a href=\"/t5/book/2345/\">目錄</a> <a id=\"pb_next\" href=\"" + next +
+              "\">" + (part == 1 ? "下一頁" : "下一章") + "</a></div>\n</body>\n</html>\n";
+      site.files["/t5/book/2345/" + N(n) + (part == 1 ? "" : "_2") + ".html"] = page;
+    }
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=長夜行\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t5/book/2345/\n"
+      "列表开始=<div class=\"book-list\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<title>\n标题结束= - \n正文开始=<div id=\"nr1\">\n正文结束=</div>\n换行标记=</p>\n"
+      "[分页]\n章节下页开始=<a id=\"pb_next\" href=\"\n章节下页结束=\"\n"
+      "[净化]\n删除行=本章未完，點擊下一頁繼續閱讀\n";
+  return site;
+}
+
+// A GBK template whose chapter links change their attributes: the last
+// chapters marked new with a class of their own.
+SiteLayout ChangingLinkAttributes() {
+  SiteLayout site;
+  site.name = "changing_link_attributes_gbk";
+  site.listPath = "/t6/0/812/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
+  const std::string top =
+      "<nav class=\"navbar\"><a class=\"navbar-brand\" href=\"/t6/\">顶点小说</a><ul class=\"nav\">"
+      "<li><a href=\"/t6/class/1/\">玄幻</a></li><li><a href=\"/t6/class/2/\">修真</a></li></ul></nav>\n";
+  std::string list = head + "<title>无尽长阶_无尽长阶最新章节_顶点小说</title>\n</head>\n<body>\n" + top +
+      "<div class=\"panel bookinfo\"><h1 class=\"bookTitle\">无尽长阶</h1><p class=\"booktag\">作者：何远舟</p></div>\n"
+      "<div class=\"panel\" id=\"list-chapterAll\">\n<div class=\"panel-heading\">正文</div>\n"
+      "<dl class=\"panel-body panel-chapterlist\">\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<dd class=\"col-md-3\"><a href=\"" + N(n + 44000) + ".html\" title=\"" + Title(n) + "\"" +
+            (n > kChapters - 3 ? " class=\"new\"" : "") + ">" + Title(n) + "</a></dd>\n";
+  }
+  list += "</dl>\n</div>\n<div class=\"footer\">顶点小说 www.dingdian.test</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + Title(n) + "_无尽长阶_顶点小说</title>\n</head>\n<body>\n" + top +
+                       "<div class=\"panel\">\n<div class=\"readTitle\">" + Title(n) + "</div>\n"
+                       "<div class=\"panel-body\" id=\"htmlContent\">";
+    for (const std::string& line : Story(n)) page += "&nbsp;&nbsp;&nbsp;&nbsp;" + line + "<br><br>";
+    page += "&nbsp;&nbsp;&nbsp;&nbsp;顶点小说手机版阅读网址：m.dingdian.test</div>\n"
+            "<ul class=\"pager\"><li><a href=\"" + N(n + 43999) + ".html\">上一章</a></li><li><a href=\"./\">"
+            "章节目录</a></li><li><a href=\"" + N(n + 44001) + ".html\">下一章</a></li></ul>\n</div>\n"
+            "<div class=\"footer\">顶点小说 www.dingdian.test</div>\n</body>\n</html>\n";
+    site.files["/t6/0/812/" + N(n + 44000) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=无尽长阶\n网站编码=gb2312\n章节补全地址={BASE}/t6/0/812/\n章节列表={BASE}/t6/0/812/\n"
+      "列表开始=<dl class=\"panel-body panel-chapterlist\">\n列表结束=</dl>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<div class=\"readTitle\">\n标题结束=</div>\n正文开始=id=\"htmlContent\">\n正文结束=</div>\n"
+      "换行标记=<br>\n"
+      "[净化]\n删除行=顶点小说手机版阅读网址\n";
+  return site;
+}
+
+}  // namespace
+
+std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
+  std::vector<SiteTemplate> templates = {
+      {SameShapeBoxes(), false},          {NewestInSameBox(), true},
+      {TableOfVolumes(), false},          {MinifiedHiddenSpan(httpsBase), true},
+      {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true},
+  };
+  for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
+  return templates;
+}
+
+}  // namespace pagewick
