@@ -20,6 +20,7 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/moved_chapters.h"
+#include "rules/removed_chapters.h"
 #include "rules/markers.h"
 #include "rules/window_reading.h"
 #include "store/chapter_store.h"
@@ -316,17 +317,25 @@ class Update {
         return held.count(a) == 0;
       });
       result_.movedChapters = store_->MoveChapters(moves);
-      std::unordered_set<std::string> gone;
-      for (const auto& move : moves) gone.insert(move.first);
+      std::unordered_map<std::string, std::string> gone;
+      for (const auto& move : moves) gone.insert(move);
       TellRemoved(before, gone);
     }
+    // A chapter the site lists again is no removed one any more.
+    std::vector<std::string> back;
+    for (const LeftChapter& chapter : store_->LeftChapters()) {
+      if (placeOf_.count(chapter.address) != 0) back.push_back(chapter.address);
+    }
+    store_->UnmarkLeft(back);
     store_->SetSetting(kListSetting, text);
   }
 
   // The stored chapters of the list before that the list now lacks and
-  // that did not move (`moved`).
+  // that did not move (`moved`: old address to new): named, and marked in
+  // the store with the chapters that stood beside them, where a book that
+  // keeps them puts them back.
   void TellRemoved(const std::vector<ListEntry>& before,
-                   const std::unordered_set<std::string>& moved) {
+                   const std::unordered_map<std::string, std::string>& moved) {
     std::vector<std::string> left;
     for (const ListEntry& entry : before) {
       if (placeOf_.count(entry.address) == 0 && moved.count(entry.address) == 0) {
@@ -335,6 +344,31 @@ class Update {
     }
     if (left.empty()) return;
     const std::unordered_set<std::string> stored = store_->HeldAmong(left);
+    // Its neighbours are those of the book that keeps removed chapters: one
+    // that leaves beside a chapter removed earlier goes back beside it.
+    std::vector<std::string> beforeNow;
+    for (const ListEntry& entry : before) {
+      const auto to = moved.find(entry.address);
+      beforeNow.push_back(to != moved.end() ? to->second : entry.address);
+    }
+    const std::unordered_set<std::string> listedBefore(beforeNow.begin(), beforeNow.end());
+    std::vector<StoodBetween> earlier;
+    for (LeftChapter& chapter : store_->LeftChapters()) {
+      if (listedBefore.count(chapter.address) != 0) continue;
+      earlier.push_back({std::move(chapter.address), std::move(chapter.after),
+                         std::move(chapter.before), chapter.place});
+    }
+    const std::vector<size_t> order = OrderWithLeft(beforeNow, earlier);
+    std::vector<size_t> positionOf(before.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+      if (order[at] < before.size()) positionOf[order[at]] = at;
+    }
+    auto addressAt = [&](size_t at) -> std::string {
+      if (at >= order.size()) return std::string();
+      const size_t index = order[at];
+      return index < before.size() ? beforeNow[index] : earlier[index - before.size()].address;
+    };
+    std::vector<LeftChapter> marks;
     for (size_t i = 0; i < before.size(); ++i) {
       const ListEntry& entry = before[i];
       if (placeOf_.count(entry.address) != 0 || moved.count(entry.address) != 0 ||
@@ -347,7 +381,11 @@ class Update {
         title = chapter.title;
       }
       result_.removed.push_back({i + 1, LosslessGbkToUtf8(entry.address), LosslessGbkToUtf8(title)});
+      const size_t at = positionOf[i];
+      marks.push_back({entry.address, i + 1, at > 0 ? addressAt(at - 1) : std::string(),
+                       addressAt(at + 1)});
     }
+    store_->MarkLeft(marks);
   }
 
   // The stored chapters the request names to be fetched again, kept as
@@ -526,11 +564,7 @@ class Update {
         result_.missing.push_back(i + 1);
         end = std::min(end, i);
       }
-      for (size_t i = first_; i < end; ++i) {
-        contents.addresses.push_back(addresses_[i]);
-        contents.places.push_back(i + 1);
-        contents.volumeOf.push_back(volumeOf_[i]);
-      }
+      FillBook(end, &contents);
       for (const ListedVolume& volume : volumes_) contents.volumes.push_back(volume.name);
       contents.title = rules_.site.novelName;
       contents.author = info_.author;
@@ -548,11 +582,15 @@ class Update {
       }
       if (unchanged) {
         result_.bookUnchanged = true;
+        std::unordered_map<std::string, size_t> placeInBook;
+        for (size_t i = contents.addresses.size(); i-- > 0;) {
+          placeInBook[contents.addresses[i]] = contents.places[i];
+        }
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
           if (!store_->Get(address, false, &chapter)) continue;
-          result_.placeholders.push_back(
-              {placeOf_.at(address), LosslessGbkToUtf8(address), LosslessGbkToUtf8(chapter.title)});
+          result_.placeholders.push_back({placeInBook.at(address), LosslessGbkToUtf8(address),
+                                          LosslessGbkToUtf8(chapter.title)});
         }
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
@@ -585,6 +623,54 @@ class Update {
       result_.outcome = UpdateOutcome::kInterrupted;
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
+    }
+  }
+
+  // The chapters of the book: those of the request's places before `end`,
+  // and with 保留已删章节 the chapters the site removed, where they stood
+  // among them. A removed chapter before the request's first place, or
+  // after the last place the book holds, stays out unless the book holds
+  // the list's first, or last, chapter.
+  void FillBook(size_t end, BookContents* contents) {
+    std::vector<StoodBetween> left;
+    if (rules_.book.keepRemoved) {
+      for (LeftChapter& chapter : store_->LeftChapters()) {
+        if (placeOf_.count(chapter.address) != 0) continue;
+        left.push_back({std::move(chapter.address), std::move(chapter.after),
+                        std::move(chapter.before), chapter.place});
+      }
+    }
+    const size_t listed = addresses_.size();
+    const std::vector<size_t> order = OrderWithLeft(addresses_, left);
+    std::vector<size_t> positionOf(listed);
+    for (size_t at = 0; at < order.size(); ++at) {
+      if (order[at] < listed) positionOf[order[at]] = at;
+    }
+    const size_t from =
+        first_ == 0 ? 0 : first_ < listed ? positionOf[first_] : order.size();
+    const size_t to = end == listed ? order.size() : positionOf[end];
+    // A removed chapter takes the volume of the chapter before it, or of
+    // the one after it at the list's start.
+    int volume = -1;
+    for (size_t index : order) {
+      if (index < listed) {
+        volume = volumeOf_[index];
+        break;
+      }
+    }
+    for (size_t at = 0; at < order.size(); ++at) {
+      const size_t index = order[at];
+      if (index < listed) volume = volumeOf_[index];
+      if (at < from || at >= to) continue;
+      if (index < listed) {
+        contents->addresses.push_back(addresses_[index]);
+        contents->places.push_back(index + 1);
+      } else {
+        const StoodBetween& chapter = left[index - listed];
+        contents->addresses.push_back(chapter.address);
+        contents->places.push_back(chapter.place);
+      }
+      contents->volumeOf.push_back(volume);
     }
   }
 

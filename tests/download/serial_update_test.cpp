@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -323,6 +324,88 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     }
     EXPECT_EQ(removed, step.removed);
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+  }
+}
+
+// With 保留已删章节 a chapter the site removed stays in the book between
+// the chapters that stood beside it, also once those moved to new
+// addresses; nothing is fetched for it, and without the switch the book is
+// the list's.
+TEST_F(SerialUpdateTest, RemovedChaptersStayWhereTheyStoodWhenKept) {
+  const NovelSite site = MakeNovelSite(12, 1);
+  // The list of chapters 1..count but `gone`, each at /book/(n + shift).html.
+  auto list = [&](int count, std::vector<int> gone, int shift) {
+    std::string items;
+    for (int n = 1; n <= count; ++n) {
+      if (std::find(gone.begin(), gone.end(), n) != gone.end()) continue;
+      std::string item = NovelListItem(n);
+      const std::string from = "/book/" + std::to_string(n) + ".html";
+      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + shift) + ".html");
+      items += item;
+      WriteFileBytes(root_ + "/book/" + std::to_string(n + shift) + ".html",
+                     site.chapters[static_cast<size_t>(n - 1)].page);
+    }
+    return NovelListPage(items);
+  };
+  auto book = [&](int count, std::vector<int> gone) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+      if (std::find(gone.begin(), gone.end(), n) == gone.end()) {
+        text += site.chapters[static_cast<size_t>(n - 1)].expected;
+      }
+    }
+    return text;
+  };
+  // The chapters of a book by number, "?" for text that is none of them.
+  auto numbers = [&](std::string text) {
+    std::string found;
+    while (!text.empty()) {
+      size_t n = 0;
+      while (n < site.chapters.size() && text.rfind(site.chapters[n].expected, 0) != 0) ++n;
+      if (n == site.chapters.size()) return found + " ?";
+      found += " " + std::to_string(n + 1);
+      text.erase(0, site.chapters[n].expected.size());
+    }
+    return found;
+  };
+  const std::string title5 = LosslessGbkToUtf8(site.chapters[4].title);
+  const std::string title6 = LosslessGbkToUtf8(site.chapters[5].title);
+  const std::string title11 = LosslessGbkToUtf8(site.chapters[10].title);
+  struct {
+    const char* step;
+    std::string list;
+    bool keep;
+    int chapterRequests;
+    std::vector<std::string> removed;  // "place title"
+    std::string book;
+  } steps[] = {
+      {"first run", list(11, {}, 0), true, 11, {}, book(11, {})},
+      {"5, 6 and the last one removed", list(10, {5, 6}, 0), true, 0,
+       {"5 " + title5, "6 " + title6, "11 " + title11}, book(11, {})},
+      {"the rest renumbered, one new", list(12, {5, 6, 11}, 100), true, 1, {}, book(12, {})},
+      {"without the switch the book is the list's", list(12, {5, 6, 11}, 100), false, 0, {},
+       book(12, {5, 6, 11})},
+      {"with it again they are back", list(12, {5, 6, 11}, 100), true, 0, {}, book(12, {})},
+      {"chapter 6 listed again at its address", list(12, {5, 11}, 100), true, 0, {},
+       book(12, {})},
+      {"and removed once more", list(12, {5, 6, 11}, 100), true, 0, {"5 " + title6},
+       book(12, {})},
+  };
+  // Chapter 6 is listed again where it always was.
+  steps[5].list.replace(steps[5].list.find("/book/106.html"), 14, "/book/6.html");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    WriteFileBytes(root_ + "/book/index.html", step.list);
+    rules_.book.keepRemoved = step.keep;
+    const UpdateResult result = Update();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    std::vector<std::string> removed;
+    for (const PlaceholderChapter& chapter : result.removed) {
+      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+    }
+    EXPECT_EQ(removed, step.removed);
+    EXPECT_EQ(numbers(ReadFileBytes(book_.path)), numbers(step.book));
   }
 }
 
