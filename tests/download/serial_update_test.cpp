@@ -41,6 +41,9 @@ std::string Described(const UpdateRemark& remark) {
     case UpdateRemark::Kind::kCoverAddress: return "cover address " + remark.text;
     case UpdateRemark::Kind::kCoverFailed: return "cover failed " + remark.text;
     case UpdateRemark::Kind::kCoverNoImage: return "cover no image";
+    case UpdateRemark::Kind::kRepost:
+      return "repost " + std::to_string(remark.places.at(1)) + " of " +
+             std::to_string(remark.places.at(0)) + " " + remark.text;
   }
   return "?";
 }
@@ -406,6 +409,84 @@ TEST_F(SerialUpdateTest, RemovedChaptersStayWhereTheyStoodWhenKept) {
     }
     EXPECT_EQ(removed, step.removed);
     EXPECT_EQ(numbers(ReadFileBytes(book_.path)), numbers(step.book));
+  }
+}
+
+// With 去重, a chapter the site posts again at a new address under the same
+// link title is one chapter when its text is the same, or when one of the
+// two is a placeholder: fetched once to compare, written once at its first
+// place with the text that is no placeholder, named once and not counted
+// as new; a repost whose text differs stays a chapter of its own. Nothing
+// is compared or fetched again later.
+TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame) {
+  const NovelSite site = MakeNovelSite(9, 1);
+  const NovelChapter other = MakeNovelSite(9, 2).chapters[2];  // another text
+  ASSERT_NE(other.expected, site.chapters[2].expected);
+  rules_.book.cleanup.dedupe = true;
+  rules_.book.cleanup.placeholders = {Utf8ToGbk("本章未完")};
+  for (const NovelChapter& chapter : site.chapters) WriteFileBytes(root_ + chapter.path, chapter.page);
+  // Chapter 2 is a placeholder at first.
+  std::string placeholder = site.chapters[1].page;
+  const std::string body = "<div class=\"cont\">";
+  placeholder.insert(placeholder.find(body) + body.size(), Utf8ToGbk("本章未完"));
+  WriteFileBytes(root_ + "/book/2.html", placeholder);
+  WriteFileBytes(root_ + "/book/105.html", site.chapters[4].page);
+  WriteFileBytes(root_ + "/book/103.html", other.page);
+  WriteFileBytes(root_ + "/book/102.html", site.chapters[1].page);
+  auto item = [](int n, int at) {
+    std::string line = NovelListItem(n);
+    const std::string from = "/book/" + std::to_string(n) + ".html";
+    line.replace(line.find(from), from.size(), "/book/" + std::to_string(at) + ".html");
+    return line;
+  };
+  std::string eight;
+  for (int n = 1; n <= 8; ++n) eight += NovelListItem(n);
+  const std::string withFive = eight + item(5, 105) + NovelListItem(9);
+  const std::string withThree = withFive + item(3, 103);
+  const std::string withTwo = withThree + item(2, 102);
+  auto chapters = [&](std::vector<int> numbers, bool twoPlaceholder = false) {
+    std::string text;
+    for (int n : numbers) {
+      if (n == 2 && twoPlaceholder) {
+        text += site.chapters[1].title + "\n\r" + Utf8ToGbk("本章未完");
+        text += site.chapters[1].expected.substr(site.chapters[1].title.size() + 2);
+      } else {
+        text += n == 0 ? other.expected : site.chapters[static_cast<size_t>(n - 1)].expected;
+      }
+    }
+    return text;
+  };
+  const std::string five = LosslessGbkToUtf8(site.chapters[4].title);
+  const std::string two = LosslessGbkToUtf8(site.chapters[1].title);
+  struct {
+    const char* step;
+    std::string list;
+    int chapterRequests;
+    size_t fresh;
+    std::vector<std::string> notes;
+    std::string book;
+  } steps[] = {
+      {"first run", NovelListPage(eight), 8, 8, {}, chapters({1, 2, 3, 4, 5, 6, 7, 8}, true)},
+      {"chapter 5 posted again, one new", NovelListPage(withFive), 3, 1, {"repost 9 of 5 " + five},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9}, true)},
+      {"chapter 3's title over another text", NovelListPage(withThree), 2, 1, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, true)},
+      {"chapter 2 posted again with its text", NovelListPage(withTwo), 2, 0,
+       {"repost 12 of 2 " + two}, chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
+      {"nothing is fetched again", NovelListPage(withTwo), 0, 0, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    WriteFileBytes(root_ + "/book/index.html", step.list);
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    const UpdateResult result = Update(recorder, cancel);
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    EXPECT_EQ(result.newChapters, step.fresh);
+    EXPECT_EQ(recorder.notes, step.notes);
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
   }
 }
 
