@@ -154,6 +154,32 @@ std::string ListWithout(const NovelSite& site, int number) {
   return list;
 }
 
+// The list page of chapters 1..count of `site` but those of `gone`, chapter
+// n at /book/(n + shift).html, whose pages it writes below `root`.
+std::string ShiftedList(const std::string& root, const NovelSite& site, int count,
+                        const std::vector<int>& gone, int shift) {
+  std::string items;
+  for (int n = 1; n <= count; ++n) {
+    if (std::find(gone.begin(), gone.end(), n) != gone.end()) continue;
+    std::string item = NovelListItem(n);
+    const std::string from = "/book/" + std::to_string(n) + ".html";
+    item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + shift) + ".html");
+    items += item;
+    WriteFileBytes(root + "/book/" + std::to_string(n + shift) + ".html",
+                   site.chapters[static_cast<size_t>(n - 1)].page);
+  }
+  return NovelListPage(items);
+}
+
+// The chapters an update found removed, as "place title".
+std::vector<std::string> Removed(const UpdateResult& result) {
+  std::vector<std::string> removed;
+  for (const PlaceholderChapter& chapter : result.removed) {
+    removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+  }
+  return removed;
+}
+
 TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
   const NovelSite grown = MakeNovelSite(40, 5);
   const NovelSite first = MakeNovelSite(30, 5);
@@ -283,17 +309,7 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
   const NovelSite grown = MakeNovelSite(11, 1);
   // Chapter n at /book/(n + 100).html, as the link text the same "第n章".
   auto renumbered = [&](int count, int without = 0) {
-    std::string items;
-    for (int n = 1; n <= count; ++n) {
-      if (n == without) continue;
-      std::string item = NovelListItem(n);
-      const std::string from = "/book/" + std::to_string(n) + ".html";
-      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + 100) + ".html");
-      items += item;
-      WriteFileBytes(root_ + "/book/" + std::to_string(n + 100) + ".html",
-                     grown.chapters[static_cast<size_t>(n - 1)].page);
-    }
-    return NovelListPage(items);
+    return ShiftedList(root_, grown, count, {without}, 100);
   };
   std::string withoutFive;
   for (size_t i = 0; i < grown.chapters.size(); ++i) {
@@ -321,11 +337,7 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     EXPECT_EQ(result.movedChapters, step.moved);
-    std::vector<std::string> removed;
-    for (const PlaceholderChapter& chapter : result.removed) {
-      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
-    }
-    EXPECT_EQ(removed, step.removed);
+    EXPECT_EQ(Removed(result), step.removed);
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
   }
 }
@@ -336,19 +348,8 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
 // the list's.
 TEST_F(SerialUpdateTest, RemovedChaptersStayWhereTheyStoodWhenKept) {
   const NovelSite site = MakeNovelSite(12, 1);
-  // The list of chapters 1..count but `gone`, each at /book/(n + shift).html.
   auto list = [&](int count, std::vector<int> gone, int shift) {
-    std::string items;
-    for (int n = 1; n <= count; ++n) {
-      if (std::find(gone.begin(), gone.end(), n) != gone.end()) continue;
-      std::string item = NovelListItem(n);
-      const std::string from = "/book/" + std::to_string(n) + ".html";
-      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + shift) + ".html");
-      items += item;
-      WriteFileBytes(root_ + "/book/" + std::to_string(n + shift) + ".html",
-                     site.chapters[static_cast<size_t>(n - 1)].page);
-    }
-    return NovelListPage(items);
+    return ShiftedList(root_, site, count, gone, shift);
   };
   auto book = [&](int count, std::vector<int> gone) {
     std::string text;
@@ -403,11 +404,7 @@ TEST_F(SerialUpdateTest, RemovedChaptersStayWhereTheyStoodWhenKept) {
     const UpdateResult result = Update();
     ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
-    std::vector<std::string> removed;
-    for (const PlaceholderChapter& chapter : result.removed) {
-      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
-    }
-    EXPECT_EQ(removed, step.removed);
+    EXPECT_EQ(Removed(result), step.removed);
     EXPECT_EQ(numbers(ReadFileBytes(book_.path)), numbers(step.book));
   }
 }
