@@ -58,8 +58,8 @@ std::unordered_map<AddressPair, bool, PairHash> ParseReposts(std::string_view te
     const size_t tab = line.find('\t');
     const size_t second = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
     if (second != std::string_view::npos) {
-      decided[{std::string(line.substr(0, tab)), std::string(line.substr(tab + 1, second - tab - 1))}] =
-          line.substr(second + 1) == "1";
+      AddressPair pair(line.substr(0, tab), line.substr(tab + 1, second - tab - 1));
+      decided[std::move(pair)] = line.substr(second + 1) == "1";
     }
     from = end + 1;
   }
