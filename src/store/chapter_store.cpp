@@ -43,7 +43,8 @@ constexpr char kSchema[] =
     " number INTEGER NOT NULL,"
     " content BLOB NOT NULL,"
     " PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
-    "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX chapter_left ON chapter(left_order) WHERE left_order != 0;";
 
 // A store made before chapters that left the list were kept where they
 // stood gains the columns for it; older programs, which name their
@@ -52,7 +53,10 @@ constexpr char kSchema[] =
 constexpr char kAddLeftColumns[] =
     "ALTER TABLE chapter ADD COLUMN left_order INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE chapter ADD COLUMN left_after INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE chapter ADD COLUMN left_before INTEGER NOT NULL DEFAULT 0";
+    "ALTER TABLE chapter ADD COLUMN left_before INTEGER NOT NULL DEFAULT 0;"
+    // An update asks for them whenever its list changed: the few chapters
+    // that left are found without reading every chapter's row.
+    "CREATE INDEX chapter_left ON chapter(left_order) WHERE left_order != 0";
 
 // A corrupt or foreign file shows itself to SQLite as one of these; a
 // missing table or column as the generic error while preparing.
