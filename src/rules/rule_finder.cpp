@@ -320,10 +320,56 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
     book.volume.start = tag;
     book.volume.end = "</" + elements[found[0]].name + ">";
     const ChapterList read = ReadChapterList(region, rules->site, book);
-    if (read.volumes.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
+    // A heading that each list page repeats over its part ("章节目录") names
+    // no volume: volumes have names of their own.
+    std::set<std::string> names;
+    for (const ListedVolume& volume : read.volumes) names.insert(volume.name);
+    if (names.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
       rules->book.volume = book.volume;
       return;
     }
+  }
+}
+
+// A list over several pages that shows the newest chapters on each of
+// its pages, above or below the page's part: the block of links that
+// stands on every page, in one order, first (or last) among `picked`
+// (indices into `links`, per page). Left out of `picked`, so the list's
+// markers cut the pages' own parts, as a reader cuts them.
+void LeaveOutRepeatedBlock(const std::vector<std::string>& pages,
+                           const std::vector<std::vector<Link>>& links,
+                           std::vector<std::vector<size_t>>* picked) {
+  if (pages.size() < 2) return;
+  const auto href = [&](size_t p, size_t i) {
+    const Link& link = links[p][i];
+    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+  };
+  std::map<std::string_view, size_t> pagesOf;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::set<std::string_view> seen;
+    for (size_t i : (*picked)[p]) seen.insert(href(p, i));
+    for (std::string_view address : seen) ++pagesOf[address];
+  }
+  const std::vector<size_t>& firstPage = (*picked)[0];
+  const auto onEveryPage = [&](size_t i) { return pagesOf[href(0, i)] == pages.size(); };
+  const size_t repeated = static_cast<size_t>(std::count_if(firstPage.begin(), firstPage.end(), onEveryPage));
+  if (repeated == 0 || repeated == firstPage.size()) return;
+  const bool above = std::all_of(firstPage.begin(), firstPage.begin() + repeated, onEveryPage);
+  const bool below = std::all_of(firstPage.end() - repeated, firstPage.end(), onEveryPage);
+  if (above == below) return;
+  // Every page must hold the block where the first page does.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::vector<size_t>& page = (*picked)[p];
+    if (page.size() <= repeated) return;
+    for (size_t k = 0; k < repeated; ++k) {
+      const size_t mine = above ? page[k] : page[page.size() - repeated + k];
+      const size_t model = above ? firstPage[k] : firstPage[firstPage.size() - repeated + k];
+      if (href(p, mine) != href(0, model)) return;
+    }
+  }
+  for (std::vector<size_t>& page : *picked) {
+    if (above) page.erase(page.begin(), page.begin() + repeated);
+    else page.erase(page.end() - repeated, page.end());
   }
 }
 
@@ -407,20 +453,24 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   }
 
   // Per page: its members, and the stretch the list region may start and end in.
+  std::vector<std::vector<size_t>> picked(pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (size_t i = 0; i < links[p].size(); ++i) {
+      if (links[p][i].key == shape && FolderOf(pages[p], links[p][i], listAddress) == folder) picked[p].push_back(i);
+    }
+  }
+  LeaveOutRepeatedBlock(pages, links, &picked);
   std::vector<std::vector<const Link*>> members(pages.size());
   std::vector<MarkerTarget> startTargets, endTargets;
   std::vector<std::string> hrefs;
   for (size_t p = 0; p < pages.size(); ++p) {
     const std::vector<Link>& all = links[p];
-    size_t first = kNpos, last = kNpos;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].key != shape || FolderOf(pages[p], all[i], listAddress) != folder) continue;
-      if (first == kNpos) first = i;
-      last = i;
+    if (picked[p].empty()) continue;  // a further page without the list
+    for (size_t i : picked[p]) {
       members[p].push_back(&all[i]);
       hrefs.emplace_back(pages[p].substr(all[i].valueBegin, all[i].valueEnd - all[i].valueBegin));
     }
-    if (first == kNpos) continue;  // a further page without the list
+    const size_t first = picked[p].front(), last = picked[p].back();
     const auto& elements = outlines[p].elements;
     const size_t firstStart = elements[all[first].element].start;
     const size_t lastEnd = elements[all[last].element].closeEnd;

@@ -1,5 +1,7 @@
 #include "support/site_templates.h"
 
+#include <algorithm>
+
 #include "base/text_codec.h"
 
 namespace pagewick {
@@ -432,6 +434,139 @@ SiteLayout ChangingLinkAttributes() {
   return site;
 }
 
+// A GBK template for phones: the list over three pages, each page with the
+// newest chapters above its part of the list in a block of the same shape
+// and a pager whose last page links to itself; chapters over two pages
+// whose titles carry the page counter, the first ending on 本章未完.
+SiteLayout PhonePagedGbk() {
+  SiteLayout site;
+  site.name = "phone_paged_list_and_chapters_gbk";
+  site.listPath = "/t7/book/5566/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
+      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1.0,user-scalable=no\">";
+  const std::string top =
+      "<header class=\"channelHeader\"><a href=\"javascript:history.go(-1);\" class=\"iconback\">返回</a>"
+      "<span class=\"title\">望川亭</span><a href=\"/t7/\" class=\"iconhome\">首页</a></header>\n";
+  const std::string foot =
+      "<footer><p><a href=\"/t7/\">首页</a> | <a href=\"/t7/bookcase/\">书架</a> | <a href=\"/t7/top/\">排行</a></p>"
+      "<p>手机书趣阁 m.shuqu.test</p></footer></body></html>\n";
+  const int perPage = 12;
+  const int listPages = (kChapters + perPage - 1) / perPage;
+  const auto pageAddress = [](int page) {
+    return page == 1 ? std::string("/t7/book/5566/") : "/t7/book/5566_" + N(page) + "/";
+  };
+  for (int page = 1; page <= listPages; ++page) {
+    std::string list = head + "<title>望川亭最新章节列表_望川亭全文阅读_手机书趣阁</title></head><body>\n" + top +
+        "<div class=\"synopsisArea\"><div class=\"synopsisArea_detail\"><img src=\"/t7/cover/5566.jpg\">"
+        "<p class=\"author\">作者：江离</p><p>类别：仙侠</p><p>状态：连载中</p></div></div>\n"
+        "<div class=\"recommend\"><h2>《望川亭》最新章节</h2><div id=\"chapterlist\" class=\"directoryArea\">\n";
+    for (int n = kChapters; n > kChapters - 4; --n) {
+      list += "<p><a href=\"/t7/book/5566/" + N(n) + ".html\">" + Title(n) + "</a></p>\n";
+    }
+    list += "</div></div>\n<div class=\"recommend\"><h2>《望川亭》章节目录</h2>"
+            "<div id=\"chapterlist\" class=\"directoryArea\">\n";
+    for (int n = (page - 1) * perPage + 1; n <= std::min(kChapters, page * perPage); ++n) {
+      list += "<p><a href=\"/t7/book/5566/" + N(n) + ".html\">" + Title(n) + "</a></p>\n";
+    }
+    list += "</div></div>\n<div class=\"page\"><a href=\"" + pageAddress(std::max(1, page - 1)) +
+            "\">上一页</a><select onchange=\"self.location.href=options[selectedIndex].value\">";
+    for (int other = 1; other <= listPages; ++other) {
+      list += "<option value=\"" + pageAddress(other) + "\"" + (other == page ? " selected" : "") + ">第" +
+              N(other) + "页</option>";
+    }
+    list += "</select><a href=\"" + pageAddress(std::min(listPages, page + 1)) + "\">下一页</a></div>\n" + foot;
+    site.files[pageAddress(page) + "index.html"] = Utf8ToGbk(list);
+  }
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::vector<std::string> lines = Story(n);
+    const size_t half = lines.size() / 2;
+    for (int part = 1; part <= 2; ++part) {
+      const std::string self = "/t7/book/5566/" + N(n) + (part == 1 ? "" : "_2") + ".html";
+      const std::string previous = part == 2 ? "/t7/book/5566/" + N(n) + ".html"
+                                             : "/t7/book/5566/" + N(n - 1) + ".html";
+      const std::string next = part == 1 ? "/t7/book/5566/" + N(n) + "_2.html"
+                                          : n == kChapters ? std::string("/t7/book/5566/")
+                                                           : "/t7/book/5566/" + N(n + 1) + ".html";
+      const std::string pager = "<div class=\"Readpage\"><a href=\"" + previous + "\">" +
+                                (part == 1 ? "上一章" : "上一页") + "</a><a href=\"/t7/book/5566/\">目录</a>"
+                                "<a href=\"" + next + "\">" + (part == 1 ? "下一页" : "下一章") + "</a></div>\n";
+      std::string page = head + "<title>" + Title(n) + "_望川亭_手机书趣阁</title></head><body>\n" + top +
+                         "<h1 class=\"title\">" + Title(n) + "(" + N(part) + "/2)</h1>\n" + pager +
+                         "<div id=\"nr1\" class=\"Readarea\">";
+      for (size_t i = part == 1 ? 0 : half; i < (part == 1 ? half : lines.size()); ++i) {
+        page += lines[i] + "<br/><br/>";
+      }
+      page += part == 1 ? "（本章未完，请点击下一页继续阅读）" : "手机阅读本站：m.shuqu.test，书友最值得收藏！";
+      page += "</div>\n" + pager + foot;
+      site.files[self] = Utf8ToGbk(page);
+    }
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=望川亭\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t7/book/5566/\n"
+      "列表开始=章节目录</h2>\n列表结束=</div>\n章节开始=<p><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"title\">\n标题结束=</h1>\n正文开始=<div id=\"nr1\" class=\"Readarea\">\n正文结束=</div>\n"
+      "换行标记=<br/>\n"
+      "[分页]\n章节下页开始=目录</a><a href=\"\n章节下页结束=\"\n"
+      "列表下页开始=</select><a href=\"\n列表下页结束=\"\n"
+      "[净化]\n删除行=本章未完，请点击下一页继续阅读|手机阅读本站：\n标题去页码=1\n";
+  return site;
+}
+
+// A definition list of volumes, each under its <dt>, below the newest
+// chapters under a <dt> of their own; UTF-8.
+SiteLayout DefinitionListVolumes() {
+  SiteLayout site;
+  site.name = "dl_volumes_newest_above_utf8";
+  site.listPath = "/t8/4_4821/";
+  site.chapters = kChapters;
+  const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+  const std::string top =
+      "<div id=\"wrapper\">\n<div class=\"header\"><div class=\"header_logo\"><a href=\"/t8/\">新笔趣阁</a></div>"
+      "<script>login();</script></div>\n<div class=\"nav\"><ul><li><a href=\"/t8/\">首页</a></li>"
+      "<li><a href=\"/t8/xuanhuanxiaoshuo/\">玄幻小说</a></li><li><a href=\"/t8/xiuzhenxiaoshuo/\">修真小说</a></li>"
+      "</ul></div>\n";
+  std::string list = head + "<title>断章_断章最新章节_新笔趣阁</title>\n"
+      "<meta property=\"og:novel:book_name\" content=\"断章\"/>\n</head>\n<body>\n" + top +
+      "<div class=\"box_con\"><div id=\"maininfo\"><div id=\"info\"><h1>断章</h1>"
+      "<p>作&nbsp;&nbsp;&nbsp;&nbsp;者：柳下</p><p>最后更新：2026-12-30</p></div>"
+      "<div id=\"intro\"><p>江湖之大，一章一章写不完。</p></div></div></div>\n"
+      "<div class=\"box_con\">\n<div id=\"list\">\n<dl>\n<dt>《断章》最新章节（提示：已启用缓存技术，最新章节可能会延时显示，"
+      "登录书架即可实时查看。）</dt>\n";
+  for (int n = kChapters; n > kChapters - 9; --n) {
+    list += "<dd><a href=\"/t8/4_4821/" + N(7000 + n) + ".html\">" + Title(n) + "</a></dd>\n";
+  }
+  const char* const volumes[] = {"第一卷 少年游", "第二卷 江湖远", "第三卷 归去来"};
+  for (int n = 1; n <= kChapters; ++n) {
+    if ((n - 1) % 10 == 0) list += "<dt>" + std::string(volumes[(n - 1) / 10]) + "</dt>\n";
+    list += "<dd><a href=\"/t8/4_4821/" + N(7000 + n) + ".html\">" + Title(n) + "</a></dd>\n";
+  }
+  list += "</dl>\n</div>\n</div>\n<div class=\"footer\"><div class=\"footer_cont\"><p>本站所有小说为转载作品</p>"
+          "</div></div>\n</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string bottom = "<div class=\"bottem2\"><a href=\"/t8/4_4821/" + N(6999 + n) +
+                               ".html\">上一章</a> &larr; <a href=\"/t8/4_4821/\">章节目录</a> &rarr; "
+                               "<a href=\"/t8/4_4821/" + N(7001 + n) + ".html\">下一章</a></div>\n";
+    std::string page = head + "<title>" + Title(n) + "_断章_新笔趣阁</title>\n</head>\n<body>\n" + top +
+                       "<div class=\"content_read\"><div class=\"box_con\">\n<div class=\"con_top\">"
+                       "<a href=\"/t8/\">新笔趣阁</a> &gt; <a href=\"/t8/4_4821/\">断章</a> &gt; " + Title(n) +
+                       "</div>\n<div class=\"bookname\"><h1>" + Title(n) + "</h1>\n" + bottom +
+                       "</div>\n<div id=\"content\">";
+    for (const std::string& line : Story(n)) page += "&nbsp;&nbsp;&nbsp;&nbsp;" + line + "<br /><br />";
+    page += "<p>新笔趣阁提醒您：看完记得收藏【新笔趣阁】，下次我更新您才方便继续阅读哦，期待精彩继续！</p></div>\n" +
+            bottom + "</div></div>\n</div>\n</body>\n</html>\n";
+    site.files["/t8/4_4821/" + N(7000 + n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=断章\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t8/4_4821/\n"
+      "列表开始=<div id=\"list\">\n列表结束=</dl>\n章节开始=<dd><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1>\n标题结束=</h1>\n正文开始=<div id=\"content\">\n正文结束=</div>\n换行标记=<br />\n"
+      "[净化]\n删除行=新笔趣阁提醒您\n去重=1\n[分卷]\n卷名开始=<dt>\n卷名结束=</dt>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -439,6 +574,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {SameShapeBoxes(), false},          {NewestInSameBox(), true},
       {TableOfVolumes(), false},          {MinifiedHiddenSpan(httpsBase), true},
       {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true},
+      {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
