@@ -58,6 +58,37 @@ bool HasPageCounter(std::string_view title) {
   return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
+// The stretch of element `index` that holds its text: its content, less
+// the blocks that stand before the first text and after the last (a
+// heading, a line of date and author, a box of ads beside the story in
+// one element), which a reader leaves outside the body markers.
+void StoryStretch(std::string_view page, const HtmlOutline& outline, size_t index, size_t* from,
+                  size_t* to) {
+  const OutlineElement& e = outline.elements[index];
+  *from = e.openEnd;
+  *to = e.closeStart;
+  std::vector<const OutlineElement*> blocks;
+  for (size_t i = index + 1; i < outline.elements.size() && outline.elements[i].start < e.closeStart; ++i) {
+    const OutlineElement& child = outline.elements[i];
+    if (child.parent == static_cast<int>(index) && !IsInline(child.name) && child.closeEnd <= e.closeStart) {
+      blocks.push_back(&child);
+    }
+  }
+  if (blocks.empty()) return;
+  // Gap g stands between block g - 1 and block g.
+  const auto gapBegin = [&](size_t g) { return g == 0 ? e.openEnd : blocks[g - 1]->closeEnd; };
+  const auto gapEnd = [&](size_t g) { return g == blocks.size() ? e.closeStart : blocks[g]->start; };
+  size_t first = kNpos, last = kNpos;
+  for (size_t g = 0; g <= blocks.size(); ++g) {
+    if (gapEnd(g) <= gapBegin(g) || PlainText(page.substr(gapBegin(g), gapEnd(g) - gapBegin(g))).empty()) continue;
+    if (first == kNpos) first = g;
+    last = g;
+  }
+  if (first == kNpos) return;
+  *from = gapBegin(first);
+  *to = gapEnd(last);
+}
+
 }  // namespace
 
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding) {
@@ -141,9 +172,10 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
       if (best == kNpos || text[i] > text[best]) best = i;
     }
     if (best == kNpos) continue;
-    const OutlineElement& e = outline.elements[best];
-    bodyStarts.push_back({*page, 0, e.openEnd, e.openEnd});
-    bodyEnds.push_back({*page, 0, e.closeStart, e.closeStart});
+    size_t from = 0, to = 0;
+    StoryStretch(*page, outline, best, &from, &to);
+    bodyStarts.push_back({*page, 0, from, from});
+    bodyEnds.push_back({*page, 0, to, to});
   }
   if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts);
   if (!site.bodyStart.empty()) {

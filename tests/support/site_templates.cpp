@@ -567,6 +567,79 @@ SiteLayout DefinitionListVolumes() {
   return site;
 }
 
+// A GBK template whose chapter title stands only in the page's <title>,
+// after the book's name: "书名 第N章 名 - 站名"; the page's <h1> names the
+// book.
+SiteLayout TitleAfterBookName() {
+  SiteLayout site;
+  site.name = "title_after_book_name_gbk";
+  site.listPath = "/t9/xs/1234/";
+  site.chapters = kChapters;
+  const std::string head = "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\n";
+  const std::string top = "<div class=\"top\"><a href=\"/t9/\">看书网</a> | <a href=\"/t9/new/\">最近更新</a></div>\n";
+  std::string list = head + "<title>烟雨楼 全文阅读 - 看书网</title>\n</head>\n<body>\n" + top +
+                     "<h1>烟雨楼</h1>\n<div class=\"mulu\">\n<ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "  <li>\n    <a href=\"/t9/xs/1234/" + N(n + 300) + ".htm\" title=\"" + Title(n) + "\">\n      " +
+            Title(n) + "\n    </a>\n  </li>\n";
+  }
+  list += "</ul>\n</div>\n<div class=\"foot\">看书网 kanshu.test</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>烟雨楼 " + Title(n) + " - 看书网</title>\n</head>\n<body>\n" + top +
+                       "<h1>烟雨楼</h1>\n<div class=\"page\"><a href=\"/t9/xs/1234/" + N(n + 299) +
+                       ".htm\">上一章</a> <a href=\"/t9/xs/1234/\">目录</a> <a href=\"/t9/xs/1234/" + N(n + 301) +
+                       ".htm\">下一章</a></div>\n<div class=\"text\">\n";
+    for (const std::string& line : Story(n)) page += "<p>　　" + line + "</p>\n";
+    page += "</div>\n<div class=\"foot\">看书网 kanshu.test</div>\n</body>\n</html>\n";
+    site.files["/t9/xs/1234/" + N(n + 300) + ".htm"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=烟雨楼\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t9/xs/1234/\n"
+      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<title>烟雨楼 \n标题结束= - \n正文开始=<div class=\"text\">\n正文结束=</div>\n换行标记=</p>\n";
+  return site;
+}
+
+// A GBK template whose story stands in the same element as the heading,
+// a line of the chapter's date and author and a box of the site's ads.
+SiteLayout StoryBesideItsHeading() {
+  SiteLayout site;
+  site.name = "story_beside_heading_gbk";
+  site.listPath = "/t10/book/55821/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\n";
+  std::string list = head + "<title>孤灯(陆一舟)最新章节_孤灯全文阅读_六九书吧</title>\n</head>\n<body>\n"
+      "<div class=\"header\"><a href=\"/t10/\">六九书吧</a></div>\n<div class=\"container\">\n"
+      "<div class=\"mybox\"><div class=\"tabs\"><h1>孤灯</h1></div>\n<div id=\"catalog\">\n<ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li data-num=\"" + N(n) + "\"><a href=\"/t10/txt/55821/" + N(n + 31000000) + "\">" + Title(n) +
+            "</a></li>\n";
+  }
+  list += "</ul>\n</div>\n</div>\n</div>\n<div class=\"footer\">六九书吧</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + Title(n) + "-孤灯-六九书吧</title>\n</head>\n<body>\n"
+        "<div class=\"header\"><a href=\"/t10/\">六九书吧</a></div>\n<div class=\"container\">\n"
+        "<div class=\"mybox\">\n<div class=\"txtnav\">\n<h1 class=\"hide720\">" + Title(n) + "</h1>\n"
+        "<div class=\"txtinfo hide720\"><span>2026-" + N(10 + n % 3) + "-" + N(10 + n % 19) +
+        "</span> <span>作者：陆一舟</span></div>\n<div id=\"txtright\"><script>loadAdv(2, 0);</script></div>\n";
+    for (const std::string& line : Story(n)) page += "&emsp;&emsp;" + line + "<br />\n";
+    page += "<div class=\"bottom-ad\"><script>loadAdv(3, 0);</script></div>\n</div>\n"
+            "<div class=\"page1\"><a href=\"/t10/txt/55821/" + N(n + 30999999) + "\">上一章</a>"
+            "<a href=\"/t10/book/55821/\">目录</a><a href=\"/t10/txt/55821/" + N(n + 31000001) +
+            "\">下一章</a></div>\n</div>\n</div>\n<div class=\"footer\">六九书吧</div>\n</body>\n</html>\n";
+    site.files["/t10/txt/55821/" + N(n + 31000000)] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=孤灯\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t10/book/55821/\n"
+      "列表开始=<div id=\"catalog\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"hide720\">\n标题结束=</h1>\n正文开始=loadAdv(2, 0);</script></div>\n"
+      "正文结束=<div class=\"bottom-ad\">\n换行标记=<br />\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -575,6 +648,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {TableOfVolumes(), false},          {MinifiedHiddenSpan(httpsBase), true},
       {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true},
       {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
+      {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
