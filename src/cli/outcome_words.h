@@ -9,7 +9,9 @@
 #include "download/download_policy.h"
 #include "download/serial_update.h"
 #include "download/update_remark.h"
+#include "library/add_novel.h"
 #include "library/library_update.h"
+#include "library/move_novel.h"
 #include "library/novel_shortfall.h"
 #include "library/remove_novel.h"
 
@@ -64,6 +66,15 @@ std::string SiteFailureText(const NovelShortfall& why);
 // Why a library update did nothing (kBusy, kRefused); "" otherwise.
 std::string LibraryRefusalText(LibraryOutcome outcome, const std::vector<std::string>& unknownNames,
                                const std::string& detail);
+
+// Why `add` did not add the novel; "" for kNone.
+std::string AddRefusalText(const AddRefusal& why);
+
+// Why `remove` did not remove the novel `name`; "" for kRemoved.
+std::string RemoveRefusalText(const RemoveResult& result, const std::string& name);
+
+// Why `move` or `sites move` did not move; "" for kMoved.
+std::string MoveRefusalText(const MoveRefusal& why);
 
 // A note of `remove` (without "note: ").
 std::string RemoveNoteText(const RemoveNote& note);
