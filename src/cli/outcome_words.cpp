@@ -207,6 +207,9 @@ std::string AddRefusalText(const AddRefusal& why) {
              "; give another file with -o";
     case Kind::kSiteRulesUnreadable:
       return "cannot read the rules of site " + why.site + " (" + why.path + "): " + why.detail;
+    case Kind::kBookName:
+      return (why.detail.empty() ? "the novel's name gives the book no file name" : why.detail) +
+             "; give the file with -o";
     case Kind::kOther: break;
   }
   return why.detail.empty() ? "the novel could not be added" : why.detail;

@@ -73,7 +73,11 @@ std::string BookPath(const AddRequest& request, const SerialRules& rules) {
                              ? UserDownloadFolder(ThisEnvironment()) + "Pagewick/"
                              : request.bookFolder;
     if (folder.back() != '/') folder += '/';
-    return DefaultOutputPath(folder, rules.site.novelName, request.format);
+    try {
+      return DefaultOutputPath(folder, rules.site.novelName, request.format);
+    } catch (const Failure& failure) {
+      Refuse(AddRefusal::Kind::kBookName, "", LosslessGbkToUtf8(failure.message()));
+    }
   }
   std::string path = request.output;
   if (path.front() != '/') {
@@ -148,7 +152,11 @@ class Adding {
     novel.layout = request_.layout;
     novel.convert = request_.convert;
     novel.output = BookPath(request_, rules_);
-    CheckBookFileName(novel.output);
+    try {
+      CheckBookFileName(novel.output);
+    } catch (const Failure& failure) {
+      Refuse(AddRefusal::Kind::kBookName, novel.output, LosslessGbkToUtf8(failure.message()));
+    }
     // Two novels that write one file would overwrite each other's book at
     // every update.
     for (const Novel& other : library_.Novels()) {

@@ -70,6 +70,7 @@ struct AddRefusal {
     kBookIsFolder,         // the book's path `path` is a folder
     kNoBookFolder,         // the folder of the book `path` does not exist
     kBookTaken,            // the book `path` is already written by the novel `name`
+    kBookName,             // the novel's name gives the book no file name (`detail` says why)
     kSiteRulesUnreadable,  // the rules of site `site`, the file `path`, cannot be read (`detail`)
     // The rules, an address, the book's name or the library could not be
     // used (`detail`).

@@ -155,6 +155,8 @@ QString AddRefusalText(const AddRefusal& why) {
           .arg(FromPath(why.path), Shown(why.name));
     case Kind::kSiteRulesUnreadable:
       return QStringLiteral("站点 %1 的规则文件 %2 读不了").arg(Shown(why.site), FromPath(why.path));
+    case Kind::kBookName:
+      return QStringLiteral("小说名称做不了书籍的文件名：请在“书籍文件”里写一个文件");
     case Kind::kOther: break;
   }
   return QStringLiteral("规则、名称、目录地址或书籍位置不行，详见提示");

@@ -230,7 +230,7 @@ TEST(OutcomeWordsTest, EveryRefusalOfAddRemoveAndMoveHasItsText) {
   for (Add kind : {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable,
                    Add::kNoName, Add::kControlInName, Add::kNameTaken, Add::kListTaken,
                    Add::kNoWorkingFolder, Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken,
-                   Add::kSiteRulesUnreadable, Add::kOther}) {
+                   Add::kSiteRulesUnreadable, Add::kBookName, Add::kOther}) {
     AddRefusal why;
     why.kind = kind;
     EXPECT_FALSE(AddRefusalText(why).empty()) << static_cast<int>(kind);

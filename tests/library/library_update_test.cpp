@@ -232,8 +232,8 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
     std::string detail;
   } books[] = {
       {"丙", library_->Find("甲")->output, AddRefusal::Kind::kBookTaken, ""},
-      {std::string(300, 'x'), "", AddRefusal::Kind::kOther,
-       "the book's file name would be 304 bytes long"},
+      {std::string(300, 'x'), "", AddRefusal::Kind::kBookName,
+       "the book's file name would be 304 bytes long, more than the 255 a file name may have"},
       {"笑😀书𠀀", "", AddRefusal::Kind::kNone, ""},
   };
   for (const auto& b : books) {

@@ -122,7 +122,7 @@ TEST(OutcomeTextTest, EveryFailureOfTheLibraryHasAChineseTextAndItsDetailApart) 
   for (Add kind : {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable,
                    Add::kNoName, Add::kControlInName, Add::kNameTaken, Add::kListTaken,
                    Add::kNoWorkingFolder, Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken,
-                   Add::kSiteRulesUnreadable, Add::kOther}) {
+                   Add::kSiteRulesUnreadable, Add::kBookName, Add::kOther}) {
     AddRefusal why{kind, "甲", "http://a.example/1/", "a.example", "/books/甲.txt", detail};
     const QString text = AddRefusalText(why);
     ExpectShelfText(text, english);
