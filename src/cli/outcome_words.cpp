@@ -75,6 +75,15 @@ std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure
   return pageAddress.empty() ? text : pageAddress + ": " + text;
 }
 
+std::string ChapterFailureKind(BodyMisfit misfit, const PageFailure& why) {
+  switch (misfit) {
+    case BodyMisfit::kStartMissing: return "body-start-missing";
+    case BodyMisfit::kEndMissing: return "body-end-missing";
+    case BodyMisfit::kNone: break;
+  }
+  return PageFailureKindName(why.kind);
+}
+
 std::string UpdateStopText(const UpdateResult& result) {
   switch (result.outcome) {
     case UpdateOutcome::kComplete:

@@ -48,6 +48,11 @@ std::string ListFailureText(const ListFailure& list);
 std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure& why,
                                const std::string& pageAddress);
 
+// The stable name of why a chapter was not stored, for a JSON event's
+// "kind": "body-start-missing", "body-end-missing", or the page's failure
+// (PageFailureKindName: "http-status", "tls", ...).
+std::string ChapterFailureKind(BodyMisfit misfit, const PageFailure& why);
+
 // Why a download or an update of a serial ended before writing its book
 // (a list that could not be had, a store, a book), "" when it did not or
 // when ListMisfitText says it.
