@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -227,44 +228,39 @@ TEST(OutcomeWordsTest, EveryFailureOfAFetchOrAnUpdateHasItsTextAndTlsNamesCacert
   EXPECT_EQ(LibraryRefusalText(LibraryOutcome::kComplete, {}, ""), "");
 }
 
+// Each of `kinds` has a text: `words` of a refusal of that kind.
+template <typename Why, typename Words>
+void ExpectEveryKindWorded(std::initializer_list<typename Why::Kind> kinds, Words words) {
+  for (typename Why::Kind kind : kinds) {
+    Why why;
+    why.kind = kind;
+    EXPECT_FALSE(words(why).empty()) << static_cast<int>(kind);
+  }
+}
+
 TEST(OutcomeWordsTest, EveryRefusalOfAddRemoveAndMoveHasItsText) {
   using Add = AddRefusal::Kind;
-  for (Add kind : {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable,
-                   Add::kNoName, Add::kControlInName, Add::kNameTaken, Add::kListTaken,
-                   Add::kNoWorkingFolder, Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken,
-                   Add::kSiteRulesUnreadable, Add::kBookName, Add::kOther}) {
-    AddRefusal why;
-    why.kind = kind;
-    EXPECT_FALSE(AddRefusalText(why).empty()) << static_cast<int>(kind);
-  }
-  AddRefusal taken;
-  taken.kind = Add::kNameTaken;
-  taken.name = "甲";
-  taken.address = "http://a.example/1/";
-  EXPECT_EQ(AddRefusalText(taken),
+  ExpectEveryKindWorded<AddRefusal>(
+      {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable, Add::kNoName,
+       Add::kControlInName, Add::kNameTaken, Add::kListTaken, Add::kNoWorkingFolder,
+       Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken, Add::kSiteRulesUnreadable,
+       Add::kBookName, Add::kOther},
+      AddRefusalText);
+  EXPECT_EQ(AddRefusalText({Add::kNameTaken, "甲", "http://a.example/1/", "", "", ""}),
             "the library holds a novel named 甲 with another list address (http://a.example/1/); "
             "remove it first or give another --name");
-  AddRefusal book;
-  book.kind = Add::kBookTaken;
-  book.name = "甲";
-  book.path = "/books/甲.txt";
-  EXPECT_EQ(AddRefusalText(book),
+  EXPECT_EQ(AddRefusalText({Add::kBookTaken, "甲", "", "", "/books/甲.txt", ""}),
             "the book /books/甲.txt is already written by 甲; give another file with -o");
 
   using Move = MoveRefusal::Kind;
-  for (Move kind : {Move::kUpdateRunning, Move::kStoreBusy, Move::kUnknownNovel,
-                    Move::kUnknownSite, Move::kNoSite, Move::kNotWebAddress, Move::kSameAddress,
-                    Move::kAddressTaken, Move::kNotAHost, Move::kSameSite, Move::kCannotRead,
-                    Move::kCannotWrite, Move::kCannotDelete, Move::kFailed}) {
-    MoveRefusal why;
-    why.kind = kind;
-    EXPECT_FALSE(MoveRefusalText(why).empty()) << static_cast<int>(kind);
-  }
-  MoveRefusal site;
-  site.kind = Move::kSameSite;
-  site.site = "a.example";
-  site.newSite = "a.example";
-  EXPECT_EQ(MoveRefusalText(site), "the site a.example is a.example already");
+  ExpectEveryKindWorded<MoveRefusal>(
+      {Move::kUpdateRunning, Move::kStoreBusy, Move::kUnknownNovel, Move::kUnknownSite,
+       Move::kNoSite, Move::kNotWebAddress, Move::kSameAddress, Move::kAddressTaken,
+       Move::kNotAHost, Move::kSameSite, Move::kCannotRead, Move::kCannotWrite,
+       Move::kCannotDelete, Move::kFailed},
+      MoveRefusalText);
+  EXPECT_EQ(MoveRefusalText({Move::kSameSite, "", "", "a.example", "a.example", "", ""}),
+            "the site a.example is a.example already");
 
   struct {
     RemoveOutcome outcome;
