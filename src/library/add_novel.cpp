@@ -151,6 +151,7 @@ class Adding {
     novel.format = request_.format;
     novel.layout = request_.layout;
     novel.convert = request_.convert;
+    novel.keepRemoved = request_.keepRemoved;
     novel.output = BookPath(request_, rules_);
     try {
       CheckBookFileName(novel.output);
