@@ -43,7 +43,9 @@ TEST(SuggestTemplatesTest, EveryTemplateGivesTheReadersBookWithNoEdit) {
       if (t.https) args.insert(args.end(), {"--cacert", https.caFile()});
       return RunCli(args, work);
     };
-    const std::string list = t.https ? https.HttpsUrl(site.listPath) : http.Url(site.listPath);
+    const std::string list = t.redirected ? https.HttpUrl(site.listPath)
+                             : t.https    ? https.HttpsUrl(site.listPath)
+                                          : http.Url(site.listPath);
     const std::string suggested = work + "/" + site.name + ".ini";
     const CliRun suggest = cli({"suggest", list, "-o", suggested, "--delay", "0"});
     EXPECT_EQ(suggest.exitCode, 0) << suggest.out << suggest.err;

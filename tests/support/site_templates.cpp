@@ -640,15 +640,51 @@ SiteLayout StoryBesideItsHeading() {
   return site;
 }
 
+// An old GBK template in upper case with unquoted attributes: a table of
+// chapters, <BR> between lines.
+SiteLayout UpperCaseUnquoted() {
+  SiteLayout site;
+  site.name = "upper_case_unquoted_gbk";
+  site.listPath = "/t11/Book/88/";
+  site.chapters = kChapters;
+  const std::string head = "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=gb2312\">\r\n";
+  std::string list = head + "<TITLE>白鹿原上</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=#FFFFFF>\r\n"
+      "<CENTER><A HREF=/t11/>文学城</A> | <A HREF=/t11/new.htm>新书</A></CENTER>\r\n"
+      "<CENTER><FONT SIZE=5><B>白鹿原上</B></FONT></CENTER><HR>\r\n<TABLE WIDTH=90% ALIGN=CENTER>\r\n";
+  for (int n = 1; n <= kChapters; n += 3) {
+    list += "<TR>";
+    for (int k = n; k < n + 3 && k <= kChapters; ++k) {
+      list += "<TD WIDTH=33%><A HREF=" + N(k) + ".htm>" + Title(k) + "</A></TD>";
+    }
+    list += "</TR>\r\n";
+  }
+  list += "</TABLE>\r\n<HR><CENTER>文学城 版权所有</CENTER>\r\n</BODY>\r\n</HTML>\r\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<TITLE>" + Title(n) + "</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=#FFFFFF>\r\n"
+        "<CENTER><H2>" + Title(n) + "</H2></CENTER>\r\n<HR>\r\n<DIV ID=content>\r\n";
+    for (const std::string& line : Story(n)) page += "　　" + line + "<BR>\r\n";
+    page += "</DIV>\r\n<HR>\r\n<CENTER><A HREF=" + N(n - 1) + ".htm>上一章</A> | <A HREF=index.html>目录</A> | "
+            "<A HREF=" + N(n + 1) + ".htm>下一章</A></CENTER>\r\n</BODY>\r\n</HTML>\r\n";
+    site.files["/t11/Book/88/" + N(n) + ".htm"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=白鹿原上\n网站编码=gb2312\n章节补全地址={BASE}/t11/Book/88/\n章节列表={BASE}/t11/Book/88/\n"
+      "列表开始=<TABLE WIDTH=90% ALIGN=CENTER>\n列表结束=</TABLE>\n章节开始=<A HREF=\n章节结束=>\n"
+      "标题开始=<H2>\n标题结束=</H2>\n正文开始=<DIV ID=content>\n正文结束=</DIV>\n换行标记=<BR>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
   std::vector<SiteTemplate> templates = {
       {SameShapeBoxes(), false},          {NewestInSameBox(), true},
       {TableOfVolumes(), false},          {MinifiedHiddenSpan(httpsBase), true},
-      {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true},
+      {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true, true},
       {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
+      {UpperCaseUnquoted(), false},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;

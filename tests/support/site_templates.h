@@ -15,6 +15,7 @@ namespace pagewick {
 struct SiteTemplate {
   SiteLayout site;     // its addresses on the base its scheme asks for
   bool https = false;  // served over HTTPS, else plain HTTP
+  bool redirected = false;  // asked at its http:// address, which redirects to HTTPS
 };
 
 // Every template; `httpBase` and `httpsBase` ("http://127.0.0.1:8080")
