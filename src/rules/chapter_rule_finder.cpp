@@ -27,9 +27,21 @@ bool IsInline(const std::string& name) {
   return kInline.count(name) != 0;
 }
 
-// A start tag the browser does not show: style="display:none" and the like.
+// A start tag the browser does not show: style="display:none" and the
+// like, or the class sites hide their watermarks with ("hide", "hidden").
 bool IsHidden(std::string_view tag) {
   size_t b = 0, e = 0;
+  if (AttributeOf(tag, "class", &b, &e)) {
+    const std::string_view classes = tag.substr(b, e - b);
+    for (size_t at = 0; at < classes.size();) {
+      while (at < classes.size() && IsBlank(classes[at])) ++at;
+      size_t end = at;
+      while (end < classes.size() && !IsBlank(classes[end])) ++end;
+      const std::string_view name = classes.substr(at, end - at);
+      if (name == "hide" || name == "hidden") return true;
+      at = end;
+    }
+  }
   if (!AttributeOf(tag, "style", &b, &e)) return false;
   std::string style;
   for (char c : tag.substr(b, e - b)) {
@@ -56,6 +68,41 @@ bool HasPageCounter(std::string_view title) {
   if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   return digit(title[slash - 1]) && digit(title[slash + 1]);
+}
+
+// Where the markup without text that ends at `at` begins: tags and blanks
+// only, back to the text before them.
+size_t MarkupBefore(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i > 0) {
+    if (IsBlank(page[i - 1])) {
+      --i;
+    } else if (page[i - 1] == '>') {
+      const size_t open = page.rfind('<', i - 1);
+      if (open == kNpos) break;
+      i = open;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Where the markup without text that begins at `at` ends.
+size_t MarkupAfter(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i < page.size()) {
+    if (IsBlank(page[i])) {
+      ++i;
+    } else if (page[i] == '<') {
+      const size_t close = page.find('>', i);
+      if (close == kNpos) break;
+      i = close + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 // The stretch of element `index` that holds its text: its content, less
@@ -174,15 +221,17 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     if (best == kNpos) continue;
     size_t from = 0, to = 0;
     StoryStretch(*page, outline, best, &from, &to);
-    bodyStarts.push_back({*page, 0, from, from});
-    bodyEnds.push_back({*page, 0, to, to});
+    bodyStarts.push_back({*page, 0, MarkupBefore(*page, from), from});
+    bodyEnds.push_back({*page, 0, to, MarkupAfter(*page, to)});
   }
-  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts);
+  // The story's own edges first; the tags around them where a marker at
+  // the edge would stand earlier on the page, or span a line end.
+  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts, {bodyStarts[0].hi});
   if (!site.bodyStart.empty()) {
     for (MarkerTarget& t : bodyEnds) {
       t.from = static_cast<size_t>(MarkerPos(site.bodyStart, t.page)) - 1 + site.bodyStart.size();
     }
-    site.bodyEnd = ShortestEndMarker(bodyEnds);
+    site.bodyEnd = ShortestEndMarker(bodyEnds, {bodyEnds[0].lo});
   }
   if (site.bodyStart.empty() || site.bodyEnd.empty()) {
     site.bodyStart.clear();

@@ -675,6 +675,50 @@ SiteLayout UpperCaseUnquoted() {
   return site;
 }
 
+// A UTF-8 template that hides its watermark by a class of its style sheet,
+// inside a story line, and puts a box of its app between two lines.
+SiteLayout WatermarkByClass() {
+  SiteLayout site;
+  site.name = "watermark_by_class_utf8";
+  site.listPath = "/t12/novel/9/";
+  site.chapters = kChapters;
+  const std::string head =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>.hide{display:none}</style>\n";
+  std::string list = head + "<title>书林夜话 - 书林网</title>\n</head>\n<body>\n"
+      "<div class=\"nav\"><a href=\"/t12/\">书林网</a><a href=\"/t12/app/\">APP下载</a></div>\n"
+      "<div class=\"detail\"><h1>书林夜话</h1><p class=\"author\">作者：许九</p></div>\n"
+      "<div class=\"catalog\"><ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"/t12/novel/9/c" + N(n) + ".html\">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n<div class=\"copyright\">书林网 shulin.test</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + Title(n) + " - 书林夜话 - 书林网</title>\n</head>\n<body>\n"
+        "<div class=\"nav\"><a href=\"/t12/\">书林网</a><a href=\"/t12/app/\">APP下载</a></div>\n"
+        "<div class=\"read\"><h2 class=\"chapter\">" + Title(n) + "</h2>\n<div id=\"BookText\">\n";
+    const std::vector<std::string> lines = Story(n);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string line = lines[i];
+      if (i == 2) line.insert(line.find("，"), "<span class=\"hide\">书林网首发</span>");
+      page += "<p>" + line + "</p>\n";
+      if (i == 3) page += "<div class=\"ad_in\"><a href=\"/t12/app/\">下载书林APP，免费听全本</a></div>\n";
+    }
+    page += "</div>\n<div class=\"pages\"><a href=\"/t12/novel/9/c" + N(n - 1) + ".html\">上一章</a>"
+            "<a href=\"/t12/novel/9/\">目录</a><a href=\"/t12/novel/9/c" + N(n + 1) + ".html\">下一章</a></div>\n"
+            "</div>\n<div class=\"copyright\">书林网 shulin.test</div>\n</body>\n</html>\n";
+    site.files["/t12/novel/9/c" + N(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=书林夜话\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t12/novel/9/\n"
+      "列表开始=<div class=\"catalog\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h2 class=\"chapter\">\n标题结束=</h2>\n正文开始=<div id=\"BookText\">\n"
+      "正文结束=<div class=\"pages\">\n"
+      "换行标记=</p>\n"
+      "[净化]\n删除行=下载书林APP\n删除文字=书林网首发\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -684,7 +728,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {TraditionalTitleOnly(), false},    {ChangingLinkAttributes(), true, true},
       {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
-      {UpperCaseUnquoted(), false},
+      {UpperCaseUnquoted(), false},       {WatermarkByClass(), false},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
