@@ -70,9 +70,14 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
   }
   const OutlineElement& a = outline.elements[index];
   // A link's decoration changes along a list (the newest or paid chapters
-  // in a colour of their own); what it names does not.
-  static const std::set<std::string> kDecoration = {"class", "style", "id", "target", "rel"};
-  for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
+  // in a colour of their own, a title on some, a new window for others),
+  // and hand-written lists put the address first or last; what a link
+  // names does not change.
+  static const std::set<std::string> kDecoration = {"class", "style", "id", "target", "rel", "title"};
+  std::vector<std::string> names = AttributeNames(page.substr(a.start, a.openEnd - a.start));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
     if (!kDecoration.count(name)) key += " " + name;
   }
   return key;

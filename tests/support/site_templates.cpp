@@ -719,6 +719,43 @@ SiteLayout WatermarkByClass() {
   return site;
 }
 
+// A GBK list whose links were written by hand over the years: some with a
+// title, some with it before the address, some opening a new window.
+SiteLayout HandWrittenLinks() {
+  SiteLayout site;
+  site.name = "hand_written_links_gbk";
+  site.listPath = "/t13/wx/31/";
+  site.chapters = kChapters;
+  const std::string head = "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
+  std::string list = head + "<title>剑外书-古风阁</title>\n</head>\n<body>\n"
+      "<p class=\"nav\"><a href=\"/t13/\">古风阁</a> &gt; <a href=\"/t13/wx/\">武侠</a></p>\n"
+      "<div class=\"zhangjie\">\n<ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string address = "/t13/wx/31/" + N(n) + ".html";
+    switch (n % 4) {
+      case 0: list += "<li><a href=\"" + address + "\" title=\"" + Title(n) + "\">" + Title(n) + "</a></li>\n"; break;
+      case 1: list += "<li><a href=\"" + address + "\">" + Title(n) + "</a></li>\n"; break;
+      case 2: list += "<li><a title=\"" + Title(n) + "\" href=\"" + address + "\">" + Title(n) + "</a></li>\n"; break;
+      default: list += "<li><a href=\"" + address + "\" target=\"_blank\">" + Title(n) + "</a></li>\n"; break;
+    }
+  }
+  list += "</ul>\n</div>\n<p class=\"foot\">古风阁</p>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + Title(n) + "-剑外书-古风阁</title>\n</head>\n<body>\n"
+        "<p class=\"nav\"><a href=\"/t13/\">古风阁</a> &gt; <a href=\"/t13/wx/31/\">剑外书</a></p>\n"
+        "<h3 align=\"center\">" + Title(n) + "</h3>\n<div class=\"zw\">\n";
+    for (const std::string& line : Story(n)) page += "<p>　　" + line + "</p>\n";
+    page += "</div>\n<p class=\"foot\">古风阁</p>\n</body>\n</html>\n";
+    site.files["/t13/wx/31/" + N(n) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=剑外书\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t13/wx/31/\n"
+      "列表开始=<div class=\"zhangjie\">\n列表结束=</ul>\n章节开始=href=\"\n章节结束=\"\n"
+      "标题开始=<h3 align=\"center\">\n标题结束=</h3>\n正文开始=<div class=\"zw\">\n正文结束=</div>\n换行标记=</p>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -729,6 +766,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
       {UpperCaseUnquoted(), false},       {WatermarkByClass(), false},
+      {HandWrittenLinks(), true},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
