@@ -380,6 +380,7 @@ class JsonReporter : public LibraryListener {
                            {"new", fresh},
                            {"failed", failed},
                            {"failed_sites", failedSites},
+                           {"skipped_finished", result.skippedFinished},
                            {"interrupted", result.outcome == LibraryOutcome::kInterrupted},
                            {"summary", NewChaptersLine(result)},
                            {"exit_code", ExitCodeFor(result.outcome)},
@@ -426,6 +427,15 @@ std::string SiteMovedText(const UpdateSummary::Remark& remark) {
   return text;
 }
 
+std::string SkippedFinishedLine(const UpdateSummary& summary) {
+  const size_t count = summary.skippedFinished.size();
+  return "skipped " + std::to_string(count) + " finished " + (count == 1 ? "novel" : "novels") +
+         " that the last " + std::to_string(kQuietUpdatesBeforeSkip) +
+         " updates found nothing new in (" + JoinNames(summary.skippedFinished) +
+         "); `pagewick-cli update --all`, or naming " + (count == 1 ? "it" : "them") +
+         ", updates " + (count == 1 ? "it" : "them") + " too";
+}
+
 }  // namespace
 
 int ExitCodeFor(LibraryOutcome outcome) {
@@ -453,9 +463,12 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   if (result.outcome == LibraryOutcome::kBusy || result.outcome == LibraryOutcome::kRefused) {
     return {"pagewick-cli: " + result.error};
   }
-  if (result.novels.empty()) return {"The library is empty: pagewick-cli add puts a novel in it."};
+  if (result.novels.empty() && result.skippedFinished.empty()) {
+    return {"The library is empty: pagewick-cli add puts a novel in it."};
+  }
   const UpdateSummary summary = SummarizeUpdate(result);
   std::vector<std::string> lines = {NewChaptersLine(result)};
+  if (!summary.skippedFinished.empty()) lines.push_back(SkippedFinishedLine(summary));
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const std::string why = site.fileFault.fault != SiteFileFault::kNone
                                 ? SiteFileFaultText(site.fileFault, site.file)

@@ -43,15 +43,26 @@ constexpr char kSchema[] =
     " failed INTEGER NOT NULL DEFAULT 0,"
     " placeholders INTEGER NOT NULL DEFAULT 0,"
     " error BLOB NOT NULL DEFAULT x'',"
-    " shortfall BLOB NOT NULL DEFAULT x'');";
+    " shortfall BLOB NOT NULL DEFAULT x'',"
+    " finished INTEGER NOT NULL DEFAULT 0,"
+    " quiet INTEGER NOT NULL DEFAULT 0);";
 
 // A library made before the last shortfall was kept as a value gains its
 // column; older programs, which name their columns, read on as before.
-constexpr char kAddShortfall[] = "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''";
+// Later columns come the same way, each with the value a novel had before
+// it: not known to be finished, no quiet update counted.
+constexpr struct {
+  const char* name;
+  const char* add;
+} kLaterColumns[] = {
+    {"shortfall", "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''"},
+    {"finished", "ALTER TABLE novel ADD COLUMN finished INTEGER NOT NULL DEFAULT 0"},
+    {"quiet", "ALTER TABLE novel ADD COLUMN quiet INTEGER NOT NULL DEFAULT 0"},
+};
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error, shortfall FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall, finished, quiet FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -100,6 +111,8 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.placeholders = Count(row, 14);
   novel.error = Text(row, 15);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  novel.finished = row.ColumnInteger(17) != 0;
+  novel.quietUpdates = Count(row, 18);
   return novel;
 }
 
@@ -201,9 +214,13 @@ void Library::Open() {
       throw Failure("The library " + shown_ + " was written by a newer Pagewick (format " +
                     std::to_string(version) + "; this one reads " +
                     std::to_string(kFormatVersion) + "). It was left as it is");
-    } else if (db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel')"
-                                 " WHERE name = 'shortfall'") == 0) {
-      db_->Execute(kAddShortfall);
+    } else {
+      for (const auto& column : kLaterColumns) {
+        if (db_->QueryInteger(std::string("SELECT count(*) FROM pragma_table_info('novel')"
+                                          " WHERE name = '") + column.name + "'") == 0) {
+          db_->Execute(column.add);
+        }
+      }
     }
     transaction.Commit();
   }
@@ -302,7 +319,8 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = ?8, shortfall = ?9 WHERE name = ?1");
+        " placeholders = ?7, error = ?8, shortfall = ?9, finished = ?10, quiet = ?11"
+        " WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
@@ -312,6 +330,8 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
     update.BindBlob(8, novel.error);
     update.BindBlob(9, StoredShortfall(novel.shortfall));
+    update.BindInteger(10, novel.finished ? 1 : 0);
+    update.BindInteger(11, static_cast<int64_t>(novel.quietUpdates));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);

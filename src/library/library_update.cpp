@@ -215,6 +215,11 @@ class LibraryUpdate {
     }
     for (const Novel& novel : all) {
       if (!wanted.empty() && wanted.count(novel.name) == 0) continue;
+      if (wanted.empty() && !request_.finishedToo && novel.finished &&
+          novel.quietUpdates >= kQuietUpdatesBeforeSkip) {
+        result_.skippedFinished.push_back(novel.name);
+        continue;
+      }
       NovelUpdate update;
       update.novel = novel;
       result_.novels.push_back(std::move(update));
@@ -374,6 +379,13 @@ class LibraryUpdate {
       novel.newAtLastUpdate = fresh - std::min(fresh, result.newPlaceholders);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
+      novel.quietUpdates = novel.newAtLastUpdate > 0 ? 0 : novel.quietUpdates + 1;
+      switch (result.status) {
+        case SerialStatus::kNoMarkers:
+        case SerialStatus::kOngoing: novel.finished = false; break;
+        case SerialStatus::kFinished: novel.finished = true; break;
+        case SerialStatus::kNotFound: break;  // nothing to go by
+      }
     } else {
       novel.newAtLastUpdate = 0;
     }
@@ -488,6 +500,7 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   summary.error = result.error;
   summary.unknownNames = result.unknownNames;
   summary.novels = result.novels.size();
+  summary.skippedFinished = result.skippedFinished;
   std::set<std::string> failedSites;
   for (const SiteUpdate& site : result.sites) {
     if (!site.failed) continue;

@@ -82,6 +82,7 @@ BookRules ReadBookRules(const IniFile& file) {
   rules.description = {read(kBookSection, kDescriptionStartKey),
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
+  rules.status = {read(kBookSection, kStatusStartKey), read(kBookSection, kStatusEndKey)};
   return rules;
 }
 

@@ -4,8 +4,8 @@
 //   净化  the text: lines and words removed, page counters taken off titles,
 //         duplicate list links, placeholder chapters;
 //   分卷  the markers around a volume name in the list region;
-//   书籍  the markers around the author, the description and the cover's
-//         address on the list page.
+//   书籍  the markers around the author, the description, the cover's
+//         address and the novel's status (连载中, 已完结) on the list page.
 // Values are literal text; a list of phrases is split at "|".
 #ifndef PAGEWICK_SETTINGS_BOOK_RULES_H_
 #define PAGEWICK_SETTINGS_BOOK_RULES_H_
@@ -41,6 +41,8 @@ inline constexpr char kDescriptionStartKey[] = "\xBC\xF2\xBD\xE9\xBF\xAA\xCA\xBC
 inline constexpr char kDescriptionEndKey[] = "\xBC\xF2\xBD\xE9\xBD\xE1\xCA\xF8";    // 简介结束
 inline constexpr char kCoverStartKey[] = "\xB7\xE2\xC3\xE6\xBF\xAA\xCA\xBC";  // 封面开始
 inline constexpr char kCoverEndKey[] = "\xB7\xE2\xC3\xE6\xBD\xE1\xCA\xF8";    // 封面结束
+inline constexpr char kStatusStartKey[] = "\xD7\xB4\xCC\xAC\xBF\xAA\xCA\xBC";  // 状态开始
+inline constexpr char kStatusEndKey[] = "\xD7\xB4\xCC\xAC\xBD\xE1\xCA\xF8";    // 状态结束
 
 // Section 净化. Every text is lossless GBK; no phrase is empty.
 struct CleanupRules {
@@ -70,6 +72,9 @@ struct BookRules {
   MarkerPair author;       // 书籍: 作者开始, 作者结束
   MarkerPair description;  // 书籍: 简介开始, 简介结束
   MarkerPair cover;        // 书籍: 封面开始, 封面结束
+  // 书籍: 状态开始, 状态结束. It tells the library whether the novel is
+  // finished and never shapes the book, so BookRulesText leaves it out.
+  MarkerPair status;
 };
 
 // The phrases of a value: split at every "|" that stands on a character

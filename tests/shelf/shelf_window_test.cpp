@@ -136,6 +136,7 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
       EXPECT_FALSE(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)));
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kFinished), novel["finished"] ? "完本" : "");
   }
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kChapters), "12/13");
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kNew), "+2");
@@ -219,6 +220,35 @@ TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapt
   EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kChapters), "8/8");
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 12));
   EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
+}
+
+// A finished novel shows 完本; once its quiet updates reach seven, 更新全部
+// leaves it out, asks its site nothing for it and says so, and 更新所选
+// still updates it.
+TEST_F(ShelfWindowTest, AFinishedNovelIsMarkedAndLeftOutOfUpdateAll) {
+  AddAll();
+  {
+    Novel jia = Companion().Find("甲").value();
+    jia.finished = true;
+    jia.quietUpdates = 7;
+    Companion().Record(jia);
+  }
+  ShelfWindow shelf(Options());
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kFinished), "完本");
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "乙"), NovelTable::kFinished), "");
+  Requests(0);
+  Requests(1);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "2 部小说中有 2 部有新章节：乙 +6，丙 +8；跳过了 1 部已完本的小说（甲）："
+            "连续 7 次更新都没有新章节；选中后按“更新所选”仍会更新");
+  EXPECT_EQ(Count(Requests(0), "/a1/"), 0);
+  Select(shelf, "甲");
+  Click(shelf, "update");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +10");
+  EXPECT_EQ(Count(Requests(0), "/a1/"), 11);
 }
 
 // 重新下载 asks which chapters, fetches exactly those of the selected
