@@ -449,7 +449,7 @@ size_t ChapterStore::MoveChapters(
       move.BindBlob(1, from);
       move.BindBlob(2, to);
       move.Step();
-      moved += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      moved += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return moved;
@@ -497,7 +497,7 @@ size_t ChapterStore::MarkForRefetch(const std::vector<std::string>& addresses) {
       mark.Reset();
       mark.BindBlob(1, address);
       mark.Step();
-      marked += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      marked += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return marked;
