@@ -109,8 +109,13 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.newAtLastUpdate = Count(row, 12);
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
-  novel.error = Text(row, 15);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  // The column of the words that an earlier Pagewick wrote instead.
+  const std::string earlier = Text(row, 15);
+  if (novel.shortfall.kind == NovelShortfall::Kind::kNone && !earlier.empty()) {
+    novel.shortfall.kind = NovelShortfall::Kind::kEarlier;
+    novel.shortfall.detail = earlier;
+  }
   novel.finished = row.ColumnInteger(17) != 0;
   novel.quietUpdates = Count(row, 18);
   return novel;
@@ -319,7 +324,7 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = ?8, shortfall = ?9, finished = ?10, quiet = ?11"
+        " placeholders = ?7, error = x'', shortfall = ?8, finished = ?9, quiet = ?10"
         " WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
@@ -328,10 +333,9 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(5, static_cast<int64_t>(novel.newAtLastUpdate));
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
-    update.BindBlob(8, novel.error);
-    update.BindBlob(9, StoredShortfall(novel.shortfall));
-    update.BindInteger(10, novel.finished ? 1 : 0);
-    update.BindInteger(11, static_cast<int64_t>(novel.quietUpdates));
+    update.BindBlob(8, StoredShortfall(novel.shortfall));
+    update.BindInteger(9, novel.finished ? 1 : 0);
+    update.BindInteger(10, static_cast<int64_t>(novel.quietUpdates));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);
