@@ -465,7 +465,9 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
     return {"The library is empty: pagewick-cli add puts a novel in it."};
   }
   const UpdateSummary summary = SummarizeUpdate(result);
-  std::vector<std::string> lines = {NewChaptersLine(result)};
+  // An update that left out every novel has no "0 of 0" to tell.
+  std::vector<std::string> lines;
+  if (!result.novels.empty()) lines.push_back(NewChaptersLine(result));
   if (!summary.skippedFinished.empty()) lines.push_back(SkippedFinishedLine(summary));
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const std::string why = site.fileFault.fault != SiteFileFault::kNone

@@ -274,6 +274,23 @@ TEST_F(LibraryCommandsTest, AFinishedNovelIsShownAndLeftOutUntilAsked) {
   EXPECT_EQ(shown[0]["quiet_updates"], 8);
   const CliRun table = Run({"list"}, false);
   EXPECT_NE(table.out.find("  +0   finished  "), std::string::npos) << table.out;
+  // An update that leaves out every novel says only that.
+  {
+    Library library(DefaultLibraryPlace());
+    Novel bing = library.Find("丙").value();
+    bing.finished = true;
+    bing.quietUpdates = 7;
+    library.Record(bing);
+  }
+  requests(0);
+  requests(1);
+  const CliRun none = Run({"update", "--quiet"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.err,
+            "skipped 2 finished novels that the last 7 updates found nothing new in (甲, 丙); "
+            "`pagewick-cli update --all`, or naming them, updates them too\n");
+  EXPECT_EQ(requests(0), std::vector<std::string>());
+  EXPECT_EQ(requests(1), std::vector<std::string>());
 }
 
 // refetch and update --recheck fetch exactly the chapters asked for and

@@ -421,7 +421,7 @@ TEST_F(LibraryUpdateTest, AFinishedNovelIsLeftOutOnceSevenUpdatesFoundNothingNew
     SCOPED_TRACE(step.what);
     serveStatus(step.status);
     const LibraryUpdateResult result = update(step.names, step.finishedToo);
-    ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << result.error;
+    ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << result.detail;
     const std::vector<TlsNginx::Request> a = Requests(0), b = Requests(1);
     EXPECT_EQ(a.size(), step.updated ? (step.quiet == 0 ? 11u : 1u) : 0u);
     EXPECT_EQ(b.size(), step.names.empty() ? (step.quiet == 0 && step.updated ? 9u : 1u) : 0u);
