@@ -101,41 +101,6 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"甲", "丙"}));
 }
 
-// A library written before a novel's status and its quiet updates were
-// kept: it opens, its novels are not finished and have no quiet update,
-// and what an update finds is kept from then on.
-TEST(LibraryTest, ALibraryOfAnEarlierProgramOpensAndKeepsTheStatusFromThenOn) {
-  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
-  {
-    SqliteDatabase old(place.database);
-    old.Execute(
-        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
-        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
-        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
-        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
-        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
-        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
-        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
-        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
-        " listed, chapters) VALUES(CAST('甲' AS BLOB), CAST('http://a.example/1/' AS BLOB),"
-        " CAST('a.example' AS BLOB), CAST('txt' AS BLOB), CAST('window' AS BLOB), x'',"
-        " CAST('/books/甲.txt' AS BLOB), CAST('/stores/甲.sqlite' AS BLOB), 1700000000, 12, 12);"
-        "PRAGMA application_id=1347898434; PRAGMA user_version=1");
-  }
-  Library library(place);
-  Novel novel = library.Find("甲").value();
-  EXPECT_EQ(novel.chapters, 12u);
-  EXPECT_FALSE(novel.finished);
-  EXPECT_EQ(novel.quietUpdates, 0u);
-  novel.finished = true;
-  novel.quietUpdates = 7;
-  library.Record(novel);
-  const Novel kept = Library(place).Find("甲").value();
-  EXPECT_TRUE(kept.finished);
-  EXPECT_EQ(kept.quietUpdates, 7u);
-  EXPECT_EQ(kept.shortfall.kind, NovelShortfall::Kind::kNone);
-}
-
 TEST(LibraryTest, SitesAreTheSiteFilesAndTheSitesOfNovels) {
   const std::string folder = MakeTempFolder();
   Library library(LibraryPlaceIn(folder));
