@@ -15,7 +15,7 @@
 // Every output is compared with the expected novel; a wrong one shows as -1.
 //
 // Usage: follow_bench [chapters] [new chapters] [rounds] [follow]
-// (defaults 5000, 10, 7; "follow" runs the last part only)
+// (defaults 5000, 10, 11; "follow" runs the last part only)
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   using namespace pagewick;
   const int chapters = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int added = argc > 2 ? std::atoi(argv[2]) : 10;
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 11;
   const bool followOnly = argc > 4 && std::string(argv[4]) == "follow";
   char pattern[] = "/tmp/pagewick-follow-bench-XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
