@@ -116,7 +116,7 @@ class Update {
   UpdateResult Run() {
     result_.listAddress = LosslessGbkToUtf8(rules_.site.listAddress);
     if (request_.encoding == EncodingChoice::kRules) {
-      if (!EncodingTextWarning(rules_.encodingText).empty()) {
+      if (EncodingTextMisleads(rules_.encodingText)) {
         UpdateRemark remark;
         remark.kind = UpdateRemark::Kind::kEncodingText;
         remark.text = rules_.encodingText;
