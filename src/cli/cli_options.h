@@ -51,6 +51,7 @@ struct CliOptions {
   bool notify = false;             // update: --notify
   bool finishedToo = false;        // update: --all (the finished, quiet novels too)
   bool keepStore = false;          // remove: --keep-store
+  bool keepRemoved = false;        // add: --keep-removed
   bool force = false;              // suggest: --force
   bool dryRun = false;             // suggest --site: --dry-run
   size_t recheck = 0;              // update: --recheck N

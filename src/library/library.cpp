@@ -44,25 +44,29 @@ constexpr char kSchema[] =
     " placeholders INTEGER NOT NULL DEFAULT 0,"
     " error BLOB NOT NULL DEFAULT x'',"
     " shortfall BLOB NOT NULL DEFAULT x'',"
+    " keep_removed INTEGER NOT NULL DEFAULT 0,"
     " finished INTEGER NOT NULL DEFAULT 0,"
     " quiet INTEGER NOT NULL DEFAULT 0);";
 
 // A library made before the last shortfall was kept as a value gains its
 // column; older programs, which name their columns, read on as before.
 // Later columns come the same way, each with the value a novel had before
-// it: not known to be finished, no quiet update counted.
+// it: no removed chapter kept, not known to be finished, no quiet update
+// counted.
 constexpr struct {
   const char* name;
   const char* add;
 } kLaterColumns[] = {
     {"shortfall", "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''"},
+    {"keep_removed", "ALTER TABLE novel ADD COLUMN keep_removed INTEGER NOT NULL DEFAULT 0"},
     {"finished", "ALTER TABLE novel ADD COLUMN finished INTEGER NOT NULL DEFAULT 0"},
     {"quiet", "ALTER TABLE novel ADD COLUMN quiet INTEGER NOT NULL DEFAULT 0"},
 };
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error, shortfall, finished, quiet FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall, keep_removed, finished, quiet"
+    " FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -110,14 +114,15 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  novel.keepRemoved = row.ColumnInteger(17) != 0;
   // The column of the words that an earlier Pagewick wrote instead.
   const std::string earlier = Text(row, 15);
   if (novel.shortfall.kind == NovelShortfall::Kind::kNone && !earlier.empty()) {
     novel.shortfall.kind = NovelShortfall::Kind::kEarlier;
     novel.shortfall.detail = earlier;
   }
-  novel.finished = row.ColumnInteger(17) != 0;
-  novel.quietUpdates = Count(row, 18);
+  novel.finished = row.ColumnInteger(18) != 0;
+  novel.quietUpdates = Count(row, 19);
   return novel;
 }
 
@@ -299,11 +304,12 @@ void Library::Put(const Novel& novel) {
                     Utf8ToLosslessGbk(other.ColumnBlob(0)));
     }
     SqliteStatement upsert = db_->Prepare(
-        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " keep_removed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
         " ON CONFLICT(name) DO UPDATE SET list = excluded.list, site = excluded.site,"
         " format = excluded.format, layout = excluded.layout, convert = excluded.convert,"
-        " output = excluded.output, store = excluded.store");
+        " output = excluded.output, store = excluded.store,"
+        " keep_removed = excluded.keep_removed");
     upsert.BindBlob(1, novel.name);
     upsert.BindBlob(2, novel.listAddress);
     upsert.BindBlob(3, novel.site);
@@ -313,6 +319,7 @@ void Library::Put(const Novel& novel) {
     upsert.BindBlob(7, novel.output);
     upsert.BindBlob(8, novel.store);
     upsert.BindInteger(9, novel.added != 0 ? novel.added : std::time(nullptr));
+    upsert.BindInteger(10, novel.keepRemoved ? 1 : 0);
     upsert.Step();
     transaction.Commit();
   } catch (const SqliteError& error) {
