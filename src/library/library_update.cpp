@@ -238,7 +238,7 @@ class LibraryUpdate {
     work.fileFault = FindSiteFileFault(content);
     if (work.fileFault.fault == SiteFileFault::kNone) return;
     work.why.kind = NovelShortfall::Kind::kSiteFile;
-    work.why.file = LosslessGbkToUtf8(file);
+    work.why.file = file;
     work.why.line = work.fileFault.line;
   }
 

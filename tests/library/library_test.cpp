@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -322,6 +323,28 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   EXPECT_EQ(summary.remarks[2].why.kind, Why::kListMisfit);
   EXPECT_EQ(summary.cut, (std::vector<std::string>{"戊"}));
   EXPECT_EQ(summary.notRun, (std::vector<std::string>{"己"}));
+}
+
+// A library that cannot be opened refuses the update before any request,
+// with the library's own text as the detail and nothing else to word.
+TEST(LibraryTest, AnUpdateOfALibraryThatCannotBeOpenedIsRefusedWithItsText) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  WriteFileBytes(place.database, "no database at all, but long enough to be read as one......");
+  struct : LibraryListener {
+    int done = 0;
+    void Done(const LibraryUpdateResult&) override { ++done; }
+  } listener;
+  const std::atomic<bool> cancel{false};
+  const LibraryUpdateResult result = UpdateLibraryAt(place, {"甲"}, FetchSettings(), listener, cancel);
+  EXPECT_EQ(result.outcome, LibraryOutcome::kRefused);
+  EXPECT_TRUE(result.unknownNames.empty());
+  EXPECT_EQ(result.detail.rfind("The library " + place.database + " is damaged (", 0), 0u)
+      << result.detail;
+  EXPECT_TRUE(result.novels.empty());
+  EXPECT_EQ(listener.done, 1);
+  const UpdateSummary summary = SummarizeUpdate(result);
+  EXPECT_EQ(summary.outcome, LibraryOutcome::kRefused);
+  EXPECT_EQ(summary.detail, result.detail);
 }
 
 TEST(LibraryTest, OneUpdateLockAtATimeReleasedWithItsHolder) {

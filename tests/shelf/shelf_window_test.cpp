@@ -26,6 +26,7 @@
 #include "library/remove_novel.h"
 #include "library/update_lock.h"
 #include "shelf/novel_table.h"
+#include "shelf/outcome_text.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
@@ -486,6 +487,36 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
       view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ToolTipRole).toString();
   EXPECT_TRUE(keptTip.startsWith(kept + u'\n')) << keptTip.toStdString();
   EXPECT_TRUE(keptTip.contains("onnect")) << keptTip.toStdString();
+}
+
+// A certificate the shelf does not trust is said as such in Chinese, with
+// how to make the shelf trust it, and no option of the companion; curl's
+// English stays in the tooltip.
+TEST_F(ShelfWindowTest, ACertificateTheShelfDoesNotTrustIsSaidAsSuchInItsOwnWords) {
+  AddAll();
+  ShelfOptions options = Options();
+  options.fetch.http.extraCaFile.clear();
+  options.fetch.policy.retries = 0;
+  ShelfWindow shelf(options);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  const QString jia = Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState);
+  EXPECT_TRUE(jia.startsWith("失败：目录页 https://127.0.0.1:")) << jia.toStdString();
+  EXPECT_TRUE(jia.endsWith("取不到：" + PageFailureText({PageFailureKind::kTls, 0, ""})))
+      << jia.toStdString();
+  EXPECT_TRUE(jia.contains("证书")) << jia.toStdString();
+  const QString summary = shelf.summary()->text();
+  for (const QString& text : {jia, summary}) {
+    EXPECT_FALSE(text.contains("--")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SSL")) << text.toStdString();
+  }
+  EXPECT_TRUE(summary.contains("证书")) << summary.toStdString();
+  const QAbstractItemModel* view = shelf.table()->model();
+  const QString tip =
+      view->data(view->index(ViewRow(shelf, "甲"), NovelTable::kState), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.startsWith(jia + u'\n')) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("SSL")) << tip.toStdString();
+  EXPECT_FALSE(tip.contains("--")) << tip.toStdString();
 }
 
 TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {
