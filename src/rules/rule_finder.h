@@ -80,6 +80,17 @@ NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPage
 // find is added to finding->missing.
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
 
+// With the body markers found: a sampled chapter whose text (as the book
+// counts it, after the 净化 found) has fewer than a fifth of the sampled
+// chapters' median characters, and fewer than 200, while at least two
+// others have more, is the site's placeholder for a chapter not typed in
+// yet. Of its lines, the first clause (cut at punctuation and blanks) of
+// at least two characters that holds a word sites put there (手打, 稍后,
+// 稍等, 刷新, 更新中, 审核中, 暂无) and stands in no other sampled chapter
+// becomes a 占位文字 phrase; a placeholder of fewer than 10 characters
+// without such a clause sets 最少字数=10. Nothing is set otherwise.
+void FindPlaceholderRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_RULES_RULE_FINDER_H_

@@ -79,5 +79,65 @@ TEST(RuleFinderTest, LinksNoPatternCutsExactlyAreNamed) {
   EXPECT_EQ(finding.rules.book.cleanup.addressGroup, 0u);
 }
 
+// Chapter pages of one site whose bodies are `bodies` (UTF-8).
+std::vector<SampledChapter> Samples(const std::vector<std::string>& bodies) {
+  std::vector<SampledChapter> chapters;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const std::string title = "第" + std::to_string(i + 1) + "章";
+    chapters.push_back({Utf8ToLosslessGbk(title),
+                        {Utf8ToLosslessGbk("<html><h1>" + title + "</h1><div id=\"c\">" + bodies[i] +
+                                           "</div></html>")}});
+  }
+  return chapters;
+}
+
+// A story of about 300 characters, its own to chapter n.
+std::string Story(int n) {
+  std::string story;
+  for (int line = 0; line < 10; ++line) {
+    story += "第" + std::to_string(n) + "章第" + std::to_string(line) + "段，他们沿着河岸走了很久，天色渐暗。<br>";
+  }
+  return story;
+}
+
+// A chapter page that holds next to nothing of the others' text is the
+// site's placeholder: its clause that reads as one becomes 占位文字, a page
+// almost empty sets 最少字数; a short chapter of story sets nothing.
+TEST(RuleFinderTest, APlaceholderAmongTheSamplesGivesItsRule) {
+  struct {
+    const char* name;
+    std::vector<std::string> bodies;
+    std::vector<std::string> placeholders;  // UTF-8
+    size_t minimum;
+  } cases[] = {
+      {"a placeholder line",
+       {Story(1), Story(2), Story(3), Story(4), Story(5),
+        "正在手打中，请稍等片刻，内容更新后，请重新刷新页面，即可获取最新更新！"},
+       {"正在手打中"}, 0},
+      {"its first such clause stands in a story",
+       {Story(1) + "正在手打中<br>", Story(2), Story(3), "正在手打中，请稍后刷新"},
+       {"请稍后刷新"}, 0},
+      {"an almost empty page", {Story(1), Story(2), Story(3), Story(4), "……"}, {}, 10},
+      {"a short chapter of story",
+       {Story(1), Story(2), Story(3), "今天请假一天，明天补上，谢谢大家的支持与理解。"}, {}, 0},
+      {"too few samples", {Story(1), "正在手打中"}, {}, 0},
+      {"every sample as short", {"正在手打中，稍后", "正在手打中，稍后再来", "正在手打中"}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFinding finding;
+    finding.rules.site.bodyStart = "<div id=\"c\">";
+    finding.rules.site.bodyEnd = "</div>";
+    finding.rules.site.lineBreak = "<br>";
+    FindPlaceholderRules(Samples(c.bodies), &finding);
+    std::vector<std::string> placeholders;
+    for (const std::string& phrase : finding.rules.book.cleanup.placeholders) {
+      placeholders.push_back(LosslessGbkToUtf8(phrase));
+    }
+    EXPECT_EQ(placeholders, c.placeholders);
+    EXPECT_EQ(finding.rules.book.cleanup.minimumCharacters, c.minimum);
+  }
+}
+
 }  // namespace
 }  // namespace pagewick
