@@ -31,6 +31,8 @@ QString PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kHttpStatus:
       return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
     case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
+    case PageFailureKind::kChapterTooLarge:
+      return QStringLiteral("章节的各页加起来超过了 %1 MB").arg(failure.bytes >> 20);
     case PageFailureKind::kOther: break;
   }
   return QStringLiteral("页面取不到");
@@ -46,7 +48,7 @@ QString ListFailureText(const ListFailure& failure) {
       return QStringLiteral("目录的下一页 %1 取不到：%2")
           .arg(Shown(failure.address), PageFailureText(failure.page));
     case ListFailure::Kind::kNoChapter:
-      return QStringLiteral("目录页 %1 上没有章节，章节存储里却有 %2 章：站点的页面可能变了，"
+      return QStringLiteral("目录页 %1 上没有章节，章节库里却有 %2 章：站点的页面可能变了，"
                             "规则不再适用；书籍保持原样")
           .arg(Shown(failure.address))
           .arg(failure.stored);
@@ -96,6 +98,14 @@ QString ShortfallText(const NovelShortfall& why) {
       return QStringLiteral("目录页 %1 上没有章节：站点的规则可能不再适用")
           .arg(Shown(why.list.address));
     case Kind::kSiteRules: return QStringLiteral("站点规则读不到");
+    case Kind::kSiteFile:
+      return why.line > 0 ? QStringLiteral("站点文件 %1 第 %2 行不能用作站点规则，请在“站点规则”里修改")
+                                .arg(Shown(why.file))
+                                .arg(why.line)
+                          : QStringLiteral("站点文件 %1 不能用作站点规则，请在“站点规则”里修改")
+                                .arg(Shown(why.file));
+    case Kind::kFetchSetup: return QStringLiteral("书架没能准备好向站点取页面");
+    case Kind::kEarlier: return QStringLiteral("旧版 Pagewick 记下的原因见提示");
     case Kind::kStoreBusy: return QStringLiteral("另一个下载正在使用这部小说的章节存储");
     case Kind::kRefused: return QStringLiteral("规则或章节存储不能使用");
     case Kind::kWriteFailed: return QStringLiteral("书籍写不了");
