@@ -54,6 +54,27 @@ class RuleCheckTest : public ::testing::Test {
     rules.site = GbkSiteRules(nginx_->HttpsUrl(""), nginx_->HttpsUrl("/book/index.html"));
     return rules;
   }
+  // The rules of a UTF-8 site whose list /book/index.html holds its links
+  // in <ul class="l">, its chapters the title in <h2> and the text in
+  // <div id="c">.
+  SerialRules ListOfOnePage(const char* chapterStart, const char* chapterEnd,
+                            const char* titleEnd) const {
+    SerialRules rules;
+    rules.site.novelName = "n";
+    rules.site.utf8 = true;
+    rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
+    rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
+    rules.site.listStart = "<ul class=\"l\">";
+    rules.site.listEnd = "</ul>";
+    rules.site.chapterStart = chapterStart;
+    rules.site.chapterEnd = chapterEnd;
+    rules.site.titleStart = "<h2>";
+    rules.site.titleEnd = titleEnd;
+    rules.site.bodyStart = "<div id=\"c\">";
+    rules.site.bodyEnd = "</div>";
+    rules.site.lineBreak = "<br />";
+    return rules;
+  }
   RuleCheck Check(const SerialRules& rules, bool cancelled = false) {
     FetchSession session(settings_);
     const std::atomic<bool> cancel{cancelled};
@@ -145,21 +166,7 @@ TEST_F(RuleCheckTest, MarkersAndLinksAreFoundAsTheDownloadFindsThem) {
                  "</ul></body></html>");
   WriteFileBytes(root_ + "/book/1.html",
                  "<html><body><h2>你好😀</h2><div id=\"c\">甲<br />乙</div></body></html>");
-  SerialRules rules;
-  rules.site.novelName = "n";
-  rules.site.utf8 = true;
-  rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
-  rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
-  rules.site.listStart = "<ul class=\"l\">";
-  rules.site.listEnd = "</ul>";
-  rules.site.chapterStart = "<li><a href=\"";
-  rules.site.chapterEnd = "\">";
-  rules.site.titleStart = "<h2>";
-  rules.site.titleEnd = "?</h2>";
-  rules.site.bodyStart = "<div id=\"c\">";
-  rules.site.bodyEnd = "</div>";
-  rules.site.lineBreak = "<br />";
-  const RuleCheck check = Check(rules);
+  const RuleCheck check = Check(ListOfOnePage("<li><a href=\"", "\">", "?</h2>"));
   EXPECT_TRUE(check.failures().empty());
   EXPECT_TRUE(check.passed());
   for (const MarkerFinding& marker : check.markers) {
@@ -181,19 +188,7 @@ TEST_F(RuleCheckTest, LinksReadThroughTheAddressGroupAsTheDownloadReadsThem) {
                  "</ul></body></html>");
   WriteFileBytes(root_ + "/book/1.html",
                  "<html><body><h2>One</h2><div id=\"c\">a<br />b</div></body></html>");
-  SerialRules rules;
-  rules.site.novelName = "n";
-  rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
-  rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
-  rules.site.listStart = "<ul class=\"l\">";
-  rules.site.listEnd = "</ul>";
-  rules.site.chapterStart = "href=[\"']?(";
-  rules.site.chapterEnd = ")[\"'>]";
-  rules.site.titleStart = "<h2>";
-  rules.site.titleEnd = "</h2>";
-  rules.site.bodyStart = "<div id=\"c\">";
-  rules.site.bodyEnd = "</div>";
-  rules.site.lineBreak = "<br />";
+  SerialRules rules = ListOfOnePage("href=[\"']?(", ")[\"'>]", "</h2>");
   rules.book.cleanup.addressGroup = 1;
   RuleCheck check = Check(rules);
   EXPECT_TRUE(check.passed());
