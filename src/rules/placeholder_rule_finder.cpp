@@ -18,15 +18,16 @@ constexpr size_t kLargestCount = 1000000000;
 constexpr size_t kMostPlaceholderCharacters = 200;
 constexpr size_t kNearlyEmpty = 10;
 
-// Words a site puts where a chapter's text will stand, GBK.
+// Words a site puts where a chapter's text will stand, GBK. Not 稍后 and
+// the like: authors close real chapters with "稍后还有一更", and a phrase
+// of 占位文字 makes every chapter holding it a placeholder.
 constexpr const char* kPlaceholderWords[] = {
-    "\xCA\xD6\xB4\xF2",          // 手打
-    "\xC9\xD4\xBA\xF3",          // 稍后
-    "\xC9\xD4\xB5\xC8",          // 稍等
-    "\xCB\xA2\xD0\xC2",          // 刷新
-    "\xB8\xFC\xD0\xC2\xD6\xD0",  // 更新中
-    "\xC9\xF3\xBA\xCB\xD6\xD0",  // 审核中
-    "\xD4\xDD\xCE\xDE",          // 暂无
+    "\xCA\xD6\xB4\xF2",                  // 手打
+    "\xCB\xA2\xD0\xC2",                  // 刷新
+    "\xB8\xFC\xD0\xC2\xD6\xD0",          // 更新中
+    "\xD5\xFD\xD4\xDA\xB8\xFC\xD0\xC2",  // 正在更新
+    "\xC9\xF3\xBA\xCB\xD6\xD0",          // 审核中
+    "\xD4\xDD\xCE\xDE\xC4\xDA\xC8\xDD",  // 暂无内容
 };
 
 // Punctuation that ends a clause, GBK: ，。！？；：、

@@ -85,8 +85,8 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
 // chapters' median characters, and fewer than 200, while at least two
 // others have more, is the site's placeholder for a chapter not typed in
 // yet. Of its lines, the first clause (cut at punctuation and blanks) of
-// at least two characters that holds a word sites put there (手打, 稍后,
-// 稍等, 刷新, 更新中, 审核中, 暂无) and stands in no other sampled chapter
+// at least two characters that holds a word sites put there (手打, 刷新,
+// 更新中, 正在更新, 审核中, 暂无内容) and stands in no other sampled chapter
 // becomes a 占位文字 phrase; a placeholder of fewer than 10 characters
 // without such a clause sets 最少字数=10. Nothing is set otherwise.
 void FindPlaceholderRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);

@@ -120,6 +120,9 @@ TEST(RuleFinderTest, APlaceholderAmongTheSamplesGivesItsRule) {
       {"an almost empty page", {Story(1), Story(2), Story(3), Story(4), "……"}, {}, 10},
       {"a short chapter of story",
        {Story(1), Story(2), Story(3), "今天请假一天，明天补上，谢谢大家的支持与理解。"}, {}, 0},
+      {"an author's note", {Story(1), Story(2), Story(3), "感谢支持，稍后还有一更！"}, {}, 0},
+      {"a chapter being updated",
+       {Story(1), Story(2), Story(3), "章节内容正在更新，请稍后访问。"}, {"章节内容正在更新"}, 0},
       {"too few samples", {Story(1), "正在手打中"}, {}, 0},
       {"every sample as short", {"正在手打中，稍后", "正在手打中，稍后再来", "正在手打中"}, {}, 0},
   };
