@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text_codec.h"
 #include "download/serial_update.h"
 #include "settings/serial_rules.h"
 
@@ -197,7 +198,7 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
   using Kind = UpdateRemark::Kind;
   const bool download = command == WordingFor::kDownload;
   switch (remark.kind) {
-    case Kind::kEncodingText: return EncodingTextWarning(remark.text);
+    case Kind::kEncodingText: return EncodingTextWarningText(remark.text);
     case Kind::kRecut:
       return "the rules that shape the text changed: " + std::to_string(remark.count) +
              " stored chapters were cut again from their kept pages";
@@ -229,8 +230,53 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
       return "the cover " + remark.text + " could not be fetched (" +
              ShownReason(PageFailureText(remark.page), remark.page) + "); the book has no cover";
     case Kind::kCoverNoImage: return "the cover is no JPEG, PNG or GIF image; the book has none";
+    case Kind::kRepost: {
+      const size_t first = remark.places.empty() ? 0 : remark.places.front();
+      const size_t later = remark.places.size() < 2 ? 0 : remark.places[1];
+      return "chapter " + std::to_string(later) + " " + remark.text + " is chapter " +
+             std::to_string(first) + " posted again (去重): the book holds it once, at " +
+             std::to_string(first);
+    }
   }
   return "";
+}
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+std::string EncodingTextWarningText(std::string_view gbkText) {
+  const std::string read = ClassifyEncodingText(gbkText) == EncodingText::kGbkName
+                               ? " is read as UTF-8"
+                               : " is no encoding the window knows: it is read as UTF-8";
+  return "网站编码=" + GbkToUtf8(gbkText) + read +
+         ": only the exact text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312";
+}
+
+const char* ChainEndText(ChainEnd end) {
+  switch (end) {
+    case ChainEnd::kGoingOn: return "not ended";
+    case ChainEnd::kNoNextLink: return "no next link";
+    case ChainEnd::kStopAddress: return "the next link leads to the next chapter or the list";
+    case ChainEnd::kSeenBefore: return "the next link leads to a page already followed";
+    case ChainEnd::kPageLimit: break;
+  }
+  return "the page limit";
+}
+
+MissingRuleWords MissingWords(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return {"a list of chapters", "列表开始 to 章节结束"};
+    case MissingRule::kListMarkers:
+      return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
+    case MissingRule::kLinkMarkers:
+      return {"chapter link markers that find exactly the list's links", "章节开始, 章节结束"};
+    case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
+    case MissingRule::kTitle:
+      return {"title markers that stand on every chapter page", "标题开始, 标题结束"};
+    case MissingRule::kBody:
+      return {"body markers that stand on every chapter page", "正文开始, 正文结束"};
+    case MissingRule::kNovelName: break;
+  }
+  return {"the novel's name", "小说名称"};
 }
 
 }  // namespace pagewick

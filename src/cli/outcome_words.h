@@ -5,6 +5,7 @@
 #define PAGEWICK_CLI_OUTCOME_WORDS_H_
 
 #include <string>
+#include <string_view>
 
 #include "download/download_policy.h"
 #include "download/serial_update.h"
@@ -12,6 +13,8 @@
 #include "library/library_update.h"
 #include "library/novel_shortfall.h"
 #include "library/remove_novel.h"
+#include "rules/page_chain.h"
+#include "rules/rule_finder.h"
 
 namespace pagewick {
 
@@ -70,6 +73,23 @@ std::string RemoveNoteText(const RemoveNote& note);
 
 // A remark as a note line (without "note: ").
 std::string RemarkText(const UpdateRemark& remark, WordingFor command);
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+// What the 网站编码 text `gbkText` makes of a site when it misleads
+// (EncodingTextMisleads): read as UTF-8, though a GBK site wants gb2312.
+std::string EncodingTextWarningText(std::string_view gbkText);
+
+// Why a chain of further pages ended: "no next link", ...
+const char* ChainEndText(ChainEnd end);
+
+// A part of the rules a suggestion did not find: what it is ("a list of
+// chapters") and the setup.ini keys it leaves empty ("列表开始, 列表结束").
+struct MissingRuleWords {
+  const char* part;
+  const char* keys;
+};
+MissingRuleWords MissingWords(MissingRule missing);
 
 }  // namespace pagewick
 

@@ -63,8 +63,8 @@ BookRules ReadBookRules(const IniFile& file) {
   auto read = [&file](const char* section, const char* key) {
     return file.ReadLosslessString(section, key, "");
   };
-  auto on = [&read](const char* key) {
-    const std::optional<size_t> number = WholeNumber(read(kCleanupSection, key));
+  auto on = [&read](const char* key, const char* section = kCleanupSection) {
+    const std::optional<size_t> number = WholeNumber(read(section, key));
     return number.has_value() && *number != 0;
   };
   BookRules rules;
@@ -84,6 +84,7 @@ BookRules ReadBookRules(const IniFile& file) {
   rules.description = {read(kBookSection, kDescriptionStartKey),
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
+  rules.keepRemoved = on(kKeepRemovedKey, kBookSection);
   return rules;
 }
 
@@ -115,6 +116,7 @@ std::string BookRulesText(const BookRules& rules) {
     AddLine(&text, pair.endKey, pair.markers.end);
   }
   if (rules.cleanup.newestFirst) AddLine(&text, kNewestFirstKey, "1");
+  if (rules.keepRemoved) AddLine(&text, kKeepRemovedKey, "1");
   if (rules.cleanup.addressGroup > 0) {
     AddLine(&text, kAddressGroupKey, std::to_string(rules.cleanup.addressGroup));
   }

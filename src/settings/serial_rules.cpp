@@ -171,6 +171,7 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
                                                                              false),
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::start>("书籍", "封面开始", false),
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::end>("书籍", "封面结束", false),
+      SwitchKey<&SerialRules::book, &BookRules::keepRemoved>("书籍", "保留已删章节"),
       {"节奏", "同时请求", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
          return r.pacing.parallel ? std::to_string(*r.pacing.parallel) : std::string();
@@ -271,15 +272,9 @@ EncodingText ClassifyEncodingText(std::string_view text) {
   return EncodingText::kUnknown;
 }
 
-std::string EncodingTextWarning(std::string_view text) {
+bool EncodingTextMisleads(std::string_view text) {
   const EncodingText kind = ClassifyEncodingText(text);
-  if (kind != EncodingText::kGbkName && kind != EncodingText::kUnknown) return "";
-  const std::string shown = "网站编码=" + GbkToUtf8(text);
-  const std::string read = kind == EncodingText::kGbkName
-                               ? " is read as UTF-8"
-                               : " is no encoding the window knows: it is read as UTF-8";
-  return shown + read +
-         ": only the exact text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312";
+  return kind == EncodingText::kGbkName || kind == EncodingText::kUnknown;
 }
 
 std::string WindowRulesFile() {

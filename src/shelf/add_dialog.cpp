@@ -1,5 +1,6 @@
 #include "shelf/add_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "download/rule_suggestion.h"
 #include "settings/serial_rules.h"
 #include "shelf/check_view.h"
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -82,6 +84,10 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   auto* convertLabel = new QLabel(QStringLiteral("简繁转换(&V)："), this);
   convertLabel->setBuddy(convert_);
   form->addRow(convertLabel, convert_);
+  keepRemoved_ = new QCheckBox(QStringLiteral("网站删除的章节留在书里原来的位置(&E)"), this);
+  keepRemoved_->setToolTip(
+      QStringLiteral("网站从目录里删掉已下载的章节时，书里照样保留它（只对这部小说）"));
+  form->addRow(QString(), keepRemoved_);
   output_ = new QLineEdit(this);
   output_->setPlaceholderText(QStringLiteral("空着则放在下载文件夹的 Pagewick 里"));
   auto* chooseOutput = new QPushButton(QStringLiteral("选择(&O)…"), this);
@@ -126,6 +132,7 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   for (QComboBox* box : {format_, layout_, convert_}) {
     connect(box, &QComboBox::currentIndexChanged, this, [this] { Edited(); });
   }
+  connect(keepRemoved_, &QCheckBox::toggled, this, [this] { Edited(); });
 }
 
 AddRequest AddDialog::Request(bool checkOnly) const {
@@ -136,6 +143,7 @@ AddRequest AddDialog::Request(bool checkOnly) const {
   request.format = kFormats[std::max(0, format_->currentIndex())];
   request.layout = layout_->currentIndex() == 1 ? TextLayout::kBook : TextLayout::kWindow;
   request.convert = ToUtf8(convert_->currentData().toString());
+  request.keepRemoved = keepRemoved_->isChecked();
   request.output = ToPath(output_->text().trimmed());
   request.bookFolder = options_.bookFolder;
   request.checkOnly = checkOnly;
@@ -222,6 +230,7 @@ void AddDialog::Detect() {
     std::string file;   // the rules written (file-system bytes)
     std::string name;   // the novel's name found (UTF-8)
     QString problem;    // why no file was written
+    QString detail;     // the engine's or the system's English for it
   };
   // Suggested files live beside the sites' own, never over a reader's file.
   const std::string folder = options_.place.sitesFolder + "../suggested/";
@@ -233,10 +242,10 @@ void AddDialog::Detect() {
           FetchSession session(fetch);
           const Suggestion suggestion = SuggestRules(list, session, cancel);
           const auto& missing = suggestion.finding.missing;
-          if (suggestion.stop == SuggestionStop::kInterrupted) {
-            outcome.problem = QStringLiteral("已取消");
-          } else if (suggestion.stop == SuggestionStop::kListFailed) {
-            outcome.problem = QStringLiteral("目录页读不到：") + FromUtf8(suggestion.failure);
+          if (suggestion.stop == SuggestionStop::kInterrupted ||
+              suggestion.stop == SuggestionStop::kListFailed) {
+            outcome.problem = SuggestionStopText(suggestion);
+            outcome.detail = Shown(suggestion.listFailure.detail);
           } else if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
             outcome.problem = QStringLiteral("这一页没有章节目录，请填小说的章节目录页地址");
           } else {
@@ -253,7 +262,8 @@ void AddDialog::Detect() {
             outcome.name = LosslessGbkToUtf8(suggestion.finding.rules.site.novelName);
           }
         } catch (const Failure& failure) {
-          outcome.problem = FromLossless(failure.message());
+          outcome.problem = FetchSetupText();
+          outcome.detail = FromLossless(failure.message());
         }
         return outcome;
       },
@@ -262,7 +272,7 @@ void AddDialog::Detect() {
         detect_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
         if (outcome.file.empty()) {
-          status_->setText(QStringLiteral("没有识别：") + outcome.problem);
+          ShowWithDetail(status_, QStringLiteral("没有识别：") + outcome.problem, outcome.detail);
           view_->ShowLine(status_->text(), true);
           return;
         }

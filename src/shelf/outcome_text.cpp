@@ -4,6 +4,7 @@
 
 #include "base/text_codec.h"
 #include "download/serial_update.h"
+#include "settings/serial_rules.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -59,9 +60,7 @@ QString ListFailureText(const ListFailure& failure) {
 QString RemarkText(const UpdateRemark& remark) {
   using Kind = UpdateRemark::Kind;
   switch (remark.kind) {
-    case Kind::kEncodingText:
-      return QStringLiteral("网站编码=%1 按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312")
-          .arg(Shown(GbkToUtf8(remark.text)));
+    case Kind::kEncodingText: return EncodingTextWarningText(remark.text);
     case Kind::kRecut:
       return QStringLiteral("规则改了：%1 个章节已从保存的页面按新规则重新截取").arg(remark.count);
     case Kind::kStale:
@@ -79,6 +78,11 @@ QString RemarkText(const UpdateRemark& remark) {
           .arg(Shown(remark.text), PageFailureText(remark.page));
     case Kind::kCoverNoImage:
       return QStringLiteral("封面不是 JPEG、PNG 或 GIF 图片，书籍没有封面");
+    case Kind::kRepost:
+      return QStringLiteral("第 %1 章“%2”是第 %3 章重发的同一章（去重）：书里只在第 %3 章留一份")
+          .arg(remark.places.size() < 2 ? 0 : remark.places[1])
+          .arg(Shown(remark.text))
+          .arg(remark.places.empty() ? 0 : remark.places.front());
   }
   return QString();
 }
@@ -160,11 +164,17 @@ QString CheckFailureText(const CheckFailure& failure, const RuleCheck& check) {
     case CheckStop::kNone: break;
     case CheckStop::kInterrupted: return QStringLiteral("检查被中止");
     case CheckStop::kListFailed:
-      return QStringLiteral("目录页取不到：") + PageFailureText(check.failedPage);
+      return check.failedFurtherPage
+                 ? QStringLiteral("目录的下一页 %1 取不到：%2")
+                       .arg(Shown(check.failedAddress), PageFailureText(check.failedPage))
+                 : QStringLiteral("目录页取不到：") + PageFailureText(check.failedPage);
     case CheckStop::kPatternBroken: return QStringLiteral("章节标记不能组成匹配式");
     case CheckStop::kNoSample: return QStringLiteral("目录里没有章节");
     case CheckStop::kSampleFailed:
-      return QStringLiteral("样章取不到：") + PageFailureText(check.failedPage);
+      return check.failedFurtherPage
+                 ? QStringLiteral("样章的下一页 %1 取不到：%2")
+                       .arg(Shown(check.failedAddress), PageFailureText(check.failedPage))
+                 : QStringLiteral("样章取不到：") + PageFailureText(check.failedPage);
   }
   return QString();
 }
@@ -178,6 +188,70 @@ QString ChainEndWords(ChainEnd end) {
     case ChainEnd::kPageLimit: break;
   }
   return QStringLiteral("到了页数上限");
+}
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+QString EncodingTextWarningText(const std::string& gbkText) {
+  const QString value = Shown(GbkToUtf8(gbkText));
+  return ClassifyEncodingText(gbkText) == EncodingText::kGbkName
+             ? QStringLiteral("网站编码=%1 按 UTF-8 读取：只有写成 gb2312 才按 GBK 读取，"
+                              "GBK 的站点请写 网站编码=gb2312")
+                   .arg(value)
+             : QStringLiteral("网站编码=%1 不是认得的编码，按 UTF-8 读取：GBK 的站点请写 "
+                              "网站编码=gb2312")
+                   .arg(value);
+}
+
+QString CheckStopDetail(const RuleCheck& check) {
+  switch (check.stop) {
+    case CheckStop::kListFailed:
+    case CheckStop::kSampleFailed: return Shown(check.failedPage.detail);
+    case CheckStop::kPatternBroken: return Shown(check.patternError);
+    case CheckStop::kNone:
+    case CheckStop::kInterrupted:
+    case CheckStop::kNoSample: break;
+  }
+  return QString();
+}
+
+QString PlaceholderText(const RuleCheck& check) {
+  switch (check.placeholderKind) {
+    case Placeholder::kNone: break;
+    case Placeholder::kPhrase:
+      return QStringLiteral("含有占位文字“%1”").arg(FromLossless(check.placeholderPhrase));
+    case Placeholder::kTooShort:
+      return QStringLiteral("只有 %1 个字，少于最少字数 %2")
+          .arg(check.placeholderCharacters)
+          .arg(check.minimumCharacters);
+  }
+  return QString();
+}
+
+QString FetchSetupText() { return QStringLiteral("取页的设置不能用（例如 CA 证书文件读不到）"); }
+
+QString MissingRuleText(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
+    case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（找不到恰好找出全部章节链接的标记）");
+    case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
+    case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
+    case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");
+    case MissingRule::kNovelName: break;
+  }
+  return QStringLiteral("小说名称");
+}
+
+QString SuggestionStopText(const Suggestion& suggestion) {
+  switch (suggestion.stop) {
+    case SuggestionStop::kInterrupted: return QStringLiteral("已取消");
+    case SuggestionStop::kListFailed:
+      return QStringLiteral("目录页读不到：") + PageFailureText(suggestion.listFailure);
+    case SuggestionStop::kNone:
+    case SuggestionStop::kDeclined: break;
+  }
+  return QString();
 }
 
 }  // namespace pagewick

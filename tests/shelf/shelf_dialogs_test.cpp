@@ -4,6 +4,7 @@
 // missing, saves the site's file and exports a setup.ini the window reads;
 // 重新下载 asks for every chapter or a range.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +99,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("甲本"));
   QApplication::sendEvent(dialog->name(), &typed);
   EXPECT_FALSE(dialog->addButton()->isEnabled());
+  dialog->keepRemoved()->setChecked(true);
   Press(dialog->checkButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
   Press(dialog->addButton());
@@ -106,6 +108,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   const Novel added = Companion().Novels().front();
   EXPECT_EQ(added.name, "甲本");
   EXPECT_EQ(added.output, work_ + "/books/甲本.txt");
+  EXPECT_TRUE(added.keepRemoved);
   EXPECT_TRUE(WaitFor([&] { return shelf.table()->model()->rowCount() == 1; }));
   EXPECT_TRUE(shelf.summary()->text().startsWith("已添加《甲本》"));
   // Three checks and the add's own asked for the list and the sample, no
@@ -237,6 +240,12 @@ TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChang
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_TRUE(dialog.status()->text().contains("这一页没有章节目录")) << dialog.status()->text().toStdString();
   EXPECT_EQ(dialog.field("列表开始")->text(), "");
+  // A list page the site does not have is said in the shelf's words.
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + "/gone/"));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "没有识别：目录页读不到：站点回应 HTTP 404");
+  EXPECT_EQ(dialog.field("列表开始")->text(), "");
 
   dialog.listAddress()->setText(QString::fromStdString(bases_[0] + layout.listPath));
   Press(dialog.detectButton());
@@ -298,6 +307,10 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
     WriteFileBytes(roots_[1] + path, bytes);
   }
   AddDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[1] + "/gone/"));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "没有识别：目录页读不到：站点回应 HTTP 404");
   dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
   Press(dialog.detectButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
