@@ -39,7 +39,7 @@ bool IsItem(const std::string& name) {
 struct Link {
   size_t element;           // index in the outline
   size_t valueBegin, valueEnd;  // of its href value, page offsets
-  std::string key;          // its shape: the tag path and its attributes' names
+  std::string key;          // its shape: the tag path
 };
 
 std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view page) {
@@ -60,10 +60,9 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
     }
     key = step + ">" + key;
   }
-  const OutlineElement& a = outline.elements[index];
-  for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
-    key += " " + name;
-  }
+  // Not the link's own attributes: a list marks some of its links (a
+  // title, a class for the newest, a target) and they are chapters all the
+  // same.
   return key;
 }
 

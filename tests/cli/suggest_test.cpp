@@ -93,7 +93,7 @@ TEST_F(SuggestTest, LinksOfSeveralFormsAreReadThroughTheAddressGroup) {
   EXPECT_NE(run.err.find("note: " + note), std::string::npos) << run.err;
   const std::string written = GbkToUtf8(ReadFile(file));
   EXPECT_EQ(written.rfind("; " + note + "[配置文件]\n", 0), 0u) << written;
-  for (const char* line : {"\n章节开始=href=[\"']?(\n章节结束=)[\"'>]\n", "\n[净化]\n地址分组=1\n"}) {
+  for (const char* line : {"\n章节开始=href=[\"']?(\n章节结束=)[ \"']\n", "\n[净化]\n地址分组=1\n"}) {
     EXPECT_NE(written.find(line), std::string::npos) << line << written;
   }
 }

@@ -45,6 +45,12 @@ TEST(RuleFinderTest, LinkMarkersCoverEveryFormTheAddressesTake) {
        {"\"/b/1.html\"", "'/b/2.html'", "/b/3.html", "/b/4.html"},
        "href=[\"']?(", ")[\"'>]", 1},
       {"single and none", {"'/b/1.html'", "/b/2.html", "'/b/3.html'"}, "href='?(", ")['>]", 1},
+      {"attributes that change from link to link",
+       {"\"/b/1.html\" class=\"vip\"", "\"/b/2.html\"", "\"/b/3.html\" title=\"3\" target=\"_blank\""},
+       "href=\"", "\"", 0},
+      {"quotes and attributes that change",
+       {"'/b/1.html' title='1'", "/b/2.html title=2", "\"/b/3.html\"", "/b/4.html"},
+       "href=[\"']?(", ")[ \"'>]", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

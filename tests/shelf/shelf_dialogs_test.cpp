@@ -290,7 +290,7 @@ TEST_F(ShelfDialogsTest, DetectFillsTheAddressGroupForLinksOfSeveralForms) {
   EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
       << dialog.status()->text().toStdString();
   EXPECT_EQ(dialog.field("章节开始")->text(), "href=[\"']?(");
-  EXPECT_EQ(dialog.field("章节结束")->text(), ")[\"'>]");
+  EXPECT_EQ(dialog.field("章节结束")->text(), ")[ \"']");
   ASSERT_NE(dialog.number("地址分组"), nullptr);
   EXPECT_EQ(dialog.number("地址分组")->value(), 1);
   EXPECT_TRUE(dialog.markedChanged("地址分组"));

@@ -235,8 +235,9 @@ SiteLayout VolumesUtf8(const std::string&) {
 
 // A site in GBK whose list was written by two generations of its
 // software: the older chapters' addresses in double quotes, the newer ones
-// in single quotes, the newest without quotes; its readers' rules take the
-// address from the pattern's group (地址分组).
+// in single quotes, the newest without quotes and marked with a class of
+// their own; its readers' rules take the address from the pattern's group
+// (地址分组).
 SiteLayout MixedQuotesGbk(const std::string&) {
   SiteLayout site;
   site.name = "ul_gbk_mixed_quotes";
@@ -249,7 +250,9 @@ SiteLayout MixedQuotesGbk(const std::string&) {
       "<h1>雾港夜航</h1>\n<div class=\"mulu\"><ul>\n";
   for (int n = 1; n <= kChapters; ++n) {
     const std::string address = "/txt/31/" + std::to_string(500 + n) + ".html";
-    const std::string quoted = n <= 6 ? "\"" + address + "\"" : n <= 10 ? "'" + address + "'" : address;
+    const std::string quoted = n <= 6    ? "\"" + address + "\""
+                               : n <= 10 ? "'" + address + "'"
+                                         : address + " class=\"new\"";
     list += "<li><a href=" + quoted + ">" + Title(n) + "</a></li>\n";
   }
   list += "</ul></div>\n<div class=\"foot\">墨池书阁</div>\n</body>\n</html>\n";
@@ -265,7 +268,7 @@ SiteLayout MixedQuotesGbk(const std::string&) {
   }
   site.handRules =
       "[配置文件]\n小说名称=雾港夜航\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/txt/31/\n"
-      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<li><a href=[\"']?(\n章节结束=)[\"'>]\n"
+      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<li><a href=[\"']?(\n章节结束=)[ \"'>]\n"
       "标题开始=<h2>\n标题结束=</h2>\n正文开始=<div id=\"nr\">\n正文结束=</div>\n换行标记=<br>\n"
       "[净化]\n地址分组=1\n";
   return site;
