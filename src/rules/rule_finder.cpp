@@ -407,6 +407,77 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
   }
 }
 
+// The element a link of a list belongs to: its nearest ancestor that is
+// no item (the <ul> of an <li>, the <table> of a <td>), -1 for none.
+int ContainerOf(const HtmlOutline& outline, size_t element) {
+  int e = outline.elements[element].parent;
+  while (e >= 0 && IsItem(outline.elements[e].name)) e = outline.elements[e].parent;
+  return e;
+}
+
+// The folder of an address: up to its last "/" but a final one
+// ("/b/12/345/" and "/b/12/346.html" both "/b/12/").
+std::string_view FolderOf(std::string_view href) {
+  while (!href.empty() && href.back() == '/') href.remove_suffix(1);
+  const size_t slash = href.rfind('/');
+  return slash == kNpos ? std::string_view() : href.substr(0, slash + 1);
+}
+
+// Which links of `shape` belong to the book's list, page by page: those of
+// every container (a <ul>, a <dl>, a table) in which most addresses lie in
+// a folder of the container whose texts read as chapters most often on the
+// first page. A block of recommended books or of other books' chapters may
+// take the very shape of the list, in a container of the same class; its
+// addresses lead elsewhere. A volume of its own container stays.
+std::vector<std::vector<bool>> OfTheBook(const std::vector<std::string>& pages,
+                                         const std::vector<HtmlOutline>& outlines,
+                                         const std::vector<std::vector<Link>>& links,
+                                         const std::string& shape) {
+  const auto href = [&](size_t p, const Link& link) {
+    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+  };
+  // The first page's containers: chapter-like texts and links of each.
+  std::map<int, std::pair<size_t, size_t>> counts;
+  for (const Link& link : links[0]) {
+    if (link.key != shape) continue;
+    const OutlineElement& a = outlines[0].elements[link.element];
+    auto& [chapterLike, all] = counts[ContainerOf(outlines[0], link.element)];
+    ++all;
+    chapterLike += ReadsAsChapter(PlainText(std::string_view(pages[0]).substr(a.openEnd, a.closeStart - a.openEnd)));
+  }
+  int main = -1;
+  std::pair<size_t, size_t> most{0, 0};
+  for (const auto& [container, count] : counts) {
+    if (count > most) {
+      most = count;
+      main = container;
+    }
+  }
+  std::set<std::string_view> folders;
+  for (const Link& link : links[0]) {
+    if (link.key == shape && ContainerOf(outlines[0], link.element) == main) {
+      folders.insert(FolderOf(href(0, link)));
+    }
+  }
+  std::vector<std::vector<bool>> listed(pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::map<int, std::pair<size_t, size_t>> inFolder;  // links in a folder of the list, links
+    for (const Link& link : links[p]) {
+      if (link.key != shape) continue;
+      auto& [within, all] = inFolder[ContainerOf(outlines[p], link.element)];
+      ++all;
+      within += folders.count(FolderOf(href(p, link)));
+    }
+    for (const Link& link : links[p]) {
+      const int container = ContainerOf(outlines[p], link.element);
+      const auto& [within, all] = inFolder[container];
+      listed[p].push_back(link.key == shape &&
+                          ((p == 0 && container == main) || within * 2 > all));
+    }
+  }
+  return listed;
+}
+
 }  // namespace
 
 std::vector<size_t> SamplePlaces(size_t size, size_t count) {
@@ -470,6 +541,8 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     return finding;
   }
 
+  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape);
+
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<const Link*>> members(pages.size());
   std::vector<MarkerTarget> startTargets, endTargets;
@@ -478,7 +551,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     const std::vector<Link>& all = links[p];
     size_t first = kNpos, last = kNpos;
     for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].key != shape) continue;
+      if (all[i].key != shape || !listed[p][i]) continue;
       if (first == kNpos) first = i;
       last = i;
       members[p].push_back(&all[i]);

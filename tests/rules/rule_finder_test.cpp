@@ -75,6 +75,59 @@ TEST(RuleFinderTest, LinkMarkersCoverEveryFormTheAddressesTake) {
   }
 }
 
+// Blocks of the list's very shape, in containers of the same class, that
+// lead elsewhere (books recommended, other books' newest chapters) are no
+// part of the list, above it or below; the list's own blocks (its newest
+// chapters, a volume) are.
+TEST(RuleFinderTest, BlocksOfTheListsShapeThatLeadElsewhereAreLeftOut) {
+  const auto block = [](const std::vector<std::string>& links) {
+    std::string html = "<div class=\"box\"><ul>";
+    for (const std::string& link : links) html += "<li><a href=\"" + link + "</a></li>\n";
+    return html + "</ul></div>\n";
+  };
+  std::vector<std::string> chapters, expected;
+  for (int n = 1; n <= 8; ++n) {
+    chapters.push_back("/b/" + std::to_string(n) + ".html\">第" + std::to_string(n) + "章 雾");
+    expected.push_back("http://127.0.0.1/b/" + std::to_string(n) + ".html");
+  }
+  const std::string books = block({"/book/5/\">好书一", "/book/6/\">好书二", "/book/7/\">好书三"});
+  const std::string others =
+      block({"/c/9/1.html\">第1章 别书", "/c/9/2.html\">第2章 别书", "/d/4/7.html\">第7章 又一书"});
+  const std::string volume = block({"/b/9.html\">番外 春", "/b/10.html\">番外 夏"});
+  struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"recommended books above", books + block(chapters), expected},
+      {"recommended books below", block(chapters) + books, expected},
+      {"other books' chapters below", block(chapters) + others, expected},
+      {"a volume of its own below",
+       block(chapters) + volume,
+       [&] {
+         std::vector<std::string> all = expected;
+         all.push_back("http://127.0.0.1/b/9.html");
+         all.push_back("http://127.0.0.1/b/10.html");
+         return all;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = Utf8ToLosslessGbk(
+        "<html><head><title>雾港_墨池书阁</title></head><body>\n" + c.body + "<p>x</p></body></html>");
+    const ListFinding finding = FindListRules({page}, kList);
+    EXPECT_TRUE(finding.missing.empty());
+    std::vector<std::string> found, read;
+    for (const FoundChapter& chapter : finding.chapters) found.push_back(chapter.address);
+    EXPECT_EQ(found, c.expected);
+    const SerialRules& rules = finding.rules;
+    const ChapterList list = ReadChapterList(
+        TextBetween(page, rules.site.listStart, rules.site.listEnd), rules.site, rules.book);
+    for (const ListedChapter& chapter : list.chapters) read.push_back(chapter.address);
+    EXPECT_EQ(read, c.expected);
+  }
+}
+
 // An address that holds the other quote cannot be cut by one class of
 // quotes: no markers rather than markers that cut it short.
 TEST(RuleFinderTest, LinksNoPatternCutsExactlyAreNamed) {
