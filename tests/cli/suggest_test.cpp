@@ -91,6 +91,8 @@ TEST_F(SuggestTest, LinksOfSeveralFormsAreReadThroughTheAddressGroup) {
       "the chapter links are written in more than one form: 章节开始 and 章节结束 are a pattern whose "
       "group 1 holds the address ([净化] 地址分组), which only pagewick-cli and pagewick-shelf read\n";
   EXPECT_NE(run.err.find("note: " + note), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Chapter links: 12 (each address group 1 of the pattern, [净化] 地址分组)\n"),
+            std::string::npos) << run.out;
   const std::string written = GbkToUtf8(ReadFile(file));
   EXPECT_EQ(written.rfind("; " + note + "[配置文件]\n", 0), 0u) << written;
   for (const char* line : {"\n章节开始=href=[\"']?(\n章节结束=)[ \"']\n", "\n[净化]\n地址分组=1\n"}) {
