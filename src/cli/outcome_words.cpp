@@ -354,7 +354,7 @@ MissingRuleWords MissingWords(MissingRule missing) {
     case MissingRule::kListMarkers:
       return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
     case MissingRule::kLinkMarkers:
-      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
+      return {"chapter link markers that find exactly the list's links", "章节开始, 章节结束"};
     case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
     case MissingRule::kTitle:
       return {"title markers that stand on every chapter page", "标题开始, 标题结束"};

@@ -190,7 +190,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   try {
     // Scanned as the download scans: on the window's bytes. The addresses
     // are then the requests' bytes, kept in the engine's form for showing.
-    check.links = AnalyzeChapterLinks(LosslessGbkToGbk(region), AsWindow(site));
+    check.addressGroup = rules.book.cleanup.addressGroup;
+    check.links = AnalyzeChapterLinks(LosslessGbkToGbk(region), AsWindow(site),
+                                      check.addressGroup);
     for (std::string& address : check.links.addresses) EscapeWindowBytes(&address);
     for (std::string& address : check.links.duplicateExamples) EscapeWindowBytes(&address);
   } catch (const Failure& failure) {

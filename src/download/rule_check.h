@@ -101,6 +101,7 @@ struct RuleCheck {
   // Steps 2 and 3: the list region and its links.
   size_t regionBytes = 0;
   LinkAnalysis links;  // as the scan finds them; addresses in GBK
+  size_t addressGroup = 0;  // [净化] 地址分组 the addresses were taken from, 0 for none
   // The chapter list as the book has it (duplicates left out by 去重),
   // addresses in GBK: the sample's place counts in it.
   std::vector<std::string> chapters;

@@ -312,7 +312,7 @@ QString MissingRuleText(MissingRule missing) {
   switch (missing) {
     case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
     case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
-    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（找不到恰好找出全部章节链接的标记）");
     case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
     case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
     case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");

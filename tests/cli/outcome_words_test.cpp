@@ -405,7 +405,7 @@ TEST(OutcomeWordsTest, EveryChainEndAndEveryMissingRuleHasItsWords) {
     EXPECT_NE(std::string(MissingWords(rule).part), "") << keys;
   }
   EXPECT_EQ(std::string(MissingWords(MissingRule::kLinkMarkers).part),
-            "chapter link markers (the links take more than one form)");
+            "chapter link markers that find exactly the list's links");
 }
 
 }  // namespace

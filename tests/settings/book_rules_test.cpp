@@ -119,6 +119,24 @@ TEST_F(BookRulesTest, ABadNumberCountsAsAbsent) {
   EXPECT_FALSE(Read("[分卷]\n卷名开始=<dt>\n").volume.enabled());
 }
 
+// 地址分组 names a group of the link pattern: a whole number from 1 to 99.
+// It shapes the list, not a chapter's text, so only the book's text names it.
+TEST_F(BookRulesTest, TheAddressGroupIsAGroupNumber) {
+  struct {
+    std::string value;
+    size_t group;
+  } cases[] = {{"1", 1}, {"2", 2}, {" 3 ", 3}, {"99", 99}, {"100", 0},
+               {"0", 0}, {"-1", 0}, {"x", 0},  {"", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read("[净化]\n地址分组=" + c.value + "\n").cleanup.addressGroup, c.group) << c.value;
+  }
+  const BookRules rules = Read("[净化]\n地址分组=2\n");
+  EXPECT_TRUE(rules.cleanup.empty());
+  EXPECT_EQ(CleanupRulesText(rules.cleanup), CleanupRulesText(BookRules().cleanup));
+  EXPECT_EQ(BookRulesText(rules), BookRulesText(BookRules()) + Utf8ToGbk("地址分组=2\n"));
+  EXPECT_EQ(Read("[配置文件]\n地址分组=2\n").cleanup.addressGroup, 0u);
+}
+
 TEST_F(BookRulesTest, TheTextOfTheRulesChangesOnlyWithWhatTheyDo) {
   const std::string base = "[净化]\n删除行=a|b\n最少字数=10\n[分卷]\n卷名开始=<dt>\n卷名结束=</dt>\n";
   const BookRules rules = Read(base);
