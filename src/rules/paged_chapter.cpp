@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "rules/chapter_text_cleaner.h"
 #include "rules/markers.h"
@@ -89,30 +90,47 @@ void CutTexts(FittedChapter& fitted, const std::function<void(std::string&)>& f)
 }  // namespace
 
 FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules) {
+  return CutChapterPages(pages, rules, HoldsCode(pages));
+}
+
+FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules,
+                              bool pagesCoded) {
   if (pages.empty()) return FittedChapter();
-  // Title and body each read as the window reads them, apart: a marker
-  // that only the window's bytes fit in the title keeps the body's
-  // characters.
-  const FittedChapter title = ReadAsWindow(
-      HasLosslessCode(pages.front()) || HasLosslessCode(rules.titleStart) ||
-          HasLosslessCode(rules.titleEnd),
-      [&](bool window) {
-        return window ? CutTitle({LosslessGbkToGbk(pages.front())},
-                                 LosslessGbkToGbk(rules.titleStart),
-                                 LosslessGbkToGbk(rules.titleEnd), true)
-                      : CutTitle(pages, rules.titleStart, rules.titleEnd, false);
-      },
-      CutTexts, SameCut);
-  FittedChapter fitted = ReadAsWindow(
-      HoldsCode(pages) || HasLosslessCode(rules.bodyStart) || HasLosslessCode(rules.bodyEnd) ||
-          HasLosslessCode(rules.lineBreak),
-      [&](bool window) {
-        return window ? CutBody(AsWindow(pages), AsWindow(rules), true)
-                      : CutBody(pages, rules, false);
-      },
-      CutTexts, SameCut);
+  const bool titleRulesCoded = HasLosslessCode(rules.titleStart) || HasLosslessCode(rules.titleEnd);
+  const bool bodyRulesCoded = HasLosslessCode(rules.bodyStart) || HasLosslessCode(rules.bodyEnd) ||
+                              HasLosslessCode(rules.lineBreak);
+  FittedChapter title;
+  FittedChapter fitted;
+  if (!pagesCoded && !titleRulesCoded && !bodyRulesCoded) {
+    // Pages and rules are the window's bytes as they stand: both readings
+    // are one, and the texts only need their raw pairs escaped.
+    title = CutTitle(pages, rules.titleStart, rules.titleEnd, true);
+    fitted = CutBody(pages, rules, true);
+    EscapeWindowBytes(&title.text.title);
+    EscapeWindowBytes(&fitted.text.body);
+  } else {
+    // Title and body each read as the window reads them, apart: a marker
+    // that only the window's bytes fit in the title keeps the body's
+    // characters.
+    title = ReadAsWindow(
+        (pagesCoded && HasLosslessCode(pages.front())) || titleRulesCoded,
+        [&](bool window) {
+          return window ? CutTitle({LosslessGbkToGbk(pages.front())},
+                                   LosslessGbkToGbk(rules.titleStart),
+                                   LosslessGbkToGbk(rules.titleEnd), true)
+                        : CutTitle(pages, rules.titleStart, rules.titleEnd, false);
+        },
+        CutTexts, SameCut);
+    fitted = ReadAsWindow(
+        pagesCoded || bodyRulesCoded,
+        [&](bool window) {
+          return window ? CutBody(AsWindow(pages), AsWindow(rules), true)
+                        : CutBody(pages, rules, false);
+        },
+        CutTexts, SameCut);
+  }
   fitted.titleMissing = title.titleMissing;
-  fitted.text.title = title.text.title;
+  fitted.text.title = std::move(title.text.title);
   // A chapter's texts are joined to others in the book.
   SealLoneLeadByte(&fitted.text.title);
   SealLoneLeadByte(&fitted.text.body);
