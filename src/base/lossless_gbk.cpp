@@ -254,8 +254,7 @@ size_t FindLeadBeforeDigit(const unsigned char* b, size_t n, size_t from, Stop s
   size_t boundary = from;  // a character starts here
   auto check = [&](size_t i) {
     if (i < boundary || !IsGbkLeadByte(b[i]) || !IsDigit(b[i + 1])) return false;
-    size_t run = i;
-    while (run > boundary && IsGbkLeadByte(b[run - 1])) --run;
+    const size_t run = LeadRunStart(b, boundary, i);
     if ((i - run) % 2 != 0) {
       boundary = i + 1;  // b[i] ends a character
       return false;
@@ -500,8 +499,7 @@ void SealLoneLeadByte(std::string* text) {
   // hold), and the run goes in pairs from there.
   const auto* b = reinterpret_cast<const unsigned char*>(text->data());
   const size_t n = text->size();
-  size_t run = n;
-  while (run > 0 && IsGbkLeadByte(b[run - 1])) --run;
+  const size_t run = LeadRunStart(b, 0, n);
   if ((n - run) % 2 == 0) return;
   const unsigned char lead = b[n - 1];
   text->pop_back();

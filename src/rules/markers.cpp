@@ -19,6 +19,16 @@ std::string_view SearchedExtent(std::string_view s) {
   return s.substr(0, static_cast<const char*>(zero) - s.data());
 }
 
+// Whether a[0, n) and b[0, n) are the same bytes. A marker is a few bytes,
+// and a candidate that is no occurrence mostly differs in its first ones:
+// compared byte by byte, it costs no call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Index of the first occurrence of `needle` (not empty) in `text` at or
 // after `from`; kNotFound if none. A marker often stands on every line of a
 // page, and glibc's memmem prepares a table on each call, which then costs
@@ -39,8 +49,9 @@ size_t FindFrom(std::string_view text, size_t from, std::string_view needle) {
     const char* candidate = static_cast<const char*>(first);
     // The last byte first: a marker that begins with "<" meets one at
     // every tag of a page, and most differ at once there.
+    // The bytes between the first and the last.
     if (candidate[m - 1] == needle[m - 1] &&
-        std::memcmp(candidate + 1, needle.data() + 1, m - 1) == 0) {
+        SameBytes(candidate + 1, needle.data() + 1, m > 2 ? m - 2 : 0)) {
       return static_cast<size_t>(candidate - base);
     }
     compared += m;
@@ -75,11 +86,8 @@ size_t FindOnBoundary(std::string_view text, std::string_view marker) {
   while (from < size && size - from >= marker.size()) {
     const size_t candidate = FindFrom(text, from, marker);
     if (candidate == kNotFound) return kNotFound;
-    size_t run = candidate;
-    while (run > boundary &&
-           IsGbkLeadByte(static_cast<unsigned char>(base[run - 1]))) {
-      --run;
-    }
+    const size_t run =
+        LeadRunStart(reinterpret_cast<const unsigned char*>(base), boundary, candidate);
     if ((candidate - run) % 2 == 0) return candidate;
     // The candidate is the second byte of a pair, so a character starts
     // behind it.
