@@ -12,24 +12,23 @@ namespace pagewick {
 
 namespace {
 
-// JoinedChapterBody with each page's part cut by `cut` (TextBetween, or
-// TextBetweenAsWindow on the lossless text).
-template <class Cut>
-std::string JoinedBody(const std::vector<std::string>& pages, std::string_view bodyStart,
-                       std::string_view bodyEnd, std::string_view lineBreakMarker, Cut cut) {
+// JoinedChapterBody of `count` pages, part(i) being the body part cut from
+// page i (TextBetween, or TextBetweenAsWindow on the lossless text).
+template <class Part>
+std::string JoinedBody(size_t count, std::string_view lineBreakMarker, Part part) {
   // Cleaning page by page keeps every page's text exactly as a one-page
   // chapter would give it, and lets stored pages be cut again one by one.
   const std::string_view lineBreak = kNovelLineBreak;
   std::string body;
-  for (const std::string& page : pages) {
-    std::string part = CleanChapterText(cut(page, bodyStart, bodyEnd), lineBreakMarker);
-    if (part.empty()) continue;
+  for (size_t i = 0; i < count; ++i) {
+    std::string cleaned = CleanChapterText(part(i), lineBreakMarker);
+    if (cleaned.empty()) continue;
     if (!body.empty() && std::string_view(body).substr(body.size() -
                                                        std::min(body.size(), lineBreak.size())) !=
                              lineBreak) {
       body += lineBreak;
     }
-    body += part;
+    body += cleaned;
   }
   return body;
 }
@@ -39,7 +38,8 @@ std::string JoinedBody(const std::vector<std::string>& pages, std::string_view b
 std::string JoinedChapterBody(const std::vector<std::string>& pages,
                               std::string_view bodyStart, std::string_view bodyEnd,
                               std::string_view lineBreakMarker) {
-  return JoinedBody(pages, bodyStart, bodyEnd, lineBreakMarker, TextBetween);
+  return JoinedBody(pages.size(), lineBreakMarker,
+                    [&](size_t i) { return TextBetween(pages[i], bodyStart, bodyEnd); });
 }
 
 namespace {
@@ -49,31 +49,36 @@ namespace {
 FittedChapter CutTitle(const std::vector<std::string>& pages, std::string_view start,
                        std::string_view end, bool window) {
   FittedChapter fitted;
-  fitted.titleMissing = (window ? FindMarkerPair(pages.front(), start, end)
-                                : FindPairAsWindow(pages.front(), start, end)) != MarkerMiss::kNone;
-  if (!fitted.titleMissing) {
-    fitted.text.title = window ? TextBetween(pages.front(), start, end)
-                               : TextBetweenAsWindow(pages.front(), start, end);
+  if (window) {
+    MarkerCut cut;
+    fitted.titleMissing = FindMarkerPairCut(pages.front(), start, end, &cut) != MarkerMiss::kNone;
+    if (!fitted.titleMissing) fitted.text.title = pages.front().substr(cut.begin, cut.size);
+    return fitted;
   }
+  fitted.titleMissing = FindPairAsWindow(pages.front(), start, end) != MarkerMiss::kNone;
+  if (!fitted.titleMissing) fitted.text.title = TextBetweenAsWindow(pages.front(), start, end);
   return fitted;
 }
 
 // The body part: the misfit or the body, read as CutTitle reads.
 FittedChapter CutBody(const std::vector<std::string>& pages, const SiteRules& rules, bool window) {
   FittedChapter fitted;
+  // On the window's bytes each page is searched once, for its fit and its cut.
+  std::vector<MarkerCut> cuts(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
-    const MarkerMiss miss = window ? FindMarkerPair(pages[i], rules.bodyStart, rules.bodyEnd)
-                                   : FindPairAsWindow(pages[i], rules.bodyStart, rules.bodyEnd);
+    const MarkerMiss miss =
+        window ? FindMarkerPairCut(pages[i], rules.bodyStart, rules.bodyEnd, &cuts[i])
+               : FindPairAsWindow(pages[i], rules.bodyStart, rules.bodyEnd);
     if (miss == MarkerMiss::kNone) continue;
     fitted.misfit = miss == MarkerMiss::kStart ? BodyMisfit::kStartMissing
                                                : BodyMisfit::kEndMissing;
     fitted.misfitPage = i + 1;
     return fitted;
   }
-  fitted.text.body =
-      window ? JoinedChapterBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak)
-             : JoinedBody(pages, rules.bodyStart, rules.bodyEnd, rules.lineBreak,
-                          TextBetweenAsWindow);
+  fitted.text.body = JoinedBody(pages.size(), rules.lineBreak, [&](size_t i) {
+    return window ? pages[i].substr(cuts[i].begin, cuts[i].size)
+                  : TextBetweenAsWindow(pages[i], rules.bodyStart, rules.bodyEnd);
+  });
   return fitted;
 }
 
