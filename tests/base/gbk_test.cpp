@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/mixed_bytes.h"
 #include "support/printable.h"
 
 namespace pagewick {
@@ -20,17 +21,13 @@ size_t LeadRunStartByteByByte(const std::string& text, size_t floor, size_t at) 
 // by byte ends, at 0x80 and 0xFF (the bytes next to the lead range), at the
 // floor, and wherever the run's end falls in a word.
 TEST(GbkTest, ALeadRunStartsWhereACountByteByByteEnds) {
-  const unsigned char alphabet[] = {0x80, 0x81, 0xB5, 0xFE, 0xFF, 'a', 0x40};
+  // Mostly lead bytes: long runs, as Chinese text makes them.
+  const unsigned char alphabet[] = {0x80, 0x81, 0xFE, 0xFF, 'a',  0x40, 0xB5, 0xB5,
+                                    0xB5, 0xB5, 0xB5, 0xB5, 0xB5, 0xB5, 0xB5, 0xB5};
   uint32_t seed = 7;
   for (int round = 0; round < 3000; ++round) {
-    std::string text;
     const size_t size = round % 41;
-    for (size_t i = 0; i < size; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      // Mostly lead bytes: long runs, as Chinese text makes them.
-      const unsigned pick = (seed >> 16) % 16;
-      text += static_cast<char>(pick < sizeof alphabet ? alphabet[pick] : 0xB5);
-    }
+    const std::string text = MixedBytes(alphabet, size, &seed);
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t at = 0; at <= size; ++at) {
       for (size_t floor = 0; floor <= at; floor += 3) {

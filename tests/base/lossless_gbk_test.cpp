@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/mixed_bytes.h"
 #include "support/printable.h"
 
 namespace pagewick {
@@ -172,12 +173,7 @@ TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
                                     0x36, 0x39, 'a',  '\n', 0xFF};
   uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    const int size = round % 40;
-    for (int i = 0; i < size; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      text += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
-    }
+    const std::string text = MixedBytes(alphabet, round % 40, &seed);
     ASSERT_EQ(HasLosslessCode(text), HasCodeCharacterByCharacter(text)) << Hex(text);
   }
 }
@@ -242,12 +238,7 @@ TEST(LosslessGbkTest, EscapingAndSealingAgreeWithAReadingFromTheStart) {
                                     0x39, 0x40, 'a',  '\n', 0xFF};
   uint32_t seed = 2027;
   for (int round = 0; round < 20000; ++round) {
-    std::string bytes;
-    const int size = round % 41;
-    for (int i = 0; i < size; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      bytes += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
-    }
+    const std::string bytes = MixedBytes(alphabet, round % 41, &seed);
     const std::string escaped = EscapedByteByByte(bytes);
     ASSERT_EQ(Hex(WindowBytesToLossless(bytes)), Hex(escaped)) << Hex(bytes);
     std::string inPlace = bytes;
