@@ -255,6 +255,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
                   "setup.ini to take the site rules from (default: the window's)");
   add->add_option("--name", options->name, "the novel's name (default: the rules file's 小说名称)");
   AddBookOptions(add, &raw, options);
+  add->add_flag("--keep-removed", options->keepRemoved,
+                "keep in the book, where they stood, the chapters the site removes from its list");
   add->add_option("-o,--output", options->outputFile,
                   "the book (default: <download folder>/Pagewick/<name> with the format's ending)");
   AddJobsOption(add, &raw, "the site's requests at once (default: the site's, else the rules' "

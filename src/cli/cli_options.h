@@ -50,6 +50,7 @@ struct CliOptions {
   std::string schedule;            // schedule: daily, hourly or off
   bool notify = false;             // update: --notify
   bool keepStore = false;          // remove: --keep-store
+  bool keepRemoved = false;        // add: --keep-removed
   bool force = false;              // suggest: --force
   bool dryRun = false;             // suggest --site: --dry-run
   size_t recheck = 0;              // update: --recheck N

@@ -85,6 +85,7 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   request.format = options.book.format;
   request.layout = options.book.layout;
   request.convert = options.book.convert;
+  request.keepRemoved = options.keepRemoved;
   request.output = options.outputFile;
   const PacingRules given = options.GivenPacing();
   request.parallel = given.parallel;
@@ -152,6 +153,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"format", BookFormatName(novel.format)},
                       {"layout", LayoutName(novel.layout)},
                       {"convert", novel.convert},
+                      {"keep_removed", novel.keepRemoved},
                       {"store", novel.store}});
     }
     PrintJson(out, list);

@@ -230,6 +230,13 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
       return "the cover " + remark.text + " could not be fetched (" +
              ShownReason(PageFailureText(remark.page), remark.page) + "); the book has no cover";
     case Kind::kCoverNoImage: return "the cover is no JPEG, PNG or GIF image; the book has none";
+    case Kind::kRepost: {
+      const size_t first = remark.places.empty() ? 0 : remark.places.front();
+      const size_t later = remark.places.size() < 2 ? 0 : remark.places[1];
+      return "chapter " + std::to_string(later) + " " + remark.text + " is chapter " +
+             std::to_string(first) + " posted again (去重): the book holds it once, at " +
+             std::to_string(first);
+    }
   }
   return "";
 }

@@ -132,6 +132,7 @@ class Adding {
     novel.format = request_.format;
     novel.layout = request_.layout;
     novel.convert = request_.convert;
+    novel.keepRemoved = request_.keepRemoved;
     novel.output = BookPath(request_, rules_);
     CheckBookFileName(novel.output);
     // Two novels that write one file would overwrite each other's book at

@@ -29,6 +29,7 @@ struct AddRequest {
   BookFormat format = BookFormat::kTxt;
   TextLayout layout = TextLayout::kWindow;
   std::string convert;      // an OpenCC configuration, "" for none
+  bool keepRemoved = false;  // the novel's book keeps the chapters its site removes
   // The book; "" for bookFolder + the name as the window makes a file name
   // of it + BookFileEnding(format). A relative path is taken from the
   // working directory now.

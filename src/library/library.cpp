@@ -43,15 +43,19 @@ constexpr char kSchema[] =
     " failed INTEGER NOT NULL DEFAULT 0,"
     " placeholders INTEGER NOT NULL DEFAULT 0,"
     " error BLOB NOT NULL DEFAULT x'',"
-    " shortfall BLOB NOT NULL DEFAULT x'');";
+    " shortfall BLOB NOT NULL DEFAULT x'',"
+    " keep_removed INTEGER NOT NULL DEFAULT 0);";
 
 // A library made before the last shortfall was kept as a value gains its
 // column; older programs, which name their columns, read on as before.
 constexpr char kAddShortfall[] = "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''";
+// Likewise for a library made before a novel could keep removed chapters.
+constexpr char kAddKeepRemoved[] =
+    "ALTER TABLE novel ADD COLUMN keep_removed INTEGER NOT NULL DEFAULT 0";
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error, shortfall FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall, keep_removed FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -99,6 +103,7 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  novel.keepRemoved = row.ColumnInteger(17) != 0;
   // The column of the words that an earlier Pagewick wrote instead.
   const std::string earlier = Text(row, 15);
   if (novel.shortfall.kind == NovelShortfall::Kind::kNone && !earlier.empty()) {
@@ -206,9 +211,13 @@ void Library::Open() {
       throw Failure("The library " + shown_ + " was written by a newer Pagewick (format " +
                     std::to_string(version) + "; this one reads " +
                     std::to_string(kFormatVersion) + "). It was left as it is");
-    } else if (db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel')"
-                                 " WHERE name = 'shortfall'") == 0) {
-      db_->Execute(kAddShortfall);
+    } else {
+      auto lacks = [&](const char* column) {
+        return db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel') WHERE name = '" +
+                                 std::string(column) + "'") == 0;
+      };
+      if (lacks("shortfall")) db_->Execute(kAddShortfall);
+      if (lacks("keep_removed")) db_->Execute(kAddKeepRemoved);
     }
     transaction.Commit();
   }
@@ -282,11 +291,12 @@ void Library::Put(const Novel& novel) {
                     Utf8ToLosslessGbk(other.ColumnBlob(0)));
     }
     SqliteStatement upsert = db_->Prepare(
-        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " keep_removed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
         " ON CONFLICT(name) DO UPDATE SET list = excluded.list, site = excluded.site,"
         " format = excluded.format, layout = excluded.layout, convert = excluded.convert,"
-        " output = excluded.output, store = excluded.store");
+        " output = excluded.output, store = excluded.store,"
+        " keep_removed = excluded.keep_removed");
     upsert.BindBlob(1, novel.name);
     upsert.BindBlob(2, novel.listAddress);
     upsert.BindBlob(3, novel.site);
@@ -296,6 +306,7 @@ void Library::Put(const Novel& novel) {
     upsert.BindBlob(7, novel.output);
     upsert.BindBlob(8, novel.store);
     upsert.BindInteger(9, novel.added != 0 ? novel.added : std::time(nullptr));
+    upsert.BindInteger(10, novel.keepRemoved ? 1 : 0);
     upsert.Step();
     transaction.Commit();
   } catch (const SqliteError& error) {

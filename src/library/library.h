@@ -58,6 +58,9 @@ struct Novel {
   std::string convert;      // an OpenCC configuration, "" for none
   std::string output;       // the book's path
   std::string store;        // the chapter store's path
+  // Chapters the site removed stay in its book where they stood, whatever
+  // its site's 保留已删章节 says.
+  bool keepRemoved = false;
   int64_t added = 0;        // seconds since 1970-01-01 00:00 UTC
 
   // What the last update that looked at the novel found; `updated` is 0

@@ -210,6 +210,7 @@ class LibraryUpdate {
       work.novels.push_back(i);
       try {
         work.rules.push_back(library_.RulesOf(novel));
+        if (novel.keepRemoved) work.rules.back().book.keepRemoved = true;
       } catch (const Failure& failure) {
         work.rules.emplace_back();
         if (work.why.kind == NovelShortfall::Kind::kNone) {

@@ -63,8 +63,8 @@ BookRules ReadBookRules(const IniFile& file) {
   auto read = [&file](const char* section, const char* key) {
     return file.ReadLosslessString(section, key, "");
   };
-  auto on = [&read](const char* key) {
-    const std::optional<size_t> number = WholeNumber(read(kCleanupSection, key));
+  auto on = [&read](const char* key, const char* section = kCleanupSection) {
+    const std::optional<size_t> number = WholeNumber(read(section, key));
     return number.has_value() && *number != 0;
   };
   BookRules rules;
@@ -82,6 +82,7 @@ BookRules ReadBookRules(const IniFile& file) {
   rules.description = {read(kBookSection, kDescriptionStartKey),
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
+  rules.keepRemoved = on(kKeepRemovedKey, kBookSection);
   return rules;
 }
 
@@ -113,6 +114,7 @@ std::string BookRulesText(const BookRules& rules) {
     AddLine(&text, pair.endKey, pair.markers.end);
   }
   if (rules.cleanup.newestFirst) AddLine(&text, kNewestFirstKey, "1");
+  if (rules.keepRemoved) AddLine(&text, kKeepRemovedKey, "1");
   return text;
 }
 

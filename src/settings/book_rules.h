@@ -41,6 +41,8 @@ inline constexpr char kDescriptionStartKey[] = "\xBC\xF2\xBD\xE9\xBF\xAA\xCA\xBC
 inline constexpr char kDescriptionEndKey[] = "\xBC\xF2\xBD\xE9\xBD\xE1\xCA\xF8";    // 简介结束
 inline constexpr char kCoverStartKey[] = "\xB7\xE2\xC3\xE6\xBF\xAA\xCA\xBC";  // 封面开始
 inline constexpr char kCoverEndKey[] = "\xB7\xE2\xC3\xE6\xBD\xE1\xCA\xF8";    // 封面结束
+inline constexpr char kKeepRemovedKey[] =
+    "\xB1\xA3\xC1\xF4\xD2\xD1\xC9\xBE\xD5\xC2\xBD\xDA";  // 保留已删章节
 
 // Section 净化. Every text is lossless GBK; no phrase is empty.
 struct CleanupRules {
@@ -70,6 +72,9 @@ struct BookRules {
   MarkerPair author;       // 书籍: 作者开始, 作者结束
   MarkerPair description;  // 书籍: 简介开始, 简介结束
   MarkerPair cover;        // 书籍: 封面开始, 封面结束
+  // 书籍: 保留已删章节=1: a chapter the site removed from its list stays in
+  // the book where it stood.
+  bool keepRemoved = false;
 };
 
 // The phrases of a value: split at every "|" that stands on a character
@@ -79,7 +84,7 @@ std::vector<std::string> SplitPhrases(std::string_view value);
 
 // The three sections of `file`, each value read with
 // IniFile::ReadLosslessString (so a UTF-8 file keeps every character).
-// A switch (标题去页码, 去重) is on only when its value is a whole number
+// A switch (标题去页码, 去重, 倒序, 保留已删章节) is on only when its value is a whole number
 // other than 0; 最少字数 is a whole number of ASCII digits, at most
 // 1,000,000,000. A value that is no such number counts as absent, as do a
 // missing key, section or file. Never fails.
@@ -95,8 +100,9 @@ std::string CleanupRulesText(const CleanupRules& rules);
 
 // The same for everything that shapes a book: CleanupRulesText, then the
 // markers of 分卷 and 书籍, one "key=value" line each, in the order above,
-// then "倒序=1" when the list is read backwards (only then, so the text of
-// rules without it stays as it was).
+// then "倒序=1" when the list is read backwards and "保留已删章节=1" when
+// removed chapters stay (only then, so the text of rules without them
+// stays as it was).
 std::string BookRulesText(const BookRules& rules);
 
 }  // namespace pagewick

@@ -25,7 +25,7 @@ std::vector<UpdateRemark> EveryRemark() {
   using Kind = UpdateRemark::Kind;
   std::vector<UpdateRemark> remarks;
   for (Kind kind : {Kind::kEncodingText, Kind::kRecut, Kind::kStale, Kind::kLossy,
-                    Kind::kCoverAddress, Kind::kCoverFailed, Kind::kCoverNoImage}) {
+                    Kind::kCoverAddress, Kind::kCoverFailed, Kind::kCoverNoImage, Kind::kRepost}) {
     UpdateRemark remark;
     remark.kind = kind;
     remark.count = 3;
@@ -110,6 +110,12 @@ TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
             "the rules that shape the text changed since 4 of the stored chapters were fetched, "
             "and their pages were not kept: chapters 4-6, 9 still have the old text, and an "
             "update fetches only what the chapter store lacks");
+  UpdateRemark repost;
+  repost.kind = UpdateRemark::Kind::kRepost;
+  repost.places = {5, 12};
+  repost.text = "第5章 山路";
+  EXPECT_EQ(RemarkText(repost, WordingFor::kUpdate),
+            "chapter 12 第5章 山路 is chapter 5 posted again (去重): the book holds it once, at 5");
 }
 
 TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {

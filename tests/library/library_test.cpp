@@ -49,6 +49,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   first.format = BookFormat::kEpub;
   first.layout = TextLayout::kBook;
   first.convert = "s2t";
+  first.keepRemoved = true;
   library.Put(first);
   library.Put(MakeNovel("丙", "http://b.example/3/"));
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"乙", "甲", "丙"}));
@@ -58,6 +59,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(found.format, BookFormat::kEpub);
   EXPECT_EQ(found.layout, TextLayout::kBook);
   EXPECT_EQ(found.convert, "s2t");
+  EXPECT_TRUE(found.keepRemoved);
   EXPECT_EQ(found.output, "/books/甲.txt");
   EXPECT_EQ(found.updated, 0);
   EXPECT_NE(found.added, 0);
@@ -80,6 +82,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   const Novel kept = library.Find("甲").value();
   EXPECT_EQ(kept.output, "/elsewhere/甲.txt");
   EXPECT_EQ(kept.format, BookFormat::kTxt);
+  EXPECT_FALSE(kept.keepRemoved);
   EXPECT_EQ(kept.updated, 1700000000);
   EXPECT_EQ(kept.listed, 40u);
   EXPECT_EQ(kept.chapters, 39u);
@@ -95,6 +98,39 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_TRUE(library.Remove("乙"));
   EXPECT_FALSE(library.Remove("乙"));
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"甲", "丙"}));
+}
+
+// A library written before a novel kept its last shortfall or its removed
+// chapters gains both columns, and its novels read as they were.
+TEST(LibraryTest, ALibraryOfEarlierColumnsOpensWithItsNovels) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  {
+    SqliteDatabase old(place.database);
+    old.Execute(
+        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
+        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
+        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
+        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
+        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
+        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
+        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
+        "PRAGMA application_id=1347898434; PRAGMA user_version=1;");
+    SqliteStatement insert = old.Prepare(
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " listed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 5, 12)");
+    const char* values[] = {"甲", "http://a.example/1/", "a.example", "txt", "window", "",
+                            "/books/甲.txt", "/stores/甲.sqlite"};
+    for (int i = 0; i < 8; ++i) insert.BindBlob(i + 1, values[i]);
+    insert.Step();
+  }
+  Library library(place);
+  const Novel found = library.Find("甲").value();
+  EXPECT_EQ(found.listed, 12u);
+  EXPECT_FALSE(found.keepRemoved);
+  Novel kept = found;
+  kept.keepRemoved = true;
+  library.Put(kept);
+  EXPECT_TRUE(library.Find("甲").value().keepRemoved);
 }
 
 TEST(LibraryTest, SitesAreTheSiteFilesAndTheSitesOfNovels) {

@@ -599,6 +599,47 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   EXPECT_EQ(names, (std::vector<std::string>{"丙"}));
 }
 
+// A novel added to keep removed chapters keeps one its site removed in its
+// book where it stood; a novel of the same site that did not ask loses it,
+// and the site's rules stay as they were.
+TEST_F(LibraryUpdateTest, ANovelAddedToKeepRemovedChaptersKeepsThemInItsBook) {
+  for (const Followed& f : novels_) {
+    AddRequest request;
+    request.rulesFile = SetupIni(f);
+    request.bookFolder = work_ + "/books";
+    request.keepRemoved = f.name == "甲";
+    request.parallel = 2;
+    request.interval = milliseconds(0);
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(AddNovel(*library_, request, fetch_, cancel).outcome, AddOutcome::kAdded);
+  }
+  EXPECT_TRUE(library_->Find("甲")->keepRemoved);
+  EXPECT_FALSE(library_->Find("乙")->keepRemoved);
+  const std::string siteRules = ReadFileBytes(library_->SiteFile(sites_[0]));
+  Recorder recorder;
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  // Both lists of site A lose chapter 3.
+  for (size_t i = 0; i < 2; ++i) {
+    const Followed& f = novels_[i];
+    const std::string path = roots_[0] + "/" + f.dir + "/index.html";
+    std::string list = ReadFileBytes(path);
+    const size_t link = list.find("/" + f.dir + "/3.html\"");
+    ASSERT_NE(link, std::string::npos);
+    const size_t start = list.rfind('\n', link) + 1;
+    list.erase(start, list.find('\n', link) + 1 - start);
+    WriteFileBytes(path, list);
+  }
+  Requests(0);
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  EXPECT_EQ(Requests(0).size(), 2u);  // the two lists
+  const NovelSite& jia = novels_[0].novel;
+  const NovelSite& yi = novels_[1].novel;
+  EXPECT_EQ(Book("甲"), NovelBeginning(jia, 10));
+  EXPECT_EQ(Book("乙"), NovelBeginning(yi, 2) + NovelBeginning(yi, 6).substr(
+                                                   NovelBeginning(yi, 3).size()));
+  EXPECT_EQ(ReadFileBytes(library_->SiteFile(sites_[0])), siteRules);
+}
+
 // An update whose results the library cannot record has not done its
 // work: the novel fails, and the summary says why.
 TEST_F(LibraryUpdateTest, AnUpdateThatCannotBeRecordedFailsTheNovel) {

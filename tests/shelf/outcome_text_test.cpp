@@ -45,7 +45,8 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
 
   using Remark = UpdateRemark::Kind;
   for (Remark kind : {Remark::kEncodingText, Remark::kRecut, Remark::kStale, Remark::kLossy,
-                      Remark::kCoverAddress, Remark::kCoverFailed, Remark::kCoverNoImage}) {
+                      Remark::kCoverAddress, Remark::kCoverFailed, Remark::kCoverNoImage,
+                      Remark::kRepost}) {
     UpdateRemark remark;
     remark.kind = kind;
     remark.count = 2;
@@ -55,6 +56,12 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
     remark.page = {PageFailureKind::kConnect, 0, detail};
     ExpectShelfText(RemarkText(remark), english);
   }
+  UpdateRemark repost;
+  repost.kind = Remark::kRepost;
+  repost.places = {5, 12};
+  repost.text = "第5章 山路";
+  EXPECT_EQ(RemarkText(repost).toStdString(),
+            "第 12 章“第5章 山路”是第 5 章重发的同一章（去重）：书里只在第 5 章留一份");
 
   using Short = NovelShortfall::Kind;
   for (Short kind : {Short::kChaptersFailed, Short::kChaptersMissing, Short::kList,

@@ -4,6 +4,7 @@
 // missing, saves the site's file and exports a setup.ini the window reads;
 // 重新下载 asks for every chapter or a range.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +99,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("甲本"));
   QApplication::sendEvent(dialog->name(), &typed);
   EXPECT_FALSE(dialog->addButton()->isEnabled());
+  dialog->keepRemoved()->setChecked(true);
   Press(dialog->checkButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
   Press(dialog->addButton());
@@ -106,6 +108,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   const Novel added = Companion().Novels().front();
   EXPECT_EQ(added.name, "甲本");
   EXPECT_EQ(added.output, work_ + "/books/甲本.txt");
+  EXPECT_TRUE(added.keepRemoved);
   EXPECT_TRUE(WaitFor([&] { return shelf.table()->model()->rowCount() == 1; }));
   EXPECT_TRUE(shelf.summary()->text().startsWith("已添加《甲本》"));
   // Three checks and the add's own asked for the list and the sample, no

@@ -386,6 +386,57 @@ TEST_F(ChapterStoreTest, BringsOverFormat2StoresAndRefetchesCodedChapters) {
   EXPECT_EQ(store.CurrentAddresses().count("/emoji"), 0u);
 }
 
+// A chapter that left the list keeps its place and its neighbours, also in
+// a store made before they were kept, and a neighbour is followed to its
+// new address; storing the chapter again ends the mark.
+TEST_F(ChapterStoreTest, ChaptersThatLeftTheListKeepTheirNeighbours) {
+  {
+    SqliteDatabase db(path_);
+    db.Execute(
+        "CREATE TABLE novel(list_address BLOB NOT NULL, rules BLOB NOT NULL);"
+        "CREATE TABLE chapter(id INTEGER PRIMARY KEY, address BLOB NOT NULL UNIQUE,"
+        " place INTEGER NOT NULL, title BLOB NOT NULL, body BLOB NOT NULL,"
+        " fetched_at INTEGER NOT NULL, refetch INTEGER NOT NULL DEFAULT 0,"
+        " placeholder INTEGER NOT NULL DEFAULT 0, lossy INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE page(chapter INTEGER NOT NULL, number INTEGER NOT NULL,"
+        " content BLOB NOT NULL, PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
+        "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
+        "PRAGMA application_id=1347898195; PRAGMA user_version=3;");
+    SqliteStatement novel = db.Prepare("INSERT INTO novel VALUES(?1, '')");
+    novel.BindBlob(1, kList);
+    novel.Step();
+    SqliteStatement chapter = db.Prepare(
+        "INSERT INTO chapter(address, place, title, body, fetched_at) VALUES(?1, 1, ?2, ?2, 5)");
+    for (const char* address : {"/1", "/2", "/3"}) {
+      chapter.Reset();
+      chapter.BindBlob(1, address);
+      chapter.BindBlob(2, std::string("b") + address);
+      chapter.Step();
+    }
+  }
+  ChapterStore store(path_, kList);
+  StoredChapter kept;
+  ASSERT_TRUE(store.Get("/2", false, &kept));
+  EXPECT_EQ(kept.body, "b/2");
+  EXPECT_TRUE(store.LeftChapters().empty());
+  store.MarkLeft({{"/2", 7, "/1", "/3"}, {"/unknown", 8, "/2", ""}, {"/3", 9, "/2", "/gone"}});
+  // A second mark keeps the first.
+  store.MarkLeft({{"/2", 1, "", ""}});
+  EXPECT_EQ(store.MoveChapters({{"/1", "/101"}}), 1u);
+  auto described = [&] {
+    std::string text;
+    for (const LeftChapter& c : store.LeftChapters()) {
+      text += c.address + "@" + std::to_string(c.place) + ":" + c.after + "-" + c.before + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(described(), "/2@7:/101-/3 /3@9:/2- ");
+  store.UnmarkLeft({"/3"});
+  EXPECT_EQ(described(), "/2@7:/101-/3 ");
+  store.Put(MakeChapter(2, "/2", "t2", "b2"));
+  EXPECT_EQ(described(), "");
+}
+
 TEST_F(ChapterStoreTest, PlaceholdersAreMarkedUntilTheirTextIsReplaced) {
   ChapterStore store(path_, kList);
   StoredChapter waiting = MakeChapter(2, "/2", "t", "soon");
