@@ -97,11 +97,11 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
     case AddOutcome::kReplaced:
     case AddOutcome::kCheckPassed: break;
     case AddOutcome::kCheckFailed:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", AddRefusalText(result.why).c_str());
       return kExitSomeFailed;
     case AddOutcome::kInterrupted: return kExitInterrupted;
     case AddOutcome::kRefused:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", AddRefusalText(result.why).c_str());
       return kExitUsage;
   }
   const Novel& novel = result.novel;
@@ -188,7 +188,8 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!library) return kExitUsage;
   const RemoveResult result = RemoveNovel(*library, options.names.front(), options.keepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+    PrintLine(err, "pagewick-cli: %s\n",
+              RemoveRefusalText(result, options.names.front()).c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
   for (const RemoveNote& note : result.notes) {
@@ -253,12 +254,12 @@ int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   switch (result.outcome) {
     case MoveOutcome::kMoved: break;
     case MoveOutcome::kFailed:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", MoveRefusalText(result.why).c_str());
       return kExitSomeFailed;
     case MoveOutcome::kUnknown:
     case MoveOutcome::kRefused:
     case MoveOutcome::kBusy:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", MoveRefusalText(result.why).c_str());
       return kExitUsage;
   }
   const std::string to = LosslessGbkToUtf8(result.toSite);

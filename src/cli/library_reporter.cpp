@@ -284,6 +284,7 @@ class JsonReporter : public LibraryListener {
     event["attempt"] = attempt;
     event["wait_ms"] = wait.count();
     event["reason"] = PageFailureText(why);
+    event["kind"] = PageFailureKindName(why.kind);
     Emit(event);
   }
   void ChapterFailed(const NovelKey& novel, const ChapterEvent& c) override {
@@ -291,6 +292,7 @@ class JsonReporter : public LibraryListener {
     event["number"] = c.place;
     event["url"] = c.address;
     event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress);
+    event["kind"] = ChapterFailureKind(c.misfit, c.why);
     Emit(event);
   }
   void Note(const NovelKey& novel, const UpdateRemark& remark) override {
@@ -326,6 +328,7 @@ class JsonReporter : public LibraryListener {
     if (update.result.movedChapters > 0) event["moved"] = update.result.movedChapters;
     if (const std::string shortfall = NovelShortfallText(update); !shortfall.empty()) {
       event["error"] = shortfall;
+      event["kind"] = ShortfallKindName(update.why.kind);
     }
     Emit(event);
   }
@@ -334,7 +337,10 @@ class JsonReporter : public LibraryListener {
                             {"site", site.site},
                             {"novels", site.novels},
                             {"failed", site.failed}};
-    if (site.failed) event["error"] = SiteFailureText(site.why);
+    if (site.failed) {
+      event["error"] = SiteFailureText(site.why);
+      event["kind"] = ShortfallKindName(site.why.kind);
+    }
     if (site.fileFault.fault != SiteFileFault::kNone) {
       event["error"] = SiteFileFaultText(site.fileFault, site.file);
       event["file"] = site.file;

@@ -76,6 +76,15 @@ std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure
   return pageAddress.empty() ? text : pageAddress + ": " + text;
 }
 
+std::string ChapterFailureKind(BodyMisfit misfit, const PageFailure& why) {
+  switch (misfit) {
+    case BodyMisfit::kStartMissing: return "body-start-missing";
+    case BodyMisfit::kEndMissing: return "body-end-missing";
+    case BodyMisfit::kNone: break;
+  }
+  return PageFailureKindName(why.kind);
+}
+
 std::string UpdateStopText(const UpdateResult& result) {
   switch (result.outcome) {
     case UpdateOutcome::kComplete:
@@ -184,6 +193,78 @@ std::string ShortfallText(const NovelShortfall& why) {
       return WithDetail("the library could not record the update", why.detail);
   }
   return "";
+}
+
+std::string AddRefusalText(const AddRefusal& why) {
+  using Kind = AddRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return "";
+    case Kind::kCheckFailed: return "the rules did not pass the check; the novel was not added";
+    case Kind::kRulesFileMissing: return "the rules file " + why.path + " does not exist";
+    case Kind::kRulesFileUnreadable:
+      return "cannot read the rules file " + why.path + ": " + why.detail;
+    case Kind::kNoName: return "the novel has no name; give one with --name";
+    case Kind::kControlInName: return "the novel name holds a control character";
+    case Kind::kNameTaken:
+      return "the library holds a novel named " + why.name + " with another list address (" +
+             why.address + "); remove it first or give another --name";
+    case Kind::kListTaken: return why.address + " is already followed as " + why.name;
+    case Kind::kNoWorkingFolder: return "cannot tell the working directory: " + why.detail;
+    case Kind::kBookIsFolder: return why.path + " is a folder; give the book's file with -o";
+    case Kind::kNoBookFolder: return "the folder of " + why.path + " does not exist";
+    case Kind::kBookTaken:
+      return "the book " + why.path + " is already written by " + why.name +
+             "; give another file with -o";
+    case Kind::kSiteRulesUnreadable:
+      return "cannot read the rules of site " + why.site + " (" + why.path + "): " + why.detail;
+    case Kind::kBookName:
+      return (why.detail.empty() ? "the novel's name gives the book no file name" : why.detail) +
+             "; give the file with -o";
+    case Kind::kOther: break;
+  }
+  return why.detail.empty() ? "the novel could not be added" : why.detail;
+}
+
+std::string RemoveRefusalText(const RemoveResult& result, const std::string& name) {
+  switch (result.outcome) {
+    case RemoveOutcome::kRemoved: return "";
+    case RemoveOutcome::kUnknown: return "the library holds no novel named " + name;
+    case RemoveOutcome::kBusy:
+      if (result.storeBusy) {
+        return WithDetail("a run is using the novel's chapter store; remove it when it is over",
+                          result.detail);
+      }
+      return "an update of the library is running; remove the novel when it is over";
+    case RemoveOutcome::kFailed: break;
+  }
+  return result.detail.empty() ? "the library could not be changed" : result.detail;
+}
+
+std::string MoveRefusalText(const MoveRefusal& why) {
+  using Kind = MoveRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return "";
+    case Kind::kUpdateRunning: return "an update of the library is running; move when it is over";
+    case Kind::kStoreBusy:
+      return WithDetail("a run is using a chapter store of the move; move when it is over",
+                        why.detail);
+    case Kind::kUnknownNovel: return "the library holds no novel named " + why.name;
+    case Kind::kUnknownSite: return "the library knows no site " + why.site;
+    case Kind::kNoSite:
+      return why.detail.empty() ? "the list address " + why.address + " names no site"
+                                : why.detail;
+    case Kind::kNotWebAddress:
+      return "the list address " + why.address + " is no http or https address";
+    case Kind::kSameAddress: return why.name + " has the list address " + why.address + " already";
+    case Kind::kAddressTaken: return why.address + " is already followed as " + why.name;
+    case Kind::kNotAHost: return "the new host " + why.newSite + " is no host[:port]";
+    case Kind::kSameSite: return "the site " + why.site + " is " + why.newSite + " already";
+    case Kind::kCannotRead: return "cannot read " + why.path + ": " + why.detail;
+    case Kind::kCannotWrite: return "cannot write " + why.path + ": " + why.detail;
+    case Kind::kCannotDelete: return "cannot delete " + why.path + ": " + why.detail;
+    case Kind::kFailed: break;
+  }
+  return why.detail.empty() ? "the library could not be changed" : why.detail;
 }
 
 std::string RemoveNoteText(const RemoveNote& note) {

@@ -48,13 +48,10 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
   PageResult first = FetchOne(session.client(), listRequest, policy, cancel, &session.pacer());
   if (cancel.load()) {
     list.interrupted = true;
-    list.failure = "interrupted";
     return list;
   }
   list.status = first.status;
   if (!first.ok) {
-    list.failure = "the list page " + LosslessGbkToUtf8(rules.listAddress) +
-                   " could not be fetched: " + first.failure;
     list.why = {ListFailure::Kind::kPage, LosslessGbkToUtf8(rules.listAddress), first.why, 0};
     return list;
   }
@@ -85,12 +82,9 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
     const PageResult page = FetchOne(session.client(), asked, policy, cancel, &session.pacer());
     if (cancel.load()) {
       list.interrupted = true;
-      list.failure = "interrupted";
       return list;
     }
     if (!page.ok) {
-      list.failure = "a further list page " + LosslessGbkToUtf8(address) +
-                     " could not be fetched: " + page.failure;
       list.why = {ListFailure::Kind::kFurtherPage, LosslessGbkToUtf8(address), page.why, 0};
       return list;
     }

@@ -50,6 +50,12 @@ struct NovelShortfall {
 // with "\\" and line breaks escaped. "" for kNone.
 std::string StoredShortfall(const NovelShortfall& why);
 
+// The stable names of the kinds, as the library stores them and a front
+// end may hand them on to programs ("chapters-failed", "list", ...;
+// "http-status", "tls", ...); "" for kNone.
+const char* ShortfallKindName(NovelShortfall::Kind kind);
+const char* PageFailureKindName(PageFailureKind kind);
+
 // The shortfall `stored` holds. A form this program does not know (a
 // later kind, a damaged line) reads as far as it is understood; an
 // unknown kind gives kNone. Never fails.

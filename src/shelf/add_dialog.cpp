@@ -176,7 +176,8 @@ void AddDialog::Run(bool checkOnly) {
           result = AddNovel(library, request, fetch, cancel);
         } catch (const Failure& failure) {
           result.outcome = AddOutcome::kRefused;
-          result.error = ToUtf8(FromLossless(failure.message()));
+          result.why.kind = AddRefusal::Kind::kOther;
+          result.why.detail = ToUtf8(FromLossless(failure.message()));
         }
         return result;
       },
@@ -205,8 +206,8 @@ void AddDialog::Finished(AddResult result, bool checkOnly) {
       status_->setText(checkOnly ? QStringLiteral("检查已取消。") : QStringLiteral("添加已取消。"));
       break;
     case AddOutcome::kRefused:
-      ShowWithDetail(status_, QStringLiteral("不能添加：规则、名称、目录地址或书籍位置不行，详见提示"),
-                     FromUtf8(result.error));
+      ShowWithDetail(status_, QStringLiteral("不能添加：") + AddRefusalText(result.why),
+                     Shown(result.why.detail));
       view_->ShowLine(QString());
       break;
   }

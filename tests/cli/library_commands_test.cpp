@@ -436,6 +436,13 @@ TEST_F(LibraryCommandsTest, ARefusedCertificateNamesCacertAndNoOptionUpdateRefus
           << said;
     }
     EXPECT_NE(said.find("give its PEM file with --cacert FILE"), std::string::npos) << said;
+    if (json) {
+      for (const nlohmann::json& event : Events(run.out)) {
+        if (event["event"] == "site_done") {
+          EXPECT_EQ(event["kind"], "list") << event.dump();
+        }
+      }
+    }
     for (const char* refused : {"--fresh", "--refresh", "--keep-pages", "--chapters"}) {
       EXPECT_EQ(said.find(refused), std::string::npos) << refused << "\n" << said;
     }
@@ -464,6 +471,7 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
       ++failures;
       EXPECT_EQ(event["reason"],
                 "the body start marker (正文开始) is not on its page; nothing was stored");
+      EXPECT_EQ(event["kind"], "body-start-missing");
     }
     if (event["event"] != "site_changed") continue;
     named = true;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -511,6 +512,43 @@ TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
     EXPECT_EQ(recorder.last.pagesFetched, static_cast<size_t>(kPagedListPages + site.pages));
     EXPECT_EQ(recorder.last.listPages, static_cast<size_t>(kPagedListPages));
   }
+}
+
+// A further page of a chapter that fails names that page; a chapter whose
+// pages together pass the limit of one page says so with the limit.
+TEST_F(SerialUpdateTest, AChapterFailsAsAKindNamingItsFurtherPageOrTheLimitItPassed) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  ASSERT_EQ(::remove((root_ + "/p/2_2.html").c_str()), 0);
+  const UpdateResult missing = Update();
+  EXPECT_EQ(missing.outcome, UpdateOutcome::kSomeFailed);
+  ASSERT_EQ(missing.failed.size(), 1u);
+  const ChapterProblem& second = missing.failed[0];
+  EXPECT_EQ(second.place, 2u);
+  EXPECT_EQ(second.address, nginx_->HttpsUrl("/p/2.html"));
+  EXPECT_EQ(second.why.kind, PageFailureKind::kHttpStatus);
+  EXPECT_EQ(second.why.status, 404);
+  EXPECT_EQ(second.pageAddress, nginx_->HttpsUrl("/p/2_2.html"));
+
+  site.WriteTo(root_);
+  size_t largest = 0, fifth = 0;  // the largest page; chapter 5's pages together
+  for (const auto& [path, page] : site.files) {
+    largest = std::max(largest, page.size());
+    if (path.rfind("/p/5", 0) == 0) fifth += page.size();
+  }
+  settings_.http.maxBodyBytes = largest + 1;
+  ASSERT_GT(fifth, settings_.http.maxBodyBytes);
+  request_.storePath = work_ + "/limited.sqlite";
+  const UpdateResult limited = Update();
+  EXPECT_EQ(limited.outcome, UpdateOutcome::kSomeFailed);
+  std::map<size_t, ChapterProblem> failed;
+  for (const ChapterProblem& problem : limited.failed) failed[problem.place] = problem;
+  ASSERT_EQ(failed.count(5), 1u);
+  EXPECT_EQ(failed[5].why.kind, PageFailureKind::kChapterTooLarge);
+  EXPECT_EQ(failed[5].why.bytes, largest + 1);
+  EXPECT_EQ(failed[5].pageAddress, "");
+  EXPECT_EQ(failed.count(1), 0u);  // one page is within the limit
 }
 
 TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "download/serial_update.h"
 #include "library/add_novel.h"
@@ -136,7 +137,7 @@ class LibraryUpdateTest : public ::testing::Test, protected TwoSites {
   void AddAll(const Pacing& a = {2, milliseconds(0)}, const Pacing& b = {2, milliseconds(0)}) {
     for (const Followed& f : novels_) {
       const AddResult added = Add(f, f.server == 0 ? a : b);
-      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.error;
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.why.detail;
     }
     Requests(0);
     Requests(1);
@@ -171,7 +172,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
 
   // A new site takes the rules file's pace when no pace is asked for.
   const AddResult added = Add(jia, std::nullopt, {}, "[节奏]\r\n同时请求=3\r\n请求间隔=40\r\n");
-  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << added.why.detail;
   EXPECT_TRUE(added.newSite);
   EXPECT_EQ(added.novel.name, "甲");
   EXPECT_EQ(added.novel.site, sites_[0]);
@@ -188,7 +189,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   // A known site keeps its pace; the same rules leave its file alone.
   const std::string siteFile = ReadFileBytes(library_->SiteFile(sites_[0]));
   const AddResult second = Add(yi, std::nullopt, {}, "[节奏]\r\n同时请求=1\r\n");
-  ASSERT_EQ(second.outcome, AddOutcome::kAdded) << second.error;
+  ASSERT_EQ(second.outcome, AddOutcome::kAdded) << second.why.detail;
   EXPECT_FALSE(second.newSite);
   EXPECT_FALSE(second.siteChanged);
   EXPECT_EQ(ReadFileBytes(library_->SiteFile(sites_[0])), siteFile);
@@ -198,7 +199,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   // named; an asked pace is a change too.
   const AddResult changed =
       Add(yi, Pacing{1, milliseconds(70)}, [](SiteRules& rules) { rules.lineBreak = "<br/>"; });
-  ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.error;
+  ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.why.detail;
   EXPECT_TRUE(changed.siteChanged);
   EXPECT_EQ(changed.sharing, (std::vector<std::string>{"甲"}));
   EXPECT_EQ(changed.siteFile, library_->SiteFile(sites_[0]));
@@ -210,13 +211,15 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   other.name = "甲";
   const AddResult taken = Add(other);
   EXPECT_EQ(taken.outcome, AddOutcome::kRefused);
-  EXPECT_NE(taken.error.find("holds a novel named 甲 with another list address"), std::string::npos)
-      << taken.error;
+  EXPECT_EQ(taken.why.kind, AddRefusal::Kind::kNameTaken);
+  EXPECT_EQ(taken.why.name, "甲");
+  EXPECT_EQ(taken.why.address, LosslessGbkToUtf8(library_->Find("甲")->listAddress));
   Followed twice = novels_[0];
   twice.name = "甲二";
   const AddResult again = Add(twice);
   EXPECT_EQ(again.outcome, AddOutcome::kRefused);
-  EXPECT_NE(again.error.find("is already followed as 甲"), std::string::npos) << again.error;
+  EXPECT_EQ(again.why.kind, AddRefusal::Kind::kListTaken);
+  EXPECT_EQ(again.why.name, "甲");
   EXPECT_FALSE(again.checked);
   EXPECT_EQ(library_->Novels().size(), 2u);
 
@@ -225,11 +228,13 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   struct {
     std::string name;
     std::string output;  // "" for the default
-    std::string refusal;  // "" when added
+    AddRefusal::Kind refusal;  // kNone when added
+    std::string detail;
   } books[] = {
-      {"丙", library_->Find("甲")->output, "is already written by 甲; give another file with -o"},
-      {std::string(300, 'x'), "", "the book's file name would be 304 bytes long"},
-      {"笑😀书𠀀", "", ""},
+      {"丙", library_->Find("甲")->output, AddRefusal::Kind::kBookTaken, ""},
+      {std::string(300, 'x'), "", AddRefusal::Kind::kBookName,
+       "the book's file name would be 304 bytes long, more than the 255 a file name may have"},
+      {"笑😀书𠀀", "", AddRefusal::Kind::kNone, ""},
   };
   for (const auto& b : books) {
     SCOPED_TRACE(b.name);
@@ -242,13 +247,18 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
     request.name = b.name;  // a GBK setup.ini cannot hold every name
     const std::atomic<bool> cancel{false};
     const AddResult added = AddNovel(*library_, request, fetch_, cancel);
-    if (b.refusal.empty()) {
-      EXPECT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+    if (b.refusal == AddRefusal::Kind::kNone) {
+      EXPECT_EQ(added.outcome, AddOutcome::kAdded) << added.why.detail;
       EXPECT_EQ(added.novel.output, work_ + "/books/笑😀书𠀀.txt");
     } else {
       EXPECT_EQ(added.outcome, AddOutcome::kRefused);
       EXPECT_FALSE(added.checked);
-      EXPECT_NE(added.error.find(b.refusal), std::string::npos) << added.error;
+      EXPECT_EQ(added.why.kind, b.refusal);
+      EXPECT_NE(added.why.detail.find(b.detail), std::string::npos) << added.why.detail;
+      if (b.refusal == AddRefusal::Kind::kBookTaken) {
+        EXPECT_EQ(added.why.name, "甲");
+        EXPECT_EQ(added.why.path, b.output);
+      }
     }
   }
 }
@@ -261,7 +271,7 @@ TEST_F(LibraryUpdateTest, ACheckAloneStoresNothingAndShowsTheSampleAsFetched) {
   request.checkOnly = true;
   const std::atomic<bool> cancel{false};
   const AddResult checked = AddNovel(*library_, request, fetch_, cancel);
-  ASSERT_EQ(checked.outcome, AddOutcome::kCheckPassed) << checked.error;
+  ASSERT_EQ(checked.outcome, AddOutcome::kCheckPassed) << checked.why.detail;
   EXPECT_TRUE(checked.check.passed());
   EXPECT_EQ(checked.check.samplePage, ReadFileBytes(roots_[0] + "/a1/1.html"));  // a GBK site
   EXPECT_EQ(checked.novel.name, "甲");
@@ -529,6 +539,7 @@ TEST_F(LibraryUpdateTest, ASecondUpdateIsTurnedAwayWhileOneRuns) {
   EXPECT_EQ(second.events, (std::vector<std::string>{"over"}));
   const RemoveResult remove = RemoveNovel(other, "甲", false);
   EXPECT_EQ(remove.outcome, RemoveOutcome::kBusy);
+  EXPECT_FALSE(remove.storeBusy);
   {
     std::lock_guard<std::mutex> lock(mutex);
     secondDone = true;
@@ -574,7 +585,7 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   const Novel jia = *library_->Find("甲");
   const Novel yi = *library_->Find("乙");
   const RemoveResult removed = RemoveNovel(*library_, "甲", false);
-  ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.error;
+  ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.detail;
   EXPECT_TRUE(removed.storeDeleted);
   EXPECT_FALSE(Exists(jia.store));
   EXPECT_TRUE(Exists(jia.output));
@@ -589,7 +600,8 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
     ChapterStore held(bing.store, bing.listAddress);
     const RemoveResult busy = RemoveNovel(*library_, "丙", false);
     EXPECT_EQ(busy.outcome, RemoveOutcome::kBusy);
-    EXPECT_NE(busy.error.find("is busy"), std::string::npos) << busy.error;
+    EXPECT_TRUE(busy.storeBusy);
+    EXPECT_NE(busy.detail.find("is busy"), std::string::npos) << busy.detail;
   }
   EXPECT_TRUE(library_->Find("丙"));
   // The site's rules stay for the next novel of the site.

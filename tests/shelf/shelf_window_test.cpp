@@ -328,7 +328,7 @@ TEST_F(ShelfWindowTest, MoveAndMoveSiteKeepEveryStoredChapter) {
   Select(shelf, "甲");
   newList = QStringLiteral("ftp://x.example/");
   shelf.action("move")->trigger();
-  EXPECT_EQ(shelf.summary()->text(), "没有迁移：the list address ftp://x.example/ is no http or https address");
+  EXPECT_EQ(shelf.summary()->text(), "没有迁移：目录地址 ftp://x.example/ 不是 http 或 https 地址");
 }
 
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
@@ -355,7 +355,7 @@ TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) 
       request.interval = milliseconds(0);
       const std::atomic<bool> cancel{false};
       const AddResult added = AddNovel(Companion(), request, fetch_, cancel);
-      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.error;
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.why.detail;
     }
   };
   follow();
