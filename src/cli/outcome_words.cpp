@@ -314,9 +314,9 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
     case Kind::kRepost: {
       const size_t first = remark.places.empty() ? 0 : remark.places.front();
       const size_t later = remark.places.size() < 2 ? 0 : remark.places[1];
-      return "chapter " + std::to_string(later) + " " + remark.text + " is chapter " +
-             std::to_string(first) + " posted again (去重): the book holds it once, at " +
-             std::to_string(first);
+      return remark.text + " at place " + std::to_string(later) + " of the list is the chapter at " +
+             "place " + std::to_string(first) + " posted again (去重): the book holds it once, at " +
+             "place " + std::to_string(first);
     }
   }
   return "";

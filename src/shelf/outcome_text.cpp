@@ -79,7 +79,7 @@ QString RemarkText(const UpdateRemark& remark) {
     case Kind::kCoverNoImage:
       return QStringLiteral("封面不是 JPEG、PNG 或 GIF 图片，书籍没有封面");
     case Kind::kRepost:
-      return QStringLiteral("第 %1 章“%2”是第 %3 章重发的同一章（去重）：书里只在第 %3 章留一份")
+      return QStringLiteral("目录第 %1 项“%2”是第 %3 项重发的同一章（去重）：书里只在第 %3 项的位置留一份")
           .arg(remark.places.size() < 2 ? 0 : remark.places[1])
           .arg(Shown(remark.text))
           .arg(remark.places.empty() ? 0 : remark.places.front());

@@ -540,6 +540,41 @@ TEST_F(LibraryCommandsTest, APlaceholderIsNamedAndNotCountedAsNew) {
       << quiet.err;
 }
 
+// A chapter the site posts again under its title with its text counts once
+// and is named (去重), and with --keep-removed one the site removes stays
+// in the book: the summary and the book as a reader sees them.
+TEST_F(LibraryCommandsTest, ARepostCountsOnceAndAKeptChapterStaysInTheBook) {
+  const std::string rules = SetupIni(novels_[0]);
+  WriteFileBytes(rules, ReadFileBytes(rules) + Utf8ToGbk("[净化]\r\n去重=1\r\n"));
+  ASSERT_EQ(Run({"add", "--rules", rules, "--keep-removed", "-j", "2", "--delay", "0"}).exitCode,
+            0);
+  EXPECT_EQ(nlohmann::json::parse(Run({"list", "--json"}, false).out)[0]["keep_removed"], true);
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  // One new chapter, chapter 3 posted again at /a1/103.html, chapter 5 removed.
+  Served grown = novels_[0];
+  grown.listed += 1;
+  Serve(grown);
+  const std::string root = roots_[0] + "/a1/";
+  WriteFileBytes(root + "103.html", ReadFileBytes(root + "3.html"));
+  std::string list = ReadFileBytes(root + "index.html");
+  const size_t five = list.find("<li><a href=\"/a1/5.html\">");
+  list.erase(five, list.find('\n', five) + 1 - five);
+  list.insert(list.find("</ul>"),
+              "<li><a href=\"/a1/103.html\">" + Utf8ToGbk("第3章") + "</a></li>\r\n");
+  WriteFileBytes(root + "index.html", list);
+  const CliRun update = Run({"update"});
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  const std::string three = GbkToUtf8(grown.novel.chapters[2].title);
+  EXPECT_NE(update.err.find("甲: note: " + three +
+                            " at place 11 of the list is the chapter at place 3 posted again "
+                            "(去重): the book holds it once, at place 3\n"),
+            std::string::npos)
+      << update.err;
+  EXPECT_NE(update.err.find("\n1 of 1 novels have new chapters: 甲 +1\n"), std::string::npos)
+      << update.err;
+  EXPECT_EQ(ReadFileBytes(home_ + "/Downloads/Pagewick/甲.txt"), NovelBeginning(grown.novel, 11));
+}
+
 // A name or a title with control or bidirectional characters is shown with
 // them escaped, so it cannot act on the terminal; the book keeps the name.
 TEST_F(LibraryCommandsTest, ControlAndBidiCharactersAreShownEscaped) {

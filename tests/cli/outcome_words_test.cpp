@@ -116,7 +116,8 @@ TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
   repost.places = {5, 12};
   repost.text = "第5章 山路";
   EXPECT_EQ(RemarkText(repost, WordingFor::kUpdate),
-            "chapter 12 第5章 山路 is chapter 5 posted again (去重): the book holds it once, at 5");
+            "第5章 山路 at place 12 of the list is the chapter at place 5 posted again (去重): the "
+            "book holds it once, at place 5");
 }
 
 TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {

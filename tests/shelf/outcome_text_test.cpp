@@ -61,7 +61,7 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
   repost.places = {5, 12};
   repost.text = "第5章 山路";
   EXPECT_EQ(RemarkText(repost).toStdString(),
-            "第 12 章“第5章 山路”是第 5 章重发的同一章（去重）：书里只在第 5 章留一份");
+            "目录第 12 项“第5章 山路”是第 5 项重发的同一章（去重）：书里只在第 5 项的位置留一份");
 
   using Short = NovelShortfall::Kind;
   for (Short kind : {Short::kChaptersFailed, Short::kChaptersMissing, Short::kList,
