@@ -70,6 +70,10 @@ bool HasPageCounter(std::string_view title) {
   return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
+std::string_view StartTag(std::string_view page, const OutlineElement& e) {
+  return page.substr(e.start, e.openEnd - e.start);
+}
+
 // Where the markup without text that ends at `at` begins: tags and blanks
 // only, back to the text before them.
 size_t MarkupBefore(std::string_view page, size_t at) {
@@ -199,30 +203,61 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
   }
 
   // The body: on every page the element that holds the most text, its
-  // paragraphs and line breaks counted with it.
-  std::vector<MarkerTarget> bodyStarts, bodyEnds;
-  for (const std::string* page : pages) {
-    const HtmlOutline outline = OutlineOf(*page);
-    std::vector<size_t> text(outline.elements.size());
-    for (size_t i = outline.elements.size(); i-- > 0;) {
-      const OutlineElement& e = outline.elements[i];
-      text[i] += e.ownText;
-      if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
-    }
+  // paragraphs and line breaks counted with it; the element most pages
+  // choose, by its start tag, on a page where a short chapter (a wedge, a
+  // note of the author's) holds less text than the site's own notice.
+  struct BodyChoice {
+    HtmlOutline outline;
+    std::vector<size_t> text;
     size_t best = kNpos;
-    for (size_t i = 0; i < outline.elements.size(); ++i) {
-      const std::string& name = outline.elements[i].name;
+  };
+  std::vector<BodyChoice> choices(pages.size());
+  std::map<std::string_view, size_t> chosenTags;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    BodyChoice& choice = choices[p];
+    choice.outline = OutlineOf(*pages[p]);
+    const auto& elements = choice.outline.elements;
+    choice.text.assign(elements.size(), 0);
+    for (size_t i = elements.size(); i-- > 0;) {
+      choice.text[i] += elements[i].ownText;
+      if (IsInline(elements[i].name) && elements[i].parent >= 0) choice.text[elements[i].parent] += choice.text[i];
+    }
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const std::string& name = elements[i].name;
       if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
           name == "a" || name == "script" || name == "style") {
         continue;
       }
-      if (best == kNpos || text[i] > text[best]) best = i;
+      if (choice.best == kNpos || choice.text[i] > choice.text[choice.best]) choice.best = i;
     }
-    if (best == kNpos) continue;
+    if (choice.best != kNpos) ++chosenTags[StartTag(*pages[p], elements[choice.best])];
+  }
+  std::string_view mostChosen;
+  size_t chosenBy = 0;
+  for (const auto& [tag, count] : chosenTags) {
+    if (count > chosenBy) {
+      chosenBy = count;
+      mostChosen = tag;
+    }
+  }
+  std::vector<MarkerTarget> bodyStarts, bodyEnds;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string& page = *pages[p];
+    BodyChoice& choice = choices[p];
+    if (choice.best == kNpos) continue;
+    const auto& elements = choice.outline.elements;
+    if (chosenBy * 2 > pages.size() && StartTag(page, elements[choice.best]) != mostChosen) {
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (StartTag(page, elements[i]) == mostChosen && choice.text[i] > 0) {
+          choice.best = i;
+          break;
+        }
+      }
+    }
     size_t from = 0, to = 0;
-    StoryStretch(*page, outline, best, &from, &to);
-    bodyStarts.push_back({*page, 0, MarkupBefore(*page, from), from});
-    bodyEnds.push_back({*page, 0, to, MarkupAfter(*page, to)});
+    StoryStretch(page, choice.outline, choice.best, &from, &to);
+    bodyStarts.push_back({page, 0, MarkupBefore(page, from), from});
+    bodyEnds.push_back({page, 0, to, MarkupAfter(page, to)});
   }
   // The story's own edges first; the tags around them where a marker at
   // the edge would stand earlier on the page, or span a line end.

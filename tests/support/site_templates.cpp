@@ -756,6 +756,45 @@ SiteLayout HandWrittenLinks() {
   return site;
 }
 
+// A UTF-8 template whose first chapter is a short wedge of two lines, and
+// whose pages end on a long notice of the site's: on that page the notice
+// holds more text than the story.
+SiteLayout ShortFirstChapter() {
+  SiteLayout site;
+  site.name = "short_first_chapter_utf8";
+  site.listPath = "/t14/b/606/";
+  site.chapters = kChapters;
+  const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+  const std::string notice =
+      "<div class=\"notice\"><p>温馨提示：本站所有小说均来自互联网，版权归原作者所有，如有侵犯您的权益，请来信告知，"
+      "我们会在三个工作日内删除。本站不提供任何下载服务，请支持正版阅读，感谢您对本站的支持与厚爱！</p></div>\n";
+  std::string list = head + "<title>野渡_野渡最新章节_清风小说</title>\n</head>\n<body>\n"
+      "<div class=\"nav\"><a href=\"/t14/\">清风小说</a></div>\n<h1>野渡</h1>\n<div id=\"chapters\"><ul>\n";
+  const auto title = [](int n) { return n == 1 ? std::string("楔子") : Title(n - 1); };
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"/t14/b/606/" + N(n) + ".html\">" + title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n" + notice + "</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + title(n) + "_野渡_清风小说</title>\n</head>\n<body>\n"
+        "<div class=\"nav\"><a href=\"/t14/\">清风小说</a></div>\n<div class=\"chapter\"><h2>" + title(n) + "</h2>\n"
+        "<div class=\"txt\" id=\"txt\">\n";
+    if (n == 1) {
+      page += "<p>夜。</p>\n<p>渡口无人，明白了" + N(kChapters + 100) + "。</p>\n";
+    } else {
+      for (const std::string& line : Story(n)) page += "<p>" + line + "</p>\n";
+    }
+    page += "</div>\n</div>\n" + notice + "</body>\n</html>\n";
+    site.files["/t14/b/606/" + N(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=野渡\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t14/b/606/\n"
+      "列表开始=<div id=\"chapters\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h2>\n标题结束=</h2>\n正文开始=<div class=\"txt\" id=\"txt\">\n正文结束=</div>\n换行标记=</p>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -766,7 +805,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {PhonePagedGbk(), false},           {DefinitionListVolumes(), true},
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
       {UpperCaseUnquoted(), false},       {WatermarkByClass(), false},
-      {HandWrittenLinks(), true},
+      {HandWrittenLinks(), true},         {ShortFirstChapter(), false},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
