@@ -795,6 +795,47 @@ SiteLayout ShortFirstChapter() {
   return site;
 }
 
+// A GBK list given newest first over two pages, as sites of serials that
+// put the latest on top do.
+SiteLayout NewestFirstOverPages() {
+  SiteLayout site;
+  site.name = "newest_first_paged_gbk";
+  site.listPath = "/t15/n/77/";
+  site.chapters = kChapters;
+  const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n";
+  for (int page = 1; page <= 2; ++page) {
+    std::string list = head + "<title>春山录章节目录_春山录最新章节 - 追书阁</title>\n</head>\n<body>\n"
+        "<div class=\"top\"><a href=\"/t15/\">追书阁</a></div>\n<div class=\"bookhead\"><h1>春山录</h1></div>\n"
+        "<div class=\"order\"><span>倒序排列</span></div>\n<ul class=\"chapter-list\">\n";
+    const int high = page == 1 ? kChapters : kChapters / 2;
+    for (int n = high; n > high - kChapters / 2; --n) {
+      list += "<li><a href=\"/t15/n/77/" + N(n) + ".html\">" + Title(n) + "</a></li>\n";
+    }
+    list += "</ul>\n<div class=\"listpage\">";
+    list += page == 1 ? "<span>1/2</span><a href=\"/t15/n/77/p2.html\">下一页</a>"
+                      : "<a href=\"/t15/n/77/\">上一页</a><span>2/2</span>";
+    list += "</div>\n<div class=\"foot\">追书阁</div>\n</body>\n</html>\n";
+    site.files[page == 1 ? "/t15/n/77/index.html" : "/t15/n/77/p2.html"] = Utf8ToGbk(list);
+  }
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = head + "<title>" + Title(n) + " - 春山录 - 追书阁</title>\n</head>\n<body>\n"
+        "<div class=\"top\"><a href=\"/t15/\">追书阁</a></div>\n<div class=\"article\">\n<h1>" + Title(n) + "</h1>\n"
+        "<div class=\"article-content\">\n";
+    for (const std::string& line : Story(n)) page += "<p>" + line + "</p>\n";
+    page += "</div>\n<div class=\"article-nav\"><a href=\"/t15/n/77/" + N(n - 1) + ".html\">上一章</a>"
+            "<a href=\"/t15/n/77/\">目录</a><a href=\"/t15/n/77/" + N(n + 1) + ".html\">下一章</a></div>\n"
+            "</div>\n<div class=\"foot\">追书阁</div>\n</body>\n</html>\n";
+    site.files["/t15/n/77/" + N(n) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=春山录\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t15/n/77/\n"
+      "列表开始=<ul class=\"chapter-list\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h1>\n标题结束=</h1>\n正文开始=<div class=\"article-content\">\n正文结束=</div>\n换行标记=</p>\n"
+      "[分页]\n列表下页开始=<span>1/2</span><a href=\"\n列表下页结束=\"\n"
+      "[净化]\n倒序=1\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -806,6 +847,7 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
       {UpperCaseUnquoted(), false},       {WatermarkByClass(), false},
       {HandWrittenLinks(), true},         {ShortFirstChapter(), false},
+      {NewestFirstOverPages(), true},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
