@@ -4,13 +4,11 @@
 // book of a skilled reader's rules.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/cli_process.h"
+#include "support/file_bytes.h"
 #include "support/nginx_server.h"
 #include "support/site_templates.h"
 #include "support/temp_folder.h"
@@ -18,17 +16,6 @@
 
 namespace pagewick {
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  for (size_t at = path.find('/', 1); at != std::string::npos && at <= slash; at = path.find('/', at + 1)) {
-    mkdir(path.substr(0, at).c_str(), 0755);
-  }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
 
 TEST(SuggestTemplatesTest, EveryTemplateGivesTheReadersBookWithNoEdit) {
   const std::string root = MakeTempFolder();
@@ -38,7 +25,7 @@ TEST(SuggestTemplatesTest, EveryTemplateGivesTheReadersBookWithNoEdit) {
   for (const SiteTemplate& t : SiteTemplates(http.Url(""), https.HttpsUrl(""))) {
     const SiteLayout& site = t.site;
     SCOPED_TRACE(site.name);
-    for (const auto& [path, bytes] : site.files) WriteBytes(root + path, bytes);
+    for (const auto& [path, bytes] : site.files) WriteFileMakingFolders(root + path, bytes);
     const auto cli = [&](std::vector<std::string> args) {
       if (t.https) args.insert(args.end(), {"--cacert", https.caFile()});
       return RunCli(args, work);
@@ -50,7 +37,7 @@ TEST(SuggestTemplatesTest, EveryTemplateGivesTheReadersBookWithNoEdit) {
     const CliRun suggest = cli({"suggest", list, "-o", suggested, "--delay", "0"});
     EXPECT_EQ(suggest.exitCode, 0) << suggest.out << suggest.err;
     const std::string hand = work + "/" + site.name + ".hand.ini";
-    WriteBytes(hand, site.handRules);
+    WriteFileMakingFolders(hand, site.handRules);
     std::string books[2];
     const std::string rules[2] = {hand, suggested};
     for (int i = 0; i < 2; ++i) {

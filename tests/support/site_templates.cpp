@@ -85,6 +85,15 @@ std::string UpdatesBox(const std::string& itemOpen, const std::string& folder,
   return box;
 }
 
+// A template's novel of kChapters chapters, its files still to come.
+SiteLayout Novel(const char* name, const char* listPath) {
+  SiteLayout site;
+  site.name = name;
+  site.listPath = listPath;
+  site.chapters = kChapters;
+  return site;
+}
+
 void Replace(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
     text->replace(at, from.size(), to);
@@ -95,10 +104,7 @@ void Replace(std::string* text, const std::string& from, const std::string& to) 
 // updates of other books above the list and the books it recommends below
 // it, in the same box, list and item as the chapters.
 SiteLayout SameShapeBoxes() {
-  SiteLayout site;
-  site.name = "same_shape_boxes_utf8";
-  site.listPath = "/t1/book/301/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("same_shape_boxes_utf8", "/t1/book/301/");
   const std::string header =
       "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n";
@@ -157,10 +163,7 @@ SiteLayout SameShapeBoxes() {
 // box as the whole list below them; a script and a line of the site's own
 // inside the body.
 SiteLayout NewestInSameBox() {
-  SiteLayout site;
-  site.name = "newest_same_box_gbk";
-  site.listPath = "/t2/7/7325/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("newest_same_box_gbk", "/t2/7/7325/");
   const std::string head =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
   const std::string top =
@@ -215,10 +218,7 @@ SiteLayout NewestInSameBox() {
 // pages whose 上一页/下一页 links go from chapter to chapter, the last one
 // back to the list's index.html.
 SiteLayout TableOfVolumes() {
-  SiteLayout site;
-  site.name = "table_volume_rows_gbk";
-  site.listPath = "/t3/html/3/3456/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("table_volume_rows_gbk", "/t3/html/3/3456/");
   const std::string head =
       "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
@@ -281,10 +281,7 @@ SiteLayout TableOfVolumes() {
 // scripts, a hidden watermark and the site's own lines; book information
 // in meta tags.
 SiteLayout MinifiedHiddenSpan(const std::string& base) {
-  SiteLayout site;
-  site.name = "minified_dd_hide_utf8";
-  site.listPath = "/t4/58/58123/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("minified_dd_hide_utf8", "/t4/58/58123/");
   const std::string top =
       "<div class=\"header\"><div class=\"wrap\"><div class=\"logo\"><a href=\"/t4/\" title=\"笔趣阁\">笔趣阁</a>"
       "</div><div class=\"search\"><form action=\"/t4/s\"><input name=\"q\"></form></div></div></div>"
@@ -347,10 +344,7 @@ SiteLayout MinifiedHiddenSpan(const std::string& base) {
 // ending on the site's 本章未完 line; the novel's name only in the list
 // page's <title>.
 SiteLayout TraditionalTitleOnly() {
-  SiteLayout site;
-  site.name = "traditional_title_only_paged_utf8";
-  site.listPath = "/t5/book/2345/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("traditional_title_only_paged_utf8", "/t5/book/2345/");
   const std::string top =
       "<div class=\"top\"><a href=\"/t5/\">小說狂人</a> <a href=\"/t5/rank/\">排行榜</a> "
       "<a href=\"/t5/full/\">全本小說</a></div>\n";
@@ -395,10 +389,7 @@ SiteLayout TraditionalTitleOnly() {
 // A GBK template whose chapter links change their attributes: the last
 // chapters marked new with a class of their own.
 SiteLayout ChangingLinkAttributes() {
-  SiteLayout site;
-  site.name = "changing_link_attributes_gbk";
-  site.listPath = "/t6/0/812/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("changing_link_attributes_gbk", "/t6/0/812/");
   const std::string head =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
   const std::string top =
@@ -439,10 +430,7 @@ SiteLayout ChangingLinkAttributes() {
 // and a pager whose last page links to itself; chapters over two pages
 // whose titles carry the page counter, the first ending on 本章未完.
 SiteLayout PhonePagedGbk() {
-  SiteLayout site;
-  site.name = "phone_paged_list_and_chapters_gbk";
-  site.listPath = "/t7/book/5566/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("phone_paged_list_and_chapters_gbk", "/t7/book/5566/");
   const std::string head =
       "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1.0,user-scalable=no\">";
@@ -517,10 +505,7 @@ SiteLayout PhonePagedGbk() {
 // A definition list of volumes, each under its <dt>, below the newest
 // chapters under a <dt> of their own; UTF-8.
 SiteLayout DefinitionListVolumes() {
-  SiteLayout site;
-  site.name = "dl_volumes_newest_above_utf8";
-  site.listPath = "/t8/4_4821/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("dl_volumes_newest_above_utf8", "/t8/4_4821/");
   const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
   const std::string top =
       "<div id=\"wrapper\">\n<div class=\"header\"><div class=\"header_logo\"><a href=\"/t8/\">新笔趣阁</a></div>"
@@ -571,10 +556,7 @@ SiteLayout DefinitionListVolumes() {
 // after the book's name: "书名 第N章 名 - 站名"; the page's <h1> names the
 // book.
 SiteLayout TitleAfterBookName() {
-  SiteLayout site;
-  site.name = "title_after_book_name_gbk";
-  site.listPath = "/t9/xs/1234/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("title_after_book_name_gbk", "/t9/xs/1234/");
   const std::string head = "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\n";
   const std::string top = "<div class=\"top\"><a href=\"/t9/\">看书网</a> | <a href=\"/t9/new/\">最近更新</a></div>\n";
   std::string list = head + "<title>烟雨楼 全文阅读 - 看书网</title>\n</head>\n<body>\n" + top +
@@ -604,10 +586,7 @@ SiteLayout TitleAfterBookName() {
 // A GBK template whose story stands in the same element as the heading,
 // a line of the chapter's date and author and a box of the site's ads.
 SiteLayout StoryBesideItsHeading() {
-  SiteLayout site;
-  site.name = "story_beside_heading_gbk";
-  site.listPath = "/t10/book/55821/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("story_beside_heading_gbk", "/t10/book/55821/");
   const std::string head =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />\n";
   std::string list = head + "<title>孤灯(陆一舟)最新章节_孤灯全文阅读_六九书吧</title>\n</head>\n<body>\n"
@@ -643,10 +622,7 @@ SiteLayout StoryBesideItsHeading() {
 // An old GBK template in upper case with unquoted attributes: a table of
 // chapters, <BR> between lines.
 SiteLayout UpperCaseUnquoted() {
-  SiteLayout site;
-  site.name = "upper_case_unquoted_gbk";
-  site.listPath = "/t11/Book/88/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("upper_case_unquoted_gbk", "/t11/Book/88/");
   const std::string head = "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=gb2312\">\r\n";
   std::string list = head + "<TITLE>白鹿原上</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=#FFFFFF>\r\n"
       "<CENTER><A HREF=/t11/>文学城</A> | <A HREF=/t11/new.htm>新书</A></CENTER>\r\n"
@@ -678,10 +654,7 @@ SiteLayout UpperCaseUnquoted() {
 // A UTF-8 template that hides its watermark by a class of its style sheet,
 // inside a story line, and puts a box of its app between two lines.
 SiteLayout WatermarkByClass() {
-  SiteLayout site;
-  site.name = "watermark_by_class_utf8";
-  site.listPath = "/t12/novel/9/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("watermark_by_class_utf8", "/t12/novel/9/");
   const std::string head =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>.hide{display:none}</style>\n";
   std::string list = head + "<title>书林夜话 - 书林网</title>\n</head>\n<body>\n"
@@ -722,10 +695,7 @@ SiteLayout WatermarkByClass() {
 // A GBK list whose links were written by hand over the years: some with a
 // title, some with it before the address, some opening a new window.
 SiteLayout HandWrittenLinks() {
-  SiteLayout site;
-  site.name = "hand_written_links_gbk";
-  site.listPath = "/t13/wx/31/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("hand_written_links_gbk", "/t13/wx/31/");
   const std::string head = "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
   std::string list = head + "<title>剑外书-古风阁</title>\n</head>\n<body>\n"
       "<p class=\"nav\"><a href=\"/t13/\">古风阁</a> &gt; <a href=\"/t13/wx/\">武侠</a></p>\n"
@@ -760,10 +730,7 @@ SiteLayout HandWrittenLinks() {
 // whose pages end on a long notice of the site's: on that page the notice
 // holds more text than the story.
 SiteLayout ShortFirstChapter() {
-  SiteLayout site;
-  site.name = "short_first_chapter_utf8";
-  site.listPath = "/t14/b/606/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("short_first_chapter_utf8", "/t14/b/606/");
   const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
   const std::string notice =
       "<div class=\"notice\"><p>温馨提示：本站所有小说均来自互联网，版权归原作者所有，如有侵犯您的权益，请来信告知，"
@@ -798,10 +765,7 @@ SiteLayout ShortFirstChapter() {
 // A GBK list given newest first over two pages, as sites of serials that
 // put the latest on top do.
 SiteLayout NewestFirstOverPages() {
-  SiteLayout site;
-  site.name = "newest_first_paged_gbk";
-  site.listPath = "/t15/n/77/";
-  site.chapters = kChapters;
+  SiteLayout site = Novel("newest_first_paged_gbk", "/t15/n/77/");
   const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n";
   for (int page = 1; page <= 2; ++page) {
     std::string list = head + "<title>春山录章节目录_春山录最新章节 - 追书阁</title>\n</head>\n<body>\n"
