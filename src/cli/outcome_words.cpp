@@ -17,8 +17,13 @@ std::string PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kRedirectRefused: return "redirect refused: " + failure.detail;
     case PageFailureKind::kHttpStatus: return "HTTP " + std::to_string(failure.status);
     case PageFailureKind::kInterrupted: return "interrupted";
-    case PageFailureKind::kChapterTooLarge:
-      return "chapter larger than " + std::to_string(failure.bytes >> 20) + " MB over its pages";
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const std::string size = n % (size_t{1} << 20) == 0 && n > 0 ? std::to_string(n >> 20) + " MB"
+                               : n % 1024 == 0 && n > 0            ? std::to_string(n >> 10) + " KB"
+                                                                   : std::to_string(n) + " bytes";
+      return "chapter larger than " + size + " over its pages";
+    }
     case PageFailureKind::kLimit:
     case PageFailureKind::kOther: break;
   }
@@ -349,7 +354,7 @@ MissingRuleWords MissingWords(MissingRule missing) {
     case MissingRule::kListMarkers:
       return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
     case MissingRule::kLinkMarkers:
-      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
+      return {"chapter link markers that find exactly the list's links", "章节开始, 章节结束"};
     case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
     case MissingRule::kTitle:
       return {"title markers that stand on every chapter page", "标题开始, 标题结束"};

@@ -241,6 +241,7 @@ class Update {
       return Fail(UpdateOutcome::kListFailed);
     }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
+    ReadStatus();
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
     ChapterList chapters;
@@ -278,6 +279,14 @@ class Update {
                                     : std::min(addresses_.size(), request_.lastPlace);
     last_ = std::max(first_, last_);
     return true;
+  }
+
+  void ReadStatus() {
+    result_.statusText = LosslessGbkToUtf8(info_.status);
+    result_.status = !rules_.book.status.enabled()   ? SerialStatus::kNoMarkers
+                     : info_.status.empty()          ? SerialStatus::kNotFound
+                     : StatusSaysFinished(info_.status) ? SerialStatus::kFinished
+                                                        : SerialStatus::kOngoing;
   }
 
   // The addresses of the request's places.

@@ -74,6 +74,8 @@ BookRules ReadBookRules(const IniFile& file) {
   cleanup.titlePageCounter = on(kTitlePageCounterKey);
   cleanup.dedupe = on(kDedupeKey);
   cleanup.newestFirst = on(kNewestFirstKey);
+  const size_t group = WholeNumber(read(kCleanupSection, kAddressGroupKey)).value_or(0);
+  cleanup.addressGroup = group <= kMaxAddressGroup ? group : 0;
   cleanup.placeholders = SplitPhrases(read(kCleanupSection, kPlaceholderKey));
   cleanup.minimumCharacters =
       WholeNumber(read(kCleanupSection, kMinimumCharactersKey)).value_or(0);
@@ -83,6 +85,7 @@ BookRules ReadBookRules(const IniFile& file) {
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
   rules.keepRemoved = on(kKeepRemovedKey, kBookSection);
+  rules.status = {read(kBookSection, kStatusStartKey), read(kBookSection, kStatusEndKey)};
   return rules;
 }
 
@@ -115,6 +118,9 @@ std::string BookRulesText(const BookRules& rules) {
   }
   if (rules.cleanup.newestFirst) AddLine(&text, kNewestFirstKey, "1");
   if (rules.keepRemoved) AddLine(&text, kKeepRemovedKey, "1");
+  if (rules.cleanup.addressGroup > 0) {
+    AddLine(&text, kAddressGroupKey, std::to_string(rules.cleanup.addressGroup));
+  }
   return text;
 }
 

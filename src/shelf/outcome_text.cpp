@@ -32,8 +32,14 @@ QString PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kHttpStatus:
       return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
     case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
-    case PageFailureKind::kChapterTooLarge:
-      return QStringLiteral("章节的各页加起来超过了 %1 MB").arg(failure.bytes >> 20);
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const QString size = n % (size_t{1} << 20) == 0 && n > 0
+                               ? QStringLiteral("%1 MB").arg(n >> 20)
+                           : n % 1024 == 0 && n > 0 ? QStringLiteral("%1 KB").arg(n >> 10)
+                                                    : QStringLiteral("%1 字节").arg(n);
+      return QStringLiteral("章节的各页加起来超过了 %1").arg(size);
+    }
     case PageFailureKind::kOther: break;
   }
   return QStringLiteral("页面取不到");
@@ -306,7 +312,7 @@ QString MissingRuleText(MissingRule missing) {
   switch (missing) {
     case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
     case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
-    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（找不到恰好找出全部章节链接的标记）");
     case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
     case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
     case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");

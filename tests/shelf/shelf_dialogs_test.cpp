@@ -273,6 +273,31 @@ TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChang
   EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.site.bodyStart, "<div id=\"content\">");
 }
 
+// Links written in more than one form: 自动识别 fills the link markers with
+// a pattern and 地址分组 with its group, marked as changed, and the check
+// reads the links through it.
+TEST_F(ShelfDialogsTest, DetectFillsTheAddressGroupForLinksOfSeveralForms) {
+  const SiteLayout layout = SiteLayouts(bases_[0])[4];
+  ASSERT_EQ(layout.name, "ul_gbk_mixed_quotes");
+  for (const auto& [path, bytes] : layout.files) {
+    std::system(("mkdir -p '" + roots_[0] + path.substr(0, path.rfind('/')) + "'").c_str());
+    WriteFileBytes(roots_[0] + path, bytes);
+  }
+  SiteRulesDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + layout.listPath));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
+      << dialog.status()->text().toStdString();
+  EXPECT_EQ(dialog.field("章节开始")->text(), "href=[\"']?(");
+  EXPECT_EQ(dialog.field("章节结束")->text(), ")[ \"']");
+  ASSERT_NE(dialog.number("地址分组"), nullptr);
+  EXPECT_EQ(dialog.number("地址分组")->value(), 1);
+  EXPECT_TRUE(dialog.markedChanged("地址分组"));
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.book.cleanup.addressGroup, 1u);
+}
+
 // 自动识别 in 添加…: the rules found go into a file of their own, are
 // checked, and the novel is added with them.
 TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
