@@ -309,6 +309,10 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
   if (!c.coverAddress.empty()) {
     PrintLine(out, "Cover: %s\n", LosslessGbkToUtf8(c.coverAddress).c_str());
   }
+  if (!c.status.empty()) {
+    PrintLine(out, "Status: %s (%s)\n", LosslessGbkToUtf8(c.status).c_str(),
+              c.finished ? "finished" : "going on");
+  }
   if (c.stop != CheckStop::kNone) return;
   if (c.cleanupSet) {
     const BodyLines lines = LinesOf(c.cleanBody);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_update.h"
+
 namespace pagewick {
 
 namespace {
@@ -279,6 +281,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
 
+  update->add_flag("--all", options->finishedToo,
+                   "also the finished novels that their last " +
+                       std::to_string(kQuietUpdatesBeforeSkip) +
+                       " updates found nothing new in (which an update of every novel leaves "
+                       "out)");
   update->add_flag("--notify", options->notify,
                    "tell the desktop which novels have new chapters (when a session bus runs)");
 

@@ -146,6 +146,8 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"new", novel.newAtLastUpdate},
                       {"failed", novel.failed},
                       {"placeholders", novel.placeholders},
+                      {"finished", novel.finished},
+                      {"quiet_updates", novel.quietUpdates},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
                                                      : nlohmann::json(nullptr)},
                       {"error", LastShortfall(novel)},
@@ -164,12 +166,13 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   std::vector<std::vector<std::string>> rows = {
-      {"NAME", "SITE", "CHAPTERS", "PLACEHOLDERS", "FAILED", "NEW", "UPDATED", "BOOK"}};
+      {"NAME", "SITE", "CHAPTERS", "PLACEHOLDERS", "FAILED", "NEW", "STATUS", "UPDATED", "BOOK"}};
   for (const Novel& novel : novels) {
     rows.push_back({novel.name, novel.site,
                     std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
                     std::to_string(novel.placeholders), std::to_string(novel.failed),
                     "+" + std::to_string(novel.newAtLastUpdate),
+                    novel.finished ? "finished" : "-",
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);

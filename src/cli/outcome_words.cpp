@@ -17,8 +17,13 @@ std::string PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kRedirectRefused: return "redirect refused: " + failure.detail;
     case PageFailureKind::kHttpStatus: return "HTTP " + std::to_string(failure.status);
     case PageFailureKind::kInterrupted: return "interrupted";
-    case PageFailureKind::kChapterTooLarge:
-      return "chapter larger than " + std::to_string(failure.bytes >> 20) + " MB over its pages";
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const std::string size = n % (size_t{1} << 20) == 0 && n > 0 ? std::to_string(n >> 20) + " MB"
+                               : n % 1024 == 0 && n > 0            ? std::to_string(n >> 10) + " KB"
+                                                                   : std::to_string(n) + " bytes";
+      return "chapter larger than " + size + " over its pages";
+    }
     case PageFailureKind::kLimit:
     case PageFailureKind::kOther: break;
   }

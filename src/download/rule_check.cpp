@@ -219,6 +219,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.author = info.author;
   check.description = info.description;
   check.coverAddress = info.coverAddress;
+  check.status = info.status;
+  check.finished = StatusSaysFinished(info.status);
   NoteOddAddress(&check, RuleCheck::AddressKind::kCover, LosslessGbkToUtf8(info.coverAddress));
   for (size_t i = 1; i < check.listPages.size(); ++i) {
     NoteOddAddress(&check, RuleCheck::AddressKind::kListNextPage, check.listPages[i]);

@@ -113,6 +113,8 @@ struct RuleCheck {
   std::vector<std::string> volumes;  // names (lossless GBK), in order
   // The book's information on the list page ([书籍]), lossless GBK.
   std::string author, description, coverAddress;
+  std::string status;     // the novel's status ("" when none was cut)
+  bool finished = false;  // whether `status` says the novel is finished
 
   // Step 4: the sample chapter.
   size_t sample = 1;

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/book_format.h"
@@ -73,6 +75,15 @@ enum class ListMisfit {
   kStartMissing,  // 列表开始 is not on the page
   kEndMissing,    // 列表结束 is not behind 列表开始
   kNoChapterLink,  // the list region holds no chapter link, though the store holds chapters
+};
+
+// What the first list page says of the novel's course, read with the
+// status markers of [书籍] (状态开始, 状态结束).
+enum class SerialStatus {
+  kNoMarkers,  // the rules set no status markers
+  kNotFound,   // the page lacks the start marker, or the status is empty
+  kOngoing,    // a status that does not say finished (连载中)
+  kFinished,   // a status that does (完本, 完结, 已完结: StatusSaysFinished)
 };
 
 // Every text below is UTF-8.
@@ -152,6 +163,10 @@ struct UpdateResult {
   // removed them): kept in the store, named once. `place` is where the
   // list before had them.
   std::vector<PlaceholderChapter> removed;
+  // The novel's status as the list page gives it; `status` stays kNoMarkers
+  // when the list could not be read.
+  SerialStatus status = SerialStatus::kNoMarkers;
+  std::string statusText;  // as cut, "" for none
   // The list page answered with a permanent redirect to another host: the
   // address it led to (UTF-8), where the novel now lives; "" otherwise.
   std::string movedTo;
@@ -237,6 +252,17 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
 UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,
                           const BookRequest& book, const FetchSettings& settings,
                           UpdateListener& listener, const std::atomic<bool>& cancel);
+
+class ChapterStore;
+
+// Gives `store`, the chapter store of a followed serial, the list address
+// `listAddress`, and every address it keeps the one `rewrite` makes of it:
+// each chapter's (as ChapterStore::Relocate), and those of the list its
+// last update saw and of the reposts 去重 decided, so that the next update
+// follows stored chapters that also changed their paths to their new
+// addresses and judges no repost again. Raises Failure as the store does.
+void RelocateSerialStore(ChapterStore& store, std::string_view listAddress,
+                         const std::function<std::string(std::string_view)>& rewrite);
 
 }  // namespace pagewick
 

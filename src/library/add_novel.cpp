@@ -175,7 +175,7 @@ class Adding {
     if (!read.ok() && !result_.newSite) {
       AddRefusal why;
       why.kind = AddRefusal::Kind::kSiteRulesUnreadable;
-      why.site = LosslessGbkToUtf8(novel.site);
+      why.site = novel.site;
       why.path = siteFile_;
       why.detail = SystemErrorText(read.error);
       throw Refused{why};

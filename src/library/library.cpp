@@ -44,18 +44,29 @@ constexpr char kSchema[] =
     " placeholders INTEGER NOT NULL DEFAULT 0,"
     " error BLOB NOT NULL DEFAULT x'',"
     " shortfall BLOB NOT NULL DEFAULT x'',"
-    " keep_removed INTEGER NOT NULL DEFAULT 0);";
+    " keep_removed INTEGER NOT NULL DEFAULT 0,"
+    " finished INTEGER NOT NULL DEFAULT 0,"
+    " quiet INTEGER NOT NULL DEFAULT 0);";
 
 // A library made before the last shortfall was kept as a value gains its
 // column; older programs, which name their columns, read on as before.
-constexpr char kAddShortfall[] = "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''";
-// Likewise for a library made before a novel could keep removed chapters.
-constexpr char kAddKeepRemoved[] =
-    "ALTER TABLE novel ADD COLUMN keep_removed INTEGER NOT NULL DEFAULT 0";
+// Later columns come the same way, each with the value a novel had before
+// it: no removed chapter kept, not known to be finished, no quiet update
+// counted.
+constexpr struct {
+  const char* name;
+  const char* add;
+} kLaterColumns[] = {
+    {"shortfall", "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''"},
+    {"keep_removed", "ALTER TABLE novel ADD COLUMN keep_removed INTEGER NOT NULL DEFAULT 0"},
+    {"finished", "ALTER TABLE novel ADD COLUMN finished INTEGER NOT NULL DEFAULT 0"},
+    {"quiet", "ALTER TABLE novel ADD COLUMN quiet INTEGER NOT NULL DEFAULT 0"},
+};
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error, shortfall, keep_removed FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall, keep_removed, finished, quiet"
+    " FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -110,6 +121,8 @@ Novel NovelOf(const SqliteStatement& row) {
     novel.shortfall.kind = NovelShortfall::Kind::kEarlier;
     novel.shortfall.detail = earlier;
   }
+  novel.finished = row.ColumnInteger(18) != 0;
+  novel.quietUpdates = Count(row, 19);
   return novel;
 }
 
@@ -212,12 +225,12 @@ void Library::Open() {
                     std::to_string(version) + "; this one reads " +
                     std::to_string(kFormatVersion) + "). It was left as it is");
     } else {
-      auto lacks = [&](const char* column) {
-        return db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel') WHERE name = '" +
-                                 std::string(column) + "'") == 0;
-      };
-      if (lacks("shortfall")) db_->Execute(kAddShortfall);
-      if (lacks("keep_removed")) db_->Execute(kAddKeepRemoved);
+      for (const auto& column : kLaterColumns) {
+        if (db_->QueryInteger(std::string("SELECT count(*) FROM pragma_table_info('novel')"
+                                          " WHERE name = '") + column.name + "'") == 0) {
+          db_->Execute(column.add);
+        }
+      }
     }
     transaction.Commit();
   }
@@ -318,7 +331,8 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = x'', shortfall = ?8 WHERE name = ?1");
+        " placeholders = ?7, error = x'', shortfall = ?8, finished = ?9, quiet = ?10"
+        " WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
@@ -327,6 +341,8 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
     update.BindBlob(8, StoredShortfall(novel.shortfall));
+    update.BindInteger(9, novel.finished ? 1 : 0);
+    update.BindInteger(10, static_cast<int64_t>(novel.quietUpdates));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);

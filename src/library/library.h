@@ -75,6 +75,12 @@ struct Novel {
   // before the shortfall was kept as a value gives kEarlier with the text
   // that Pagewick wrote.
   NovelShortfall shortfall;
+  // Whether the list page's status said the novel is finished, as the
+  // last update that read one found it.
+  bool finished = false;
+  // The updates in a row, up to the last, that read the list and found no
+  // new chapter.
+  size_t quietUpdates = 0;
 };
 
 // A site, as the library knows it.
@@ -143,8 +149,9 @@ class Library {
   // already followed as <name>") when another novel has the list address.
   void Put(const Novel& novel);
 
-  // Sets what an update found: `updated`, the counts and `shortfall` of
-  // the novel named novel.name. A novel no longer in the library is passed
+  // Sets what an update found: `updated`, the counts, `shortfall`,
+  // `finished` and `quietUpdates` of the novel named novel.name. A novel
+  // no longer in the library is passed
   // over.
   void Record(const Novel& novel);
 

@@ -40,7 +40,7 @@ struct NovelShortfall {
   ListFailure list;
   ListMisfit listMisfit = ListMisfit::kNone;
   size_t misfitPage = 0;
-  std::string file;    // kSiteFile
+  std::string file;    // kSiteFile (file-system bytes)
   size_t line = 0;     // kSiteFile
   std::string detail;  // the store's, the file layer's or the system's own text (English, UTF-8)
 };

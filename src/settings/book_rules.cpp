@@ -85,6 +85,7 @@ BookRules ReadBookRules(const IniFile& file) {
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
   rules.keepRemoved = on(kKeepRemovedKey, kBookSection);
+  rules.status = {read(kBookSection, kStatusStartKey), read(kBookSection, kStatusEndKey)};
   return rules;
 }
 

@@ -4,8 +4,8 @@
 //   净化  the text: lines and words removed, page counters taken off titles,
 //         duplicate list links, placeholder chapters;
 //   分卷  the markers around a volume name in the list region;
-//   书籍  the markers around the author, the description and the cover's
-//         address on the list page.
+//   书籍  the markers around the author, the description, the cover's
+//         address and the novel's status (连载中, 已完结) on the list page.
 // Values are literal text; a list of phrases is split at "|".
 #ifndef PAGEWICK_SETTINGS_BOOK_RULES_H_
 #define PAGEWICK_SETTINGS_BOOK_RULES_H_
@@ -46,6 +46,8 @@ inline constexpr char kCoverStartKey[] = "\xB7\xE2\xC3\xE6\xBF\xAA\xCA\xBC";  //
 inline constexpr char kCoverEndKey[] = "\xB7\xE2\xC3\xE6\xBD\xE1\xCA\xF8";    // 封面结束
 inline constexpr char kKeepRemovedKey[] =
     "\xB1\xA3\xC1\xF4\xD2\xD1\xC9\xBE\xD5\xC2\xBD\xDA";  // 保留已删章节
+inline constexpr char kStatusStartKey[] = "\xD7\xB4\xCC\xAC\xBF\xAA\xCA\xBC";  // 状态开始
+inline constexpr char kStatusEndKey[] = "\xD7\xB4\xCC\xAC\xBD\xE1\xCA\xF8";    // 状态结束
 
 // Section 净化. Every text is lossless GBK; no phrase is empty.
 struct CleanupRules {
@@ -81,6 +83,9 @@ struct BookRules {
   // 书籍: 保留已删章节=1: a chapter the site removed from its list stays in
   // the book where it stood.
   bool keepRemoved = false;
+  // 书籍: 状态开始, 状态结束. It tells the library whether the novel is
+  // finished and never shapes the book, so BookRulesText leaves it out.
+  MarkerPair status;
 };
 
 // The phrases of a value: split at every "|" that stands on a character

@@ -172,6 +172,9 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::start>("书籍", "封面开始", false),
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::end>("书籍", "封面结束", false),
       SwitchKey<&SerialRules::book, &BookRules::keepRemoved>("书籍", "保留已删章节"),
+      TextKey<&SerialRules::book, &BookRules::status, &MarkerPair::start>("书籍", "状态开始",
+                                                                          false),
+      TextKey<&SerialRules::book, &BookRules::status, &MarkerPair::end>("书籍", "状态结束", false),
       {"节奏", "同时请求", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
          return r.pacing.parallel ? std::to_string(*r.pacing.parallel) : std::string();

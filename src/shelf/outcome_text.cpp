@@ -32,8 +32,14 @@ QString PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kHttpStatus:
       return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
     case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
-    case PageFailureKind::kChapterTooLarge:
-      return QStringLiteral("章节的各页加起来超过了 %1 MB").arg(failure.bytes >> 20);
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const QString size = n % (size_t{1} << 20) == 0 && n > 0
+                               ? QStringLiteral("%1 MB").arg(n >> 20)
+                           : n % 1024 == 0 && n > 0 ? QStringLiteral("%1 KB").arg(n >> 10)
+                                                    : QStringLiteral("%1 字节").arg(n);
+      return QStringLiteral("章节的各页加起来超过了 %1").arg(size);
+    }
     case PageFailureKind::kOther: break;
   }
   return QStringLiteral("页面取不到");

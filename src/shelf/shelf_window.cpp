@@ -155,7 +155,7 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   view_->verticalHeader()->hide();
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->horizontalHeader()->setSectionsMovable(true);
-  const int widths[NovelTable::kColumns] = {150, 130, 80, 60, 75, 140, 200, 200};
+  const int widths[NovelTable::kColumns] = {150, 130, 80, 45, 60, 75, 140, 200, 200};
   for (int column = 0; column < NovelTable::kColumns; ++column) {
     view_->setColumnWidth(column, widths[column]);
   }

@@ -90,6 +90,10 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
     // until the connection closes, so a second run cannot even read a
     // store that this one is writing. A busy store fails at once.
     db_->Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    // The page size of a new store, set before the first transaction: once
+    // one has begun the size is fixed, and a store made inside it kept
+    // 4 KiB pages. A store that exists keeps its own.
+    db_->Execute("PRAGMA page_size=16384");
     {
       // The format is judged before anything is written, so a refused
       // store keeps every byte.
@@ -142,9 +146,9 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
 ChapterStore::~ChapterStore() = default;
 
 void ChapterStore::Create(std::string_view listAddress) {
-  // Bodies of a few kilobytes fit one 16 KiB page instead of spilling over
-  // two or three 4 KiB ones: building the novel text reads each in one go.
-  db_->Execute("PRAGMA page_size=16384");
+  // Bodies of a few kilobytes fit one 16 KiB page (set on opening) instead
+  // of spilling over two or three 4 KiB ones: building the novel text reads
+  // each in one go.
   db_->Execute(kSchema);
   db_->Execute("PRAGMA application_id=" + std::to_string(kApplicationId) +
                "; PRAGMA user_version=" + std::to_string(kFormatVersion));
@@ -471,7 +475,7 @@ size_t ChapterStore::MoveChapters(
       move.BindBlob(1, from);
       move.BindBlob(2, to);
       move.Step();
-      moved += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      moved += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return moved;
@@ -519,7 +523,7 @@ size_t ChapterStore::MarkForRefetch(const std::vector<std::string>& addresses) {
       mark.Reset();
       mark.BindBlob(1, address);
       mark.Step();
-      marked += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      marked += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return marked;

@@ -19,6 +19,7 @@
 
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
+#include "library/library.h"
 #include "library/update_lock.h"
 #include "support/file_bytes.h"
 #include "support/site_novels.h"
@@ -216,6 +217,80 @@ TEST_F(LibraryCommandsTest, UpdateSummarisesTheNewChaptersAndListTellsTheTruth) 
   const CliRun table = Run({"list"}, false);
   EXPECT_EQ(table.out.rfind("NAME  SITE", 0), 0u) << table.out;
   EXPECT_NE(table.out.find("\n甲    " + sites_[0] + "  12/12 "), std::string::npos) << table.out;
+}
+
+// A novel whose list page says it is finished shows so in list; once its
+// quiet updates reach seven, update leaves it out and says how to take it.
+TEST_F(LibraryCommandsTest, AFinishedNovelIsShownAndLeftOutUntilAsked) {
+  const std::string rules = SetupIni(novels_[0]);
+  WriteFileBytes(rules, ReadFileBytes(rules) +
+                            Utf8ToGbk("[书籍]\r\n状态开始=<span>状态：\r\n状态结束=</span>\r\n"));
+  const std::string list = roots_[0] + "/a1/index.html";
+  std::string page = ReadFileBytes(list);
+  page.insert(page.find("<div class=\"booklist\">"), Utf8ToGbk("<span>状态：已完结</span>"));
+  WriteFileBytes(list, page);
+  const CliRun check = Run({"check", "--rules", rules});
+  EXPECT_NE(check.out.find("\nStatus: 已完结 (finished)\n"), std::string::npos) << check.out;
+  ASSERT_EQ(Run({"add", "--rules", rules, "-j", "2", "--delay", "0"}).exitCode, 0);
+  ASSERT_EQ(Run({"add", "--rules", SetupIni(novels_[2]), "-j", "2", "--delay", "0"}).exitCode, 0);
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  nlohmann::json shown = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  EXPECT_EQ(shown[0]["finished"], true);
+  EXPECT_EQ(shown[0]["quiet_updates"], 0);
+  EXPECT_EQ(shown[1]["finished"], false);
+  {
+    Library library(DefaultLibraryPlace());
+    Novel jia = library.Find("甲").value();
+    jia.quietUpdates = 7;
+    library.Record(jia);
+  }
+  // The paths asked of server `i` since the last call.
+  size_t seen[2] = {servers_[0]->Requests().size(), servers_[1]->Requests().size()};
+  const auto requests = [&](int i) {
+    std::vector<std::string> uris;
+    const std::vector<TlsNginx::Request> all = servers_[i]->Requests();
+    for (size_t k = seen[i]; k < all.size(); ++k) uris.push_back(all[k].uri);
+    seen[i] = all.size();
+    return uris;
+  };
+  const CliRun quiet = Run({"update", "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err,
+            "0 of 1 novels have new chapters\n"
+            "skipped 1 finished novel that the last 7 updates found nothing new in (甲); "
+            "`pagewick-cli update --all`, or naming it, updates it too\n");
+  EXPECT_EQ(requests(0), std::vector<std::string>());
+  EXPECT_EQ(requests(1), (std::vector<std::string>{"/b1/index.html"}));
+  const std::vector<nlohmann::json> events = Events(Run({"update", "--json"}).out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["skipped_finished"], nlohmann::json::array({"甲"}));
+  requests(0);
+  requests(1);
+  const CliRun all = Run({"update", "--all", "--quiet"});
+  EXPECT_EQ(all.err, "0 of 2 novels have new chapters\n");
+  EXPECT_EQ(requests(0), (std::vector<std::string>{"/a1/index.html"}));
+  EXPECT_EQ(requests(1), (std::vector<std::string>{"/b1/index.html"}));
+  shown = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  EXPECT_EQ(shown[0]["quiet_updates"], 8);
+  const CliRun table = Run({"list"}, false);
+  EXPECT_NE(table.out.find("  +0   finished  "), std::string::npos) << table.out;
+  // An update that leaves out every novel says only that.
+  {
+    Library library(DefaultLibraryPlace());
+    Novel bing = library.Find("丙").value();
+    bing.finished = true;
+    bing.quietUpdates = 7;
+    library.Record(bing);
+  }
+  requests(0);
+  requests(1);
+  const CliRun none = Run({"update", "--quiet"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.err,
+            "skipped 2 finished novels that the last 7 updates found nothing new in (甲, 丙); "
+            "`pagewick-cli update --all`, or naming them, updates them too\n");
+  EXPECT_EQ(requests(0), std::vector<std::string>());
+  EXPECT_EQ(requests(1), std::vector<std::string>());
 }
 
 // refetch and update --recheck fetch exactly the chapters asked for and

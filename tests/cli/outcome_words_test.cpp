@@ -148,6 +148,10 @@ TEST(OutcomeWordsTest, EveryFailureOfAFetchOrAnUpdateHasItsTextAndTlsNamesCacert
       " (if a CA of your own signed the site's certificate, give its PEM file with --cacert FILE)";
   EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", size_t{64} << 20}),
             "chapter larger than 64 MB over its pages");
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1536 * 1024}),
+            "chapter larger than 1536 KB over its pages");
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1000}),
+            "chapter larger than 1000 bytes over its pages");
   EXPECT_EQ(ShownPageFailure(tls), "TLS refused: SSL certificate problem" + hint);
   EXPECT_EQ(ChapterFailureText(BodyMisfit::kNone, 0, {PageFailureKind::kHttpStatus, 404, ""},
                                "http://127.0.0.1/1_2.html"),

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -74,6 +75,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   found.placeholders = 2;
   found.shortfall.kind = NovelShortfall::Kind::kChaptersFailed;
   found.shortfall.places = {40};
+  found.finished = true;
+  found.quietUpdates = 4;
   library.Record(found);
   // Adding it again changes its book, not what its update found.
   Novel again = MakeNovel("甲", "https://a.example:8443/1/");
@@ -91,6 +94,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(kept.placeholders, 2u);
   EXPECT_EQ(kept.shortfall.kind, NovelShortfall::Kind::kChaptersFailed);
   EXPECT_EQ(kept.shortfall.places, (std::vector<size_t>{40}));
+  EXPECT_TRUE(kept.finished);
+  EXPECT_EQ(kept.quietUpdates, 4u);
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"乙", "甲", "丙"}));
 
   EXPECT_EQ(MessageOf([&] { library.Put(MakeNovel("丁", "http://b.example/3/")); }),
@@ -318,6 +323,28 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   EXPECT_EQ(summary.remarks[2].why.kind, Why::kListMisfit);
   EXPECT_EQ(summary.cut, (std::vector<std::string>{"戊"}));
   EXPECT_EQ(summary.notRun, (std::vector<std::string>{"己"}));
+}
+
+// A library that cannot be opened refuses the update before any request,
+// with the library's own text as the detail and nothing else to word.
+TEST(LibraryTest, AnUpdateOfALibraryThatCannotBeOpenedIsRefusedWithItsText) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  WriteFileBytes(place.database, "no database at all, but long enough to be read as one......");
+  struct : LibraryListener {
+    int done = 0;
+    void Done(const LibraryUpdateResult&) override { ++done; }
+  } listener;
+  const std::atomic<bool> cancel{false};
+  const LibraryUpdateResult result = UpdateLibraryAt(place, {"甲"}, FetchSettings(), listener, cancel);
+  EXPECT_EQ(result.outcome, LibraryOutcome::kRefused);
+  EXPECT_TRUE(result.unknownNames.empty());
+  EXPECT_EQ(result.detail.rfind("The library " + place.database + " is damaged (", 0), 0u)
+      << result.detail;
+  EXPECT_TRUE(result.novels.empty());
+  EXPECT_EQ(listener.done, 1);
+  const UpdateSummary summary = SummarizeUpdate(result);
+  EXPECT_EQ(summary.outcome, LibraryOutcome::kRefused);
+  EXPECT_EQ(summary.detail, result.detail);
 }
 
 TEST(LibraryTest, OneUpdateLockAtATimeReleasedWithItsHolder) {

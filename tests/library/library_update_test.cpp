@@ -374,6 +374,81 @@ TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
   EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
 }
 
+// A novel whose list page says it is finished, once seven updates in a
+// row found nothing new in it, is left out of an update of every novel:
+// no request goes to its site for it, until it is named or asked for.
+TEST_F(LibraryUpdateTest, AFinishedNovelIsLeftOutOnceSevenUpdatesFoundNothingNew) {
+  const Followed& jia = novels_[0];
+  const Followed& bing = novels_[2];
+  const std::string statusMarkers = "\r\n[书籍]\r\n状态开始=<p class=\"status\">状态：\r\n状态结束=</p>\r\n";
+  ASSERT_EQ(Add(jia, Pacing{2, milliseconds(0)}, {}, statusMarkers).outcome, AddOutcome::kAdded);
+  ASSERT_EQ(Add(bing).outcome, AddOutcome::kAdded);
+  const std::string listFile = roots_[0] + "/" + jia.dir + "/index.html";
+  const std::string plainList = ReadFileBytes(listFile);
+  const auto serveStatus = [&](const std::string& status) {
+    std::string page = plainList;
+    const std::string booklist = "<div class=\"booklist\">";
+    if (!status.empty()) {
+      page.insert(page.find(booklist), Utf8ToGbk("<p class=\"status\">状态：" + status + "</p>\r\n"));
+    }
+    WriteFileBytes(listFile, page);
+  };
+  const std::atomic<bool> never{false};
+  const auto update = [&](const std::vector<std::string>& names, bool finishedToo = false) {
+    LibraryRequest request;
+    request.finishedToo = finishedToo;
+    Recorder recorder;
+    return UpdateLibrary(*library_, names, fetch_, recorder, never, request);
+  };
+  Requests(0);
+  Requests(1);
+  struct Step {
+    const char* what;
+    std::vector<std::string> names;
+    bool finishedToo;
+    const char* status;  // on 甲's list page; "" for none
+    bool updated;        // 甲 was updated (else left out)
+    bool finished;       // as the library holds it after the step
+    size_t quiet;
+  } steps[] = {
+      {"first update, going on", {}, false, "连载中", true, false, 0},
+      {"nothing new", {}, false, "连载中", true, false, 1},
+      {"finished, nothing new", {}, false, "已完结", true, true, 2},
+      {"quiet 3", {}, false, "已完结", true, true, 3},
+      {"quiet 4", {}, false, "已完结", true, true, 4},
+      {"quiet 5", {}, false, "已完结", true, true, 5},
+      {"quiet 6", {}, false, "已完结", true, true, 6},
+      {"quiet 7", {}, false, "已完结", true, true, 7},
+      {"left out", {}, false, "已完结", false, true, 7},
+      {"left out again", {}, false, "已完结", false, true, 7},
+      {"named", {"甲"}, false, "已完结", true, true, 8},
+      {"--all", {}, true, "已完结", true, true, 9},
+      {"a page without its status keeps the one before", {"甲"}, false, "", true, true, 10},
+      {"going on again", {}, true, "连载中", true, false, 11},
+      {"no longer left out", {}, false, "连载中", true, false, 12},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    serveStatus(step.status);
+    const LibraryUpdateResult result = update(step.names, step.finishedToo);
+    ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << result.detail;
+    const std::vector<TlsNginx::Request> a = Requests(0), b = Requests(1);
+    EXPECT_EQ(a.size(), step.updated ? (step.quiet == 0 ? 11u : 1u) : 0u);
+    EXPECT_EQ(b.size(), step.names.empty() ? (step.quiet == 0 && step.updated ? 9u : 1u) : 0u);
+    EXPECT_EQ(result.skippedFinished,
+              step.updated ? std::vector<std::string>() : std::vector<std::string>{"甲"});
+    EXPECT_EQ(SummarizeUpdate(result).skippedFinished, result.skippedFinished);
+    EXPECT_EQ(result.novels.size(), (step.updated ? 1u : 0u) + (step.names.empty() ? 1u : 0u));
+    const Novel novel = *library_->Find(jia.name);
+    EXPECT_EQ(novel.finished, step.finished);
+    EXPECT_EQ(novel.quietUpdates, step.quiet);
+    EXPECT_EQ(Book(jia.name), NovelBeginning(jia.novel, jia.listed));
+  }
+  // A novel whose rules have no status markers is not finished.
+  EXPECT_FALSE(library_->Find(bing.name)->finished);
+  EXPECT_EQ(library_->Find(bing.name)->quietUpdates, 12u);
+}
+
 TEST_F(LibraryUpdateTest, EachSiteKeepsItsPaceOverItsNovelsWhileTheSitesRunSideBySide) {
   const Pacing paceA{2, milliseconds(250)};
   const Pacing paceB{1, milliseconds(400)};

@@ -59,7 +59,8 @@ TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
       "占位文字=本章未完|请稍后刷新\r\n最少字数=50\r\n"
       "[分卷]\r\n卷名开始=<dt>\r\n卷名结束=</dt>\r\n"
       "[书籍]\r\n作者开始=作者：\r\n作者结束=</p>\r\n简介开始=<div id=\"intro\">\r\n"
-      "简介结束=</div>\r\n封面开始=<img src=\"\r\n封面结束=\"\r\n保留已删章节=1\r\n"));
+      "简介结束=</div>\r\n封面开始=<img src=\"\r\n封面结束=\"\r\n保留已删章节=1\r\n"
+      "状态开始=状态：\r\n状态结束=</span>\r\n"));
   EXPECT_EQ((Phrases{Utf8ToGbk("本站域名"), Utf8ToGbk("请收藏")}), rules.cleanup.dropLines);
   EXPECT_EQ((Phrases{Utf8ToGbk("广告")}), rules.cleanup.dropText);
   EXPECT_TRUE(rules.cleanup.titlePageCounter);
@@ -77,6 +78,8 @@ TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
   EXPECT_EQ("<img src=\"", rules.cover.start);
   EXPECT_EQ("\"", rules.cover.end);
   EXPECT_TRUE(rules.keepRemoved);
+  EXPECT_EQ(Utf8ToGbk("状态："), rules.status.start);
+  EXPECT_EQ("</span>", rules.status.end);
 }
 
 TEST_F(BookRulesTest, AUtf8FileKeepsEveryCharacterWhereTheWindowsReadingGivesAQuestionMark) {

@@ -159,6 +159,8 @@ TEST(OutcomeTextTest, EveryFailureOfTheLibraryHasAChineseTextAndItsDetailApart) 
       PageFailureText({PageFailureKind::kChapterTooLarge, 0, detail, size_t{64} << 20});
   ExpectShelfText(tooLarge, english);
   EXPECT_EQ(tooLarge, QStringLiteral("章节的各页加起来超过了 64 MB"));
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1000}),
+            QStringLiteral("章节的各页加起来超过了 1000 字节"));
 
   using Short = NovelShortfall::Kind;
   for (Short kind : {Short::kSiteFile, Short::kFetchSetup, Short::kEarlier}) {

@@ -117,6 +117,37 @@ TEST_F(ChapterStoreTest, NovelTextFollowsTheGivenListOrderByteForByte) {
   }
 }
 
+// A new store takes pages of 16 KiB, so that a chapter's body of some
+// kilobytes is one page, not a chain of small ones; a store made with other
+// pages keeps them and everything in it.
+TEST_F(ChapterStoreTest, ANewStoreHasLargePagesAndAnOldOneKeepsItsOwn) {
+  const std::string body = BodyOf(7);
+  struct {
+    const char* name;
+    const char* remake;  // run on the closed store, "" for none
+    int64_t pageSize;
+  } cases[] = {
+      {"new", "", 16384},
+      {"made with 4 KiB pages", "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM;", 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_ + c.name;
+    {
+      ChapterStore store(path, kList);
+      store.Put(MakeChapter(1, "/1.html", "T1", body));
+    }
+    if (*c.remake != '\0') SqliteDatabase(path).Execute(c.remake);
+    {
+      ChapterStore store(path, kList);
+      std::string text;
+      store.AppendNovelText({"/1.html"}, &text, nullptr);
+      EXPECT_EQ(text, "T1\x0A\x0D" + body);
+    }
+    EXPECT_EQ(SqliteDatabase(path).QueryInteger("PRAGMA page_size"), c.pageSize);
+  }
+}
+
 TEST_F(ChapterStoreTest, KeepsEveryFieldAndThePagesOnlyWhenGiven) {
   {
     ChapterStore store(path_, kList);
