@@ -380,7 +380,7 @@ SiteLayout TraditionalTitleOnly() {
   site.handRules =
       "[配置文件]\n小说名称=長夜行\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t5/book/2345/\n"
       "列表开始=<div class=\"book-list\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
-      "标题开始=<title>\n标题结束= - \n正文开始=<div id=\"nr1\">\n正文结束=</div>\n换行标记=</p>\n"
+      "标题开始=<title>\n标题结束=\" - \"\n正文开始=<div id=\"nr1\">\n正文结束=</div>\n换行标记=</p>\n"
       "[分页]\n章节下页开始=<a id=\"pb_next\" href=\"\n章节下页结束=\"\n"
       "[净化]\n删除行=本章未完，點擊下一頁繼續閱讀\n";
   return site;
@@ -579,7 +579,7 @@ SiteLayout TitleAfterBookName() {
   site.handRules =
       "[配置文件]\n小说名称=烟雨楼\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t9/xs/1234/\n"
       "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
-      "标题开始=<title>烟雨楼 \n标题结束= - \n正文开始=<div class=\"text\">\n正文结束=</div>\n换行标记=</p>\n";
+      "标题开始=\"<title>烟雨楼 \"\n标题结束=\" - \"\n正文开始=<div class=\"text\">\n正文结束=</div>\n换行标记=</p>\n";
   return site;
 }
 
