@@ -79,7 +79,7 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   convert_ = new QComboBox(this);
   convert_->addItem(QStringLiteral("不转换"), QString());
   for (const std::string& conversion : ScriptConversions()) {
-    convert_->addItem(FromUtf8(conversion), FromUtf8(conversion));
+    convert_->addItem(ConversionText(conversion), FromUtf8(conversion));
   }
   auto* convertLabel = new QLabel(QStringLiteral("简繁转换(&V)："), this);
   convertLabel->setBuddy(convert_);
