@@ -27,9 +27,21 @@ bool IsInline(const std::string& name) {
   return kInline.count(name) != 0;
 }
 
-// A start tag the browser does not show: style="display:none" and the like.
+// A start tag the browser does not show: style="display:none" and the
+// like, or the class sites hide their watermarks with ("hide", "hidden").
 bool IsHidden(std::string_view tag) {
   size_t b = 0, e = 0;
+  if (AttributeOf(tag, "class", &b, &e)) {
+    const std::string_view classes = tag.substr(b, e - b);
+    for (size_t at = 0; at < classes.size();) {
+      while (at < classes.size() && IsBlank(classes[at])) ++at;
+      size_t end = at;
+      while (end < classes.size() && !IsBlank(classes[end])) ++end;
+      const std::string_view name = classes.substr(at, end - at);
+      if (name == "hide" || name == "hidden") return true;
+      at = end;
+    }
+  }
   if (!AttributeOf(tag, "style", &b, &e)) return false;
   std::string style;
   for (char c : tag.substr(b, e - b)) {
@@ -39,11 +51,93 @@ bool IsHidden(std::string_view tag) {
          style.find("visibility:hidden") != std::string::npos;
 }
 
+// The bytes of `line` a reader sees as text: the blanks a site indents its
+// lines with ("&emsp;&emsp;", "&nbsp;", "　") left out.
+size_t ShownSize(std::string_view line) {
+  size_t size = line.size();
+  for (const std::string_view blank : {"&emsp;", "&ensp;", "&nbsp;", "&#12288;", "\xA1\xA1"}) {
+    for (size_t at = line.find(blank); at != kNpos; at = line.find(blank, at + blank.size())) {
+      size -= blank.size();
+    }
+  }
+  return size;
+}
+
 bool HasPageCounter(std::string_view title) {
   const size_t slash = title.rfind('/');
   if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   return digit(title[slash - 1]) && digit(title[slash + 1]);
+}
+
+std::string_view StartTag(std::string_view page, const OutlineElement& e) {
+  return page.substr(e.start, e.openEnd - e.start);
+}
+
+// Where the markup without text that ends at `at` begins: tags and blanks
+// only, back to the text before them.
+size_t MarkupBefore(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i > 0) {
+    if (IsBlank(page[i - 1])) {
+      --i;
+    } else if (page[i - 1] == '>') {
+      const size_t open = page.rfind('<', i - 1);
+      if (open == kNpos) break;
+      i = open;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Where the markup without text that begins at `at` ends.
+size_t MarkupAfter(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i < page.size()) {
+    if (IsBlank(page[i])) {
+      ++i;
+    } else if (page[i] == '<') {
+      const size_t close = page.find('>', i);
+      if (close == kNpos) break;
+      i = close + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// The stretch of element `index` that holds its text: its content, less
+// the blocks that stand before the first text and after the last (a
+// heading, a line of date and author, a box of ads beside the story in
+// one element), which a reader leaves outside the body markers.
+void StoryStretch(std::string_view page, const HtmlOutline& outline, size_t index, size_t* from,
+                  size_t* to) {
+  const OutlineElement& e = outline.elements[index];
+  *from = e.openEnd;
+  *to = e.closeStart;
+  std::vector<const OutlineElement*> blocks;
+  for (size_t i = index + 1; i < outline.elements.size() && outline.elements[i].start < e.closeStart; ++i) {
+    const OutlineElement& child = outline.elements[i];
+    if (child.parent == static_cast<int>(index) && !IsInline(child.name) && child.closeEnd <= e.closeStart) {
+      blocks.push_back(&child);
+    }
+  }
+  if (blocks.empty()) return;
+  // Gap g stands between block g - 1 and block g.
+  const auto gapBegin = [&](size_t g) { return g == 0 ? e.openEnd : blocks[g - 1]->closeEnd; };
+  const auto gapEnd = [&](size_t g) { return g == blocks.size() ? e.closeStart : blocks[g]->start; };
+  size_t first = kNpos, last = kNpos;
+  for (size_t g = 0; g <= blocks.size(); ++g) {
+    if (gapEnd(g) <= gapBegin(g) || PlainText(page.substr(gapBegin(g), gapEnd(g) - gapBegin(g))).empty()) continue;
+    if (first == kNpos) first = g;
+    last = g;
+  }
+  if (first == kNpos) return;
+  *from = gapBegin(first);
+  *to = gapEnd(last);
 }
 
 }  // namespace
@@ -109,36 +203,70 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
   }
 
   // The body: on every page the element that holds the most text, its
-  // paragraphs and line breaks counted with it.
-  std::vector<MarkerTarget> bodyStarts, bodyEnds;
-  for (const std::string* page : pages) {
-    const HtmlOutline outline = OutlineOf(*page);
-    std::vector<size_t> text(outline.elements.size());
-    for (size_t i = outline.elements.size(); i-- > 0;) {
-      const OutlineElement& e = outline.elements[i];
-      text[i] += e.ownText;
-      if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
-    }
+  // paragraphs and line breaks counted with it; the element most pages
+  // choose, by its start tag, on a page where a short chapter (a wedge, a
+  // note of the author's) holds less text than the site's own notice.
+  struct BodyChoice {
+    HtmlOutline outline;
+    std::vector<size_t> text;
     size_t best = kNpos;
-    for (size_t i = 0; i < outline.elements.size(); ++i) {
-      const std::string& name = outline.elements[i].name;
+  };
+  std::vector<BodyChoice> choices(pages.size());
+  std::map<std::string_view, size_t> chosenTags;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    BodyChoice& choice = choices[p];
+    choice.outline = OutlineOf(*pages[p]);
+    const auto& elements = choice.outline.elements;
+    choice.text.assign(elements.size(), 0);
+    for (size_t i = elements.size(); i-- > 0;) {
+      choice.text[i] += elements[i].ownText;
+      if (IsInline(elements[i].name) && elements[i].parent >= 0) choice.text[elements[i].parent] += choice.text[i];
+    }
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const std::string& name = elements[i].name;
       if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
           name == "a" || name == "script" || name == "style") {
         continue;
       }
-      if (best == kNpos || text[i] > text[best]) best = i;
+      if (choice.best == kNpos || choice.text[i] > choice.text[choice.best]) choice.best = i;
     }
-    if (best == kNpos) continue;
-    const OutlineElement& e = outline.elements[best];
-    bodyStarts.push_back({*page, 0, e.openEnd, e.openEnd});
-    bodyEnds.push_back({*page, 0, e.closeStart, e.closeStart});
+    if (choice.best != kNpos) ++chosenTags[StartTag(*pages[p], elements[choice.best])];
   }
-  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts);
+  std::string_view mostChosen;
+  size_t chosenBy = 0;
+  for (const auto& [tag, count] : chosenTags) {
+    if (count > chosenBy) {
+      chosenBy = count;
+      mostChosen = tag;
+    }
+  }
+  std::vector<MarkerTarget> bodyStarts, bodyEnds;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string& page = *pages[p];
+    BodyChoice& choice = choices[p];
+    if (choice.best == kNpos) continue;
+    const auto& elements = choice.outline.elements;
+    if (chosenBy * 2 > pages.size() && StartTag(page, elements[choice.best]) != mostChosen) {
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (StartTag(page, elements[i]) == mostChosen && choice.text[i] > 0) {
+          choice.best = i;
+          break;
+        }
+      }
+    }
+    size_t from = 0, to = 0;
+    StoryStretch(page, choice.outline, choice.best, &from, &to);
+    bodyStarts.push_back({page, 0, MarkupBefore(page, from), from});
+    bodyEnds.push_back({page, 0, to, MarkupAfter(page, to)});
+  }
+  // The story's own edges first; the tags around them where a marker at
+  // the edge would stand earlier on the page, or span a line end.
+  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts, {bodyStarts[0].hi});
   if (!site.bodyStart.empty()) {
     for (MarkerTarget& t : bodyEnds) {
       t.from = static_cast<size_t>(MarkerPos(site.bodyStart, t.page)) - 1 + site.bodyStart.size();
     }
-    site.bodyEnd = ShortestEndMarker(bodyEnds);
+    site.bodyEnd = ShortestEndMarker(bodyEnds, {bodyEnds[0].lo});
   }
   if (site.bodyStart.empty() || site.bodyEnd.empty()) {
     site.bodyStart.clear();
@@ -211,7 +339,8 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
           line = TrimmedText(line);
         }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
-        if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
+        const size_t shown = ShownSize(line);
+        if ((shown >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
           lines.insert(std::move(line));
         }
         from = to + 1;
