@@ -96,6 +96,38 @@ std::string SchemeAndHost(std::string_view address) {
   return std::string(address.substr(0, path == kNpos ? address.size() : path));
 }
 
+// How many bytes at the start of `href` name the site `host` ("host" or
+// "host:port"): "http://host", "https://host" or "//host" before a "/";
+// 0 when it names none.
+size_t OwnSiteLength(std::string_view href, std::string_view host) {
+  for (std::string_view scheme : {"http://", "https://", "//"}) {
+    if (href.substr(0, scheme.size()) != scheme) continue;
+    const std::string_view rest = href.substr(scheme.size());
+    if (rest.substr(0, host.size()) == host && rest.size() > host.size() && rest[host.size()] == '/') {
+      return scheme.size() + host.size();
+    }
+  }
+  return 0;
+}
+
+// Whether the addresses are of the list's own site, some with its name
+// and some without ("/b/1.html" and "http://host/b/2.html"), as a block of
+// the newest chapters may write them: a prefix cannot make both whole.
+bool MixesOwnSite(const std::vector<std::string>& hrefs, std::string_view host) {
+  if (host.empty()) return false;
+  bool named = false, rooted = false;
+  for (const std::string& href : hrefs) {
+    if (OwnSiteLength(href, host) > 0) {
+      named = true;
+    } else if (href[0] == '/' && (href.size() < 2 || href[1] != '/')) {
+      rooted = true;
+    } else {
+      return false;
+    }
+  }
+  return named && rooted;
+}
+
 std::string PrefixFor(const std::vector<std::string>& hrefs, std::string_view listAddress) {
   auto all = [&](auto test) { return std::all_of(hrefs.begin(), hrefs.end(), test); };
   if (all([](const std::string& h) { return h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0; })) {
@@ -303,10 +335,13 @@ std::string AnyOf(const std::set<char>& set, bool optional) {
 // Markers whose pattern covers addresses written in more than one form,
 // in double quotes, single quotes or none, the address taken from the
 // group around the pattern's lazy run: "<a href=[\"'](" and ")[\"']".
-// Nothing when the members take one form only (the literal markers are
-// the rule for those) or an address ends otherwise than an attribute does.
+// `sitePattern`, when given, stands before the group and takes the site's
+// name off the addresses that hold it. Nothing when the members take one
+// form only and no site is to be taken off (the literal markers are the
+// rule for those) or an address ends otherwise than an attribute does.
 LinkMarkers GroupLinkMarkers(const std::vector<std::string>& pages, const Members& members,
-                             const std::string& region, const std::vector<std::string>& expected) {
+                             const std::string& region, const std::vector<std::string>& expected,
+                             std::string_view sitePattern) {
   LinkMarkers markers;
   std::set<char> opens, closes;
   bool unquoted = false;
@@ -327,9 +362,11 @@ LinkMarkers GroupLinkMarkers(const std::vector<std::string>& pages, const Member
       closes.insert(close);
     }
   }
-  if (opens.size() + (unquoted ? 1 : 0) < 2 && closes.size() < 2) return markers;
+  if (opens.size() + (unquoted ? 1 : 0) < 2 && closes.size() < 2 && sitePattern.empty()) {
+    return markers;
+  }
   const std::string end = ")" + AnyOf(closes, false);
-  const std::string open = AnyOf(opens, unquoted) + "(";
+  const std::string open = AnyOf(opens, unquoted) + std::string(sitePattern) + "(";
   const std::string start = SharedStart(
       pages, members,
       [&](size_t p, const Link* link) {
@@ -504,9 +541,13 @@ std::string_view FolderOf(std::string_view href) {
 std::vector<std::vector<bool>> OfTheBook(const std::vector<std::string>& pages,
                                          const std::vector<HtmlOutline>& outlines,
                                          const std::vector<std::vector<Link>>& links,
-                                         const std::string& shape) {
+                                         const std::string& shape, std::string_view host) {
+  // An address with the site's name lies in the folder of its path.
   const auto href = [&](size_t p, const Link& link) {
-    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+    std::string_view value =
+        std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+    if (!host.empty()) value.remove_prefix(OwnSiteLength(value, host));
+    return value;
   };
   // The first page's containers: chapter-like texts and links of each.
   std::map<int, std::pair<size_t, size_t>> counts;
@@ -613,7 +654,9 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     return finding;
   }
 
-  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape);
+  const std::string site0 = SchemeAndHost(listAddress);
+  const std::string host = site0.empty() ? "" : site0.substr(site0.find("://") + 3);
+  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape, host);
 
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<size_t>> picked(pages.size());
@@ -644,6 +687,16 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     endTargets.push_back({pages[p], 0, lastEnd, after});
   }
   site.chapterPrefix = PrefixFor(hrefs, listAddress);
+  // Addresses with and without the site's name: the site is the prefix,
+  // and the link pattern takes the name off those that hold it.
+  const bool mixesSite = MixesOwnSite(hrefs, host);
+  if (mixesSite) site.chapterPrefix = site0;
+  const auto addressOf = [&](size_t p, const Link* link) {
+    std::string_view href =
+        std::string_view(pages[p]).substr(link->valueBegin, link->valueEnd - link->valueBegin);
+    if (mixesSite) href.remove_prefix(OwnSiteLength(href, host));
+    return std::string(href);
+  };
 
   // The list region is best cut at the element that holds every link, or
   // one around it: that is where a reader puts the markers.
@@ -683,12 +736,22 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   // the scan finds exactly the members; the byte that ends the address.
   std::vector<std::string> expected;
   for (size_t p = 0; p < pages.size(); ++p) {
-    for (const Link* link : members[p]) {
-      expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
-    }
+    for (const Link* link : members[p]) expected.push_back(addressOf(p, link));
   }
-  LinkMarkers markers = LiteralLinkMarkers(pages, members, region, expected);
-  if (markers.start.empty()) markers = GroupLinkMarkers(pages, members, region, expected);
+  std::string sitePattern;
+  if (mixesSite) {
+    sitePattern = "(?:https?:)?(?://";
+    for (char c : host) {
+      if (IsMetacharacter(c) || c == ')') sitePattern += '\\';
+      sitePattern += c;
+    }
+    sitePattern += ")?";
+  }
+  LinkMarkers markers;
+  if (!mixesSite) markers = LiteralLinkMarkers(pages, members, region, expected);
+  if (markers.start.empty()) {
+    markers = GroupLinkMarkers(pages, members, region, expected, sitePattern);
+  }
   if (markers.start.empty()) {
     finding.missing.push_back(MissingRule::kLinkMarkers);
     return finding;
@@ -704,8 +767,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   for (size_t p = 0; p < pages.size(); ++p) {
     for (const Link* link : members[p]) {
       const OutlineElement& a = outlines[p].elements[link->element];
-      all.push_back({site.chapterPrefix +
-                         pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin),
+      all.push_back({site.chapterPrefix + addressOf(p, link),
                      PlainText(std::string_view(pages[p]).substr(a.openEnd, a.closeStart - a.openEnd))});
       addresses.push_back(all.back().address);
     }

@@ -289,7 +289,8 @@ TEST_F(ShelfDialogsTest, DetectFillsTheAddressGroupForLinksOfSeveralForms) {
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
       << dialog.status()->text().toStdString();
-  EXPECT_EQ(dialog.field("章节开始")->text(), "href=[\"']?(");
+  EXPECT_TRUE(dialog.field("章节开始")->text().startsWith("href=[\"']?(?:https?:)?(?://"))
+      << dialog.field("章节开始")->text().toStdString();
   EXPECT_EQ(dialog.field("章节结束")->text(), ")[ \"']");
   ASSERT_NE(dialog.number("地址分组"), nullptr);
   EXPECT_EQ(dialog.number("地址分组")->value(), 1);
