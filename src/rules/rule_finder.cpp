@@ -405,14 +405,18 @@ bool RunsNewestFirst(const std::vector<FoundChapter>& chapters) {
   return down > up;
 }
 
+// The units a chapter's number is counted in after 第: 章节回话卷, and
+// 節話 of traditional script.
+constexpr const char* kChapterUnits[] = {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0",
+                                         "\xBE\xED", "\xB9\x9D", "\xD4\x92"};
+
 // "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
 bool ReadsAsChapter(std::string_view text) {
   if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
   const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
   if (di == 0) return false;
   const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
-  // 章节回话卷, and 節話 of traditional script.
-  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED", "\xB9\x9D", "\xD4\x92"}) {
+  for (const char* unit : kChapterUnits) {
     const int32_t at = MarkerPos(unit, rest);
     if (at > 0 && at <= 24) return true;
   }
@@ -468,17 +472,17 @@ long ChapterNumberOf(std::string_view text) {
         section = digit = 0;
         previousDigit = false;
       } else {
-        section += (digit == 0 && !previousDigit ? 1 : digit) * unit;
+        section = std::min(kMost, section + (digit == 0 && !previousDigit ? 1 : digit) * unit);
         digit = 0;
         previousDigit = false;
       }
       length += 2;
     }
-    value += section + digit;
+    value = std::min(kMost, value + section + digit);
   }
   if (length == 0) return -1;
   rest.remove_prefix(length);
-  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED", "\xB9\x9D", "\xD4\x92"}) {
+  for (const char* unit : kChapterUnits) {
     if (rest.substr(0, 2) == unit) return value;
   }
   return -1;
