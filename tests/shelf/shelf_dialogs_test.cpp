@@ -18,8 +18,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "settings/pacing_rules.h"
 #include "settings/serial_rules.h"
 #include "shelf/add_dialog.h"
 #include "shelf/check_view.h"
@@ -313,9 +317,24 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_EQ(dialog.status()->text(), "没有识别：目录页读不到：站点回应 HTTP 404");
   dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
+  Requests(1);
   Press(dialog.detectButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_EQ(dialog.status()->text(), "检查通过：可以添加《灯下集》。");
+  // A site the library does not know yet is read at the pace of a site
+  // that names none, never at the transport's several pages at once: the
+  // requests of 自动识别, up to the check that follows it.
+  const std::vector<TlsNginx::Request> asked = Requests(1);
+  std::vector<double> starts;
+  for (const TlsNginx::Request& r : asked) {
+    if (!starts.empty() && r.uri == asked.front().uri) break;
+    starts.push_back(r.start);
+  }
+  ASSERT_GE(starts.size(), 3u);
+  std::sort(starts.begin(), starts.end());
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i] - starts[i - 1], kDefaultInterval.count() - 5.0) << i;
+  }
   EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
   EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
   EXPECT_EQ(dialog.name()->text(), "灯下集");
