@@ -250,6 +250,7 @@ TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCo
     EXPECT_EQ(done["event"], "done");
     EXPECT_EQ(done["interrupted"], true);
     const int written = done["written"];
+    const int fetched = done["fetched"];
     EXPECT_GE(written, 5);
     EXPECT_LT(written, 40);
     std::string expected;
@@ -261,7 +262,10 @@ TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCo
     EXPECT_EQ(ReadFile(work + "/out.txt"), expectedAll);
     events = Events(rerun.out);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back()["fetched"], 40 - written);
+    // A chapter behind the first gap may have come in before the signal: it
+    // is stored, not in the book yet, and not fetched again.
+    EXPECT_GE(fetched, written);
+    EXPECT_EQ(events.back()["fetched"], 40 - fetched);
   }
 }
 
