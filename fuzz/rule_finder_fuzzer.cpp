@@ -4,7 +4,9 @@
 // with the rules found gives exactly the chapters the finder listed.
 //
 // Input: the number of list pages (1 to 3), then the list pages and the
-// chapter pages, one field each (the chapters sampled are the fields left).
+// chapter pages, one field each (the chapters sampled are the fields left),
+// each chapter page followed by a byte: when odd, a stored title and body
+// follow it, a field each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pagewick::ListFinding finding = pagewick::FindListRules(pages, "http://fuzz.test/b/1/");
   std::vector<pagewick::SampledChapter> chapters;
   for (std::string page = input.Field(); !page.empty(); page = input.Field()) {
-    chapters.push_back({"x", {page}});
+    pagewick::SampledChapter chapter;
+    chapter.linkText = "x";
+    chapter.pages = {page};
+    // Some chapters come with a stored text to place the markers around.
+    if (input.Byte() % 2) {
+      chapter.knownTitle = input.Field();
+      chapter.knownBody = input.Field();
+    }
+    chapters.push_back(std::move(chapter));
     if (chapters.size() == 6) break;
   }
   if (!finding.chapters.empty()) pagewick::FindChapterRules(chapters, &finding);

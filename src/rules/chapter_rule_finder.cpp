@@ -12,6 +12,7 @@
 #include "rules/html_outline.h"
 #include "rules/marker_search.h"
 #include "rules/markers.h"
+#include "rules/site_lines.h"
 
 namespace pagewick {
 
@@ -46,6 +47,74 @@ bool HasPageCounter(std::string_view title) {
   return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
+bool IsFrame(const std::string& name) {
+  return name == "html" || name == "body" || name == "head" || name == "title" || name == "a" ||
+         name == "script" || name == "style";
+}
+
+// The element that holds the most text, its paragraphs and line breaks
+// counted with it; kNpos when the page has none but frame and inline ones.
+size_t ElementOfMostText(const HtmlOutline& outline) {
+  std::vector<size_t> text(outline.elements.size());
+  for (size_t i = outline.elements.size(); i-- > 0;) {
+    const OutlineElement& e = outline.elements[i];
+    text[i] += e.ownText;
+    if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
+  }
+  size_t best = kNpos;
+  for (size_t i = 0; i < outline.elements.size(); ++i) {
+    const std::string& name = outline.elements[i].name;
+    if (IsInline(name) || IsFrame(name)) continue;
+    if (best == kNpos || text[i] > text[best]) best = i;
+  }
+  return best;
+}
+
+// The lines of a chapter's known body that a page's source can show as
+// they are: trimmed, of six characters or more, without the characters
+// that markup writes otherwise (entities, tags), not the title's.
+std::vector<std::string> KnownLines(const SampledChapter& chapter) {
+  std::vector<std::string> lines;
+  const std::string title = TrimmedText(chapter.knownTitle);
+  const std::string_view body = chapter.knownBody;
+  size_t from = 0;
+  while (from < body.size()) {
+    size_t to = body.find_first_of("\r\n", from);
+    if (to == kNpos) to = body.size();
+    std::string line = TrimmedText(body.substr(from, to - from));
+    if (line.size() >= 12 && line.find_first_of("<>&\"'") == kNpos && line != title) {
+      lines.push_back(std::move(line));
+    }
+    from = to + 1;
+  }
+  return lines;
+}
+
+// The innermost element (neither inline nor frame) that holds every line
+// of `lines` the page shows; kNpos when it shows none of them, only one of
+// several, or only a frame holds them all.
+size_t ElementHolding(std::string_view page, const HtmlOutline& outline,
+                      const std::vector<std::string>& lines) {
+  size_t first = kNpos, last = 0, shown = 0;
+  for (const std::string& line : lines) {
+    const size_t at = page.find(line);
+    if (at == kNpos) continue;
+    ++shown;
+    first = std::min(first, at);
+    last = std::max(last, at + line.size());
+  }
+  // One line alone may stand in a paragraph's own element, or elsewhere.
+  if (shown == 0 || (shown == 1 && lines.size() > 1)) return kNpos;
+  size_t best = kNpos;
+  for (size_t i = 0; i < outline.elements.size(); ++i) {
+    const OutlineElement& e = outline.elements[i];
+    if (e.openEnd > first || e.closeStart < last || IsInline(e.name)) continue;
+    best = i;  // later in document order and holding them: further inside
+  }
+  if (best != kNpos && IsFrame(outline.elements[best].name)) return kNpos;
+  return best;
+}
+
 }  // namespace
 
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding) {
@@ -61,19 +130,25 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
 
   // The title: the link's text found again on the chapter's first page,
   // standing alone between tags, outside the page's <title> where it can.
+  // A title the store holds is the page's own text, where the link's may
+  // differ from it (a character left out, a volume put before it).
   std::vector<MarkerTarget> titleStarts, titleEnds;
   for (const SampledChapter& chapter : chapters) {
-    if (chapter.pages.empty() || chapter.linkText.empty()) continue;
+    if (chapter.pages.empty()) continue;
     const std::string_view page = chapter.pages[0];
     const HtmlOutline outline = OutlineOf(page);
     size_t best = kNpos, bestEnd = kNpos;
+    const std::string known = TrimmedText(chapter.knownTitle);
+    const std::string& wanted =
+        !known.empty() && page.find(known) != kNpos ? known : chapter.linkText;
+    if (wanted.empty()) continue;
     int bestRank = 99;
     for (const OutlineElement& e : outline.elements) {
       if (e.name == "a" || e.name == "script" || e.name == "option" || e.closeStart <= e.openEnd) continue;
       const std::string_view inner = page.substr(e.openEnd, e.closeStart - e.openEnd);
-      const size_t at = inner.find(chapter.linkText);
+      const size_t at = inner.find(wanted);
       if (at == kNpos) continue;
-      const bool alone = TrimmedText(inner) == chapter.linkText;
+      const bool alone = TrimmedText(inner) == wanted;
       const bool heading = e.name.size() == 2 && e.name[0] == 'h' && e.name[1] >= '1' && e.name[1] <= '3';
       int rank = 5;
       if (alone && heading) rank = 0;
@@ -88,7 +163,7 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
         bestEnd = e.closeStart;
       } else {
         best = e.openEnd + at;
-        bestEnd = best + chapter.linkText.size();
+        bestEnd = best + wanted.size();
       }
     }
     if (best == kNpos) continue;
@@ -108,30 +183,21 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     finding->missing.push_back(MissingRule::kTitle);
   }
 
-  // The body: on every page the element that holds the most text, its
-  // paragraphs and line breaks counted with it.
+  // The body: on every page the element that holds the known text of its
+  // chapter, else the one that holds the most text, its paragraphs and
+  // line breaks counted with it.
   std::vector<MarkerTarget> bodyStarts, bodyEnds;
-  for (const std::string* page : pages) {
-    const HtmlOutline outline = OutlineOf(*page);
-    std::vector<size_t> text(outline.elements.size());
-    for (size_t i = outline.elements.size(); i-- > 0;) {
-      const OutlineElement& e = outline.elements[i];
-      text[i] += e.ownText;
-      if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
+  for (const SampledChapter& chapter : chapters) {
+    const std::vector<std::string> knownLines = KnownLines(chapter);
+    for (const std::string& page : chapter.pages) {
+      const HtmlOutline outline = OutlineOf(page);
+      size_t best = ElementHolding(page, outline, knownLines);
+      if (best == kNpos) best = ElementOfMostText(outline);
+      if (best == kNpos) continue;
+      const OutlineElement& e = outline.elements[best];
+      bodyStarts.push_back({page, 0, e.openEnd, e.openEnd});
+      bodyEnds.push_back({page, 0, e.closeStart, e.closeStart});
     }
-    size_t best = kNpos;
-    for (size_t i = 0; i < outline.elements.size(); ++i) {
-      const std::string& name = outline.elements[i].name;
-      if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
-          name == "a" || name == "script" || name == "style") {
-        continue;
-      }
-      if (best == kNpos || text[i] > text[best]) best = i;
-    }
-    if (best == kNpos) continue;
-    const OutlineElement& e = outline.elements[best];
-    bodyStarts.push_back({*page, 0, e.openEnd, e.openEnd});
-    bodyEnds.push_back({*page, 0, e.closeStart, e.closeStart});
   }
   if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts);
   if (!site.bodyStart.empty()) {
@@ -193,13 +259,28 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     }
   }
 
-  // Lines that stand in most chapters are the site's, not the story's.
+  // Lines that stand in most chapters may be the site's: those that read
+  // as the site's text or stand before or after the story on every page
+  // are, the others are the story's own refrains. A line of a known body
+  // is the story's.
+  struct PageLines {
+    bool first = false;
+    std::vector<std::string> lines;  // as the book will have them, blank ones left out
+  };
+  std::vector<PageLines> pageLines;
   std::unordered_map<std::string, size_t> lineChapters;
+  std::set<std::string> onFirstPages, knownStory;
+  std::vector<std::string> titles;
   for (const SampledChapter& chapter : chapters) {
     if (chapter.pages.empty()) continue;
+    for (const std::string& line : KnownLines(chapter)) knownStory.insert(line);
+    titles.push_back(TrimmedText(TextBetween(chapter.pages[0], "<title>", "</title>")));
     std::set<std::string> lines;
-    for (const std::string& page : chapter.pages) {
-      const std::string body = CleanChapterText(TextBetween(page, site.bodyStart, site.bodyEnd), site.lineBreak);
+    for (size_t p = 0; p < chapter.pages.size(); ++p) {
+      PageLines shown;
+      shown.first = p == 0;
+      const std::string body =
+          CleanChapterText(TextBetween(chapter.pages[p], site.bodyStart, site.bodyEnd), site.lineBreak);
       size_t from = 0;
       while (from <= body.size()) {
         size_t to = body.find_first_of("\r\n", from);
@@ -212,22 +293,51 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
         }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
         if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
-          lines.insert(std::move(line));
+          lines.insert(line);
+          if (p == 0) onFirstPages.insert(line);
         }
+        if (!line.empty()) shown.lines.push_back(std::move(line));
         from = to + 1;
       }
+      pageLines.push_back(std::move(shown));
     }
     for (const std::string& line : lines) ++lineChapters[line];
   }
-  if (sampled >= 3) {
-    const size_t needed = (sampled * 2 + 2) / 3;
-    std::vector<std::string> junk;
-    for (const auto& [line, count] : lineChapters) {
-      if (count >= needed && line.find('|') == kNpos) junk.push_back(line);
+  // A line no first page shows is judged by the chapters whose further
+  // pages were fetched.
+  size_t paged = 0;
+  for (const SampledChapter& chapter : chapters) paged += chapter.followed && chapter.pages.size() > 1;
+  const auto repeated = [&](const std::string& line) {
+    const auto found = lineChapters.find(line);
+    if (found == lineChapters.end()) return false;
+    const size_t of = onFirstPages.count(line) ? sampled : paged;
+    return of >= 3 && found->second >= (of * 2 + 2) / 3;
+  };
+  // Where each repeated line stands: before or after every story line of a
+  // page, or among them on some page.
+  std::set<std::string> amongStory, outsideStory;
+  for (const PageLines& shown : pageLines) {
+    size_t firstStory = kNpos, lastStory = 0;
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+      if (repeated(shown.lines[i])) continue;
+      firstStory = std::min(firstStory, i);
+      lastStory = i;
     }
-    std::sort(junk.begin(), junk.end());
-    finding->rules.book.cleanup.dropLines = junk;
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+      if (!repeated(shown.lines[i])) continue;
+      const bool outside = firstStory != kNpos && (i < firstStory || i > lastStory);
+      (outside ? outsideStory : amongStory).insert(shown.lines[i]);
+    }
   }
+  const std::vector<std::string> siteNames = SiteNamesOf(titles, site.novelName);
+  std::vector<std::string> junk;
+  for (const auto& [line, count] : lineChapters) {
+    if (!repeated(line) || line.find('|') != kNpos || knownStory.count(line)) continue;
+    const bool outside = outsideStory.count(line) && !amongStory.count(line);
+    if (scriptCodes.count(line) || outside || LooksLikeSiteText(line, siteNames)) junk.push_back(line);
+  }
+  std::sort(junk.begin(), junk.end());
+  finding->rules.book.cleanup.dropLines = junk;
   // Code glued to a story line goes as text; alone on its line, the line goes.
   for (const std::string& code : scriptCodes) {
     const auto& lines = finding->rules.book.cleanup.dropLines;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -72,6 +73,33 @@ TEST_F(SuggestTest, SuggestedRulesDownloadTheReadersBook) {
     EXPECT_FALSE(books[0].empty());
     EXPECT_EQ(books[1], books[0]);
   }
+}
+
+// A list over two pages and chapters over two pages: the list's pages,
+// six chapters' first pages and the further pages of three of them, each
+// asked once; the check after writing asks nothing more.
+TEST_F(SuggestTest, FetchesTheListAndSixChaptersEachPageOnce) {
+  const SiteLayout* paged = nullptr;
+  for (const SiteLayout& layout : layouts_) {
+    if (layout.name == "ul_gbk_paged_minified") paged = &layout;
+  }
+  ASSERT_NE(paged, nullptr);
+  const size_t before = nginx_->Requests().size();
+  const CliRun run = Cli({"suggest", nginx_->HttpsUrl(paged->listPath), "-o", "paged.ini", "--delay", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::vector<std::string> asked;
+  for (size_t i = before; i < nginx_->Requests().size(); ++i) asked.push_back(nginx_->Requests()[i].uri);
+  std::sort(asked.begin(), asked.end());
+  // (nginx names the list page by the index file it served.)
+  const std::vector<std::string> expected = {
+      "/html/7/1.html", "/html/7/12.html",   "/html/7/12_2.html", "/html/7/1_2.html",
+      "/html/7/3.html", "/html/7/5.html",    "/html/7/5_2.html",  "/html/7/7.html",
+      "/html/7/9.html", "/html/7/index.html", "/html/7/index_2.html"};
+  EXPECT_EQ(asked, expected);
+  EXPECT_NE(run.err.find("(list pages 2, chapters sampled 6, chapter pages 9)"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("Sample chapter 1: " + nginx_->HttpsUrl("/html/7/1.html")), std::string::npos)
+      << run.out;
 }
 
 TEST_F(SuggestTest, NamesItsFileAfterTheNovelAndNeverOverwritesWithoutForce) {
