@@ -108,7 +108,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
   }
   // The chapters read before are the story: the new markers go around
   // their text. The check reads the pages the suggestion fetched.
-  KnownChapters known(*found.novel);
+  KnownChapters known(*found.novel, found.rules.book.cleanup);
   PageMemory memory;
   const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted, {},
                                              &memory, known.Text());

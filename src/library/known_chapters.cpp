@@ -6,7 +6,7 @@
 
 namespace pagewick {
 
-KnownChapters::KnownChapters(const Novel& novel) {
+KnownChapters::KnownChapters(const Novel& novel, const CleanupRules& cleanup) : cleanup_(cleanup) {
   if (novel.store.empty() || !SystemFileSystem().Exists(novel.store)) return;
   try {
     store_ = std::make_unique<ChapterStore>(novel.store, novel.listAddress);
@@ -26,9 +26,11 @@ KnownText KnownChapters::Text() {
     } catch (const Failure&) {
       return false;
     }
-    if (chapter.placeholder || chapter.body.empty()) return false;
-    *title = std::move(chapter.title);
-    *body = std::move(chapter.body);
+    if (chapter.placeholder) return false;
+    CleanedChapter cleaned = CleanUpChapter(std::move(chapter.title), std::move(chapter.body), cleanup_);
+    if (cleaned.placeholder != Placeholder::kNone || cleaned.body.empty()) return false;
+    *title = std::move(cleaned.title);
+    *body = std::move(cleaned.body);
     return true;
   };
 }

@@ -8,6 +8,7 @@
 
 #include "download/rule_suggestion.h"
 #include "library/library.h"
+#include "rules/chapter_cleanup.h"
 
 namespace pagewick {
 
@@ -17,8 +18,10 @@ class KnownChapters {
  public:
   // Opens `novel`'s store when it exists; a store that does not, or that
   // cannot be opened (another run holds it, it is damaged), knows nothing.
-  // Never creates a store and never throws.
-  explicit KnownChapters(const Novel& novel);
+  // The store keeps chapters as cut; `cleanup` (the rules the novel's book
+  // was made with) takes the site's lines out of them again, so that what
+  // is known is the book's text. Never creates a store and never throws.
+  KnownChapters(const Novel& novel, const CleanupRules& cleanup);
   ~KnownChapters();
   KnownChapters(const KnownChapters&) = delete;
   KnownChapters& operator=(const KnownChapters&) = delete;
@@ -27,12 +30,14 @@ class KnownChapters {
   bool open() const { return store_ != nullptr; }
 
   // The stored title and body of the chapter of request address
-  // `address`; false for one the store lacks, one marked as a site's
-  // placeholder and one with an empty body. Valid while this object lives.
+  // `address`, cleaned up; false for one the store lacks, one marked as a
+  // site's placeholder and one with an empty body. Valid while this object
+  // lives.
   KnownText Text();
 
  private:
   std::unique_ptr<ChapterStore> store_;
+  CleanupRules cleanup_;
 };
 
 }  // namespace pagewick

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/text_codec.h"
 #include "cli/cli_process.h"
 #include "support/site_layouts.h"
 #include "support/temp_folder.h"
@@ -189,6 +190,50 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
   EXPECT_NE(run.err.find("wrote "), std::string::npos) << run.err;
   run = cli({"check", "--site", host});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+// A redesign that renames the body element and puts a block of readers'
+// comments, longer than the story, beside it: the text the store holds of
+// the chapters read before tells the story from the comments.
+TEST_F(SuggestTest, SiteRulesAfterARedesignGoAroundTheStoredText) {
+  const std::string home = MakeTempFolder();
+  const CliStart start{"", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                            "XDG_DATA_HOME=" + home + "/data", "XDG_STATE_HOME=" + home + "/state"}};
+  const auto cli = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--cacert", nginx_->caFile()});
+    return RunCliFrom(start, args, work_);
+  };
+  const SiteLayout& layout = layouts_[0];
+  WriteBytes(work_ + "/hand.ini", layout.handRules);
+  ASSERT_EQ(cli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"}).exitCode, 0);
+  CliRun run = cli({"update", "--quiet"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
+
+  int page = 0;
+  for (const auto& [path, bytes] : layout.files) {
+    std::string text = bytes;
+    const size_t body = text.find("<div id=\"content\">");
+    if (body == std::string::npos) continue;
+    text.replace(body, std::string("<div id=\"content\">").size(), "<div id=\"chaptercontent\">");
+    std::string talk = "<div class=\"talk\">";
+    for (int k = 0; k < 8; ++k) {
+      talk += Utf8ToGbk("读者" + std::to_string(++page) + "说：这一章写得真好，期待下一章！") + "<br />";
+    }
+    const size_t after = text.find("<div class=\"bottem2\">");
+    ASSERT_NE(after, std::string::npos) << path;
+    text.insert(after, talk + "</div>\n");
+    WriteBytes(root_ + path, text);
+  }
+
+  run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"),
+            std::string::npos) << run.out;
+  // The site's lines stand in the store's text too; the book's text lacks them.
+  EXPECT_NE(run.out.find("  [净化] 删除行: \"本站网址|app2();\" -> \"app2();|本站网址：www.bixia.com，最快更新！\"\n"),
+            std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("talk"), std::string::npos) << run.out;
 }
 
 }  // namespace
