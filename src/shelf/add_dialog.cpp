@@ -144,7 +144,8 @@ AddRequest AddDialog::Request(bool checkOnly) const {
 
 void AddDialog::Run(bool checkOnly) {
   if (job_.running()) return;
-  const AddRequest request = Request(checkOnly);
+  AddRequest request = Request(checkOnly);
+  request.pages = pages_;
   // The window's built-in rules name a site the user never chose: without
   // a rules file there is nothing to check.
   if (request.rulesFile.empty() || !QFileInfo(rulesFile_->text().trimmed()).isFile()) {
@@ -226,12 +227,13 @@ void AddDialog::Detect() {
   // Suggested files live beside the sites' own, never over a reader's file.
   const std::string folder = options_.place.sitesFolder + "../suggested/";
   const FetchSettings fetch = options_.fetch;
+  const std::shared_ptr<PageMemory> pages = std::make_shared<PageMemory>();
   job_.Start<Outcome>(
-      [list, folder, fetch](const std::atomic<bool>& cancel) {
+      [list, folder, fetch, pages](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
           FetchSession session(fetch);
-          const Suggestion suggestion = SuggestRules(list, session, cancel);
+          const Suggestion suggestion = SuggestRules(list, session, cancel, {}, pages.get());
           const auto& missing = suggestion.finding.missing;
           if (suggestion.stop == SuggestionStop::kInterrupted) {
             outcome.problem = QStringLiteral("已取消");
@@ -257,10 +259,11 @@ void AddDialog::Detect() {
         }
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this, pages](Outcome outcome) {
         check_->setEnabled(true);
         detect_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
+        pages_.reset();
         if (outcome.file.empty()) {
           status_->setText(QStringLiteral("没有识别：") + outcome.problem);
           view_->ShowLine(status_->text(), true);
@@ -277,6 +280,7 @@ void AddDialog::Detect() {
           mark(name_, QString());
           name_->setText(FromUtf8(outcome.name));
         }
+        pages_ = pages;
         Run(true);
       });
 }
@@ -284,6 +288,7 @@ void AddDialog::Detect() {
 void AddDialog::Edited() {
   // A passed check speaks only for what it checked.
   add_->setEnabled(false);
+  pages_.reset();
 }
 
 void AddDialog::ChooseRules() {

@@ -274,15 +274,23 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   }
   AddDialog dialog(Options());
   dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
+  Requests(1);
   Press(dialog.detectButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_EQ(dialog.status()->text(), "检查通过：可以添加《灯下集》。");
+  // The list page and six chapters, each once: the check read them again
+  // from what 自动识别 fetched.
+  const std::vector<TlsNginx::Request> asked = Requests(1);
+  EXPECT_EQ(asked.size(), 7u);
+  EXPECT_EQ(Count(asked, layout.listPath), 7);
   EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
   EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
   EXPECT_EQ(dialog.name()->text(), "灯下集");
   ASSERT_TRUE(dialog.addButton()->isEnabled());
   Press(dialog.addButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  // Nothing was edited since: adding checks those pages once more.
+  EXPECT_EQ(Requests(1).size(), 0u);
   const std::optional<Novel> added = Companion().Find("灯下集");
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(Companion().RulesOf(*added).book.volume.start, "<h2 class=\"vt\">");
