@@ -20,6 +20,7 @@
 #include "library/library.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
+#include "rules/kept_rules.h"
 
 namespace pagewick {
 
@@ -113,20 +114,23 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
   const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted, {},
                                              &memory, known.Text());
   if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
-  SerialRules rules = suggestion.finding.rules;
+  // What still reads the pages as the new rules do stays as it was.
+  ListFinding finding = suggestion.finding;
+  KeepFittingRules(found.rules, suggestion.listTexts, suggestion.sampled, &finding);
+  SerialRules rules = finding.rules;
   rules.site.novelName = found.rules.site.novelName;
   rules.site.listAddress = found.rules.site.listAddress;
   rules.pacing = found.rules.pacing;
-  for (MissingRule rule : suggestion.finding.missing) {
+  for (MissingRule rule : finding.missing) {
     const MissingWords words = WordsFor(rule);
     std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
   }
   PrintChanges(ChangedKeys(found.rules, rules), out);
   const RuleCheck check = CheckRules(rules, EncodingChoice::kRules, 1, *session, interrupted, &memory);
   PrintCheckReport(check, EncodingChoice::kRules, options.quiet, out);
-  if (!suggestion.finding.missing.empty() || !check.passed()) {
+  if (!finding.missing.empty() || !check.passed()) {
     std::fprintf(err, "the site's file %s is left as it was\n", found.file.c_str());
-    return suggestion.finding.missing.empty() ? CheckExitCode(check) : kExitSomeFailed;
+    return finding.missing.empty() ? CheckExitCode(check) : kExitSomeFailed;
   }
   if (options.dryRun) {
     std::fprintf(err, "--dry-run: the site's file %s is left as it was\n", found.file.c_str());

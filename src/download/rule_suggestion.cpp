@@ -54,8 +54,10 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
     const NextPageMarkers listNext = finding.rules.paging.list;
     finding = FindListRules(pages, base);
     finding.rules.paging.list = listNext;
+    suggestion.listTexts = pages;
   } else {
     suggestion.listPages.push_back(listRequest);
+    suggestion.listTexts = {std::move(first.text)};
   }
   finding.rules.site.listAddress = listAddress;
   finding.rules.site.utf8 = encoding == SiteEncoding::kUtf8;
@@ -120,6 +122,7 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
   }
   finding.rules.paging.chapter = chapterNext;
   if (!finding.chapters.empty()) FindChapterRules(samples, &finding);
+  suggestion.sampled = std::move(samples);
   if (interrupted) suggestion.stop = SuggestionStop::kInterrupted;
   suggestion.finding = std::move(finding);
   return suggestion;

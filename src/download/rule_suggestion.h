@@ -58,6 +58,10 @@ struct Suggestion {
   std::vector<std::string> listPages;    // addresses fetched (GBK), first included
   std::vector<std::string> samples;      // the sampled chapters' first addresses (GBK)
   size_t chapterPagesFetched = 0;
+  // The pages the rules were found from: the list pages' text and the
+  // sampled chapters (lossless GBK), for weighing other rules on them.
+  std::vector<std::string> listTexts;
+  std::vector<SampledChapter> sampled;
 };
 
 // The rules for the novel whose list is at `listAddress` (lossless GBK),

@@ -25,6 +25,7 @@
 #include "library/library.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
+#include "rules/kept_rules.h"
 #include "shelf/check_view.h"
 #include "shelf/shelf_text.h"
 
@@ -375,7 +376,7 @@ void SiteRulesDialog::Detect() {
   const LibraryPlace place = options_.place;
   const CleanupRules cleanup = before.book.cleanup;
   job_.Start<Outcome>(
-      [list, fetch, place, cleanup](const std::atomic<bool>& cancel) {
+      [list, fetch, place, cleanup, before](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
           FetchSession session(fetch);
@@ -393,6 +394,11 @@ void SiteRulesDialog::Detect() {
           PageMemory memory;
           outcome.suggestion =
               SuggestRules(list, session, cancel, {}, &memory, known ? known->Text() : KnownText());
+          // The fields that still read the pages as the rules found do stay.
+          Suggestion& found = outcome.suggestion;
+          if (found.stop == SuggestionStop::kNone) {
+            KeepFittingRules(before, found.listTexts, found.sampled, &found.finding);
+          }
           const auto& missing = outcome.suggestion.finding.missing;
           if (outcome.suggestion.stop == SuggestionStop::kNone &&
               std::find(missing.begin(), missing.end(), MissingRule::kChapterList) == missing.end()) {

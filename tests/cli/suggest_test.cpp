@@ -178,10 +178,12 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
 
   run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"),
-            std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  [配置文件] 标题开始: \"<h1>\" -> \"<h1 class=\"title\">\"\n"), std::string::npos)
-      << run.out;
+  // The two markers the redesign broke, and nothing else.
+  EXPECT_EQ(run.out.rfind("Changed (2):\n"
+                          "  [配置文件] 标题开始: \"<h1>\" -> \"<h1 class=\"title\">\"\n"
+                          "  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"
+                          "List page: ", 0),
+            0u) << run.out;
   EXPECT_NE(run.err.find("--dry-run: the site's file"), std::string::npos) << run.err;
   EXPECT_EQ(cli({"check", "--site", host}).exitCode, 1);
 
@@ -228,12 +230,13 @@ TEST_F(SuggestTest, SiteRulesAfterARedesignGoAroundTheStoredText) {
 
   run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"),
-            std::string::npos) << run.out;
-  // The site's lines stand in the store's text too; the book's text lacks them.
-  EXPECT_NE(run.out.find("  [净化] 删除行: \"本站网址|app2();\" -> \"app2();|本站网址：www.bixia.com，最快更新！\"\n"),
-            std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("talk"), std::string::npos) << run.out;
+  // Only the body's marker changed: every other key still reads the pages
+  // as the new ones would, so it stays the reader's (删除行 too, although
+  // the site's line stands in the store's text: the book's text lacks it).
+  EXPECT_EQ(run.out.rfind("Changed (1):\n"
+                          "  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"
+                          "List page: ", 0),
+            0u) << run.out;
 }
 
 }  // namespace
