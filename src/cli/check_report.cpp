@@ -61,6 +61,31 @@ const char* StopName(CheckStop stop) {
   return "sample_failed";
 }
 
+// Why the check's page could not be had: the list page's (or a further
+// list page's) address and failure, the sample's failure, or the address
+// and failure of a further page of the sample; with --cacert for a
+// refused certificate.
+std::string FailedPageText(const RuleCheck& c) {
+  const std::string why = PageFailureText(c.failedPage);
+  std::string text;
+  if (c.stop == CheckStop::kListFailed) {
+    text = (c.failedFurtherPage ? "a further list page " : "the list page ") + c.failedAddress +
+           " could not be fetched: " + why;
+  } else {
+    text = c.failedFurtherPage ? c.failedAddress + ": " + why : why;
+  }
+  return ShownReason(text, c.failedPage);
+}
+
+// Why [净化] takes the sample for a placeholder.
+std::string PlaceholderText(const RuleCheck& c) {
+  if (c.placeholderKind == Placeholder::kPhrase) {
+    return "it holds \"" + LosslessGbkToUtf8(c.placeholderPhrase) + "\" (占位文字)";
+  }
+  return "it has " + std::to_string(c.placeholderCharacters) + " characters, fewer than " +
+         std::to_string(c.minimumCharacters) + " (最少字数)";
+}
+
 // The body's lines, cut at its LF CR breaks, as UTF-8: all of them, or the
 // first kHeadLines and the last kTailLines with the count between.
 struct BodyLines {
@@ -115,7 +140,7 @@ void PrintFollowed(std::FILE* out, const char* label, const std::vector<std::str
 bool PrintLinks(const RuleCheck& c, std::FILE* out) {
   PrintLine(out, "List region: %zu bytes\n", c.regionBytes);
   if (c.stop == CheckStop::kPatternBroken) {
-    PrintLine(out, "Chapter links: the pattern does not compile: %s\n", c.failure.c_str());
+    PrintLine(out, "Chapter links: the pattern does not compile: %s\n", c.patternError.c_str());
     return false;
   }
   const std::vector<std::string>& links = c.links.addresses;
@@ -156,14 +181,14 @@ void PrintSample(const RuleCheck& c, std::FILE* out) {
   PrintLine(out, "Sample chapter %zu: %s\n", c.sample, c.sampleAddress.c_str());
   if (c.stop == CheckStop::kInterrupted) return;
   if (c.stop == CheckStop::kSampleFailed && c.sampleBytes == 0) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", FailedPageText(c).c_str());
     return;
   }
   PrintLine(out, "  status %ld, %zu bytes, encoding %s\n", c.sampleStatus, c.sampleBytes,
                EncodingName(c.sampleEncoding));
   if (c.chapterPaged) PrintFollowed(out, "  chapter pages followed", c.chapterPages, c.chapterEnd);
   if (c.stop == CheckStop::kSampleFailed) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", FailedPageText(c).c_str());
     return;
   }
   PrintLine(out, "  title: %s\n", LosslessGbkToUtf8(c.title).c_str());
@@ -295,8 +320,8 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
       for (const std::string& line : lines.tail) PrintLine(out, "    | %s\n", line.c_str());
     }
   }
-  if (!c.placeholder.empty()) {
-    PrintLine(out, "  the sample is a placeholder: %s\n", c.placeholder.c_str());
+  if (c.placeholderKind != Placeholder::kNone) {
+    PrintLine(out, "  the sample is a placeholder: %s\n", PlaceholderText(c).c_str());
   }
 }
 
@@ -335,7 +360,9 @@ int CheckExitCode(const RuleCheck& check) {
 
 void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, std::FILE* out) {
   if (quiet) return PrintVerdict(c, out);
-  if (!c.encodingWarning.empty()) PrintLine(out, "Warning: %s\n", c.encodingWarning.c_str());
+  if (c.encodingMisleads) {
+    PrintLine(out, "Warning: %s\n", EncodingTextWarningText(c.encodingText).c_str());
+  }
   if (!c.defaultedKeys.empty()) {
     std::string keys;
     for (const std::string& key : c.defaultedKeys) keys += (keys.empty() ? "" : ", ") + key;
@@ -361,7 +388,7 @@ void PrintCheckReport(const RuleCheck& c, EncodingChoice encoding, bool quiet, s
     if (c.listPaged) PrintFollowed(out, "List pages followed", c.listPages, c.listEnd);
   }
   if (c.stop == CheckStop::kListFailed) {
-    PrintLine(out, "  could not be fetched: %s\n", ShownReason(c.failure, c.failedPage).c_str());
+    PrintLine(out, "  could not be fetched: %s\n", FailedPageText(c).c_str());
   } else if (c.stop != CheckStop::kInterrupted || c.regionBytes > 0) {
     if (PrintLinks(c, out)) PrintSample(c, out);
   }
@@ -436,9 +463,13 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
                            {"stop", StopName(c.stop)},
                            {"passed", c.passed()},
                            {"exit_code", CheckExitCode(c)}};
-  if (!c.encodingWarning.empty()) report["encoding_warning"] = c.encodingWarning;
+  if (c.encodingMisleads) report["encoding_warning"] = EncodingTextWarningText(c.encodingText);
   if (!c.defaultedKeys.empty()) report["defaulted_keys"] = c.defaultedKeys;
-  if (!c.failure.empty()) report["error"] = ShownReason(c.failure, c.failedPage);
+  if (c.stop == CheckStop::kListFailed || c.stop == CheckStop::kSampleFailed) {
+    report["error"] = FailedPageText(c);
+  } else if (c.stop == CheckStop::kPatternBroken) {
+    report["error"] = c.patternError;
+  }
   // Texts come from outside; invalid UTF-8 is replaced rather than thrown.
   const std::string line = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::fprintf(out, "%s\n", line.c_str());

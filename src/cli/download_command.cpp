@@ -53,7 +53,7 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
   if (!refusal.empty()) {
     UpdateResult refused;
     refused.outcome = UpdateOutcome::kRefused;
-    refused.error = refusal;
+    refused.detail = refusal;
     reporter->Done(refused);
     return kExitUsage;
   }

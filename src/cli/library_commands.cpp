@@ -25,8 +25,7 @@ namespace {
 // library from before the shortfall was kept as a value has only the
 // text it stored then.
 std::string LastShortfall(const Novel& novel) {
-  if (novel.shortfall.kind != NovelShortfall::Kind::kNone) return ShortfallText(novel.shortfall);
-  return novel.error;
+  return ShortfallText(novel.shortfall);
 }
 
 // Texts come from sites and files; invalid UTF-8 is replaced rather than

@@ -18,12 +18,6 @@ namespace pagewick {
 
 namespace {
 
-// A shortfall's text as the companion shows it: one of a refused
-// certificate says how to trust a CA of one's own.
-std::string ShownError(const std::string& error, const NovelShortfall& why) {
-  return ShownReason(error, why.list.page);
-}
-
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -105,29 +99,29 @@ class LineReporter : public QuietReporter {
                  listed_[novel.name], chapter.title.c_str());
   }
   void Retry(const NovelKey& novel, const ChapterEvent& chapter, const std::string& url,
-             int attempt, milliseconds wait, const std::string& reason) override {
+             int attempt, milliseconds wait, const PageFailure& why) override {
     PrintLine(err_, "%s: [%zu/%zu] try %d of %s failed (%s), again in %.1f s\n",
                  novel.name.c_str(), chapter.place, listed_[novel.name], attempt, url.c_str(),
-                 reason.c_str(), wait.count() / 1000.0);
+                 PageFailureText(why).c_str(), wait.count() / 1000.0);
   }
-  void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter,
-                     const std::string& reason) override {
+  void ChapterFailed(const NovelKey& novel, const ChapterEvent& chapter) override {
     PrintLine(err_, "%s: [%zu/%zu] failed: %s: %s\n", novel.name.c_str(), chapter.place,
                  listed_[novel.name], chapter.address.c_str(),
-                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason, chapter.why)
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, chapter.why,
+                                    chapter.pageAddress)
                      .c_str());
   }
   void NovelDone(const NovelUpdate& update) override {
     const Novel& novel = update.novel;
     if (update.outcome == NovelOutcome::kNotRun) return;
+    const std::string shortfall = NovelShortfallText(update);
     if (update.outcome == NovelOutcome::kFailed) {
-      PrintLine(err_, "%s: failed: %s\n", novel.name.c_str(), ShownError(update.error, update.why).c_str());
+      PrintLine(err_, "%s: failed: %s\n", novel.name.c_str(), shortfall.c_str());
       return;
     }
     PrintLine(err_, "%s: +%zu new, %zu of %zu chapters written to %s%s%s\n",
                  novel.name.c_str(), novel.newAtLastUpdate, update.result.written, update.result.listed,
-                 novel.output.c_str(), update.error.empty() ? "" : "; ",
-                 ShownError(update.error, update.why).c_str());
+                 novel.output.c_str(), shortfall.empty() ? "" : "; ", shortfall.c_str());
   }
 
  private:
@@ -159,7 +153,7 @@ class ProgressReporter : public QuietReporter {
     progress_.ListRead(novel.name, toFetch);
     Draw(false);
   }
-  void ChapterFailed(const NovelKey&, const ChapterEvent&, const std::string&) override {
+  void ChapterFailed(const NovelKey&, const ChapterEvent&) override {
     ++failures_;
   }
   void Progress(const NovelKey& novel, const UpdateProgress& progress) override {
@@ -181,7 +175,7 @@ class ProgressReporter : public QuietReporter {
   void SiteDone(const SiteUpdate& update) override {
     Site& site = sites_[index_[update.site]];
     site.over = true;
-    site.error = update.failed ? ShownError(update.error, update.why) : "";
+    site.error = update.failed ? SiteFailureText(update.why) : "";
     Draw(true);
   }
   void Done(const LibraryUpdateResult& result) override {
@@ -283,21 +277,20 @@ class JsonReporter : public LibraryListener {
     Emit(event);
   }
   void Retry(const NovelKey& novel, const ChapterEvent& c, const std::string& url, int attempt,
-             milliseconds wait, const std::string& reason) override {
+             milliseconds wait, const PageFailure& why) override {
     nlohmann::json event = Event("retry", novel);
     event["number"] = c.place;
     event["url"] = url;
     event["attempt"] = attempt;
     event["wait_ms"] = wait.count();
-    event["reason"] = reason;
+    event["reason"] = PageFailureText(why);
     Emit(event);
   }
-  void ChapterFailed(const NovelKey& novel, const ChapterEvent& c,
-                     const std::string& reason) override {
+  void ChapterFailed(const NovelKey& novel, const ChapterEvent& c) override {
     nlohmann::json event = Event("failure", novel);
     event["number"] = c.place;
     event["url"] = c.address;
-    event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, reason, c.why);
+    event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress);
     Emit(event);
   }
   void Note(const NovelKey& novel, const UpdateRemark& remark) override {
@@ -331,7 +324,9 @@ class JsonReporter : public LibraryListener {
     event["changed"] = changed;
     if (!update.result.movedTo.empty()) event["moved_to"] = update.result.movedTo;
     if (update.result.movedChapters > 0) event["moved"] = update.result.movedChapters;
-    if (!update.error.empty()) event["error"] = ShownError(update.error, update.why);
+    if (const std::string shortfall = NovelShortfallText(update); !shortfall.empty()) {
+      event["error"] = shortfall;
+    }
     Emit(event);
   }
   void SiteDone(const SiteUpdate& site) override {
@@ -339,7 +334,7 @@ class JsonReporter : public LibraryListener {
                             {"site", site.site},
                             {"novels", site.novels},
                             {"failed", site.failed}};
-    if (site.failed) event["error"] = ShownError(site.error, site.why);
+    if (site.failed) event["error"] = SiteFailureText(site.why);
     if (site.fileFault.fault != SiteFileFault::kNone) {
       event["error"] = SiteFileFaultText(site.fileFault, site.file);
       event["file"] = site.file;
@@ -365,13 +360,13 @@ class JsonReporter : public LibraryListener {
       if (update.outcome == NovelOutcome::kFailed || update.outcome == NovelOutcome::kSomeFailed) {
         failed.push_back({{"novel", update.novel.name},
                           {"site", update.novel.site},
-                          {"reason", ShownError(update.error, update.why)}});
+                          {"reason", NovelShortfallText(update)}});
       }
     }
     nlohmann::json failedSites = nlohmann::json::array();
     for (const SiteUpdate& site : result.sites) {
       if (site.failed) {
-        failedSites.push_back({{"site", site.site}, {"reason", ShownError(site.error, site.why)}});
+        failedSites.push_back({{"site", site.site}, {"reason", SiteFailureText(site.why)}});
       }
     }
     nlohmann::json done = {{"event", "done"},
@@ -384,7 +379,9 @@ class JsonReporter : public LibraryListener {
                            {"summary", NewChaptersLine(result)},
                            {"exit_code", ExitCodeFor(result.outcome)},
                            {"elapsed_ms", Since(started_).count()}};
-    if (!result.error.empty()) done["error"] = result.error;
+    const std::string refusal =
+        LibraryRefusalText(result.outcome, result.unknownNames, result.detail);
+    if (!refusal.empty()) done["error"] = refusal;
     Emit(done);
   }
 
@@ -451,7 +448,8 @@ std::string NewChaptersLine(const LibraryUpdateResult& result) {
 
 std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   if (result.outcome == LibraryOutcome::kBusy || result.outcome == LibraryOutcome::kRefused) {
-    return {"pagewick-cli: " + result.error};
+    return {"pagewick-cli: " + LibraryRefusalText(result.outcome, result.unknownNames,
+                                                   result.detail)};
   }
   if (result.novels.empty()) return {"The library is empty: pagewick-cli add puts a novel in it."};
   const UpdateSummary summary = SummarizeUpdate(result);
@@ -459,7 +457,7 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const std::string why = site.fileFault.fault != SiteFileFault::kNone
                                 ? SiteFileFaultText(site.fileFault, site.file)
-                                : ShownError(site.error, site.why);
+                                : SiteFailureText(site.why);
     lines.push_back("site " + site.site + " failed (" + JoinNames(site.novels) + "): " + why);
   }
   for (const UpdateSummary::ChangedSite& site : summary.changedSites) {
@@ -472,10 +470,10 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
                         RefetchCommandText(remark.note, remark.novel));
         break;
       case UpdateSummary::RemarkKind::kFailed:
-        lines.push_back(remark.novel + " failed: " + ShownError(remark.text, remark.why));
-        break;
       case UpdateSummary::RemarkKind::kSomeFailed:
-        lines.push_back(remark.novel + ": " + ShownError(remark.text, remark.why));
+        lines.push_back(remark.novel +
+                        (remark.kind == UpdateSummary::RemarkKind::kFailed ? " failed: " : ": ") +
+                        NovelShortfallText(remark));
         break;
       case UpdateSummary::RemarkKind::kChanged:
         lines.push_back(remark.novel + ": the site changed chapter " +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text_codec.h"
 #include "download/serial_update.h"
 #include "settings/serial_rules.h"
 
@@ -16,6 +17,8 @@ std::string PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kRedirectRefused: return "redirect refused: " + failure.detail;
     case PageFailureKind::kHttpStatus: return "HTTP " + std::to_string(failure.status);
     case PageFailureKind::kInterrupted: return "interrupted";
+    case PageFailureKind::kChapterTooLarge:
+      return "chapter larger than " + std::to_string(failure.bytes >> 20) + " MB over its pages";
     case PageFailureKind::kLimit:
     case PageFailureKind::kOther: break;
   }
@@ -28,7 +31,19 @@ std::string ShownReason(const std::string& reason, const PageFailure& why) {
                   "--cacert FILE)";
 }
 
+// Fetching, downloading and the library's update.
+
 namespace {
+
+std::string WithDetail(const std::string& text, const std::string& detail) {
+  return detail.empty() ? text : text + ": " + detail;
+}
+
+}  // namespace
+
+std::string ShownPageFailure(const PageFailure& failure) {
+  return ShownReason(PageFailureText(failure), failure);
+}
 
 std::string ListFailureText(const ListFailure& list) {
   switch (list.kind) {
@@ -37,20 +52,97 @@ std::string ListFailureText(const ListFailure& list) {
       return "the list page " + list.address + " could not be fetched: " +
              PageFailureText(list.page);
     case ListFailure::Kind::kFurtherPage:
-      return "the further list page " + list.address + " could not be fetched: " +
+      return "a further list page " + list.address + " could not be fetched: " +
              PageFailureText(list.page);
     case ListFailure::Kind::kNoChapter:
       return "the list page " + list.address + " names no chapter though the chapter store holds " +
-             std::to_string(list.stored);
+             std::to_string(list.stored) + "; the book was left as it is";
   }
   return "the list could not be read";
 }
 
-std::string WithDetail(const std::string& text, const std::string& detail) {
-  return detail.empty() ? text : text + ": " + detail;
+std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure& why,
+                               const std::string& pageAddress) {
+  const std::string where = page > 1 ? "its page " + std::to_string(page) : "its page";
+  switch (misfit) {
+    case BodyMisfit::kStartMissing:
+      return "the body start marker (正文开始) is not on " + where + "; nothing was stored";
+    case BodyMisfit::kEndMissing:
+      return "the body end marker (正文结束) is not on " + where +
+             " after the start marker; nothing was stored";
+    case BodyMisfit::kNone: break;
+  }
+  const std::string text = ShownPageFailure(why);
+  return pageAddress.empty() ? text : pageAddress + ": " + text;
+}
+
+std::string UpdateStopText(const UpdateResult& result) {
+  switch (result.outcome) {
+    case UpdateOutcome::kComplete:
+    case UpdateOutcome::kSomeFailed:
+    case UpdateOutcome::kInterrupted: return "";
+    case UpdateOutcome::kListFailed:
+      if (result.listMisfit != ListMisfit::kNone) return "";
+      return ShownReason(ListFailureText(result.listFailure), result.listFailure.page);
+    case UpdateOutcome::kRefused:
+      return result.detail.empty() ? "the rules or the chapter store could not be used"
+                                   : result.detail;
+    case UpdateOutcome::kStoreBusy:
+      return result.detail.empty() ? "another run is using the novel's chapter store"
+                                   : result.detail;
+    case UpdateOutcome::kWriteFailed:
+      return result.detail.empty() ? "the book could not be written" : result.detail;
+  }
+  return "";
+}
+
+namespace {
+
+std::string ShortfallOfUpdate(const NovelShortfall& why, const KeptBook& kept, bool unrecorded,
+                              const std::string& unrecordedDetail) {
+  std::string text;
+  if (why.kind == NovelShortfall::Kind::kChaptersMissing && kept.chapters > 0) {
+    text = "the book was left as it was";
+  } else {
+    text = ShownReason(ShortfallText(why), why.list.page);
+  }
+  if (unrecorded && why.kind != NovelShortfall::Kind::kNotRecorded) {
+    text += (text.empty() ? "" : "; ") +
+            WithDetail("the library could not record the update", unrecordedDetail);
+  }
+  return text;
 }
 
 }  // namespace
+
+std::string NovelShortfallText(const NovelUpdate& update) {
+  return ShortfallOfUpdate(update.why, update.result.keptBook, update.unrecorded,
+                           update.unrecordedDetail);
+}
+
+std::string NovelShortfallText(const UpdateSummary::Remark& remark) {
+  return ShortfallOfUpdate(remark.why, remark.kept, remark.unrecorded, "");
+}
+
+std::string SiteFailureText(const NovelShortfall& why) {
+  return ShownReason(ShortfallText(why), why.list.page);
+}
+
+std::string LibraryRefusalText(LibraryOutcome outcome, const std::vector<std::string>& unknownNames,
+                               const std::string& detail) {
+  switch (outcome) {
+    case LibraryOutcome::kComplete:
+    case LibraryOutcome::kSomeFailed:
+    case LibraryOutcome::kInterrupted: return "";
+    case LibraryOutcome::kBusy:
+      return "another update of the library is running; try again when it is over";
+    case LibraryOutcome::kRefused: break;
+  }
+  if (unknownNames.empty()) return detail.empty() ? "the library cannot be used" : detail;
+  std::string names;
+  for (const std::string& name : unknownNames) names += (names.empty() ? "" : ", ") + name;
+  return "the library holds no novel named " + names;
+}
 
 std::string ShortfallText(const NovelShortfall& why) {
   using Kind = NovelShortfall::Kind;
@@ -66,7 +158,9 @@ std::string ShortfallText(const NovelShortfall& why) {
              PlaceRanges(why.places) + " are not in the chapter store";
     case Kind::kList: return ListFailureText(why.list);
     case Kind::kListMisfit:
-      return "list page " + std::to_string(std::max<size_t>(why.misfitPage, 1)) +
+      return (why.misfitPage > 1 || why.list.address.empty()
+                  ? "list page " + std::to_string(std::max<size_t>(why.misfitPage, 1))
+                  : "the list page " + why.list.address) +
              (why.listMisfit == ListMisfit::kNoChapterLink ? " names no chapter"
                                                            : " does not fit the list markers") +
              "; the book was left as it is";
@@ -74,6 +168,13 @@ std::string ShortfallText(const NovelShortfall& why) {
       return "the list page " + why.list.address +
              " names no chapter: the site's rules may no longer fit its pages";
     case Kind::kSiteRules: return WithDetail("the site's rules could not be used", why.detail);
+    case Kind::kSiteFile:
+      return "the site file " + why.file +
+             (why.line > 0 ? " (line " + std::to_string(why.line) + ")" : std::string()) +
+             " cannot be used as the site's rules";
+    case Kind::kFetchSetup:
+      return WithDetail("fetching from the site could not be set up", why.detail);
+    case Kind::kEarlier: return why.detail;
     case Kind::kStoreBusy: return "another run was using the novel's chapter store";
     case Kind::kRefused:
       return WithDetail("the rules or the chapter store could not be used", why.detail);
@@ -97,7 +198,7 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
   using Kind = UpdateRemark::Kind;
   const bool download = command == WordingFor::kDownload;
   switch (remark.kind) {
-    case Kind::kEncodingText: return EncodingTextWarning(remark.text);
+    case Kind::kEncodingText: return EncodingTextWarningText(remark.text);
     case Kind::kRecut:
       return "the rules that shape the text changed: " + std::to_string(remark.count) +
              " stored chapters were cut again from their kept pages";
@@ -131,6 +232,44 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
     case Kind::kCoverNoImage: return "the cover is no JPEG, PNG or GIF image; the book has none";
   }
   return "";
+}
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+std::string EncodingTextWarningText(std::string_view gbkText) {
+  const std::string read = ClassifyEncodingText(gbkText) == EncodingText::kGbkName
+                               ? " is read as UTF-8"
+                               : " is no encoding the window knows: it is read as UTF-8";
+  return "网站编码=" + GbkToUtf8(gbkText) + read +
+         ": only the exact text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312";
+}
+
+const char* ChainEndText(ChainEnd end) {
+  switch (end) {
+    case ChainEnd::kGoingOn: return "not ended";
+    case ChainEnd::kNoNextLink: return "no next link";
+    case ChainEnd::kStopAddress: return "the next link leads to the next chapter or the list";
+    case ChainEnd::kSeenBefore: return "the next link leads to a page already followed";
+    case ChainEnd::kPageLimit: break;
+  }
+  return "the page limit";
+}
+
+MissingRuleWords MissingWords(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return {"a list of chapters", "列表开始 to 章节结束"};
+    case MissingRule::kListMarkers:
+      return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
+    case MissingRule::kLinkMarkers:
+      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
+    case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
+    case MissingRule::kTitle:
+      return {"title markers that stand on every chapter page", "标题开始, 标题结束"};
+    case MissingRule::kBody:
+      return {"body markers that stand on every chapter page", "正文开始, 正文结束"};
+    case MissingRule::kNovelName: break;
+  }
+  return {"the novel's name", "小说名称"};
 }
 
 }  // namespace pagewick

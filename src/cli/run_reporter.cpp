@@ -42,7 +42,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
       PrintLine(err, "%zu chapters failed:\n", r.failed.size());
       for (const ChapterProblem& f : r.failed) {
         PrintLine(err, "  %zu %s: %s\n", f.place, f.address.c_str(),
-                     ChapterFailureText(f.misfit, f.misfitPage, f.reason, f.why).c_str());
+                     ChapterFailureText(f.misfit, f.misfitPage, f.why, f.pageAddress).c_str());
       }
     }
     if (!r.placeholders.empty()) {
@@ -77,9 +77,8 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
     PrintLine(err, "note: %s\n", RemarkText(remark, WordingFor::kDownload).c_str());
   }
   if (r.reread > 0) PrintLine(err, "note: %s\n", RereadText(r.reread).c_str());
-  if (!r.error.empty()) {
-    PrintLine(err, "pagewick-cli: %s\n", ShownReason(r.error, r.listFailure.page).c_str());
-  }
+  const std::string stop = UpdateStopText(r);
+  if (!stop.empty()) PrintLine(err, "pagewick-cli: %s\n", stop.c_str());
   std::fflush(err);
 }
 
@@ -119,15 +118,16 @@ class LineReporter : public QuietReporter {
     PrintLine(err_, "[%zu/%zu] %s\n", chapter.place, total_, chapter.title.c_str());
   }
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt, milliseconds wait,
-             const std::string& reason) override {
+             const PageFailure& why) override {
     PrintLine(err_, "[%zu/%zu] try %d of %s failed (%s), again in %.1f s\n", chapter.place,
-                 total_, attempt, url.c_str(), reason.c_str(),
+                 total_, attempt, url.c_str(), PageFailureText(why).c_str(),
                  wait.count() / 1000.0);
   }
-  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
+  void ChapterFailed(const ChapterEvent& chapter) override {
     PrintLine(err_, "[%zu/%zu] failed: %s: %s\n", chapter.place, total_,
                  chapter.address.c_str(),
-                 ChapterFailureText(chapter.misfit, chapter.misfitPage, reason, chapter.why)
+                 ChapterFailureText(chapter.misfit, chapter.misfitPage, chapter.why,
+                                    chapter.pageAddress)
                      .c_str());
   }
 
@@ -145,7 +145,7 @@ class ProgressLineReporter : public QuietReporter {
     progress_.chaptersToFetch = toFetch;
     Draw(true);
   }
-  void ChapterFailed(const ChapterEvent&, const std::string&) override { ++failures_; }
+  void ChapterFailed(const ChapterEvent&) override { ++failures_; }
   void Progress(const UpdateProgress& progress) override {
     progress_ = progress;
     Draw(false);
@@ -187,13 +187,13 @@ class JsonReporter : public UpdateListener {
           {"placeholder", c.placeholder}});
   }
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
-             const std::string& reason) override {
+             const PageFailure& why) override {
     Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
-          {"wait_ms", wait.count()}, {"reason", reason}});
+          {"wait_ms", wait.count()}, {"reason", PageFailureText(why)}});
   }
-  void ChapterFailed(const ChapterEvent& c, const std::string& reason) override {
+  void ChapterFailed(const ChapterEvent& c) override {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
-          {"reason", ChapterFailureText(c.misfit, c.misfitPage, reason, c.why)}});
+          {"reason", ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -208,7 +208,7 @@ class JsonReporter : public UpdateListener {
     for (const ChapterProblem& f : r.failed) {
       failed.push_back({{"number", f.place},
                         {"url", f.address},
-                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.reason, f.why)}});
+                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.why, f.pageAddress)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},
@@ -224,7 +224,7 @@ class JsonReporter : public UpdateListener {
                            {"exit_code", ExitCodeFor(r.outcome)},
                            {"elapsed_ms", Since(started_).count()}};
     if (!rules_.empty()) done["rules"] = rules_;
-    if (!r.error.empty()) done["error"] = ShownReason(r.error, r.listFailure.page);
+    if (const std::string stop = UpdateStopText(r); !stop.empty()) done["error"] = stop;
     if (r.listMisfit != ListMisfit::kNone) done["error"] = ListMisfitText(r);
     if (RulesMisfit(r)) done["site_changed"] = true;
     if (r.titlesMissing > 0) done["titles_missing"] = r.titlesMissing;
@@ -309,20 +309,6 @@ std::string RereadText(size_t chapters) {
          "them; they are fetched again";
 }
 
-std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason,
-                               const PageFailure& why) {
-  const std::string where = page > 1 ? "its page " + std::to_string(page) : "its page";
-  switch (misfit) {
-    case BodyMisfit::kStartMissing:
-      return "the body start marker (正文开始) is not on " + where + "; nothing was stored";
-    case BodyMisfit::kEndMissing:
-      return "the body end marker (正文结束) is not on " + where +
-             " after the start marker; nothing was stored";
-    case BodyMisfit::kNone: break;
-  }
-  return ShownReason(reason, why);
-}
-
 std::string ListMisfitText(const UpdateResult& result) {
   const std::string page = result.listMisfitPage > 1
                                ? "list page " + std::to_string(result.listMisfitPage)
@@ -349,7 +335,7 @@ std::string KeptBookText(const KeptBook& kept, bool update) {
   std::string why;
   if (kept.failure.place != 0) {
     why = "failed: " + ChapterFailureText(kept.failure.misfit, kept.failure.misfitPage,
-                                         kept.failure.reason, kept.failure.why);
+                                         kept.failure.why, kept.failure.pageAddress);
   } else {
     why = "is not in the chapter store";
   }

@@ -35,12 +35,6 @@ std::unique_ptr<UpdateListener> MakeRunReporter(ReportStyle style, std::FILE* ou
 std::string ProgressLine(const UpdateProgress& progress, size_t failures,
                          std::chrono::milliseconds elapsed);
 
-// Why a chapter was not stored, as the companion says it: `reason` through
-// ShownReason for a page that could not be had, else the body marker its
-// page `page` lacks.
-std::string ChapterFailureText(BodyMisfit misfit, size_t page, const std::string& reason,
-                               const PageFailure& why);
-
 // Why the list's pages no longer fit the rules, for a result whose
 // listMisfit is set; "" otherwise.
 std::string ListMisfitText(const UpdateResult& result);

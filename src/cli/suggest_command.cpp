@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "cli/check_report.h"
 #include "cli/commands.h"
+#include "cli/outcome_words.h"
 #include "cli/rules_file.h"
 #include "download/fetch_session.h"
 #include "download/rule_check.h"
@@ -30,25 +31,6 @@ namespace {
 // leafing through, and the whole suggestion still takes a few seconds.
 constexpr std::chrono::milliseconds kSuggestDelay{250};
 
-struct MissingWords {
-  const char* part;  // what the report says was not found
-  const char* keys;  // the setup.ini keys left empty
-};
-
-MissingWords WordsFor(MissingRule missing) {
-  switch (missing) {
-    case MissingRule::kChapterList: return {"a list of chapters", "列表开始 to 章节结束"};
-    case MissingRule::kListMarkers: return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
-    case MissingRule::kLinkMarkers:
-      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
-    case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
-    case MissingRule::kTitle: return {"title markers that stand on every chapter page", "标题开始, 标题结束"};
-    case MissingRule::kBody: return {"body markers that stand on every chapter page", "正文开始, 正文结束"};
-    case MissingRule::kNovelName: return {"the novel's name", "小说名称"};
-  }
-  return {"", ""};
-}
-
 int Refuse(const CliOptions& options, const std::string& message, int code, std::FILE* out,
            std::FILE* err) {
   if (options.json) {
@@ -61,14 +43,17 @@ int Refuse(const CliOptions& options, const std::string& message, int code, std:
 
 // The exit code of a suggestion that stopped short, told to the user;
 // nothing when it went through.
-std::optional<int> StopCode(const CliOptions& options, const Suggestion& suggestion, std::FILE* out,
-                            std::FILE* err) {
+std::optional<int> StopCode(const CliOptions& options, const Suggestion& suggestion,
+                            const std::string& listAddress, std::FILE* out, std::FILE* err) {
   if (suggestion.stop == SuggestionStop::kInterrupted) {
     std::fprintf(err, "pagewick-cli: interrupted\n");
     return kExitInterrupted;
   }
   if (suggestion.stop == SuggestionStop::kListFailed) {
-    return Refuse(options, "the list page could not be fetched: " + suggestion.failure,
+    const std::string why = PageFailureText(suggestion.listFailure);
+    return Refuse(options,
+                  ShownReason("the list page could not be fetched: " + listAddress + ": " + why,
+                              suggestion.listFailure),
                   kExitListFailed, out, err);
   }
   return std::nullopt;
@@ -113,7 +98,10 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
   PageMemory memory;
   const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted, {},
                                              &memory, known.Text());
-  if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
+  if (const std::optional<int> code =
+          StopCode(options, suggestion, LosslessGbkToUtf8(found.rules.site.listAddress), out, err)) {
+    return *code;
+  }
   // What still reads the pages as the new rules do stays as it was.
   ListFinding finding = suggestion.finding;
   KeepFittingRules(found.rules, suggestion.listTexts, suggestion.sampled, &finding);
@@ -122,7 +110,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
   rules.site.listAddress = found.rules.site.listAddress;
   rules.pacing = found.rules.pacing;
   for (MissingRule rule : finding.missing) {
-    const MissingWords words = WordsFor(rule);
+    const MissingRuleWords words = MissingWords(rule);
     std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
   }
   PrintChanges(ChangedKeys(found.rules, rules), out);
@@ -175,7 +163,9 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   // The check after writing reads the pages the suggestion fetched.
   PageMemory memory;
   const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted, goOn, &memory);
-  if (const std::optional<int> code = StopCode(options, suggestion, out, err)) return *code;
+  if (const std::optional<int> code = StopCode(options, suggestion, options.listAddress, out, err)) {
+    return *code;
+  }
   const ListFinding& finding = suggestion.finding;
   const auto& missing = finding.missing;
   if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
@@ -192,7 +182,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   // What was not found stands in the file above the keys left empty.
   std::string content;
   for (MissingRule rule : missing) {
-    const MissingWords words = WordsFor(rule);
+    const MissingRuleWords words = MissingWords(rule);
     content += std::string("; suggest found no ") + words.part + ": " + words.keys + " left empty\n";
   }
   content = WithSerialRules(Utf8ToLosslessGbk(content), finding.rules);
@@ -206,7 +196,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
                  path.c_str(), suggestion.listPages.size(), suggestion.samples.size(),
                  suggestion.chapterPagesFetched);
     for (MissingRule rule : missing) {
-      const MissingWords words = WordsFor(rule);
+      const MissingRuleWords words = MissingWords(rule);
       std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
     }
     std::fflush(err);
@@ -229,7 +219,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
     nlohmann::json report = nlohmann::json::parse(std::string(buffer, size), nullptr, false);
     std::free(buffer);
     nlohmann::json notFound = nlohmann::json::array();
-    for (MissingRule rule : missing) notFound.push_back(WordsFor(rule).keys);
+    for (MissingRule rule : missing) notFound.push_back(MissingWords(rule).keys);
     report["suggested_file"] = path;
     report["not_found"] = notFound;
     if (!missing.empty()) report["exit_code"] = kExitSomeFailed;

@@ -53,12 +53,9 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   Chapter& chapter = open->second;
   if (!result.ok) {
     // The first page's failure is the chapter's; a further page's names it.
-    std::string reason = result.failure;
-    if (!chapter.pages.empty()) {
-      reason = LosslessGbkToUtf8(chapter.chain.wanted()) + ": " + reason;
-    }
-    outcomes_[index] =
-        Outcome{false, {}, false, {BodyMisfit::kNone, 0, std::move(reason), std::move(result.why)}};
+    ChapterFailure failure{BodyMisfit::kNone, 0, std::move(result.why), ""};
+    if (!chapter.pages.empty()) failure.pageAddress = LosslessGbkToUtf8(chapter.chain.wanted());
+    outcomes_[index] = Outcome{false, {}, false, std::move(failure)};
     open_.erase(open);
     Tell();
     return;
@@ -97,20 +94,18 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
 }
 
 void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
-                               const std::string& reason) {
+                               const PageFailure& why) {
   const size_t index = static_cast<size_t>(tag);
   const auto open = open_.find(index);
   const std::string url = open != open_.end() ? open->second.chain.wanted() : jobs_[index].address;
-  listener_.PageRetry(jobs_[index], url, attempt, wait, reason);
+  listener_.PageRetry(jobs_[index], url, attempt, wait, why);
 }
 
 void ChapterCollector::OnTurn() { TakeMade(); }
 
 ChapterFailure ChapterCollector::TooLarge() const {
   return {BodyMisfit::kNone, 0,
-          "chapter larger than " + std::to_string(shaping_.maxChapterBytes >> 20) +
-              " MB over its pages",
-          {PageFailureKind::kLimit, 0, ""}};
+          {PageFailureKind::kChapterTooLarge, 0, "", shaping_.maxChapterBytes}, ""};
 }
 
 void ChapterCollector::Store(size_t index, std::vector<std::string> pages, size_t bytes,
@@ -152,7 +147,7 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
     // A page the rules do not fit is no chapter: what the cut would take
     // from it is the page's markup, never the story.
     made.chapter = StoredChapter();
-    made.failure = {fitted.misfit, fitted.misfitPage, "", {}};
+    made.failure = {fitted.misfit, fitted.misfitPage, {}, ""};
     return made;
   }
   ChapterText& text = fitted.text;

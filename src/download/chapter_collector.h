@@ -60,7 +60,7 @@ class CollectorListener {
   virtual void ChapterFailed(const ChapterJob& job, const ChapterFailure& failure) = 0;
   // A try of a page of the chapter failed and is made again after `wait`.
   virtual void PageRetry(const ChapterJob& /*job*/, const std::string& /*url*/, int /*attempt*/,
-                         std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+                         std::chrono::milliseconds /*wait*/, const PageFailure& /*why*/) {}
   // One more page arrived (any chapter's, failed ones included).
   virtual void PageArrived() {}
 };
@@ -110,7 +110,7 @@ class ChapterCollector : private PageListener {
 
   void OnPage(uint64_t tag, PageResult result) override;
   void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
-               const std::string& reason) override;
+               const PageFailure& why) override;
   void OnTurn() override;
   // Hands the chapter to the worker: its decoded `pages` of `bytes`, and
   // when `last` is ok, its last page as it came, to be decoded there.

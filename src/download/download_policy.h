@@ -44,6 +44,7 @@ enum class PageFailureKind {
   kLimit,            // a limit passed: body size, header block or whole time
   kHttpStatus,       // the server answered with `status`, not 2xx
   kInterrupted,      // cancelled before it came
+  kChapterTooLarge,  // a chapter's pages together passed `bytes`
   kOther,
 };
 
@@ -51,6 +52,7 @@ struct PageFailure {
   PageFailureKind kind = PageFailureKind::kNone;
   long status = 0;     // kHttpStatus: the server's status
   std::string detail;  // the transfer library's own explanation (English), may be ""
+  size_t bytes = 0;    // kChapterTooLarge: the limit passed
 };
 
 struct PageResult {

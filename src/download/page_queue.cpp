@@ -19,6 +19,7 @@ constexpr milliseconds kConnectingLook{2};
 
 std::string ErrorReason(const HttpReply& reply) {
   switch (reply.error) {
+    case TransferError::kNone: return "HTTP " + std::to_string(reply.status);
     case TransferError::kConnect: return "connection failed: " + reply.errorText;
     case TransferError::kTimeout: return "timed out: " + reply.errorText;
     case TransferError::kTls: return "TLS refused: " + reply.errorText;
@@ -43,15 +44,13 @@ void Pacer::Sent(const std::string& host, Clock::time_point at) {
   free = std::max(free, at + interval_);
 }
 
-TryVerdict JudgeTry(const HttpReply& reply, std::string* reason) {
+TryVerdict JudgeTry(const HttpReply& reply) {
   if (reply.error != TransferError::kNone) {
-    *reason = ErrorReason(reply);
     return reply.error == TransferError::kConnect || reply.error == TransferError::kTimeout
                ? TryVerdict::kRetry
                : TryVerdict::kFail;
   }
   if (reply.status >= 200 && reply.status <= 299) return TryVerdict::kDone;
-  *reason = "HTTP " + std::to_string(reply.status);
   return reply.status == 429 || (reply.status >= 500 && reply.status <= 599) ? TryVerdict::kRetry
                                                                              : TryVerdict::kFail;
 }
@@ -220,15 +219,14 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       Impl::Page& page = q.pages.at(key.second);
       q.Replied(page.host, reply);
       ++page.attempts;
-      std::string reason;
-      TryVerdict verdict = JudgeTry(reply, &reason);
+      TryVerdict verdict = JudgeTry(reply);
       if (verdict == TryVerdict::kRetry && page.attempts > q.policy.retries) {
         verdict = TryVerdict::kFail;
       }
       if (verdict == TryVerdict::kRetry) {
         const milliseconds delay =
             RetryWait(q.policy, page.attempts, reply.retryAfterSeconds, q.uniform(q.random));
-        listener.OnRetry(page.tag, page.attempts, delay, reason);
+        listener.OnRetry(page.tag, page.attempts, delay, FailureOf(reply));
         q.retrying.emplace(Clock::now() + delay, key);
         continue;
       }
@@ -236,8 +234,10 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       result.ok = verdict == TryVerdict::kDone;
       result.status = reply.status;
       result.attempts = page.attempts;
-      result.failure = std::move(reason);
-      if (!result.ok) result.why = FailureOf(reply);
+      if (!result.ok) {
+        result.why = FailureOf(reply);
+        result.failure = ErrorReason(reply);
+      }
       result.finalUrl = std::move(reply.effectiveUrl);
       result.firstStatus = reply.firstStatus;
       if (result.ok) {

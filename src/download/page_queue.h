@@ -54,10 +54,10 @@ class PageListener {
   // The page added with `tag` is finished, ok or failed after its last
   // try. The listener may add further pages to the queue from here.
   virtual void OnPage(uint64_t tag, PageResult result) = 0;
-  // Try `attempt` (1 = the first) of the page failed for `reason`; the next
-  // starts after `wait`.
+  // Try `attempt` (1 = the first) of the page failed as `why` says; the
+  // next starts after `wait`.
   virtual void OnRetry(uint64_t /*tag*/, int /*attempt*/, std::chrono::milliseconds /*wait*/,
-                       const std::string& /*reason*/) {}
+                       const PageFailure& /*why*/) {}
   // One turn of the loop is over: at least every 100 ms while it runs, and
   // after every batch of replies. A listener that hands pages to another
   // thread hears back from it here.
@@ -70,9 +70,8 @@ enum class TryVerdict { kDone, kRetry, kFail };
 // A 2xx response is done; connection failures, time-outs, 5xx and 429 are
 // worth another try; everything else (404, other 4xx, a refused redirect, a
 // certificate refused, a page past a limit of HttpOptions) fails at once.
-// Sets *reason for the last two; a page past a limit gets the limit's text
-// ("page larger than 64 MB").
-TryVerdict JudgeTry(const HttpReply& reply, std::string* reason);
+// FailureOf says why for the last two.
+TryVerdict JudgeTry(const HttpReply& reply);
 
 // What went wrong with `reply`, as a value (kind kNone for a 2xx).
 PageFailure FailureOf(const HttpReply& reply);

@@ -35,8 +35,8 @@ class InOrder : public PageListener {
     AddUpTo(next_ + lookAhead_);
   }
   void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
-               const std::string& reason) override {
-    listener_.OnRetry(tag, attempt, wait, reason);
+               const PageFailure& why) override {
+    listener_.OnRetry(tag, attempt, wait, why);
   }
 
  private:

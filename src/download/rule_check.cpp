@@ -95,6 +95,20 @@ void NoteOddAddress(RuleCheck* check, RuleCheck::AddressKind kind, const std::st
   check->oddAddresses.push_back({kind, utf8});
 }
 
+void ListFailed(RuleCheck* check, const ListFailure& why) {
+  check->stop = CheckStop::kListFailed;
+  check->failedAddress = why.address;
+  check->failedFurtherPage = why.kind == ListFailure::Kind::kFurtherPage;
+  check->failedPage = why.page;
+}
+
+void SampleFailed(RuleCheck* check, std::string address, bool further, const PageFailure& why) {
+  check->stop = CheckStop::kSampleFailed;
+  check->failedAddress = std::move(address);
+  check->failedFurtherPage = further;
+  check->failedPage = why;
+}
+
 // The chapters that a check looks at for a chapter's next-page link.
 constexpr size_t kNextLinkSamples = 5;
 
@@ -125,17 +139,6 @@ std::vector<CheckFailure> RuleCheck::failures() const {
   return out;
 }
 
-const char* ChainEndText(ChainEnd end) {
-  switch (end) {
-    case ChainEnd::kGoingOn: return "not ended";
-    case ChainEnd::kNoNextLink: return "no next link";
-    case ChainEnd::kStopAddress: return "the next link leads to the next chapter or the list";
-    case ChainEnd::kSeenBefore: return "the next link leads to a page already followed";
-    case ChainEnd::kPageLimit: break;
-  }
-  return "the page limit";
-}
-
 RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
                      FetchSession& session, const std::atomic<bool>& cancel,
                      PageMemory* memory) {
@@ -143,7 +146,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   RuleCheck check;
   check.sample = sample;
   check.listAddress = LosslessGbkToUtf8(site.listAddress);
-  check.encodingWarning = EncodingTextWarning(rules.encodingText);
+  check.encodingText = rules.encodingText;
+  check.encodingMisleads = EncodingTextMisleads(rules.encodingText);
   check.defaultedKeys = rules.missingKeys;
 
   // Step 1: the list page(s).
@@ -158,9 +162,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   for (const std::string& address : list.addresses) check.listPages.push_back(LosslessGbkToUtf8(address));
   check.listEnd = list.end;
   if (!list.ok && list.pages.empty()) {
-    check.stop = CheckStop::kListFailed;
-    check.failure = list.failure;
-    check.failedPage = list.why.page;
+    ListFailed(&check, list.why);
     return check;
   }
   check.listBytes = list.body.size();
@@ -171,9 +173,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.otherEncodingReadsCleaner = OtherEncodingReadsCleaner(list.encoding, list.body);
   list.body.clear();
   if (!list.ok) {
-    check.stop = CheckStop::kListFailed;
-    check.failure = list.failure;
-    check.failedPage = list.why.page;
+    ListFailed(&check, list.why);
     return check;
   }
   FindPair(&check.markers, CheckPage::kList, list.pages, "列表开始", site.listStart, "列表结束",
@@ -195,7 +195,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     for (std::string& address : check.links.duplicateExamples) EscapeWindowBytes(&address);
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = LosslessGbkToUtf8(failure.message());
+    check.patternError = LosslessGbkToUtf8(failure.message());
     return check;
   }
   for (std::string& address : check.links.addresses) address = LosslessGbkToGbk(address);
@@ -210,7 +210,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     for (ListedVolume& volume : list.volumes) check.volumes.push_back(std::move(volume.name));
   } catch (const Failure& failure) {
     check.stop = CheckStop::kPatternBroken;
-    check.failure = LosslessGbkToUtf8(failure.message());
+    check.patternError = LosslessGbkToUtf8(failure.message());
     return check;
   }
   const BookInfo info = CutBookInfo(firstPage, rules.book);
@@ -244,9 +244,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   }
   check.sampleStatus = page.status;
   if (!page.ok) {
-    check.stop = CheckStop::kSampleFailed;
-    check.failure = page.failure;
-    check.failedPage = page.why;
+    SampleFailed(&check, check.sampleAddress, false, page.why);
     return check;
   }
   check.sampleBytes = page.body.size();
@@ -300,9 +298,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
         return check;
       }
       if (!more.ok) {
-        check.stop = CheckStop::kSampleFailed;
-        check.failure = LosslessGbkToUtf8(nextAddress) + ": " + more.failure;
-        check.failedPage = more.why;
+        SampleFailed(&check, LosslessGbkToUtf8(nextAddress), true, more.why);
         return check;
       }
       check.chapterPages.push_back(LosslessGbkToUtf8(nextAddress));
@@ -334,18 +330,6 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.placeholderPhrase = cleaned.placeholderPhrase;
   check.placeholderCharacters = cleaned.characters;
   check.minimumCharacters = cleanup.minimumCharacters;
-  switch (cleaned.placeholder) {
-    case Placeholder::kPhrase:
-      check.placeholder = "it holds \"" + LosslessGbkToUtf8(cleaned.placeholderPhrase) + "\" (占位文字)";
-      break;
-    case Placeholder::kTooShort:
-      check.placeholder = "it has " + std::to_string(cleaned.characters) +
-                          " characters, fewer than " +
-                          std::to_string(cleanup.minimumCharacters) + " (最少字数)";
-      break;
-    case Placeholder::kNone:
-      break;
-  }
   return check;
 }
 

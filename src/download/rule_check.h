@@ -68,12 +68,21 @@ struct CheckFailure {
 
 struct RuleCheck {
   CheckStop stop = CheckStop::kNone;
-  std::string failure;  // UTF-8 reason for the stops that have one
-  PageFailure failedPage;  // kListFailed, kSampleFailed: the page's failure as a value
+  // kListFailed, kSampleFailed: the page that could not be had, the list
+  // page or the sample's first page, or (`failedFurtherPage`) one of their
+  // further pages, and why.
+  std::string failedAddress;  // UTF-8
+  bool failedFurtherPage = false;
+  PageFailure failedPage;
+  // kPatternBroken: the regular-expression library's account of why the
+  // chapter link markers make no pattern that works (ASCII English), as
+  // the window shows it.
+  std::string patternError;
 
-  // The rules' 网站编码 when it reads the site otherwise than its text
-  // suggests (EncodingTextWarning), "" when it does not.
-  std::string encodingWarning;
+  // The rules' 网站编码 (GBK), and whether it reads the site otherwise than
+  // its text suggests (EncodingTextMisleads).
+  std::string encodingText;
+  bool encodingMisleads = false;
   // The keys of section 配置文件 the rules file lacks, whose window defaults
   // the check used (UTF-8 names).
   std::vector<std::string> defaultedKeys;
@@ -123,9 +132,8 @@ struct RuleCheck {
   std::string cleanTitle, cleanBody;
   std::vector<std::string> removedLines;
   bool cleanupSet = false;   // any key of [净化] shapes the text
-  std::string placeholder;   // why the sample is a placeholder (UTF-8), "" when it is not
-  // The same as values: the phrase of 占位文字 it holds (lossless GBK), or
-  // its characters against 最少字数.
+  // Whether [净化] takes the sample for a placeholder, and why: the phrase
+  // of 占位文字 it holds (lossless GBK), or its characters against 最少字数.
   Placeholder placeholderKind = Placeholder::kNone;
   std::string placeholderPhrase;
   size_t placeholderCharacters = 0, minimumCharacters = 0;
@@ -170,9 +178,6 @@ struct RuleCheck {
 RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
                      FetchSession& session, const std::atomic<bool>& cancel,
                      PageMemory* memory = nullptr);
-
-// What ChainEnd means, for a report: "no next link", ...
-const char* ChainEndText(ChainEnd end);
 
 }  // namespace pagewick
 

@@ -40,7 +40,7 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
   FetchedPage first = fetch(listRequest);
   if (!first.ok) {
     suggestion.stop = first.interrupted ? SuggestionStop::kInterrupted : SuggestionStop::kListFailed;
-    suggestion.failure = first.failure;
+    suggestion.listFailure = first.why;
     return suggestion;
   }
   const std::string base = first.finalAddress.empty() ? listAddress : first.finalAddress;
@@ -145,11 +145,11 @@ Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
     PageResult result = FetchPage(session, address, cancel, memory);
     if (cancel.load()) {
       page.interrupted = true;
-      page.failure = "interrupted";
+      page.why.kind = PageFailureKind::kInterrupted;
       return page;
     }
     if (!result.ok) {
-      page.failure = LosslessGbkToUtf8(address) + ": " + result.failure;
+      page.why = result.why;
       return page;
     }
     page.ok = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "download/download_policy.h"
 #include "download/fetch_session.h"
 #include "download/page_memory.h"
 #include "fetch/charset_sniffer.h"
@@ -32,7 +33,7 @@ struct FetchedPage {
   std::string text;            // lossless GBK
   SiteEncoding encoding = SiteEncoding::kUtf8;
   std::string finalAddress;    // where redirects led (GBK); the address asked when none
-  std::string failure;         // UTF-8, when not ok
+  PageFailure why;             // when not ok
 };
 // Asked with the request's bytes (the window's bytes of an address).
 using PageSource = std::function<FetchedPage(const std::string& address)>;
@@ -47,13 +48,13 @@ using KnownText =
 enum class SuggestionStop {
   kNone,
   kInterrupted,
-  kListFailed,     // the first list page could not be fetched (`failure` says why)
+  kListFailed,     // the first list page could not be fetched (`listFailure` says why)
   kDeclined,       // the caller's `goOn` declined the list found: no chapter was fetched
 };
 
 struct Suggestion {
   SuggestionStop stop = SuggestionStop::kNone;
-  std::string failure;  // UTF-8
+  PageFailure listFailure;  // kListFailed: why the list page could not be had
   ListFinding finding;  // the rules found, what was not, the chapters of the list
   std::vector<std::string> listPages;    // addresses fetched (GBK), first included
   std::vector<std::string> samples;      // the sampled chapters' first addresses (GBK)

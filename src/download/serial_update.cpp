@@ -77,8 +77,8 @@ class CollectorEvents : public CollectorListener {
     ChapterProblem problem;
     problem.place = job.place;
     problem.address = LosslessGbkToUtf8(job.address);
-    problem.reason = failure.reason;
     problem.why = failure.why;
+    problem.pageAddress = failure.pageAddress;
     problem.misfit = failure.misfit;
     problem.misfitPage = failure.page;
     result_.failed.push_back(problem);
@@ -86,12 +86,13 @@ class CollectorEvents : public CollectorListener {
     event.misfit = failure.misfit;
     event.misfitPage = failure.page;
     event.why = failure.why;
-    listener_.ChapterFailed(event, failure.reason);
+    event.pageAddress = failure.pageAddress;
+    listener_.ChapterFailed(event);
     listener_.Progress(progress_);
   }
   void PageRetry(const ChapterJob& job, const std::string& url, int attempt,
-                 std::chrono::milliseconds wait, const std::string& reason) override {
-    listener_.Retry(EventOf(job), LosslessGbkToUtf8(url), attempt, wait, reason);
+                 std::chrono::milliseconds wait, const PageFailure& why) override {
+    listener_.Retry(EventOf(job), LosslessGbkToUtf8(url), attempt, wait, why);
   }
   void PageArrived() override {
     ++progress_.pagesFetched;
@@ -115,7 +116,7 @@ class Update {
   UpdateResult Run() {
     result_.listAddress = LosslessGbkToUtf8(rules_.site.listAddress);
     if (request_.encoding == EncodingChoice::kRules) {
-      if (!EncodingTextWarning(rules_.encodingText).empty()) {
+      if (EncodingTextMisleads(rules_.encodingText)) {
         UpdateRemark remark;
         remark.kind = UpdateRemark::Kind::kEncodingText;
         remark.text = rules_.encodingText;
@@ -134,9 +135,9 @@ class Update {
   }
 
  private:
-  bool Fail(UpdateOutcome outcome, std::string error) {
+  bool Fail(UpdateOutcome outcome, std::string detail = "") {
     result_.outcome = outcome;
-    result_.error = std::move(error);
+    result_.detail = std::move(detail);
     return false;
   }
 
@@ -177,11 +178,11 @@ class Update {
         FetchListPages(session_, rules_.site, rules_.paging, request_.encoding, cancel_);
     progress_.pagesFetched += list.pages.size();
     progress_.listPages += list.pages.size();
-    if (list.interrupted) return Fail(UpdateOutcome::kInterrupted, "");
+    if (list.interrupted) return Fail(UpdateOutcome::kInterrupted);
     if (!list.ok) {
       result_.siteUnreachable = list.pages.empty() && list.status == 0;
       result_.listFailure = std::move(list.why);
-      return Fail(UpdateOutcome::kListFailed, list.failure);
+      return Fail(UpdateOutcome::kListFailed);
     }
     if (!list.finalAddress.empty()) result_.listAddress = list.finalAddress;
     if (list.moved) result_.movedTo = list.finalAddress;
@@ -194,7 +195,7 @@ class Update {
       result_.listMisfit =
           miss == MarkerMiss::kStart ? ListMisfit::kStartMissing : ListMisfit::kEndMissing;
       result_.listMisfitPage = i + 1;
-      return Fail(UpdateOutcome::kListFailed, "");
+      return Fail(UpdateOutcome::kListFailed);
     }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
@@ -217,7 +218,7 @@ class Update {
       if (stored > 0) {
         result_.listMisfit = ListMisfit::kNoChapterLink;
         result_.listFailure = {ListFailure::Kind::kNoChapter, result_.listAddress, {}, stored};
-        return Fail(UpdateOutcome::kListFailed, "");
+        return Fail(UpdateOutcome::kListFailed);
       }
     }
     volumes_ = std::move(chapters.volumes);
@@ -684,7 +685,7 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
   } catch (const Failure& failure) {
     UpdateResult result;
     result.outcome = UpdateOutcome::kRefused;
-    result.error = LosslessGbkToUtf8(failure.message());
+    result.detail = LosslessGbkToUtf8(failure.message());
     listener.Done(result);
     return result;
   }

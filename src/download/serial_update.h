@@ -79,8 +79,8 @@ enum class ListMisfit {
 struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
   std::string address;
-  std::string reason;  // a page that could not be had; "" for a misfit
-  PageFailure why;     // the same as a value
+  PageFailure why;   // a page that could not be had; kind kNone for a misfit
+  std::string pageAddress;  // the further page that could not be had, "" for the first
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;  // 1-based page lacking the body marker
 };
@@ -106,7 +106,10 @@ struct ChangedChapter {
 
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::kComplete;
-  std::string error;        // why the update ended early, "" otherwise
+  // For kRefused, kStoreBusy and kWriteFailed: the store's, the file
+  // layer's or the system's own text (English), for a details view; ""
+  // otherwise. The outcome (and listFailure, listMisfit) says what happened.
+  std::string detail;
   std::string listAddress;  // where the list was read
   size_t listed = 0;        // chapters in the list
   size_t written = 0;       // chapters in the book
@@ -166,10 +169,12 @@ struct ChapterEvent {
   bool placeholder = false;  // the site gave a placeholder, not the chapter
   bool titleMissing = false;  // stored with an empty title: no title marker on its page
   // ChapterFailed: the page that lacks a body marker; kNone for a page
-  // that could not be had (its reason says why, `why` as a value).
+  // that could not be had (`why` says why, `pageAddress` which further page
+  // it was, "" for the chapter's own).
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t misfitPage = 0;
   PageFailure why;
+  std::string pageAddress;
 };
 
 struct UpdateProgress {
@@ -188,9 +193,11 @@ class UpdateListener {
   virtual void ListRead(const std::string& /*listAddress*/, size_t /*listed*/,
                         size_t /*toFetch*/) {}
   virtual void ChapterStored(const ChapterEvent& /*chapter*/) {}
-  virtual void ChapterFailed(const ChapterEvent& /*chapter*/, const std::string& /*reason*/) {}
+  virtual void ChapterFailed(const ChapterEvent& /*chapter*/) {}
+  // A try of `url` (a page of the chapter) failed as `why` says; the next
+  // starts after `wait`.
   virtual void Retry(const ChapterEvent& /*chapter*/, const std::string& /*url*/, int /*attempt*/,
-                     std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+                     std::chrono::milliseconds /*wait*/, const PageFailure& /*why*/) {}
   virtual void Progress(const UpdateProgress& /*progress*/) {}
   // Something the reader should know about the book.
   virtual void Note(const UpdateRemark& /*remark*/) {}

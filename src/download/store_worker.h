@@ -21,13 +21,15 @@
 
 namespace pagewick {
 
-// Why a chapter was not stored: a page that could not be had (`reason`,
-// UTF-8), or a page that the body markers do not fit.
+// Why a chapter was not stored: a page that could not be had (`why`), or a
+// page that the body markers do not fit.
 struct ChapterFailure {
   BodyMisfit misfit = BodyMisfit::kNone;
   size_t page = 0;  // the 1-based page lacking a body marker
-  std::string reason;
-  PageFailure why;  // a page that could not be had, as a value
+  PageFailure why;  // a page that could not be had
+  // The further page of the chapter that could not be had (UTF-8); "" when
+  // it was the chapter's own address.
+  std::string pageAddress;
 };
 
 // What became of one chapter handed to the worker.

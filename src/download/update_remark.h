@@ -14,7 +14,7 @@ namespace pagewick {
 struct UpdateRemark {
   enum class Kind {
     // 网站编码 holds a text that reads the site as UTF-8 though it may mean
-    // GBK (EncodingTextWarning says how): `text` is the value (GBK).
+    // GBK (EncodingTextMisleads): `text` is the value (GBK).
     kEncodingText,
     // The rules that shape the text changed: `count` stored chapters were
     // cut again from their kept pages.

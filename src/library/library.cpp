@@ -98,8 +98,13 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.newAtLastUpdate = Count(row, 12);
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
-  novel.error = Text(row, 15);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  // The column of the words that an earlier Pagewick wrote instead.
+  const std::string earlier = Text(row, 15);
+  if (novel.shortfall.kind == NovelShortfall::Kind::kNone && !earlier.empty()) {
+    novel.shortfall.kind = NovelShortfall::Kind::kEarlier;
+    novel.shortfall.detail = earlier;
+  }
   return novel;
 }
 
@@ -302,7 +307,7 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = ?8, shortfall = ?9 WHERE name = ?1");
+        " placeholders = ?7, error = x'', shortfall = ?8 WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
@@ -310,8 +315,7 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(5, static_cast<int64_t>(novel.newAtLastUpdate));
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
-    update.BindBlob(8, novel.error);
-    update.BindBlob(9, StoredShortfall(novel.shortfall));
+    update.BindBlob(8, StoredShortfall(novel.shortfall));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);

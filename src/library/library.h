@@ -68,10 +68,10 @@ struct Novel {
   size_t newAtLastUpdate = 0;  // chapters that update stored for the first time
   size_t failed = 0;        // chapters that update could not fetch
   size_t placeholders = 0;  // stored chapters that are a site's placeholder
-  // Why that update fell short, kNone when it did not; a library written
-  // before the shortfall was kept as a value has only `error`.
+  // Why that update fell short, kNone when it did not. A library written
+  // before the shortfall was kept as a value gives kEarlier with the text
+  // that Pagewick wrote.
   NovelShortfall shortfall;
-  std::string error;        // the same in the engine's English (UTF-8), "" when it did not
 };
 
 // A site, as the library knows it.
@@ -140,8 +140,8 @@ class Library {
   // already followed as <name>") when another novel has the list address.
   void Put(const Novel& novel);
 
-  // Sets what an update found: `updated`, the counts and `error` of the
-  // novel named novel.name. A novel no longer in the library is passed
+  // Sets what an update found: `updated`, the counts and `shortfall` of
+  // the novel named novel.name. A novel no longer in the library is passed
   // over.
   void Record(const Novel& novel);
 

@@ -27,8 +27,8 @@ constexpr size_t kMaxSiteThreads = 16;
 // One site's share of the update, made before any thread starts.
 struct SiteWork {
   SitePlan plan;
-  std::string error;                 // the site cannot be updated at all, "" otherwise
-  NovelShortfall why;                // the same as a value
+  NovelShortfall why;                // why the site cannot be updated at all; kNone when it can
+  bool down() const { return why.kind != NovelShortfall::Kind::kNone; }
   SiteFileProblem fileFault;         // what is wrong with its site file, when something is
   std::vector<size_t> novels;        // indexes into the result's novels
   std::vector<SerialRules> rules;    // of each of those novels
@@ -52,14 +52,14 @@ class NovelEvents : public UpdateListener {
     std::lock_guard<std::mutex> lock(mutex_);
     listener_.ChapterStored(key_, chapter);
   }
-  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
+  void ChapterFailed(const ChapterEvent& chapter) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    listener_.ChapterFailed(key_, chapter, reason);
+    listener_.ChapterFailed(key_, chapter);
   }
   void Retry(const ChapterEvent& chapter, const std::string& url, int attempt,
-             std::chrono::milliseconds wait, const std::string& reason) override {
+             std::chrono::milliseconds wait, const PageFailure& why) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    listener_.Retry(key_, chapter, url, attempt, wait, reason);
+    listener_.Retry(key_, chapter, url, attempt, wait, why);
   }
   void Progress(const UpdateProgress& progress) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -77,37 +77,10 @@ class NovelEvents : public UpdateListener {
   bool listRead_ = false;
 };
 
-// Why an update fell short, in a word or two for the summary.
-std::string ShortfallOf(const UpdateResult& result) {
-  switch (result.listMisfit) {
-    case ListMisfit::kStartMissing:
-    case ListMisfit::kEndMissing:
-      return "the list page " + result.listAddress + " does not fit the list markers; the book "
-             "was left as it is";
-    case ListMisfit::kNoChapterLink:
-      return "the list page " + result.listAddress + " names no chapter; the book was left as "
-             "it is";
-    case ListMisfit::kNone: break;
-  }
-  if (!result.failed.empty()) {
-    std::vector<size_t> places;
-    for (const ChapterProblem& problem : result.failed) places.push_back(problem.place);
-    std::sort(places.begin(), places.end());
-    return std::to_string(places.size()) + (places.size() == 1 ? " chapter" : " chapters") +
-           " failed (" + PlaceRanges(places) + ")";
-  }
-  if (result.keptBook.chapters > 0) return "the book was left as it was";
-  if (!result.missing.empty()) {
-    return "the book ends before chapter " + std::to_string(result.missing.front()) +
-           ": chapters " + PlaceRanges(result.missing) + " are not in the chapter store";
-  }
-  return result.error;
-}
-
 NovelShortfall ShortfallValueOf(const UpdateResult& result) {
   using Kind = NovelShortfall::Kind;
   NovelShortfall why;
-  why.detail = result.error;
+  why.detail = result.detail;
   if (!result.failed.empty()) {
     why.kind = Kind::kChaptersFailed;
     for (const ChapterProblem& problem : result.failed) why.places.push_back(problem.place);
@@ -129,6 +102,7 @@ NovelShortfall ShortfallValueOf(const UpdateResult& result) {
                      ? Kind::kListMisfit
                      : Kind::kList;
       why.list = result.listFailure;
+      if (why.kind == Kind::kListMisfit) why.list.address = result.listAddress;
       why.listMisfit = result.listMisfit;
       why.misfitPage = result.listMisfitPage;
       break;
@@ -163,10 +137,7 @@ class LibraryUpdate {
     std::unique_ptr<UpdateLock> lock;
     try {
       lock = std::make_unique<UpdateLock>(library_.place().lockFile);
-      if (!lock->held()) {
-        return Refuse(LibraryOutcome::kBusy,
-                      "another update of the library is running; try again when it is over");
-      }
+      if (!lock->held()) return Refuse(LibraryOutcome::kBusy, "");
       if (!Choose(names)) return Finish();
     } catch (const Failure& failure) {
       return Refuse(LibraryOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
@@ -182,9 +153,9 @@ class LibraryUpdate {
   }
 
  private:
-  LibraryUpdateResult Refuse(LibraryOutcome outcome, std::string error) {
+  LibraryUpdateResult Refuse(LibraryOutcome outcome, std::string detail) {
     result_.outcome = outcome;
-    result_.error = std::move(error);
+    result_.detail = std::move(detail);
     return Finish();
   }
 
@@ -206,10 +177,7 @@ class LibraryUpdate {
       }
     }
     if (!unknown.empty()) {
-      std::string list;
-      for (const std::string& name : unknown) list += (list.empty() ? "" : ", ") + name;
       result_.outcome = LibraryOutcome::kRefused;
-      result_.error = "the library holds no novel named " + list;
       result_.unknownNames = unknown;
       return false;
     }
@@ -244,10 +212,9 @@ class LibraryUpdate {
         work.rules.push_back(library_.RulesOf(novel));
       } catch (const Failure& failure) {
         work.rules.emplace_back();
-        if (work.error.empty()) {
-          work.error = LosslessGbkToUtf8(failure.message());
+        if (work.why.kind == NovelShortfall::Kind::kNone) {
           work.why.kind = NovelShortfall::Kind::kSiteRules;
-          work.why.detail = work.error;
+          work.why.detail = LosslessGbkToUtf8(failure.message());
         }
       }
     }
@@ -264,12 +231,9 @@ class LibraryUpdate {
     if (!SystemFileSystem().ReadFile(file, &content).ok()) return;
     work.fileFault = FindSiteFileFault(content);
     if (work.fileFault.fault == SiteFileFault::kNone) return;
-    work.error = "the site file " + file +
-                 (work.fileFault.line > 0 ? " (line " + std::to_string(work.fileFault.line) + ")"
-                                          : std::string()) +
-                 " cannot be used as the site's rules";
-    work.why.kind = NovelShortfall::Kind::kSiteRules;
-    work.why.detail = work.error;
+    work.why.kind = NovelShortfall::Kind::kSiteFile;
+    work.why.file = LosslessGbkToUtf8(file);
+    work.why.line = work.fileFault.line;
   }
 
   void RunSites() {
@@ -286,34 +250,29 @@ class LibraryUpdate {
 
   void RunSite(SiteWork& work) {
     std::unique_ptr<FetchSession> session;
-    if (work.error.empty()) {
+    if (!work.down()) {
       FetchSettings settings = fetch_;
       KeepPacing(work.plan.pacing, &settings.policy);
       try {
         session = std::make_unique<FetchSession>(settings);
       } catch (const Failure& failure) {
-        work.error = LosslessGbkToUtf8(failure.message());
-        work.why.kind = NovelShortfall::Kind::kSiteRules;
-        work.why.detail = work.error;
+        work.why.kind = NovelShortfall::Kind::kFetchSetup;
+        work.why.detail = LosslessGbkToUtf8(failure.message());
       }
     }
     for (size_t k = 0; k < work.novels.size(); ++k) {
       NovelUpdate& update = result_.novels[work.novels[k]];
       if (cancel_.load()) {
         Tell([&] { listener_.NovelDone(update); });
-      } else if (!work.error.empty()) {
+      } else if (work.down()) {
         update.outcome = NovelOutcome::kFailed;
-        update.error = work.error;
         update.why = work.why;
         Record(update, false, false);
       } else {
         RunNovel(work.rules[k], *session, update);
         // A site that does not answer at all fails its other novels at
         // once, rather than each after its own retries and time-outs.
-        if (update.result.siteUnreachable) {
-          work.error = update.error;
-          work.why = update.why;
-        }
+        if (update.result.siteUnreachable) work.why = update.why;
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -338,21 +297,14 @@ class LibraryUpdate {
     NovelEvents events(mutex_, listener_, key);
     update.result = UpdateSerial(rules, request, book, session, events, cancel_);
     update.outcome = OutcomeOf(update.result.outcome);
-    if (update.outcome != NovelOutcome::kUpdated) {
-      update.error = ShortfallOf(update.result);
-      update.why = ShortfallValueOf(update.result);
-    }
+    if (update.outcome != NovelOutcome::kUpdated) update.why = ShortfallValueOf(update.result);
     // A list page that names no chapter is a site that changed its pages
     // under its rules far more often than a novel without chapters.
     if (update.outcome == NovelOutcome::kUpdated && update.result.listed == 0) {
       update.outcome = NovelOutcome::kFailed;
-      update.error = "the list page " + update.result.listAddress +
-                     " names no chapter: the rules of site " + novel.site +
-                     " may no longer fit its pages";
       update.why.kind = NovelShortfall::Kind::kNoChapter;
       update.why.list.address = update.result.listAddress;
     }
-    if (update.outcome == NovelOutcome::kInterrupted) update.error = "interrupted";
     Record(update, true, events.listRead());
   }
 
@@ -377,7 +329,6 @@ class LibraryUpdate {
     } else {
       novel.newAtLastUpdate = 0;
     }
-    novel.error = update.error;
     novel.shortfall = update.why;
     std::lock_guard<std::mutex> lock(mutex_);
     try {
@@ -386,14 +337,12 @@ class LibraryUpdate {
       // What the library says of the novel is now older than its book: an
       // update that leaves it so has not done its work.
       update.unrecorded = true;
+      update.unrecordedDetail = LosslessGbkToUtf8(failure.message());
       if (update.outcome != NovelOutcome::kNotRun) update.outcome = NovelOutcome::kFailed;
       if (update.why.kind == NovelShortfall::Kind::kNone) {
         update.why.kind = NovelShortfall::Kind::kNotRecorded;
-        update.why.detail = LosslessGbkToUtf8(failure.message());
+        update.why.detail = update.unrecordedDetail;
       }
-      update.error += (update.error.empty() ? "" : "; ") +
-                      std::string("the library could not record the update: ") +
-                      LosslessGbkToUtf8(failure.message());
     }
     listener_.NovelDone(update);
   }
@@ -407,8 +356,7 @@ class LibraryUpdate {
       site.file = library_.SiteFile(work.plan.site);
     }
     size_t ran = 0;
-    std::string firstError;
-    NovelShortfall firstWhy;
+    const NovelUpdate* firstFailed = nullptr;
     for (size_t index : work.novels) {
       const NovelUpdate& update = result_.novels[index];
       if (update.outcome == NovelOutcome::kNotRun) continue;
@@ -416,17 +364,11 @@ class LibraryUpdate {
       if (RulesMisfit(update.result)) site.misfitNovels.push_back(update.novel.name);
       if (update.outcome == NovelOutcome::kFailed) {
         ++site.failedNovels;
-        if (firstError.empty()) {
-          firstError = update.error;
-          firstWhy = update.why;
-        }
+        if (firstFailed == nullptr) firstFailed = &update;
       }
     }
-    site.failed = !work.error.empty() || (ran > 0 && site.failedNovels == ran);
-    if (site.failed) {
-      site.error = work.error.empty() ? firstError : work.error;
-      site.why = work.error.empty() ? firstWhy : work.why;
-    }
+    site.failed = work.down() || (ran > 0 && site.failedNovels == ran);
+    if (site.failed) site.why = work.down() || firstFailed == nullptr ? work.why : firstFailed->why;
     return site;
   }
 
@@ -485,14 +427,14 @@ UpdateSummary::Remark Remark(const std::string& novel, UpdateSummary::RemarkKind
 UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   UpdateSummary summary;
   summary.outcome = result.outcome;
-  summary.error = result.error;
   summary.unknownNames = result.unknownNames;
+  summary.detail = result.detail;
   summary.novels = result.novels.size();
   std::set<std::string> failedSites;
   for (const SiteUpdate& site : result.sites) {
     if (!site.failed) continue;
     failedSites.insert(site.site);
-    UpdateSummary::FailedSite failed{site.site, {}, site.error, site.why, site.fileFault, site.file};
+    UpdateSummary::FailedSite failed{site.site, {}, site.why, site.fileFault, site.file};
     for (const NovelUpdate& update : result.novels) {
       if (update.novel.site == site.site) failed.novels.push_back(update.novel.name);
     }
@@ -564,15 +506,15 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
       case NovelOutcome::kFailed:
         if (failedSites.count(update.novel.site) == 0) {
           summary.remarks.push_back(Remark(name, Kind::kFailed, [&](UpdateSummary::Remark& r) {
-            r.text = update.error;
             r.why = update.why;
+            r.unrecorded = update.unrecorded;
           }));
         }
         break;
       case NovelOutcome::kSomeFailed:
         summary.remarks.push_back(Remark(name, Kind::kSomeFailed, [&](UpdateSummary::Remark& r) {
-          r.text = update.error;
           r.why = update.why;
+          r.kept = update.result.keptBook;
         }));
         break;
       case NovelOutcome::kInterrupted: summary.cut.push_back(name); break;
@@ -594,7 +536,7 @@ LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
   } catch (const Failure& failure) {
     LibraryUpdateResult refused;
     refused.outcome = LibraryOutcome::kRefused;
-    refused.error = LosslessGbkToUtf8(failure.message());
+    refused.detail = LosslessGbkToUtf8(failure.message());
     listener.Done(refused);
     return refused;
   }

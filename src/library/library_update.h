@@ -46,15 +46,17 @@ struct NovelUpdate {
   // this update found (Novel::updated and the counts).
   Novel novel;
   NovelOutcome outcome = NovelOutcome::kNotRun;
-  // Why it fell short (UTF-8), "" for kUpdated and kNotRun. For a failed
-  // site, the site's reason.
-  std::string error;
-  NovelShortfall why;  // the same as a value
+  // Why it fell short, kNone for kUpdated and kNotRun. For a failed site,
+  // the site's reason.
+  NovelShortfall why;
   // UpdateSerial's result when it ran; empty otherwise.
   UpdateResult result;
   // The update ran but the library could not record what it found: the
-  // novel counts as failed, whatever its book holds.
+  // novel counts as failed, whatever its book holds. `why` is kNotRecorded
+  // unless the novel fell short otherwise too; `unrecordedDetail` is the
+  // library's own text (English).
   bool unrecorded = false;
+  std::string unrecordedDetail;
 };
 
 // What an update fetches again beyond what its novels lack, for every
@@ -79,8 +81,7 @@ struct SiteUpdate {
   // The site's rules could not be read or its fetching set up, or no novel
   // of it could be updated at all (a site that does not answer).
   bool failed = false;
-  std::string error;  // why (UTF-8), when failed
-  NovelShortfall why;  // the same as a value
+  NovelShortfall why;  // why, when failed
   // The site file's fault that failed the site, and that file's path.
   SiteFileProblem fileFault;
   std::string file;
@@ -100,10 +101,11 @@ enum class LibraryOutcome {
 
 struct LibraryUpdateResult {
   LibraryOutcome outcome = LibraryOutcome::kComplete;
-  std::string error;                // for kBusy and kRefused (UTF-8)
   // kRefused: the names the library does not hold; empty when the library
-  // itself could not be used (`error` says why).
+  // itself could not be used: then `detail` is the library's own text
+  // (English, UTF-8) of why.
   std::vector<std::string> unknownNames;
+  std::string detail;
   std::vector<NovelUpdate> novels;  // in the order the novels were added
   std::vector<SiteUpdate> sites;    // in the order of their names
 };
@@ -113,8 +115,8 @@ struct LibraryUpdateResult {
 // own, the notes, and what an interruption left undone. Texts UTF-8.
 struct UpdateSummary {
   LibraryOutcome outcome = LibraryOutcome::kComplete;
-  std::string error;   // for kBusy and kRefused
   std::vector<std::string> unknownNames;  // kRefused: as the result's
+  std::string detail;                     // kRefused: as the result's
   size_t novels = 0;   // novels of the update
   struct Fresh {
     std::string novel;
@@ -125,7 +127,6 @@ struct UpdateSummary {
   struct FailedSite {
     std::string site;
     std::vector<std::string> novels;  // of the update, in the library's order
-    std::string error;
     NovelShortfall why;
     SiteFileProblem fileFault;  // when its site file failed it
     std::string file;
@@ -139,7 +140,8 @@ struct UpdateSummary {
   };
   std::vector<ChangedSite> changedSites;
   // In the library's order, each novel's notes, then why it fell short
-  // when it did so on its own (not with its failed site).
+  // when it did so on its own (not with its failed site): kFailed and
+  // kSomeFailed with `why`, `kept` and `unrecorded`.
   // kTitlesMissing: `count` chapters stored with an empty title, as their
   // pages lacked a title marker.
   // kBookKept: the book was left as it was rather than made shorter
@@ -170,6 +172,7 @@ struct UpdateSummary {
     NovelShortfall why;  // kFailed, kSomeFailed
     ChangedChapter changed;
     std::string site;  // for kSiteMoved: the novel's site, where it lived
+    bool unrecorded = false;  // kFailed: the library could not record the update
   };
   std::vector<Remark> remarks;
   // When interrupted: the novels cut short (their books a beginning of
@@ -196,11 +199,10 @@ class LibraryListener {
   virtual void ListRead(const NovelKey& /*novel*/, const std::string& /*listAddress*/,
                         size_t /*listed*/, size_t /*toFetch*/) {}
   virtual void ChapterStored(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/) {}
-  virtual void ChapterFailed(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/,
-                             const std::string& /*reason*/) {}
+  virtual void ChapterFailed(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/) {}
   virtual void Retry(const NovelKey& /*novel*/, const ChapterEvent& /*chapter*/,
                      const std::string& /*url*/, int /*attempt*/,
-                     std::chrono::milliseconds /*wait*/, const std::string& /*reason*/) {}
+                     std::chrono::milliseconds /*wait*/, const PageFailure& /*why*/) {}
   virtual void Progress(const NovelKey& /*novel*/, const UpdateProgress& /*progress*/) {}
   virtual void Note(const NovelKey& /*novel*/, const UpdateRemark& /*remark*/) {}
   // A novel is done: ran, failed with its site, or was not run. Recorded
@@ -233,8 +235,8 @@ LibraryUpdateResult UpdateLibrary(Library& library, const std::vector<std::strin
                                   const LibraryRequest& request = LibraryRequest());
 
 // The same for the library at `place`, opened for the call: a library that
-// cannot be opened gives kRefused with the reason, told to `listener` as
-// Done, before any request.
+// cannot be opened gives kRefused with its text as `detail`, told to
+// `listener` as Done, before any request.
 LibraryUpdateResult UpdateLibraryAt(const LibraryPlace& place,
                                     const std::vector<std::string>& names,
                                     const FetchSettings& fetch, LibraryListener& listener,

@@ -21,7 +21,8 @@ const Names<NovelShortfall::Kind>& ShortfallNames() {
       {K::kNoChapter, "no-chapter"},           {K::kSiteRules, "site-rules"},
       {K::kStoreBusy, "store-busy"},           {K::kRefused, "refused"},
       {K::kWriteFailed, "write-failed"},       {K::kInterrupted, "interrupted"},
-      {K::kNotRecorded, "not-recorded"},
+      {K::kNotRecorded, "not-recorded"},       {K::kSiteFile, "site-file"},
+      {K::kFetchSetup, "fetch-setup"},         {K::kEarlier, "earlier"},
   };
   return names;
 }
@@ -40,6 +41,7 @@ const Names<PageFailureKind>& PageNames() {
       {K::kTls, "tls"},           {K::kRedirectRefused, "redirect-refused"},
       {K::kLimit, "limit"},       {K::kHttpStatus, "http-status"},
       {K::kInterrupted, "interrupted"}, {K::kOther, "other"},
+      {K::kChapterTooLarge, "chapter-too-large"},
   };
   return names;
 }
@@ -105,6 +107,8 @@ std::string StoredShortfall(const NovelShortfall& why) {
     out += std::string("misfit ") + misfit + "\n";
   }
   if (why.misfitPage != 0) out += "misfit-page " + std::to_string(why.misfitPage) + "\n";
+  if (!why.file.empty()) out += "file " + OneLine(why.file) + "\n";
+  if (why.line != 0) out += "line " + std::to_string(why.line) + "\n";
   if (!why.detail.empty()) out += "detail " + OneLine(why.detail) + "\n";
   return out;
 }
@@ -143,6 +147,10 @@ NovelShortfall ShortfallFromStored(std::string_view stored) {
       why.listMisfit = KindNamed(MisfitNames(), value);
     } else if (name == "misfit-page") {
       why.misfitPage = CountOf(value);
+    } else if (name == "file") {
+      why.file = FromOneLine(value);
+    } else if (name == "line") {
+      why.line = CountOf(value);
     } else if (name == "detail") {
       why.detail = FromOneLine(value);
     }

@@ -21,19 +21,28 @@ struct NovelShortfall {
     kList,             // the list could not be had: `list`
     kListMisfit,       // the list's page `misfitPage` does not fit the list markers: `listMisfit`
     kNoChapter,        // the list page `list.address` names no chapter: the rules may no longer fit
-    kSiteRules,        // the site's rules could not be read or its fetching set up: `detail`
+    kSiteRules,        // the site's rules could not be read: `detail`
+    // The site file `file` cannot be used as the site's rules (at line
+    // `line`, 0 for the whole file); SiteUpdate::fileFault says how.
+    kSiteFile,
+    kFetchSetup,       // the site's fetching could not be set up: `detail`
     kStoreBusy,        // another run holds the novel's chapter store
     kRefused,          // the rules or the chapter store could not be used: `detail`
     kWriteFailed,      // the book could not be written: `detail`
     kInterrupted,
     kNotRecorded,      // the library could not record what the update found: `detail`
+    // What an earlier Pagewick wrote in its own words, before it kept the
+    // shortfall as a value: `detail`.
+    kEarlier,
   };
   Kind kind = Kind::kNone;
   std::vector<size_t> places;
   ListFailure list;
   ListMisfit listMisfit = ListMisfit::kNone;
   size_t misfitPage = 0;
-  std::string detail;  // the engine's or the system's own text (English, UTF-8)
+  std::string file;    // kSiteFile
+  size_t line = 0;     // kSiteFile
+  std::string detail;  // the store's, the file layer's or the system's own text (English, UTF-8)
 };
 
 // `why` as the library stores it: one "name value" line per field that is

@@ -261,15 +261,9 @@ EncodingText ClassifyEncodingText(std::string_view text) {
   return EncodingText::kUnknown;
 }
 
-std::string EncodingTextWarning(std::string_view text) {
+bool EncodingTextMisleads(std::string_view text) {
   const EncodingText kind = ClassifyEncodingText(text);
-  if (kind != EncodingText::kGbkName && kind != EncodingText::kUnknown) return "";
-  const std::string shown = "网站编码=" + GbkToUtf8(text);
-  const std::string read = kind == EncodingText::kGbkName
-                               ? " is read as UTF-8"
-                               : " is no encoding the window knows: it is read as UTF-8";
-  return shown + read +
-         ": only the exact text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312";
+  return kind == EncodingText::kGbkName || kind == EncodingText::kUnknown;
 }
 
 std::string WindowRulesFile() {

@@ -134,10 +134,10 @@ enum class EncodingText {
 };
 EncodingText ClassifyEncodingText(std::string_view text);
 
-// What a reader should be told of the 网站编码 text `text` (GBK), in UTF-8:
-// for kGbkName and kUnknown that the site is read as UTF-8 and that a GBK
-// site wants "gb2312"; "" for the others.
-std::string EncodingTextWarning(std::string_view text);
+// Whether the 网站编码 text `text` (GBK) reads the site otherwise than it
+// suggests, so that a reader should hear of it: true for kGbkName and
+// kUnknown (read as UTF-8, though a GBK site wants "gb2312").
+bool EncodingTextMisleads(std::string_view text);
 
 // The setup.ini that the window reads: its own, or on an installed system
 // before the window's first close, the shipped one beside the executable.

@@ -20,6 +20,7 @@
 #include "download/rule_suggestion.h"
 #include "settings/serial_rules.h"
 #include "shelf/check_view.h"
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -223,6 +224,7 @@ void AddDialog::Detect() {
     std::string file;   // the rules written (file-system bytes)
     std::string name;   // the novel's name found (UTF-8)
     QString problem;    // why no file was written
+    QString detail;     // the engine's or the system's English for it
   };
   // Suggested files live beside the sites' own, never over a reader's file.
   const std::string folder = options_.place.sitesFolder + "../suggested/";
@@ -235,10 +237,10 @@ void AddDialog::Detect() {
           FetchSession session(fetch);
           const Suggestion suggestion = SuggestRules(list, session, cancel, {}, pages.get());
           const auto& missing = suggestion.finding.missing;
-          if (suggestion.stop == SuggestionStop::kInterrupted) {
-            outcome.problem = QStringLiteral("已取消");
-          } else if (suggestion.stop == SuggestionStop::kListFailed) {
-            outcome.problem = QStringLiteral("目录页读不到：") + FromUtf8(suggestion.failure);
+          if (suggestion.stop == SuggestionStop::kInterrupted ||
+              suggestion.stop == SuggestionStop::kListFailed) {
+            outcome.problem = SuggestionStopText(suggestion);
+            outcome.detail = Shown(suggestion.listFailure.detail);
           } else if (std::find(missing.begin(), missing.end(), MissingRule::kChapterList) != missing.end()) {
             outcome.problem = QStringLiteral("这一页没有章节目录，请填小说的章节目录页地址");
           } else {
@@ -255,7 +257,8 @@ void AddDialog::Detect() {
             outcome.name = LosslessGbkToUtf8(suggestion.finding.rules.site.novelName);
           }
         } catch (const Failure& failure) {
-          outcome.problem = FromLossless(failure.message());
+          outcome.problem = FetchSetupText();
+          outcome.detail = FromLossless(failure.message());
         }
         return outcome;
       },
@@ -265,7 +268,7 @@ void AddDialog::Detect() {
         close_->setText(QStringLiteral("关闭"));
         pages_.reset();
         if (outcome.file.empty()) {
-          status_->setText(QStringLiteral("没有识别：") + outcome.problem);
+          ShowWithDetail(status_, QStringLiteral("没有识别：") + outcome.problem, outcome.detail);
           view_->ShowLine(status_->text(), true);
           return;
         }

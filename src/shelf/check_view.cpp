@@ -144,15 +144,14 @@ CheckView::CheckView(QWidget* parent) : QWidget(parent) {
 
 void CheckView::ShowLine(const QString& line, bool failed) {
   verdict_->setText(line);
+  verdict_->setToolTip(QString());
   verdict_->setStyleSheet(failed ? QStringLiteral("color: #c00000;") : QString());
 }
 
 void CheckView::Show(const RuleCheck& c) {
   const QStringList failures = CheckFailures(c);
   QStringList notes;
-  if (!c.encodingWarning.empty()) {
-    notes << QStringLiteral("这个网站编码按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312");
-  }
+  if (c.encodingMisleads) notes << EncodingTextWarningText(c.encodingText);
   if (!c.defaultedKeys.empty()) {
     QStringList keys;
     for (const std::string& key : c.defaultedKeys) keys << FromUtf8(key);
@@ -183,6 +182,7 @@ void CheckView::Show(const RuleCheck& c) {
                                                               failures.join(QStringLiteral("；"));
   for (const QString& note : notes) text += QStringLiteral("\n提示：") + note;
   ShowLine(text, !c.passed());
+  verdict_->setToolTip(CheckStopDetail(c));
 
   markers_->setRowCount(static_cast<int>(c.markers.size()));
   for (size_t i = 0; i < c.markers.size(); ++i) {
@@ -235,13 +235,8 @@ void CheckView::Show(const RuleCheck& c) {
       cleaned += QStringLiteral("\n【删除的行】");
       for (const std::string& line : c.removedLines) cleaned += u'\n' + FromLossless(line);
     }
-    if (!c.placeholder.empty()) {
-      cleaned += QStringLiteral("\n【占位章节】") +
-                 (c.placeholderKind == Placeholder::kPhrase
-                      ? QStringLiteral("含有占位文字“%1”").arg(FromLossless(c.placeholderPhrase))
-                      : QStringLiteral("只有 %1 个字，少于最少字数 %2")
-                            .arg(c.placeholderCharacters)
-                            .arg(c.minimumCharacters));
+    if (c.placeholderKind != Placeholder::kNone) {
+      cleaned += QStringLiteral("\n【占位章节】") + PlaceholderText(c);
     }
     cleaned_->setPlainText(cleaned);
   } else {

@@ -67,7 +67,7 @@ void NovelTable::SetFinished(const NovelUpdate& update) {
   progress.phase = Progress::Phase::kFinished;
   progress.outcome = update.outcome;
   progress.why = update.why;
-  progress.detail = update.error;
+  progress.unrecordedDetail = update.unrecordedDetail;
   // The counts the update recorded, before the library is read again.
   const int row = RowOf(name);
   if (row >= 0 && update.outcome != NovelOutcome::kNotRun) {
@@ -116,9 +116,6 @@ QString NovelTable::StateText(const Novel& novel) const {
   if (novel.shortfall.kind != NovelShortfall::Kind::kNone) {
     return QStringLiteral("上次更新未完成：") + ShortfallText(novel.shortfall);
   }
-  // A library written before the shortfall was kept as a value holds only
-  // the engine's English: it is the row's tooltip, not its text.
-  if (!novel.error.empty()) return QStringLiteral("上次更新未完成");
   if (novel.updated == 0) return QStringLiteral("尚未更新");
   return QStringLiteral("完成");
 }
@@ -132,8 +129,7 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
       (progress != progress_.end() && progress->second.phase == Progress::Phase::kFinished &&
        (progress->second.outcome == NovelOutcome::kFailed ||
         progress->second.outcome == NovelOutcome::kSomeFailed)) ||
-      (progress == progress_.end() &&
-       (novel.shortfall.kind != NovelShortfall::Kind::kNone || !novel.error.empty()));
+      (progress == progress_.end() && novel.shortfall.kind != NovelShortfall::Kind::kNone);
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
@@ -164,16 +160,19 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
         case kUpdated:
           return novel.updated != 0 ? FromUtf8(LocalIsoTime(novel.updated)) : QVariant();
         case kState: {
-          // The state in words, then what the engine itself said.
+          // The state in words, then the library's or the system's own
+          // text behind it.
           QString detail;
           if (progress != progress_.end()) {
             if (progress->second.phase == Progress::Phase::kFinished) {
-              detail = FromUtf8(progress->second.detail);
+              detail = ShortfallDetail(progress->second.why);
+              const QString unrecorded = Shown(progress->second.unrecordedDetail);
+              if (!unrecorded.isEmpty() && unrecorded != detail) {
+                detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + unrecorded;
+              }
             }
-          } else if (novel.shortfall.kind != NovelShortfall::Kind::kNone) {
-            detail = ShortfallDetail(novel.shortfall);
           } else {
-            detail = FromUtf8(novel.error);
+            detail = ShortfallDetail(novel.shortfall);
           }
           const QString state = data(index, Qt::DisplayRole).toString();
           return detail.isEmpty() ? state : state + u'\n' + detail;

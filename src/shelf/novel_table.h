@@ -58,7 +58,7 @@ class NovelTable : public QAbstractTableModel {
     size_t done = 0, toFetch = 0;
     NovelOutcome outcome = NovelOutcome::kNotRun;
     NovelShortfall why;
-    std::string detail;  // the engine's English behind `why`
+    std::string unrecordedDetail;  // NovelUpdate's: the library's own text
   };
   QString StateText(const Novel& novel) const;
   void RowChanged(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "base/text_codec.h"
 #include "download/serial_update.h"
+#include "settings/serial_rules.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -31,6 +32,8 @@ QString PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kHttpStatus:
       return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
     case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
+    case PageFailureKind::kChapterTooLarge:
+      return QStringLiteral("章节的各页加起来超过了 %1 MB").arg(failure.bytes >> 20);
     case PageFailureKind::kOther: break;
   }
   return QStringLiteral("页面取不到");
@@ -46,7 +49,7 @@ QString ListFailureText(const ListFailure& failure) {
       return QStringLiteral("目录的下一页 %1 取不到：%2")
           .arg(Shown(failure.address), PageFailureText(failure.page));
     case ListFailure::Kind::kNoChapter:
-      return QStringLiteral("目录页 %1 上没有章节，章节存储里却有 %2 章：站点的页面可能变了，"
+      return QStringLiteral("目录页 %1 上没有章节，章节库里却有 %2 章：站点的页面可能变了，"
                             "规则不再适用；书籍保持原样")
           .arg(Shown(failure.address))
           .arg(failure.stored);
@@ -57,9 +60,7 @@ QString ListFailureText(const ListFailure& failure) {
 QString RemarkText(const UpdateRemark& remark) {
   using Kind = UpdateRemark::Kind;
   switch (remark.kind) {
-    case Kind::kEncodingText:
-      return QStringLiteral("网站编码=%1 按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312")
-          .arg(Shown(GbkToUtf8(remark.text)));
+    case Kind::kEncodingText: return EncodingTextWarningText(remark.text);
     case Kind::kRecut:
       return QStringLiteral("规则改了：%1 个章节已从保存的页面按新规则重新截取").arg(remark.count);
     case Kind::kStale:
@@ -96,6 +97,14 @@ QString ShortfallText(const NovelShortfall& why) {
       return QStringLiteral("目录页 %1 上没有章节：站点的规则可能不再适用")
           .arg(Shown(why.list.address));
     case Kind::kSiteRules: return QStringLiteral("站点规则读不到");
+    case Kind::kSiteFile:
+      return why.line > 0 ? QStringLiteral("站点文件 %1 第 %2 行不能用作站点规则，请在“站点规则”里修改")
+                                .arg(Shown(why.file))
+                                .arg(why.line)
+                          : QStringLiteral("站点文件 %1 不能用作站点规则，请在“站点规则”里修改")
+                                .arg(Shown(why.file));
+    case Kind::kFetchSetup: return QStringLiteral("书架没能准备好向站点取页面");
+    case Kind::kEarlier: return QStringLiteral("旧版 Pagewick 记下的原因见提示");
     case Kind::kStoreBusy: return QStringLiteral("另一个下载正在使用这部小说的章节存储");
     case Kind::kRefused: return QStringLiteral("规则或章节存储不能使用");
     case Kind::kWriteFailed: return QStringLiteral("书籍写不了");
@@ -150,11 +159,17 @@ QString CheckFailureText(const CheckFailure& failure, const RuleCheck& check) {
     case CheckStop::kNone: break;
     case CheckStop::kInterrupted: return QStringLiteral("检查被中止");
     case CheckStop::kListFailed:
-      return QStringLiteral("目录页取不到：") + PageFailureText(check.failedPage);
+      return check.failedFurtherPage
+                 ? QStringLiteral("目录的下一页 %1 取不到：%2")
+                       .arg(Shown(check.failedAddress), PageFailureText(check.failedPage))
+                 : QStringLiteral("目录页取不到：") + PageFailureText(check.failedPage);
     case CheckStop::kPatternBroken: return QStringLiteral("章节标记不能组成匹配式");
     case CheckStop::kNoSample: return QStringLiteral("目录里没有章节");
     case CheckStop::kSampleFailed:
-      return QStringLiteral("样章取不到：") + PageFailureText(check.failedPage);
+      return check.failedFurtherPage
+                 ? QStringLiteral("样章的下一页 %1 取不到：%2")
+                       .arg(Shown(check.failedAddress), PageFailureText(check.failedPage))
+                 : QStringLiteral("样章取不到：") + PageFailureText(check.failedPage);
   }
   return QString();
 }
@@ -168,6 +183,70 @@ QString ChainEndWords(ChainEnd end) {
     case ChainEnd::kPageLimit: break;
   }
   return QStringLiteral("到了页数上限");
+}
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+QString EncodingTextWarningText(const std::string& gbkText) {
+  const QString value = Shown(GbkToUtf8(gbkText));
+  return ClassifyEncodingText(gbkText) == EncodingText::kGbkName
+             ? QStringLiteral("网站编码=%1 按 UTF-8 读取：只有写成 gb2312 才按 GBK 读取，"
+                              "GBK 的站点请写 网站编码=gb2312")
+                   .arg(value)
+             : QStringLiteral("网站编码=%1 不是认得的编码，按 UTF-8 读取：GBK 的站点请写 "
+                              "网站编码=gb2312")
+                   .arg(value);
+}
+
+QString CheckStopDetail(const RuleCheck& check) {
+  switch (check.stop) {
+    case CheckStop::kListFailed:
+    case CheckStop::kSampleFailed: return Shown(check.failedPage.detail);
+    case CheckStop::kPatternBroken: return Shown(check.patternError);
+    case CheckStop::kNone:
+    case CheckStop::kInterrupted:
+    case CheckStop::kNoSample: break;
+  }
+  return QString();
+}
+
+QString PlaceholderText(const RuleCheck& check) {
+  switch (check.placeholderKind) {
+    case Placeholder::kNone: break;
+    case Placeholder::kPhrase:
+      return QStringLiteral("含有占位文字“%1”").arg(FromLossless(check.placeholderPhrase));
+    case Placeholder::kTooShort:
+      return QStringLiteral("只有 %1 个字，少于最少字数 %2")
+          .arg(check.placeholderCharacters)
+          .arg(check.minimumCharacters);
+  }
+  return QString();
+}
+
+QString FetchSetupText() { return QStringLiteral("取页的设置不能用（例如 CA 证书文件读不到）"); }
+
+QString MissingRuleText(MissingRule missing) {
+  switch (missing) {
+    case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
+    case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
+    case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
+    case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");
+    case MissingRule::kNovelName: break;
+  }
+  return QStringLiteral("小说名称");
+}
+
+QString SuggestionStopText(const Suggestion& suggestion) {
+  switch (suggestion.stop) {
+    case SuggestionStop::kInterrupted: return QStringLiteral("已取消");
+    case SuggestionStop::kListFailed:
+      return QStringLiteral("目录页读不到：") + PageFailureText(suggestion.listFailure);
+    case SuggestionStop::kNone:
+    case SuggestionStop::kDeclined: break;
+  }
+  return QString();
 }
 
 }  // namespace pagewick

@@ -9,10 +9,12 @@
 
 #include "download/download_policy.h"
 #include "download/rule_check.h"
+#include "download/rule_suggestion.h"
 #include "download/update_remark.h"
 #include "library/library_update.h"
 #include "library/remove_novel.h"
 #include "rules/page_chain.h"
+#include "rules/rule_finder.h"
 
 namespace pagewick {
 
@@ -32,6 +34,25 @@ QString CheckPageName(CheckPage page);
 // could not be had (`check.failedPage`).
 QString CheckFailureText(const CheckFailure& failure, const RuleCheck& check);
 QString ChainEndWords(ChainEnd end);
+
+// --- Rules: checking and suggesting them, the site encoding they name.
+
+// What the 网站编码 text `gbkText` makes of a site when it misleads
+// (EncodingTextMisleads).
+QString EncodingTextWarningText(const std::string& gbkText);
+// The English the engine or the system gave with a check's stop (the
+// page's transfer text, the pattern's error), "" when none.
+QString CheckStopDetail(const RuleCheck& check);
+// Why [净化] takes the sample for a placeholder; "" when it does not.
+QString PlaceholderText(const RuleCheck& check);
+// The fetch settings could not be set up (a CA file that cannot be read,
+// ...): the system's text is its detail.
+QString FetchSetupText();
+// A part of the rules 自动识别 did not find.
+QString MissingRuleText(MissingRule missing);
+// Why a suggestion stopped short; "" for kNone and kDeclined. Its detail
+// is the list page's `listFailure.detail`.
+QString SuggestionStopText(const Suggestion& suggestion);
 
 }  // namespace pagewick
 

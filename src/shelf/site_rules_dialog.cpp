@@ -27,6 +27,7 @@
 #include "library/site_save.h"
 #include "rules/kept_rules.h"
 #include "shelf/check_view.h"
+#include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
 
 namespace pagewick {
@@ -326,7 +327,7 @@ void SiteRulesDialog::Check() {
         check_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
         if (!outcome.error.empty()) {
-          ShowWithDetail(status_, QStringLiteral("不能检查：取页的设置不能用（例如 CA 证书文件读不到）"),
+          ShowWithDetail(status_, QStringLiteral("不能检查：") + FetchSetupText(),
                          FromUtf8(outcome.error));
           view_->ShowLine(QStringLiteral("不能检查"), true);
           return;
@@ -335,20 +336,6 @@ void SiteRulesDialog::Check() {
         status_->setText(outcome.check.passed() ? QStringLiteral("检查通过。")
                                                 : QStringLiteral("检查未通过。"));
       });
-}
-
-// What 自动识别 could not find, in the shelf's words.
-static QString MissingText(MissingRule missing) {
-  switch (missing) {
-    case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
-    case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
-    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
-    case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
-    case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
-    case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");
-    case MissingRule::kNovelName: return QStringLiteral("小说名称");
-  }
-  return QString();
 }
 
 void SiteRulesDialog::Detect() {
@@ -417,16 +404,16 @@ void SiteRulesDialog::Detect() {
         close_->setText(QStringLiteral("关闭"));
         const Suggestion& suggestion = outcome.suggestion;
         if (!outcome.error.empty() || suggestion.stop != SuggestionStop::kNone) {
-          const QString why = !outcome.error.empty() ? FromUtf8(outcome.error)
-                              : suggestion.stop == SuggestionStop::kInterrupted
-                                  ? QStringLiteral("已取消")
-                                  : FromUtf8(suggestion.failure);
-          status_->setText(QStringLiteral("没有识别：") + why);
+          const bool setUp = outcome.error.empty();
+          const QString why = setUp ? SuggestionStopText(suggestion)
+                                    : FetchSetupText();
+          ShowWithDetail(status_, QStringLiteral("没有识别：") + why,
+                         setUp ? Shown(suggestion.listFailure.detail) : FromUtf8(outcome.error));
           view_->ShowLine(why, true);
           return;
         }
         QStringList missing;
-        for (MissingRule rule : suggestion.finding.missing) missing << MissingText(rule);
+        for (MissingRule rule : suggestion.finding.missing) missing << MissingRuleText(rule);
         if (!outcome.checked) {
           status_->setText(QStringLiteral("没有识别：") + missing.join(QStringLiteral("；")) +
                            QStringLiteral("。请填小说的章节目录页地址。"));

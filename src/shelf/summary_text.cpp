@@ -15,8 +15,7 @@ QString Names(const std::vector<std::string>& names) {
   return list.join(QStringLiteral("、"));
 }
 
-// Why the book stayed as it was; the shelf does not word the failure of a
-// page that could not be had, which the engine gives as it is.
+// Why the book stayed as it was.
 QString KeptBookText(const QString& name, const KeptBook& kept) {
   QString why;
   if (kept.failure.place != 0) {
@@ -28,7 +27,7 @@ QString KeptBookText(const QString& name, const KeptBook& kept) {
         why = QStringLiteral("页面上找不到正文结束标记");
         break;
       case BodyMisfit::kNone:
-        why = QStringLiteral("没有取到（%1）").arg(Shown(kept.failure.reason));
+        why = QStringLiteral("没有取到（%1）").arg(PageFailureText(kept.failure.why));
         break;
     }
   } else {
@@ -198,14 +197,18 @@ bool HasFailures(const UpdateSummary& summary) {
 
 QString SummaryDetails(const UpdateSummary& summary) {
   QStringList lines;
-  if (!summary.error.empty()) lines << Shown(summary.error);
+  if (!summary.detail.empty()) lines << Shown(summary.detail);
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
-    if (!site.error.empty()) lines << Shown(site.site) + QStringLiteral("：") + Shown(site.error);
+    const QString detail = ShortfallDetail(site.why);
+    if (!detail.isEmpty()) lines << Shown(site.site) + QStringLiteral("：") + detail;
   }
   for (const UpdateSummary::Remark& remark : summary.remarks) {
-    if (remark.kind != UpdateSummary::RemarkKind::kNote && !remark.text.empty()) {
-      lines << Shown(remark.novel) + QStringLiteral("：") + Shown(remark.text);
+    if (remark.kind != UpdateSummary::RemarkKind::kFailed &&
+        remark.kind != UpdateSummary::RemarkKind::kSomeFailed) {
+      continue;
     }
+    const QString detail = ShortfallDetail(remark.why);
+    if (!detail.isEmpty()) lines << Shown(remark.novel) + QStringLiteral("：") + detail;
   }
   return lines.join(u'\n');
 }

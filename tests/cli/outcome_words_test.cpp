@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,117 @@ TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {
     EXPECT_FALSE(CheckFailureText(failure).empty()) << static_cast<int>(failure.stop);
   }
   EXPECT_EQ(CheckFailureText(failures[1]), "章节开始 not found on the list region");
+}
+
+// The report of `check` as the companion prints it.
+std::string Report(const RuleCheck& check, bool quiet = false) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  PrintCheckReport(check, EncodingChoice::kRules, quiet, memory);
+  std::fclose(memory);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(OutcomeWordsTest, ACheckStoppedOnAPageNamesThePageAndWhyItCouldNotBeHad) {
+  struct {
+    CheckStop stop;
+    bool further;
+    PageFailure why;
+    const char* line;
+  } cases[] = {
+      {CheckStop::kListFailed, false, {PageFailureKind::kHttpStatus, 404, ""},
+       "  could not be fetched: the list page http://127.0.0.1/p could not be fetched: HTTP 404\n"},
+      {CheckStop::kListFailed, true, {PageFailureKind::kConnect, 0, "Couldn't connect"},
+       "  could not be fetched: a further list page http://127.0.0.1/p could not be fetched: "
+       "connection failed: Couldn't connect\n"},
+      {CheckStop::kSampleFailed, false, {PageFailureKind::kHttpStatus, 503, ""},
+       "  could not be fetched: HTTP 503\n"},
+      {CheckStop::kSampleFailed, true, {PageFailureKind::kTls, 0, "bad certificate"},
+       "  could not be fetched: http://127.0.0.1/p: TLS refused: bad certificate (if a CA of your "
+       "own signed the site's certificate, give its PEM file with --cacert FILE)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RuleCheck check;
+    check.listAddress = "http://127.0.0.1/list";
+    check.stop = c.stop;
+    check.failedAddress = "http://127.0.0.1/p";
+    check.failedFurtherPage = c.further;
+    check.failedPage = c.why;
+    if (c.stop == CheckStop::kSampleFailed) {
+      check.listPages = {check.listAddress};
+      check.chapters = {"http://127.0.0.1/1"};
+      check.sampleAddress = "http://127.0.0.1/1";
+    }
+    const std::string report = Report(check);
+    EXPECT_NE(report.find(c.line), std::string::npos) << report;
+  }
+  RuleCheck broken;
+  broken.listPages = {"http://127.0.0.1/list"};
+  broken.stop = CheckStop::kPatternBroken;
+  broken.patternError = "TPerlRegEx.Compile() - Error in regex at offset 3: missing )";
+  EXPECT_NE(Report(broken).find("Chapter links: the pattern does not compile: TPerlRegEx.Compile() "
+                                "- Error in regex at offset 3: missing )\n"),
+            std::string::npos);
+  EXPECT_EQ(Report(broken, true), "FAILED: the chapter link pattern does not compile\n");
+}
+
+TEST(OutcomeWordsTest, APlaceholderSampleAndAMisleadingEncodingAreSaidWithTheirData) {
+  RuleCheck check;
+  check.listPages = {"http://127.0.0.1/list"};
+  check.encodingText = "gbk";
+  check.encodingMisleads = true;
+  check.placeholderKind = Placeholder::kPhrase;
+  check.placeholderPhrase = "\xB4\xFD\xB8\xFC";  // 待更
+  std::string report = Report(check);
+  EXPECT_EQ(report.rfind("Warning: 网站编码=gbk is read as UTF-8: only the exact text gb2312 reads "
+                         "a site as GBK, so a GBK site wants 网站编码=gb2312\n", 0),
+            0u)
+      << report;
+  EXPECT_NE(report.find("  the sample is a placeholder: it holds \"待更\" (占位文字)\n"),
+            std::string::npos)
+      << report;
+  check.placeholderKind = Placeholder::kTooShort;
+  check.placeholderCharacters = 12;
+  check.minimumCharacters = 100;
+  report = Report(check);
+  EXPECT_NE(report.find("  the sample is a placeholder: it has 12 characters, fewer than 100 "
+                        "(最少字数)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(EncodingTextWarningText("big5"),
+            "网站编码=big5 is no encoding the window knows: it is read as UTF-8: only the exact "
+            "text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312");
+}
+
+TEST(OutcomeWordsTest, EveryChainEndAndEveryMissingRuleHasItsWords) {
+  // The JSON report carries these texts as they are: scripts compare them.
+  const std::pair<ChainEnd, std::string> ends[] = {
+      {ChainEnd::kGoingOn, "not ended"},
+      {ChainEnd::kNoNextLink, "no next link"},
+      {ChainEnd::kStopAddress, "the next link leads to the next chapter or the list"},
+      {ChainEnd::kSeenBefore, "the next link leads to a page already followed"},
+      {ChainEnd::kPageLimit, "the page limit"},
+  };
+  for (const auto& [end, text] : ends) EXPECT_EQ(ChainEndText(end), text);
+  const std::pair<MissingRule, std::string> missing[] = {
+      {MissingRule::kChapterList, "列表开始 to 章节结束"},
+      {MissingRule::kListMarkers, "列表开始, 列表结束"},
+      {MissingRule::kLinkMarkers, "章节开始, 章节结束"},
+      {MissingRule::kChapterPages, "标题开始 to 正文结束"},
+      {MissingRule::kTitle, "标题开始, 标题结束"},
+      {MissingRule::kBody, "正文开始, 正文结束"},
+      {MissingRule::kNovelName, "小说名称"},
+  };
+  for (const auto& [rule, keys] : missing) {
+    EXPECT_EQ(MissingWords(rule).keys, keys);
+    EXPECT_NE(std::string(MissingWords(rule).part), "") << keys;
+  }
+  EXPECT_EQ(std::string(MissingWords(MissingRule::kLinkMarkers).part),
+            "chapter link markers (the links take more than one form)");
 }
 
 }  // namespace

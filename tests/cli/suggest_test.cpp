@@ -132,13 +132,22 @@ TEST_F(SuggestTest, APageThatIsNoListWritesNothing) {
     std::string url;
     int exitCode;
     std::string said;
+    bool trusted;
   } cases[] = {
-      {nginx_->HttpsUrl("/"), 1, "pagewick-cli: no list of chapters found on " + nginx_->HttpsUrl("/")},
-      {nginx_->HttpsUrl("/missing/"), 3, "pagewick-cli: the list page could not be fetched"},
+      {nginx_->HttpsUrl("/"), 1, "pagewick-cli: no list of chapters found on " + nginx_->HttpsUrl("/"),
+       true},
+      {nginx_->HttpsUrl("/missing/"), 3,
+       "pagewick-cli: the list page could not be fetched: " + nginx_->HttpsUrl("/missing/") +
+           ": HTTP 404\n",
+       true},
+      // Without the site's CA: the certificate is refused, and --cacert named.
+      {nginx_->HttpsUrl("/"), 3, "give its PEM file with --cacert FILE)\n", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    const CliRun run = Cli({"suggest", c.url, "-o", "x.ini", "--delay", "0", "--retries", "0"});
+    SCOPED_TRACE(c.said);
+    const std::vector<std::string> args = {"suggest", c.url, "-o", "x.ini", "--delay", "0",
+                                           "--retries", "0"};
+    const CliRun run = c.trusted ? Cli(args) : RunCli(args, work_);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     struct stat status;

@@ -19,32 +19,36 @@ TEST(ParallelDownloadTest, WhatIsTriedAgain) {
     TransferError error;
     long status;
     TryVerdict verdict;
-    const char* reason;
+    PageFailureKind kind;
+    long failedStatus;  // the failure's
   } cases[] = {
-      {TransferError::kNone, 200, TryVerdict::kDone, ""},
-      {TransferError::kNone, 204, TryVerdict::kDone, ""},
-      {TransferError::kNone, 404, TryVerdict::kFail, "HTTP 404"},
-      {TransferError::kNone, 403, TryVerdict::kFail, "HTTP 403"},
-      {TransferError::kNone, 301, TryVerdict::kFail, "HTTP 301"},
-      {TransferError::kNone, 429, TryVerdict::kRetry, "HTTP 429"},
-      {TransferError::kNone, 500, TryVerdict::kRetry, "HTTP 500"},
-      {TransferError::kNone, 503, TryVerdict::kRetry, "HTTP 503"},
-      {TransferError::kConnect, 0, TryVerdict::kRetry, "connection failed: x"},
-      {TransferError::kTimeout, 0, TryVerdict::kRetry, "timed out: x"},
-      {TransferError::kTls, 0, TryVerdict::kFail, "TLS refused: x"},
-      {TransferError::kRedirectRefused, 0, TryVerdict::kFail, "redirect refused: x"},
-      // The limit's own text; a cut 200 is no page.
-      {TransferError::kLimit, 200, TryVerdict::kFail, "x"},
+      {TransferError::kNone, 200, TryVerdict::kDone, PageFailureKind::kNone, 0},
+      {TransferError::kNone, 204, TryVerdict::kDone, PageFailureKind::kNone, 0},
+      {TransferError::kNone, 404, TryVerdict::kFail, PageFailureKind::kHttpStatus, 404},
+      {TransferError::kNone, 403, TryVerdict::kFail, PageFailureKind::kHttpStatus, 403},
+      {TransferError::kNone, 301, TryVerdict::kFail, PageFailureKind::kHttpStatus, 301},
+      {TransferError::kNone, 429, TryVerdict::kRetry, PageFailureKind::kHttpStatus, 429},
+      {TransferError::kNone, 500, TryVerdict::kRetry, PageFailureKind::kHttpStatus, 500},
+      {TransferError::kNone, 503, TryVerdict::kRetry, PageFailureKind::kHttpStatus, 503},
+      {TransferError::kConnect, 0, TryVerdict::kRetry, PageFailureKind::kConnect, 0},
+      {TransferError::kTimeout, 0, TryVerdict::kRetry, PageFailureKind::kTimeout, 0},
+      {TransferError::kTls, 0, TryVerdict::kFail, PageFailureKind::kTls, 0},
+      {TransferError::kRedirectRefused, 0, TryVerdict::kFail, PageFailureKind::kRedirectRefused, 0},
+      // A cut 200 is no page.
+      {TransferError::kLimit, 200, TryVerdict::kFail, PageFailureKind::kLimit, 0},
+      {TransferError::kOther, 0, TryVerdict::kFail, PageFailureKind::kOther, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.error)) + " " + std::to_string(c.status));
     HttpReply reply;
     reply.error = c.error;
     reply.status = c.status;
     reply.errorText = "x";
-    std::string reason;
-    EXPECT_EQ(JudgeTry(reply, &reason), c.verdict);
-    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(JudgeTry(reply), c.verdict);
+    const PageFailure failure = FailureOf(reply);
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_EQ(failure.status, c.failedStatus);
+    EXPECT_EQ(failure.detail, "x");  // the transfer library's text travels with the kind
   }
 }
 
@@ -69,11 +73,16 @@ TEST(ParallelDownloadTest, WaitsDoubleWithJitterInTheUpperHalfAndRetryAfterIsCap
   }
 }
 
+std::string Described(const PageFailure& why) {
+  if (why.kind == PageFailureKind::kHttpStatus) return "HTTP " + std::to_string(why.status);
+  return "kind " + std::to_string(static_cast<int>(why.kind)) + " " + why.detail;
+}
+
 class Recorder : public PageListener {
  public:
   void OnPage(uint64_t index, PageResult result) override {
     order.push_back(index);
-    bodies.push_back(result.ok ? result.body : "failed: " + result.failure);
+    bodies.push_back(result.ok ? result.body : "failed: " + Described(result.why));
   }
   std::vector<size_t> order;
   std::vector<std::string> bodies;
@@ -220,7 +229,11 @@ TEST(ParallelDownloadTest, APagePastALimitFailsAtOnceAndTheOthersGoOn) {
   ASSERT_TRUE(DownloadPages({server.Url("/ok"), server.Url("/bomb"), server.Url("/ok")},
                             DownloadPolicy{}, client, recorder, cancel));
   EXPECT_EQ(recorder.bodies,
-            (std::vector<std::string>{"fine", "failed: page larger than 1 MB", "fine"}));
+            (std::vector<std::string>{"fine",
+                                      "failed: kind " +
+                                          std::to_string(static_cast<int>(PageFailureKind::kLimit)) +
+                                          " page larger than 1 MB",
+                                      "fine"}));
   EXPECT_EQ(server.connection_count(), 3u);  // no second try
 }
 

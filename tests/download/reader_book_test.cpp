@@ -143,7 +143,7 @@ const char kBook[] =
 
 TEST_F(ReaderBookTest, TheBookLayoutIsCleanAndThePlaceholderIsFetchedUntilFilled) {
   const UpdateResult first = Update(BookFormat::kTxtUtf8, TextLayout::kBook);
-  ASSERT_EQ(first.outcome, UpdateOutcome::kComplete) << first.error;
+  ASSERT_EQ(first.outcome, UpdateOutcome::kComplete) << first.detail;
   EXPECT_EQ(ReadFileBytes(path_), kBook);
   EXPECT_EQ(first.listed, 5u);  // the newest block left out
   ASSERT_EQ(first.placeholders.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(ReaderBookTest, ARangeWritesItsVolumeFirstAndFetchesOnlyItsChapters) {
 
 TEST_F(ReaderBookTest, TheEpubNestsChaptersUnderVolumesWithAuthorDescriptionAndCover) {
   const UpdateResult result = Update(BookFormat::kEpub, TextLayout::kWindow, "s2t");
-  ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+  ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
   EXPECT_TRUE(result.remarks.empty()) << static_cast<int>(result.remarks.front().kind);
   std::string opf, nav, chapter4;
   bool cover = false;

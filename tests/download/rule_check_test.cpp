@@ -34,6 +34,27 @@ std::string Described(const CheckFailure& failure) {
   return "stopped " + std::to_string(static_cast<int>(failure.stop));
 }
 
+// The rules of a small UTF-8 site below `folder` (its address, ending in
+// "/"): a list of <li> links in <ul class="l">, a title in <h2>, a body in
+// <div id="c">.
+SerialRules ListItemRules(const std::string& folder) {
+  SerialRules rules;
+  rules.site.novelName = "n";
+  rules.site.utf8 = true;
+  rules.site.chapterPrefix = folder;
+  rules.site.listAddress = folder + "index.html";
+  rules.site.listStart = "<ul class=\"l\">";
+  rules.site.listEnd = "</ul>";
+  rules.site.chapterStart = "<li><a href=\"";
+  rules.site.chapterEnd = "\">";
+  rules.site.titleStart = "<h2>";
+  rules.site.titleEnd = "</h2>";
+  rules.site.bodyStart = "<div id=\"c\">";
+  rules.site.bodyEnd = "</div>";
+  rules.site.lineBreak = "<br />";
+  return rules;
+}
+
 class RuleCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,6 +156,121 @@ TEST_F(RuleCheckTest, APageThatCannotBeHadStopsTheCheckWithItsFailure) {
   EXPECT_FALSE(check.passed());
 }
 
+// A small UTF-8 site whose list and first chapter each go on on a further
+// page, and the rules that read it.
+class PagedCheckTest : public RuleCheckTest {
+ protected:
+  void SetUp() override {
+    RuleCheckTest::SetUp();
+    const char* const files[][2] = {
+        {"index.html",
+         "<html><body><ul class=\"l\"><li><a href=\"1.html\">一</a></li></ul>"
+         "<a class=\"n\" href=\"index_2.html\">下页</a></body></html>"},
+        {"index_2.html",
+         "<html><body><ul class=\"l\"><li><a href=\"2.html\">二</a></li></ul></body></html>"},
+        {"1.html",
+         "<html><body><h2>一</h2><div id=\"c\">甲<br />coming soon</div>"
+         "<a class=\"m\" href=\"1_2.html\">下一页</a></body></html>"},
+        {"1_2.html", "<html><body><h2>一</h2><div id=\"c\">乙</div></body></html>"},
+        {"2.html", "<html><body><h2>二</h2><div id=\"c\">丙</div></body></html>"},
+    };
+    for (const auto& file : files) WriteFileBytes(root_ + "/book/" + file[0], file[1]);
+  }
+  std::string Url(const std::string& name) const { return nginx_->HttpsUrl("/book/" + name); }
+  SerialRules PagedRules() const {
+    SerialRules rules = ListItemRules(Url(""));
+    rules.encodingText = "utf-8";
+    rules.paging.list = {"<a class=\"n\" href=\"", "\">"};
+    rules.paging.chapter = {"<a class=\"m\" href=\"", "\">"};
+    return rules;
+  }
+};
+
+TEST_F(PagedCheckTest, APageThatCannotBeHadNamesItselfAndWhetherItIsAFurtherPage) {
+  struct {
+    const char* gone;
+    CheckStop stop;
+    bool further;
+  } cases[] = {
+      {"index.html", CheckStop::kListFailed, false},
+      {"index_2.html", CheckStop::kListFailed, true},
+      {"1.html", CheckStop::kSampleFailed, false},
+      {"1_2.html", CheckStop::kSampleFailed, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    const std::string path = root_ + "/book/" + c.gone;
+    const std::string kept = ReadFileBytes(path);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const RuleCheck check = Check(PagedRules());
+    WriteFileBytes(path, kept);
+    EXPECT_EQ(check.stop, c.stop);
+    EXPECT_EQ(check.failedAddress, Url(c.gone));
+    EXPECT_EQ(check.failedFurtherPage, c.further);
+    EXPECT_EQ(check.failedPage.kind, PageFailureKind::kHttpStatus);
+    EXPECT_EQ(check.failedPage.status, 404);
+    EXPECT_EQ(check.patternError, "");
+    ASSERT_EQ(check.failures().size(), 1u);
+    EXPECT_EQ(check.failures()[0], (CheckFailure{CheckFailure::Kind::kStopped, "", CheckPage::kList,
+                                                 c.stop}));
+  }
+  const RuleCheck whole = Check(PagedRules());
+  EXPECT_TRUE(whole.passed());
+  EXPECT_EQ(whole.failedAddress, "");
+  EXPECT_EQ(whole.chapterPages, (std::vector<std::string>{Url("1.html"), Url("1_2.html")}));
+}
+
+TEST_F(PagedCheckTest, ABrokenPatternCarriesTheLibrarysErrorAsTheWindowShowsIt) {
+  SerialRules rules = PagedRules();
+  rules.site.chapterStart = "<li><a (href=\"";
+  const RuleCheck check = Check(rules);
+  EXPECT_EQ(check.stop, CheckStop::kPatternBroken);
+  EXPECT_EQ(check.patternError,
+            "TPerlRegEx.Compile() - Error in regex at offset 19: missing closing parenthesis");
+  EXPECT_EQ(check.failedAddress, "");
+}
+
+TEST_F(PagedCheckTest, APlaceholderAndAMisleadingEncodingAreKindsWithTheirData) {
+  struct {
+    const char* name;
+    std::vector<std::string> phrases;
+    size_t minimum;
+    Placeholder kind;
+    std::string phrase;
+  } cases[] = {
+      {"a real chapter", {}, 0, Placeholder::kNone, ""},
+      {"a phrase", {"nothing here", "coming soon"}, 0, Placeholder::kPhrase, "coming soon"},
+      {"too short", {}, 100, Placeholder::kTooShort, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialRules rules = PagedRules();
+    rules.book.cleanup.placeholders = c.phrases;
+    rules.book.cleanup.minimumCharacters = c.minimum;
+    const RuleCheck check = Check(rules);
+    EXPECT_TRUE(check.passed());
+    EXPECT_EQ(check.placeholderKind, c.kind);
+    EXPECT_EQ(check.placeholderPhrase, c.phrase);
+    EXPECT_EQ(check.minimumCharacters, c.minimum);
+    // 甲, "coming soon" without its blank, and 乙 over the two pages.
+    if (c.kind == Placeholder::kTooShort) {
+      EXPECT_EQ(check.placeholderCharacters, 12u);
+    }
+  }
+  struct {
+    const char* text;
+    bool misleads;
+  } encodings[] = {{"utf-8", false}, {"gb2312", false}, {"gbk", true}, {"big5", true}};
+  for (const auto& e : encodings) {
+    SCOPED_TRACE(e.text);
+    SerialRules rules = PagedRules();
+    rules.encodingText = e.text;
+    const RuleCheck check = Check(rules);
+    EXPECT_EQ(check.encodingText, e.text);
+    EXPECT_EQ(check.encodingMisleads, e.misleads);
+  }
+}
+
 // The check reads a page as the download does, on the window's bytes: a
 // marker holding the "?" of a character GBK lacks is found, and a link
 // holding such a character is the address the download asks for.
@@ -145,20 +281,8 @@ TEST_F(RuleCheckTest, MarkersAndLinksAreFoundAsTheDownloadFindsThem) {
                  "</ul></body></html>");
   WriteFileBytes(root_ + "/book/1.html",
                  "<html><body><h2>你好😀</h2><div id=\"c\">甲<br />乙</div></body></html>");
-  SerialRules rules;
-  rules.site.novelName = "n";
-  rules.site.utf8 = true;
-  rules.site.chapterPrefix = nginx_->HttpsUrl("/book/");
-  rules.site.listAddress = nginx_->HttpsUrl("/book/index.html");
-  rules.site.listStart = "<ul class=\"l\">";
-  rules.site.listEnd = "</ul>";
-  rules.site.chapterStart = "<li><a href=\"";
-  rules.site.chapterEnd = "\">";
-  rules.site.titleStart = "<h2>";
+  SerialRules rules = ListItemRules(nginx_->HttpsUrl("/book/"));
   rules.site.titleEnd = "?</h2>";
-  rules.site.bodyStart = "<div id=\"c\">";
-  rules.site.bodyEnd = "</div>";
-  rules.site.lineBreak = "<br />";
   const RuleCheck check = Check(rules);
   EXPECT_TRUE(check.failures().empty());
   EXPECT_TRUE(check.passed());

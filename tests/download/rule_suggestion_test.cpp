@@ -32,7 +32,7 @@ struct LayoutSite {
     if (!path.empty() && path.back() == '/') path += "index.html";
     const std::string body = LayoutFile(layout, path);
     if (body.empty()) {
-      page.failure = "404";
+      page.why = {PageFailureKind::kHttpStatus, 404, ""};
       return page;
     }
     page.ok = true;

@@ -63,8 +63,11 @@ class Recorder : public UpdateListener {
     titles.push_back(chapter.title);
     if (onChapter_) onChapter_(chapter);
   }
-  void ChapterFailed(const ChapterEvent& chapter, const std::string& reason) override {
-    events.push_back("failed " + std::to_string(chapter.place) + " " + reason);
+  void ChapterFailed(const ChapterEvent& chapter) override {
+    events.push_back("failed " + std::to_string(chapter.place) + " " +
+                     (chapter.why.kind == PageFailureKind::kHttpStatus
+                          ? "HTTP " + std::to_string(chapter.why.status)
+                          : std::string()));
   }
   void Note(const UpdateRemark& remark) override { notes.push_back(Described(remark)); }
   void Progress(const UpdateProgress& progress) override {
@@ -183,7 +186,7 @@ TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
     Recorder recorder;
     const std::atomic<bool> cancel{false};
     const UpdateResult result = Update(recorder, cancel);
-    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
     EXPECT_EQ(ReadFileBytes(book_.path), step.expected);
     const Counts counts = Requests();
     EXPECT_EQ(counts.list, 1);
@@ -256,7 +259,7 @@ TEST_F(SerialUpdateTest, ChaptersFetchedAgainReplaceOnlyWhatTheSiteChanged) {
     request_.refetchLast = step.refetchLast;
     settings_.policy.retries = 0;
     const UpdateResult result = Update();
-    EXPECT_EQ(result.outcome, step.outcome) << result.error;
+    EXPECT_EQ(result.outcome, step.outcome) << result.detail;
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     std::vector<size_t> places;
@@ -314,7 +317,7 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     SCOPED_TRACE(step.step);
     Serve(site, step.list);
     const UpdateResult result = Update();
-    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.error;
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     EXPECT_EQ(result.movedChapters, step.moved);
     std::vector<std::string> removed;
@@ -373,7 +376,7 @@ TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {
     book_.format = c.format;
     request_.storePath = work_ + "/store-" + std::to_string(&c - cases);
     const UpdateResult result = Update();
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.detail, c.error);
     const Counts counts = Requests();
     if (c.error.empty()) {
       EXPECT_EQ(result.outcome, UpdateOutcome::kComplete);
@@ -658,8 +661,8 @@ TEST_F(SerialUpdateTest, ABookIsNeverMadeShorterByAChapterThatFails) {
       EXPECT_EQ(result.keptBook.wanted, 0u);
       EXPECT_EQ(result.keptBook.title, LosslessGbkToUtf8(site.chapters[0].title));
       EXPECT_EQ(result.keptBook.failure.place, 1u);
-      EXPECT_NE(result.keptBook.failure.reason.find("404"), std::string::npos)
-          << result.keptBook.failure.reason;
+      EXPECT_EQ(result.keptBook.failure.why.kind, PageFailureKind::kHttpStatus);
+      EXPECT_EQ(result.keptBook.failure.why.status, 404);
     }
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(c.book));
   }

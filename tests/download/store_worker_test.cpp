@@ -60,7 +60,7 @@ TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
         worker.Hand([] {
           MadeChapter failed;
           failed.index = 7;
-          failed.failure.reason = "chapter larger than 1 MB over its pages";
+          failed.failure.why = {PageFailureKind::kChapterTooLarge, 0, "", size_t{1} << 20};
           return failed;
         });
         continue;
@@ -81,7 +81,8 @@ TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
     if (made.ok) {
       EXPECT_EQ(made.chapter.title, "title " + std::to_string(made.index));
     } else {
-      EXPECT_EQ(made.failure.reason, "chapter larger than 1 MB over its pages");
+      EXPECT_EQ(made.failure.why.kind, PageFailureKind::kChapterTooLarge);
+      EXPECT_EQ(made.failure.why.bytes, size_t{1} << 20);
     }
   }
   EXPECT_EQ(indices.size(), 300u);

@@ -70,7 +70,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   found.newAtLastUpdate = 3;
   found.failed = 1;
   found.placeholders = 2;
-  found.error = "1 chapter failed (40)";
+  found.shortfall.kind = NovelShortfall::Kind::kChaptersFailed;
+  found.shortfall.places = {40};
   library.Record(found);
   // Adding it again changes its book, not what its update found.
   Novel again = MakeNovel("甲", "https://a.example:8443/1/");
@@ -85,7 +86,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(kept.newAtLastUpdate, 3u);
   EXPECT_EQ(kept.failed, 1u);
   EXPECT_EQ(kept.placeholders, 2u);
-  EXPECT_EQ(kept.error, "1 chapter failed (40)");
+  EXPECT_EQ(kept.shortfall.kind, NovelShortfall::Kind::kChaptersFailed);
+  EXPECT_EQ(kept.shortfall.places, (std::vector<size_t>{40}));
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"乙", "甲", "丙"}));
 
   EXPECT_EQ(MessageOf([&] { library.Put(MakeNovel("丁", "http://b.example/3/")); }),
@@ -223,38 +225,39 @@ TEST(LibraryTest, TheDataVersionTellsOfWritesByAnotherUserOnly) {
 
 TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   auto update = [](const std::string& name, const std::string& site, NovelOutcome outcome,
-                   size_t fresh, const std::string& error = "",
+                   size_t fresh, NovelShortfall::Kind why = NovelShortfall::Kind::kNone,
                    std::vector<UpdateRemark> notes = {}) {
     NovelUpdate u;
     u.novel.name = name;
     u.novel.site = site;
     u.novel.newAtLastUpdate = fresh;
     u.outcome = outcome;
-    u.error = error;
+    u.why.kind = why;
     u.result.remarks = std::move(notes);
     return u;
   };
   LibraryUpdateResult result;
   result.outcome = LibraryOutcome::kInterrupted;
-  result.novels = {update("甲", "a", NovelOutcome::kUpdated, 3, "", {UpdateRemark{}}),
-                   update("乙", "b", NovelOutcome::kFailed, 0, "down"),
-                   update("丙", "a", NovelOutcome::kSomeFailed, 2, "1 chapter failed"),
-                   update("丁", "c", NovelOutcome::kFailed, 0, "no list"),
+  using Why = NovelShortfall::Kind;
+  result.novels = {update("甲", "a", NovelOutcome::kUpdated, 3, Why::kNone, {UpdateRemark{}}),
+                   update("乙", "b", NovelOutcome::kFailed, 0, Why::kList),
+                   update("丙", "a", NovelOutcome::kSomeFailed, 2, Why::kChaptersFailed),
+                   update("丁", "c", NovelOutcome::kFailed, 0, Why::kListMisfit),
                    update("戊", "a", NovelOutcome::kInterrupted, 1),
                    update("己", "b", NovelOutcome::kNotRun, 5),
                    update("庚", "a", NovelOutcome::kUpdated, 0)};
   const auto site = [](const char* name, size_t novels, size_t failedNovels, bool failed,
-                       const char* error) {
+                       Why why) {
     SiteUpdate update;
     update.site = name;
     update.novels = novels;
     update.failedNovels = failedNovels;
     update.failed = failed;
-    update.error = error;
+    update.why.kind = why;
     return update;
   };
-  result.sites = {site("a", 4, 0, false, ""), site("b", 2, 2, true, "down"),
-                  site("c", 1, 1, false, "")};
+  result.sites = {site("a", 4, 0, false, Why::kNone), site("b", 2, 2, true, Why::kList),
+                  site("c", 1, 1, false, Why::kNone)};
   const UpdateSummary summary = SummarizeUpdate(result);
   EXPECT_EQ(summary.outcome, LibraryOutcome::kInterrupted);
   EXPECT_EQ(summary.novels, 7u);
@@ -266,7 +269,7 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   ASSERT_EQ(summary.failedSites.size(), 1u);
   EXPECT_EQ(summary.failedSites[0].site, "b");
   EXPECT_EQ(summary.failedSites[0].novels, (std::vector<std::string>{"乙", "己"}));
-  EXPECT_EQ(summary.failedSites[0].error, "down");
+  EXPECT_EQ(summary.failedSites[0].why.kind, Why::kList);
   using Kind = UpdateSummary::RemarkKind;
   ASSERT_EQ(summary.remarks.size(), 3u);  // 乙 failed with its site
   EXPECT_EQ(summary.remarks[0].novel, "甲");
@@ -275,7 +278,8 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   EXPECT_EQ(summary.remarks[1].kind, Kind::kSomeFailed);
   EXPECT_EQ(summary.remarks[2].novel, "丁");
   EXPECT_EQ(summary.remarks[2].kind, Kind::kFailed);
-  EXPECT_EQ(summary.remarks[2].text, "no list");
+  EXPECT_EQ(summary.remarks[1].why.kind, Why::kChaptersFailed);
+  EXPECT_EQ(summary.remarks[2].why.kind, Why::kListMisfit);
   EXPECT_EQ(summary.cut, (std::vector<std::string>{"戊"}));
   EXPECT_EQ(summary.notRun, (std::vector<std::string>{"己"}));
 }

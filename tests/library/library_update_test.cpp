@@ -303,7 +303,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
       EXPECT_EQ(novel.chapters, static_cast<size_t>(f.listed));
       EXPECT_EQ(novel.newAtLastUpdate, static_cast<size_t>(step.fresh[i]));
       EXPECT_EQ(novel.failed, 0u);
-      EXPECT_EQ(novel.error, "");
+      EXPECT_EQ(novel.shortfall.kind, NovelShortfall::Kind::kNone);
       EXPECT_GE(novel.updated, std::time(nullptr) - 60);
       EXPECT_EQ(result.novels[i].novel.name, f.name);
       EXPECT_EQ(result.novels[i].outcome, NovelOutcome::kUpdated);
@@ -338,7 +338,7 @@ TEST_F(LibraryUpdateTest, AnUpdateFetchesExactlyTheNewChaptersAndRewritesTheBook
   EXPECT_EQ(Requests(1).size(), 2u);
   const LibraryUpdateResult unknown = Update(recorder, {"丙", "丁"});
   EXPECT_EQ(unknown.outcome, LibraryOutcome::kRefused);
-  EXPECT_EQ(unknown.error, "the library holds no novel named 丁");
+  EXPECT_EQ(unknown.unknownNames, (std::vector<std::string>{"丁"}));
   EXPECT_TRUE(Requests(1).empty());
 }
 
@@ -410,22 +410,23 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
   struct {
     const char* what;
     std::function<void()> breakSiteB;
-    std::string reason;
+    NovelShortfall::Kind why;
+    ListFailure::Kind list;
     SiteFileFault fault = SiteFileFault::kNone;
     size_t line = 0;  // 0: any
   } cases[] = {
-      {"the site is down", [this] { servers_[1].reset(); },
-       "could not be fetched"},
+      {"the site is down", [this] { servers_[1].reset(); }, NovelShortfall::Kind::kList,
+       ListFailure::Kind::kPage},
       {"its rules no longer fit",
        [this] {
          IniFile file(library_->SiteFile(sites_[1]));
          file.WriteString("\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE", "\xD5\xC2\xBD\xDA\xBF\xAA\xCA\xBC",
                           "<li><a class=\"gone\" href=\"");  // 配置文件, 章节开始
        },
-       "names no chapter"},
+       NovelShortfall::Kind::kList, ListFailure::Kind::kNoChapter},
       {"its rules are gone",
        [this] { std::remove(library_->SiteFile(sites_[1]).c_str()); },
-       "cannot be read"},
+       NovelShortfall::Kind::kSiteRules, ListFailure::Kind::kNone},
       // A site file a reader would take for other rules, named with its
       // line.
       {"its file is UTF-16",
@@ -435,14 +436,15 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
          for (char c : text) wide += std::string(1, c) + '\0';
          WriteFileBytes(library_->SiteFile(sites_[1]), wide);
        },
-       "(line 1) cannot be used as the site's rules", SiteFileFault::kNotText, 1},
+       NovelShortfall::Kind::kSiteFile, ListFailure::Kind::kNone, SiteFileFault::kNotText, 1},
       {"a value is damaged",
        [this] {
          IniFile file(library_->SiteFile(sites_[1]));
          file.WriteString("\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE", "\xD5\xFD\xCE\xC4\xBD\xE1\xCA\xF8",
                           std::string(20000, 'x'));  // 配置文件, 正文结束
        },
-       "cannot be used as the site's rules", SiteFileFault::kValueTooLong, 0},
+       NovelShortfall::Kind::kSiteFile, ListFailure::Kind::kNone, SiteFileFault::kValueTooLong,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,11 +467,26 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, novels_[0].listed));
     EXPECT_EQ(result.novels[1].outcome, NovelOutcome::kUpdated);
     EXPECT_EQ(result.novels[2].outcome, NovelOutcome::kFailed);
-    EXPECT_NE(result.novels[2].error.find(c.reason), std::string::npos) << result.novels[2].error;
+    const NovelShortfall& why = result.novels[2].why;
+    EXPECT_EQ(why.kind, c.why);
+    EXPECT_EQ(why.list.kind, c.list);
+    if (c.list == ListFailure::Kind::kPage) {
+      EXPECT_EQ(why.list.page.kind, PageFailureKind::kConnect);
+    }
+    if (c.why == NovelShortfall::Kind::kSiteRules) {
+      EXPECT_NE(why.detail.find("cannot be read"), std::string::npos) << why.detail;
+    }
+    if (c.why == NovelShortfall::Kind::kSiteFile) {
+      EXPECT_EQ(why.file, library_->SiteFile(sites_[1]));
+      if (c.line != 0) {
+        EXPECT_EQ(why.line, c.line);
+      }
+    }
     ASSERT_EQ(result.sites.size(), 2u);
     const SiteUpdate& b = result.sites[0].site == sites_[1] ? result.sites[0] : result.sites[1];
     EXPECT_TRUE(b.failed);
-    EXPECT_NE(b.error.find(c.reason), std::string::npos) << b.error;
+    EXPECT_EQ(b.why.kind, c.why);
+    EXPECT_EQ(b.why.list.kind, c.list);
     EXPECT_EQ(b.fileFault.fault, c.fault);
     if (c.line != 0) {
       EXPECT_EQ(b.fileFault.line, c.line);
@@ -479,9 +496,8 @@ TEST_F(LibraryUpdateTest, AFailedSiteFailsOnlyItsNovels) {
     }
     EXPECT_TRUE(recorder.sites.at(sites_[1]).failed);
     EXPECT_FALSE(recorder.sites.at(sites_[0]).failed);
-    EXPECT_EQ(library_->Find("丙")->error, result.novels[2].error);
-    EXPECT_NE(result.novels[2].why.kind, NovelShortfall::Kind::kNone);
-    EXPECT_EQ(library_->Find("丙")->shortfall.kind, result.novels[2].why.kind);
+    EXPECT_EQ(library_->Find("丙")->shortfall.kind, c.why);
+    EXPECT_EQ(library_->Find("丙")->shortfall.list.kind, c.list);
     EXPECT_EQ(Book("丙"), before);
   }
 }
@@ -508,7 +524,8 @@ TEST_F(LibraryUpdateTest, ASecondUpdateIsTurnedAwayWhileOneRuns) {
   const std::atomic<bool> never{false};
   const LibraryUpdateResult turnedAway = UpdateLibrary(other, {}, fetch_, second, never);
   EXPECT_EQ(turnedAway.outcome, LibraryOutcome::kBusy);
-  EXPECT_EQ(turnedAway.error, "another update of the library is running; try again when it is over");
+  EXPECT_TRUE(turnedAway.unknownNames.empty());
+  EXPECT_EQ(turnedAway.detail, "");
   EXPECT_EQ(second.events, (std::vector<std::string>{"over"}));
   const RemoveResult remove = RemoveNovel(other, "甲", false);
   EXPECT_EQ(remove.outcome, RemoveOutcome::kBusy);
@@ -596,15 +613,15 @@ TEST_F(LibraryUpdateTest, AnUpdateThatCannotBeRecordedFailsTheNovel) {
   ASSERT_EQ(result.novels.size(), 1u);
   EXPECT_EQ(result.novels[0].outcome, NovelOutcome::kFailed);
   EXPECT_TRUE(result.novels[0].unrecorded);
-  EXPECT_NE(result.novels[0].error.find("the library could not record the update"),
-            std::string::npos)
-      << result.novels[0].error;
+  EXPECT_EQ(result.novels[0].why.kind, NovelShortfall::Kind::kNotRecorded);
+  EXPECT_NE(result.novels[0].why.detail.find("no such table: novel"), std::string::npos)
+      << result.novels[0].why.detail;
   // The book holds what the update fetched.
   EXPECT_EQ(ReadFileBytes(result.novels[0].novel.output),
             NovelBeginning(novels_[2].novel, novels_[2].listed));
   const UpdateSummary summary = SummarizeUpdate(result);
   ASSERT_EQ(summary.failedSites.size(), 1u);
-  EXPECT_NE(summary.failedSites[0].error.find("could not record"), std::string::npos);
+  EXPECT_EQ(summary.failedSites[0].why.kind, NovelShortfall::Kind::kNotRecorded);
 }
 
 }  // namespace

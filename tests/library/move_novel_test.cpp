@@ -163,7 +163,7 @@ TEST_F(MoveNovelTest, AListThatMovedForGoodIsFollowedAndNamedOnce) {
   novels_[0].listed += 1;
   Serve(0, novels_[0]);
   const LibraryUpdateResult result = Update({"甲"});
-  ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << result.novels[0].error;
+  ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << StoredShortfall(result.novels[0].why);
   EXPECT_EQ(result.novels[0].result.movedTo, servers_[0]->HttpsUrl("/a1/index.html"));
   // Once to the old port and once to the new for the list, the same for
   // the one new chapter: nothing stored is fetched again.

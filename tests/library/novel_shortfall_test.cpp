@@ -28,6 +28,8 @@ void ExpectSame(const NovelShortfall& back, const NovelShortfall& why) {
   EXPECT_EQ(back.list.stored, why.list.stored);
   EXPECT_EQ(back.listMisfit, why.listMisfit);
   EXPECT_EQ(back.misfitPage, why.misfitPage);
+  EXPECT_EQ(back.file, why.file);
+  EXPECT_EQ(back.line, why.line);
   EXPECT_EQ(back.detail, why.detail);
 }
 
@@ -61,10 +63,18 @@ TEST(NovelShortfallTest, EveryKindAndItsDataComeBackAsStored) {
   noChapter.list.stored = 12;
   NovelShortfall written = Made(Kind::kWriteFailed);
   written.detail = "Unable to write to /books/甲.txt\r\n(No space left on device)";
+  NovelShortfall siteFile = Made(Kind::kSiteFile);
+  siteFile.file = "/config/pagewick/sites/a.example.ini";
+  siteFile.line = 7;
+  NovelShortfall tooLarge = Made(Kind::kList);
+  tooLarge.list.kind = ListFailure::Kind::kPage;
+  tooLarge.list.page.kind = PageFailureKind::kChapterTooLarge;
+  NovelShortfall earlier = Made(Kind::kEarlier);
+  earlier.detail = "1 chapter failed (40)";
   const NovelShortfall cases[] = {
-      failed, missing, tls, status, misfit, noChapter, written,
+      failed, missing, tls, status, misfit, noChapter, written, siteFile, tooLarge, earlier,
       Made(Kind::kSiteRules), Made(Kind::kStoreBusy), Made(Kind::kRefused),
-      Made(Kind::kInterrupted), Made(Kind::kNotRecorded),
+      Made(Kind::kInterrupted), Made(Kind::kNotRecorded), Made(Kind::kFetchSetup),
   };
   for (const NovelShortfall& why : cases) {
     const std::string stored = StoredShortfall(why);
@@ -117,14 +127,14 @@ TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndReadsALibraryFromBefo
   }
   Library library(place);
   Novel jia = library.Find("甲").value();
-  EXPECT_EQ(jia.error, "1 chapter failed (40)");
-  EXPECT_EQ(jia.shortfall.kind, Kind::kNone);
+  // Its words are kept as that Pagewick's, for a details view.
+  EXPECT_EQ(jia.shortfall.kind, Kind::kEarlier);
+  EXPECT_EQ(jia.shortfall.detail, "1 chapter failed (40)");
   jia.shortfall = Made(Kind::kChaptersFailed);
   jia.shortfall.places = {40};
   library.Record(jia);
   ExpectSame(Library(place).Find("甲").value().shortfall, jia.shortfall);
   jia.shortfall = NovelShortfall{};
-  jia.error.clear();
   library.Record(jia);
   EXPECT_EQ(Library(place).Find("甲").value().shortfall.kind, Kind::kNone);
 }

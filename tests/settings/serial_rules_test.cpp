@@ -40,14 +40,8 @@ TEST(SerialRulesTest, OnlyTheExactTextGb2312ReadsASiteAsGbk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ClassifyEncodingText(c.text), c.kind);
-    EXPECT_EQ(!EncodingTextWarning(c.text).empty(), c.warned);
+    EXPECT_EQ(EncodingTextMisleads(c.text), c.warned);
   }
-  EXPECT_EQ(EncodingTextWarning("gbk"),
-            "网站编码=gbk is read as UTF-8: only the exact text gb2312 reads a site as GBK, so a "
-            "GBK site wants 网站编码=gb2312");
-  EXPECT_EQ(EncodingTextWarning("big5"),
-            "网站编码=big5 is no encoding the window knows: it is read as UTF-8: only the exact "
-            "text gb2312 reads a site as GBK, so a GBK site wants 网站编码=gb2312");
 }
 
 TEST(SerialRulesTest, TheEncodingTextIsKeptAsTheFileHoldsIt) {

@@ -93,6 +93,52 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
   for (const CheckFailure& failure : failures) {
     ExpectShelfText(CheckFailureText(failure, check), english);
   }
+  for (bool further : {false, true}) {
+    check.failedFurtherPage = further;
+    check.failedAddress = "https://127.0.0.1/b/1_2.html";
+    for (CheckStop stop : {CheckStop::kListFailed, CheckStop::kSampleFailed}) {
+      check.stop = stop;
+      const QString text = CheckFailureText({Check::kStopped, "", CheckPage::kList, stop}, check);
+      ExpectShelfText(text, english);
+      EXPECT_EQ(text.contains(QStringLiteral("https://127.0.0.1/b/1_2.html")), further)
+          << text.toStdString();
+      EXPECT_EQ(CheckStopDetail(check), english);
+    }
+  }
+  check.stop = CheckStop::kPatternBroken;
+  check.patternError = "TPerlRegEx.Compile() - Error in regex at offset 3: missing )";
+  EXPECT_EQ(CheckStopDetail(check), QString::fromStdString(check.patternError));
+  check.stop = CheckStop::kNoSample;
+  EXPECT_EQ(CheckStopDetail(check), QString());
+
+  for (Placeholder kind : {Placeholder::kPhrase, Placeholder::kTooShort}) {
+    check.placeholderKind = kind;
+    check.placeholderPhrase = "\xB4\xFD\xB8\xFC";  // 待更
+    check.placeholderCharacters = 12;
+    check.minimumCharacters = 100;
+    ExpectShelfText(PlaceholderText(check), english);
+  }
+  EXPECT_EQ(PlaceholderText(check), QStringLiteral("只有 12 个字，少于最少字数 100"));
+  check.placeholderKind = Placeholder::kNone;
+  EXPECT_EQ(PlaceholderText(check), QString());
+  for (const char* text : {"gbk", "big5"}) ExpectShelfText(EncodingTextWarningText(text), english);
+  EXPECT_EQ(EncodingTextWarningText("big5"),
+            QStringLiteral("网站编码=big5 不是认得的编码，按 UTF-8 读取：GBK 的站点请写 网站编码=gb2312"));
+
+  for (MissingRule rule : {MissingRule::kChapterList, MissingRule::kListMarkers,
+                           MissingRule::kLinkMarkers, MissingRule::kChapterPages,
+                           MissingRule::kTitle, MissingRule::kBody, MissingRule::kNovelName}) {
+    ExpectShelfText(MissingRuleText(rule), english);
+  }
+  Suggestion suggestion;
+  suggestion.listFailure = {PageFailureKind::kTls, 0, detail};
+  for (SuggestionStop stop : {SuggestionStop::kInterrupted, SuggestionStop::kListFailed}) {
+    suggestion.stop = stop;
+    ExpectShelfText(SuggestionStopText(suggestion), english);
+  }
+  EXPECT_TRUE(SuggestionStopText(suggestion).contains(QStringLiteral("证书")));
+  ExpectShelfText(FetchSetupText(), english);
+
   for (ChainEnd end : {ChainEnd::kGoingOn, ChainEnd::kNoNextLink, ChainEnd::kStopAddress,
                        ChainEnd::kSeenBefore, ChainEnd::kPageLimit}) {
     ExpectShelfText(ChainEndWords(end), english);

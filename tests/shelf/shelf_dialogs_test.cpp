@@ -237,6 +237,12 @@ TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChang
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_TRUE(dialog.status()->text().contains("这一页没有章节目录")) << dialog.status()->text().toStdString();
   EXPECT_EQ(dialog.field("列表开始")->text(), "");
+  // A list page the site does not have is said in the shelf's words.
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + "/gone/"));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "没有识别：目录页读不到：站点回应 HTTP 404");
+  EXPECT_EQ(dialog.field("列表开始")->text(), "");
 
   dialog.listAddress()->setText(QString::fromStdString(bases_[0] + layout.listPath));
   Press(dialog.detectButton());
@@ -273,6 +279,10 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
     WriteFileBytes(roots_[1] + path, bytes);
   }
   AddDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[1] + "/gone/"));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_EQ(dialog.status()->text(), "没有识别：目录页读不到：站点回应 HTTP 404");
   dialog.listAddress()->setText(QString::fromStdString(bases_[1] + layout.listPath));
   Requests(1);
   Press(dialog.detectButton());

@@ -126,14 +126,21 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
       updated[10] = ' ';
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kUpdated).toStdString(), updated);
-    // The engine's own words of the last shortfall stand in the tooltip only.
+    // Each front end words the last shortfall in its own words: the
+    // companion in English, the shelf in Chinese, whose tooltip adds only
+    // the library's own text when there is one.
     const std::string error = novel["error"];
     const QAbstractItemModel* model = shelf.table()->model();
     const QString tip =
         model->data(model->index(row, NovelTable::kState), Qt::ToolTipRole).toString();
-    EXPECT_TRUE(tip.contains(QString::fromStdString(error))) << tip.toStdString();
-    if (!error.empty()) {
-      EXPECT_FALSE(Cell(shelf, row, NovelTable::kState).contains(QString::fromStdString(error)));
+    EXPECT_TRUE(tip.startsWith(Cell(shelf, row, NovelTable::kState))) << tip.toStdString();
+    if (novel["name"] == "甲") {
+      EXPECT_EQ(error, "1 chapter failed (12)");
+      EXPECT_EQ(Cell(shelf, row, NovelTable::kState).toStdString(),
+                "部分章节失败：1 个章节失败（第 12 章）");
+      EXPECT_EQ(tip, Cell(shelf, row, NovelTable::kState));
+    } else {
+      EXPECT_EQ(error, "");
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
   }
