@@ -48,7 +48,25 @@ class SuggestTest : public ::testing::Test {
     return RunCli(args, work_);
   }
 
-  std::string root_, work_;
+  // Runs pagewick-cli with a library of its own, made on first use.
+  CliRun LibraryCli(std::vector<std::string> args) {
+    if (home_.empty()) home_ = MakeTempFolder();
+    const CliStart start{"", {"HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                              "XDG_DATA_HOME=" + home_ + "/data", "XDG_STATE_HOME=" + home_ + "/state"}};
+    args.insert(args.end(), {"--cacert", nginx_->caFile()});
+    return RunCliFrom(start, args, work_);
+  }
+
+  // Adds `layout`'s novel to that library with the reader's rules; returns
+  // the host of its site.
+  std::string AddToLibrary(const SiteLayout& layout) {
+    WriteBytes(work_ + "/hand.ini", layout.handRules);
+    const CliRun run = LibraryCli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return nginx_->HttpsUrl("").substr(std::string("https://").size());
+  }
+
+  std::string root_, work_, home_;
   std::unique_ptr<TlsNginx> nginx_;
   std::vector<SiteLayout> layouts_;
 };
@@ -159,18 +177,10 @@ TEST_F(SuggestTest, APageThatIsNoListWritesNothing) {
 // --site shows the markers that changed, writes nothing with --dry-run, and
 // writes the site's file with rules that pass the check.
 TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
-  const std::string home = MakeTempFolder();
-  const CliStart start{"", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                            "XDG_DATA_HOME=" + home + "/data", "XDG_STATE_HOME=" + home + "/state"}};
-  const auto cli = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"--cacert", nginx_->caFile()});
-    return RunCliFrom(start, args, work_);
-  };
   const SiteLayout& layout = layouts_[0];
-  WriteBytes(work_ + "/hand.ini", layout.handRules);
-  CliRun run = cli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
+  const std::string host = AddToLibrary(layout);
+  const auto cli = [&](std::vector<std::string> args) { return LibraryCli(args); };
+  CliRun run;
 
   // The redesign: another body element, a heading with a class.
   for (const auto& [path, bytes] : layout.files) {
@@ -207,19 +217,11 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
 // comments, longer than the story, beside it: the text the store holds of
 // the chapters read before tells the story from the comments.
 TEST_F(SuggestTest, SiteRulesAfterARedesignGoAroundTheStoredText) {
-  const std::string home = MakeTempFolder();
-  const CliStart start{"", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                            "XDG_DATA_HOME=" + home + "/data", "XDG_STATE_HOME=" + home + "/state"}};
-  const auto cli = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"--cacert", nginx_->caFile()});
-    return RunCliFrom(start, args, work_);
-  };
   const SiteLayout& layout = layouts_[0];
-  WriteBytes(work_ + "/hand.ini", layout.handRules);
-  ASSERT_EQ(cli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"}).exitCode, 0);
+  const std::string host = AddToLibrary(layout);
+  const auto cli = [&](std::vector<std::string> args) { return LibraryCli(args); };
   CliRun run = cli({"update", "--quiet"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
 
   int page = 0;
   for (const auto& [path, bytes] : layout.files) {
