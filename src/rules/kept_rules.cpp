@@ -140,16 +140,16 @@ void KeepFittingRules(const SerialRules& old, const std::vector<std::string>& li
   }
   RestoreWhereMissing(old, chapters, finding);
   if (!rules.site.titleStart.empty()) {
-    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) {
-      to->site.titleStart = from.site.titleStart;
-      to->site.titleEnd = from.site.titleEnd;
-    }, cut);
+    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) { to->site.titleStart = from.site.titleStart; },
+                 cut);
+    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) { to->site.titleEnd = from.site.titleEnd; },
+                 cut);
   }
   if (!rules.site.bodyStart.empty()) {
-    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) {
-      to->site.bodyStart = from.site.bodyStart;
-      to->site.bodyEnd = from.site.bodyEnd;
-    }, cut);
+    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) { to->site.bodyStart = from.site.bodyStart; },
+                 cut);
+    KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) { to->site.bodyEnd = from.site.bodyEnd; },
+                 cut);
     KeepWhenSame(&rules, old, [](const SerialRules& from, SerialRules* to) { to->site.lineBreak = from.site.lineBreak; },
                  cut);
   }

@@ -21,8 +21,8 @@ namespace pagewick {
 //  - the list: 列表开始, 列表结束, 章节开始, 章节结束, 章节补全地址, 去重 and
 //    倒序, when the list pages read the same chapters and volumes;
 //  - [分卷]'s markers, likewise;
-//  - the title markers, the body markers, 换行标记, each when every
-//    chapter's pages cut the same title and body (CutChapterPages);
+//  - 标题开始, 标题结束, 正文开始, 正文结束 and 换行标记, each when every
+//    chapter's pages cut the same title and body with it (CutChapterPages);
 //  - 删除行 and 删除文字: the old phrases, with those found that they lack
 //    added, or the old alone when every chapter cleans up alike with them;
 //  - 标题去页码, when every chapter cleans up to the same title and body;
