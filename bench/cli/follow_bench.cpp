@@ -6,11 +6,21 @@
 //  - resume: a run killed (SIGKILL) at 50 % and run again: pages fetched in
 //    all (target: at most chapters + -j) and the time of both runs, next to
 //    one uninterrupted run.
+//  - follow: the same novel in a library, its list grown by the same new
+//    chapters, updated (`pagewick-cli update`) from the same library as
+//    before each round: a plain update, and one where the site renamed
+//    every chapter address, so the store follows each stored chapter to
+//    its new address (target: at most 1.10x the plain update, the same
+//    pages fetched). Medians over the rounds, the two taken in turn.
 // Every output is compared with the expected novel; a wrong one shows as -1.
 //
-// Usage: follow_bench [chapters] [new chapters]   (defaults 5000 and 10)
+// Usage: follow_bench [chapters] [new chapters] [rounds] [follow]
+// (defaults 5000, 10, 11; "follow" runs the last part only)
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -54,13 +64,18 @@ size_t RequestsSince(const std::string& log, size_t* seen) {
 
 // Runs `args`; when `killAfter` > 0, kills the child with SIGKILL once it
 // has reported that many chapters (its --json events on stdout). Returns
-// the exit code, -9 for a kill.
-int Run(std::vector<std::string> args, size_t killAfter = 0) {
+// the exit code, -9 for a kill. `cpuSeconds`, when given, receives the
+// child's user and system time: unlike the wall time, not stretched by
+// other work on a busy machine. `quiet` sends the child's stderr to
+// /dev/null.
+int Run(std::vector<std::string> args, size_t killAfter = 0, double* cpuSeconds = nullptr,
+        bool quiet = false) {
   int out[2];
   if (::pipe(out) != 0) std::abort();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -85,7 +100,12 @@ int Run(std::vector<std::string> args, size_t killAfter = 0) {
   }
   ::close(out[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  if (cpuSeconds != nullptr) {
+    *cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   if (WIFSIGNALED(status)) return -WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -139,6 +159,94 @@ double CurlAlone(const std::string& folder, const DelayedSite& site,
   return Since(start);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void Sh(const std::string& command) {
+  if (std::system(command.c_str()) != 0) std::abort();
+}
+
+// The novel `grown` in a library under `folder`/home, first updated with
+// the list of `before`; then `rounds` times, each from a copy of that
+// library, a plain update and one whose list names every chapter at a new
+// address. Prints the medians of both and their ratio.
+void FollowRenamed(const std::string& folder, const DelayedSite& site, const std::string& log,
+                   const NovelSite& before, const NovelSite& grown, int rounds) {
+  const std::string home = folder + "/home";
+  const std::string saved = folder + "/home.saved";
+  Sh("mkdir -p '" + home + "'");
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    ::setenv(name, (home + (std::string(name) == "HOME" ? "" : "/" + std::string(name))).c_str(), 1);
+  }
+  SiteRules rules = DefaultSiteRules();
+  rules.novelName = "follow";
+  rules.utf8 = false;
+  rules.chapterPrefix = site.Url("/gbk");
+  rules.listAddress = site.Url("/gbk/book/index.html");
+  const std::string ini = folder + "/library.ini";
+  {
+    IniFile file(ini);
+    WriteSiteRules(file, rules);
+  }
+  const std::string list = folder + "/gbk/book/index.html";
+  const std::string book = home + "/follow.txt";
+  // The renamed site: every chapter at /renamed/N.html, the same pages.
+  std::string renamedList = grown.list_page;
+  for (size_t at = 0; (at = renamedList.find("href=\"/book/", at)) != std::string::npos;) {
+    renamedList.replace(at, 12, "href=\"/renamed/");
+  }
+  Sh("mkdir -p '" + folder + "/gbk/renamed' && cp '" + folder + "/gbk/book/'*.html '" + folder +
+     "/gbk/renamed/' && rm '" + folder + "/gbk/renamed/index.html'");
+
+  Write(list, before.list_page);
+  const std::string cli = PAGEWICK_CLI_PATH;
+  const bool added = Run({cli, "add", "--rules", ini, "-j", std::to_string(kJobs), "--delay", "0",
+                          "-o", book}, 0, nullptr, true) == 0 &&
+                     Run({cli, "update", "--quiet"}, 0, nullptr, true) == 0 &&
+                     Read(book) == before.ExpectedNovel();
+  Sh("rm -rf '" + saved + "' && cp -a '" + home + "' '" + saved + "'");
+  size_t seen = 0;
+  RequestsSince(log, &seen);
+  std::vector<double> plain, renamed, plainCpu, renamedCpu;
+  size_t plainPages = 0, renamedPages = 0;
+  bool right = added;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool rename = (turn == 0) == (round % 2 == 0);
+      Sh("rm -rf '" + home + "' && cp -a '" + saved + "' '" + home + "'");
+      Write(list, rename ? renamedList : grown.list_page);
+      RequestsSince(log, &seen);
+      const auto start = Clock::now();
+      double cpu = 0;
+      const int code = Run({cli, "update", "--quiet"}, 0, &cpu, true);
+      const double seconds = Since(start);
+      right = right && code == 0 && Read(book) == grown.ExpectedNovel();
+      (rename ? renamed : plain).push_back(seconds);
+      (rename ? renamedCpu : plainCpu).push_back(cpu);
+      (rename ? renamedPages : plainPages) = RequestsSince(log, &seen);
+    }
+  }
+  const double plainMedian = Median(plain), renamedMedian = Median(renamed);
+  const double plainCpuMedian = Median(plainCpu), renamedCpuMedian = Median(renamedCpu);
+  std::printf("follow renamed addresses: %zu chapters in a library, %zu new, %d rounds\n",
+              before.chapters.size(), grown.chapters.size() - before.chapters.size(), rounds);
+  std::printf("  %-34s %12s %12s\n", "", "plain", "renamed");
+  std::printf("  %-34s %12zu %12zu\n", "pages fetched (last round)", plainPages, renamedPages);
+  std::printf("  %-34s %12zu %12zu\n", "target (list + new)",
+              1 + grown.chapters.size() - before.chapters.size(),
+              1 + grown.chapters.size() - before.chapters.size());
+  std::printf("  %-34s %12.3f %12.3f\n", "median seconds", right ? plainMedian : -1,
+              right ? renamedMedian : -1);
+  std::printf("  %-34s %12s %12.3f\n", "ratio (target <= 1.10)", "",
+              right ? renamedMedian / plainMedian : -1);
+  std::printf("  %-34s %12.3f %12.3f\n", "median CPU seconds (user + system)",
+              right ? plainCpuMedian : -1, right ? renamedCpuMedian : -1);
+  std::printf("  %-34s %12s %12.3f\n", "CPU ratio (target <= 1.10)", "",
+              right ? renamedCpuMedian / plainCpuMedian : -1);
+}
+
 }  // namespace
 }  // namespace pagewick
 
@@ -146,6 +254,8 @@ int main(int argc, char** argv) {
   using namespace pagewick;
   const int chapters = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int added = argc > 2 ? std::atoi(argv[2]) : 10;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 11;
+  const bool followOnly = argc > 4 && std::string(argv[4]) == "follow";
   char pattern[] = "/tmp/pagewick-follow-bench-XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
@@ -157,6 +267,11 @@ int main(int argc, char** argv) {
   Bench bench(folder, site, log);
   std::printf("%d chapters, every page answered after %d ms, -j %d\n", chapters, kDelayMs, kJobs);
 
+  if (followOnly) {
+    FollowRenamed(folder, site, log, before, grown, rounds);
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return 0;
+  }
   // Update: the store holds every chapter of the shorter list.
   const std::string updateState = folder + "/update.sqlite";
   bench.ServeList(before);
@@ -207,6 +322,7 @@ int main(int argc, char** argv) {
               "ratio <= 2)\n", added);
   std::printf("  resume baseline: one uninterrupted run with an empty store; the first run of "
               "the update took %.3f s%s\n", firstSeconds, firstRight ? "" : " (wrong output)");
+  FollowRenamed(folder, site, log, before, grown, rounds);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -4,7 +4,7 @@
 // each, the process's peak resident memory next to the novel file's size,
 // and how the run's time grows from the smaller to the larger novel.
 //
-//   download_bench [--hidden] [--rounds=N] [--pages=ordinary|small|real]
+//   download_bench [--hidden] [--rounds=N] [--pages=KIND[,KIND...]]
 //                  [small_count [large_count]]
 //   xvfb-run -a download_bench ...   (the window on a real X server)
 //
@@ -12,7 +12,9 @@
 // user has it; --hidden leaves it hidden, which takes the painting out of
 // the run, to tell the two apart. With one count only that size is run.
 // --pages: ordinary pages of about 5 KB, small ones under 1 KB, or real
-// ones of about 25 KB, the chapter amid a real site's markup.
+// ones of about 25 KB, the chapter amid a real site's markup; several kinds
+// (--pages=real,small) are measured one after the other in one run. Each
+// size prints the best and the median of its rounds.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -200,9 +203,15 @@ RunResult RunWindow(const fs::path& folder, const NginxServer& nginx, int chapte
   return result;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Rounds of curl and the window taking turns, so that both see the same
-// machine; the best of each is compared. Returns the best run's seconds,
-// or -1 when something failed.
+// machine; the best of each is compared, and the medians. Returns the best
+// run's seconds, or -1 when something failed.
 double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSite& site,
                int chapters, bool shown, int rounds, const char* target) {
   std::printf("\n== %d chapters (novel %.1f MB expected), best of %d rounds ==\n", chapters,
@@ -215,6 +224,7 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
   double best_curl_cpu = -1;
   uint64_t peak_rss = 0;
   bool ok = true;
+  std::vector<double> window_times, curl_times, ratios;
   for (int round = 1; round <= rounds; ++round) {
     const CurlResult curl = TimeCurl(config, report);
     const fs::path folder = dir / ("program-" + std::to_string(chapters) + "-" + std::to_string(round));
@@ -242,6 +252,9 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
                   static_cast<unsigned long long>(site.expected[chapters].size()));
       ok = false;
     }
+    window_times.push_back(run.seconds);
+    curl_times.push_back(curl.seconds);
+    ratios.push_back(run.seconds / curl.seconds);
     peak_rss = std::max(peak_rss, run.peak_rss);
     const double cpu = run.user_seconds + run.system_seconds;
     if (best_cpu < 0 || cpu < best_cpu) best_cpu = cpu;
@@ -254,6 +267,10 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
   std::printf("  curl, one process   %8.3f s  (%.0f pages/s, a new connection each)\n", best_curl,
               chapters / best_curl);
   std::printf("  ratio run/curl      %8.2f     (target %s)\n", best.seconds / best_curl, target);
+  std::printf("  medians             %8.3f s window, %.3f s curl, ratio %.2f (of the rounds' "
+              "ratios %.2f)\n",
+              Median(window_times), Median(curl_times),
+              Median(window_times) / Median(curl_times), Median(ratios));
   // On a shared machine the wall times swing with other load; CPU times
   // swing less. The window's CPU time covers all its work, curl's only the
   // client side, and nginx serves both alike.
@@ -268,19 +285,26 @@ double Measure(const fs::path& dir, const NginxServer& nginx, const LargeNovelSi
   return ok ? best.seconds : -1;
 }
 
-int Run(int small, int large, bool shown, int rounds, PageKind pages) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("pagewick-download-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::printf("window %s; writing a %d-chapter GBK site...\n", shown ? "shown" : "hidden", large);
-  const LargeNovelSite site =
-      WriteLargeNovelSite((dir / "site").string(), large, {small, large}, pages);
+const char* PageKindName(PageKind kind) {
+  switch (kind) {
+    case PageKind::kReal: return "real";
+    case PageKind::kSmall: return "small";
+    case PageKind::kOrdinary: break;
+  }
+  return "ordinary";
+}
+
+int RunKind(const fs::path& dir, int small, int large, bool shown, int rounds, PageKind pages) {
+  std::printf("\n### %s pages: window %s; writing a %d-chapter GBK site...\n", PageKindName(pages),
+              shown ? "shown" : "hidden", large);
+  const fs::path root = dir / (std::string("site-") + PageKindName(pages));
+  const LargeNovelSite site = WriteLargeNovelSite(root.string(), large, {small, large}, pages);
   std::printf("  %.1f MB of chapter pages, %.1f KB per page\n", Mb(site.page_bytes),
               site.page_bytes / 1024.0 / large);
 
   int status = 0;
   {
-    NginxServer nginx = NginxServer::Start((dir / "site").string());
+    NginxServer nginx = NginxServer::Start(root.string());
     // Untimed: brings every page into the page cache and nginx up to speed.
     TimeCurl(WriteCurlConfig(dir, nginx, large), (dir / "curl-report.txt").string());
     const char* target = pages == PageKind::kReal    ? "<= 1.00"
@@ -294,11 +318,22 @@ int Run(int small, int large, bool shown, int rounds, PageKind pages) {
       std::printf("\ntime(%d) / time(%d)  %8.2f     (target <= 2.70; %.2f would be linear)\n",
                   large, small, large_seconds / small_seconds, static_cast<double>(large) / small);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS over the whole process (ru_maxrss): %.1f MB\n",
-                Mb(static_cast<double>(usage.ru_maxrss) * 1024));
   }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return status;
+}
+
+int Run(int small, int large, bool shown, int rounds, const std::vector<PageKind>& kinds) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("pagewick-download-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int status = 0;
+  for (PageKind kind : kinds) status |= RunKind(dir, small, large, shown, rounds, kind);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak RSS over the whole process (ru_maxrss): %.1f MB\n",
+              Mb(static_cast<double>(usage.ru_maxrss) * 1024));
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return status;
@@ -316,18 +351,26 @@ int main(int argc, char* argv[]) {
   bool shown = true;
   int rounds = 3;
   std::vector<int> counts;
-  pagewick::PageKind pages = pagewick::PageKind::kOrdinary;
+  std::vector<pagewick::PageKind> kinds;
   bool usage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--hidden") {
       shown = false;
-    } else if (arg == "--pages=small") {
-      pages = pagewick::PageKind::kSmall;
-    } else if (arg == "--pages=real") {
-      pages = pagewick::PageKind::kReal;
-    } else if (arg == "--pages=ordinary") {
-      pages = pagewick::PageKind::kOrdinary;
+    } else if (arg.rfind("--pages=", 0) == 0) {
+      std::string list = arg.substr(8) + ",";
+      for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1) {
+        const std::string name = list.substr(at, comma - at);
+        if (name == "small") {
+          kinds.push_back(pagewick::PageKind::kSmall);
+        } else if (name == "real") {
+          kinds.push_back(pagewick::PageKind::kReal);
+        } else if (name == "ordinary") {
+          kinds.push_back(pagewick::PageKind::kOrdinary);
+        } else {
+          usage = true;
+        }
+      }
     } else if (arg.rfind("--", 0) == 0 && arg.rfind("--rounds=", 0) != 0) {
       usage = true;
     } else if (arg.rfind("--rounds=", 0) == 0) {
@@ -340,9 +383,11 @@ int main(int argc, char* argv[]) {
   const int large = counts.size() > 1 ? counts[1] : (counts.empty() ? 5000 : small);
   if (usage || small < 1 || large < small || rounds < 1 || counts.size() > 2) {
     std::fprintf(stderr, "usage: download_bench [--hidden] [--rounds=N] "
-                         "[--pages=ordinary|small|real] [small_count [large_count]]\n");
+                         "[--pages=KIND[,KIND...]] [small_count [large_count]]\n"
+                         "  KIND: ordinary, small or real\n");
     return 2;
   }
   QApplication app(argc, argv);
-  return pagewick::Run(small, large, shown, rounds, pages);
+  if (kinds.empty()) kinds.push_back(pagewick::PageKind::kOrdinary);
+  return pagewick::Run(small, large, shown, rounds, kinds);
 }

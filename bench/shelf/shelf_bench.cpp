@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
       request.interval = std::chrono::milliseconds(kIntervalMs);
       const AddResult added = AddNovel(library, request, fetch, never);
       if (added.outcome != AddOutcome::kAdded) {
-        std::printf("adding %s failed: %s\n", f.name.c_str(), added.error.c_str());
+        std::printf("adding %s failed: %s\n", f.name.c_str(), added.why.detail.c_str());
         return 1;
       }
     }

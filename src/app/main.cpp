@@ -276,8 +276,14 @@ void TForm1::startBtnClick(QObject*) {
   // Every box is read afresh for each chapter: a rule fixed during a run
   // applies from the next chapter on.
   callbacks.rules = [this] { return RulesInBoxes(); };
-  callbacks.fetch = [this, &deadline](const std::string& address) {
-    return fetcher_.FetchSiteText(address, utf8Mode, &deadline);
+  // The next chapter's request goes out while this one is cut and logged;
+  // it is the request the run sends next in any case.
+  PreparedFetch ahead;
+  callbacks.prepare = [this, &ahead](const std::string& address) {
+    ahead = fetcher_.Prepare(address);
+  };
+  callbacks.fetch = [this, &deadline, &ahead](const std::string& address) {
+    return fetcher_.FetchSiteText(address, utf8Mode, &deadline, &ahead);
   };
   callbacks.stopRequested = [this] { return stopFlag == 1; };
   callbacks.pump = &TForm1::PumpEvents;
@@ -289,6 +295,7 @@ void TForm1::startBtnClick(QObject*) {
     ~OnStack() { runs.pop_back(); }
   } on_stack{run_deadlines_};
   RunDownload(listBlock, callbacks, events, &novelContent);
+  ahead = PreparedFetch();
   novel->Clear();
   novel->SetText(novelContent);
   log_->Log(Gbk("采集完成..."));

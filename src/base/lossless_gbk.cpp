@@ -235,6 +235,61 @@ long AnyCodeAt(std::string_view text, size_t at) {
   return CodeValue(reinterpret_cast<const unsigned char*>(text.data() + at));
 }
 
+// Calls stop(i) for each lead byte b[i] followed by a digit that begins a
+// character, in order from `from` (a character boundary) on, characters
+// read as GBK bytes (a lead byte takes the next byte, whatever it is; a
+// lead byte and a digit make a pair too). Returns the first i for which
+// stop(i) is true, or n.
+//
+// A page holds such a pair rarely, and a run of GBK characters holds no
+// digit: so eight bytes are looked at together, and only where a byte from
+// 0x80 up stands before a digit is the byte looked at alone and its
+// boundary found, by counting the run of lead bytes before it back to the
+// last boundary known (a byte that is no lead byte ends a character), so
+// that no byte is counted twice.
+template <class Stop>
+size_t FindLeadBeforeDigit(const unsigned char* b, size_t n, size_t from, Stop stop) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = kOnes * 0x80;
+  size_t boundary = from;  // a character starts here
+  auto check = [&](size_t i) {
+    if (i < boundary || !IsGbkLeadByte(b[i]) || !IsDigit(b[i + 1])) return false;
+    const size_t run = LeadRunStart(b, boundary, i);
+    if ((i - run) % 2 != 0) {
+      boundary = i + 1;  // b[i] ends a character
+      return false;
+    }
+    boundary = i + 2;
+    return stop(i);
+  };
+  size_t at = from;
+  // Each word holds the bytes at..at+7, and the next one the bytes that
+  // follow each of them.
+  for (; at + 9 <= n; at += 8) {
+    uint64_t here;
+    uint64_t next;
+    std::memcpy(&here, b + at, 8);
+    std::memcpy(&next, b + at + 1, 8);
+    const uint64_t offset = next ^ (kOnes * '0');  // a digit's byte is now below 10
+    // A byte below 10 always sets its high bit here (a few others may too).
+    const uint64_t digits = (offset - kOnes * 10) & ~offset & kHigh;
+    if ((here & digits) == 0) continue;
+    for (size_t i = at; i < at + 8; ++i) {
+      if (check(i)) return i;
+    }
+  }
+  for (size_t i = at; i + 1 < n; ++i) {
+    if (check(i)) return i;
+  }
+  return n;
+}
+
+// The first raw pair of window bytes from `from` (a character boundary)
+// on: a lead byte followed by a digit, beginning a character; n if none.
+size_t NextRawPair(const unsigned char* b, size_t n, size_t from) {
+  return FindLeadBeforeDigit(b, n, from, [](size_t) { return true; });
+}
+
 }  // namespace
 
 std::string WindowBytesToLossless(std::string_view bytes) {
@@ -242,18 +297,13 @@ std::string WindowBytesToLossless(std::string_view bytes) {
   out.reserve(bytes.size());
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    if (!IsGbkLeadByte(b[i]) || i + 1 == n) {
-      out += static_cast<char>(b[i++]);
-    } else if (IsDigit(b[i + 1])) {
-      AppendCodeValue(&out, kRawPairBase + (b[i] - 0x81u) * 10 + (b[i + 1] - 0x30u));
-      i += 2;
-    } else {
-      out.append(bytes.data() + i, 2);
-      i += 2;
-    }
+  size_t copied = 0;
+  for (size_t pair = NextRawPair(b, n, 0); pair < n; pair = NextRawPair(b, n, copied)) {
+    out.append(bytes.data() + copied, pair - copied);
+    AppendCodeValue(&out, kRawPairBase + (b[pair] - 0x81u) * 10 + (b[pair + 1] - 0x30u));
+    copied = pair + 2;
   }
+  out.append(bytes.data() + copied, n - copied);
   return out;
 }
 
@@ -408,21 +458,12 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
   return out;
 }
 
-void EscapeWindowBytes(std::string* bytes) {
+bool EscapeWindowBytes(std::string* bytes) {
   // Most texts have no lead byte before a digit: leave them untouched.
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
-  const size_t n = bytes->size();
-  size_t i = 0;
-  while (i + 1 < n) {
-    if (!IsGbkLeadByte(b[i])) {
-      ++i;
-    } else if (IsDigit(b[i + 1])) {
-      *bytes = WindowBytesToLossless(*bytes);
-      return;
-    } else {
-      i += 2;
-    }
-  }
+  if (NextRawPair(b, bytes->size(), 0) == bytes->size()) return false;
+  *bytes = WindowBytesToLossless(*bytes);
+  return true;
 }
 
 void EscapeRawPairs(std::string* text) {
@@ -452,48 +493,25 @@ void EscapeRawPairs(std::string* text) {
 }
 
 void SealLoneLeadByte(std::string* text) {
+  // Only the run of lead bytes at the end counts: the byte before it is no
+  // lead byte, so it ends a unit whatever unit it is in (a digit inside a
+  // code is followed by a lead byte and a digit, which the run cannot
+  // hold), and the run goes in pairs from there.
   const auto* b = reinterpret_cast<const unsigned char*>(text->data());
   const size_t n = text->size();
-  size_t i = 0;
-  while (i + 1 < n) {
-    if (!IsGbkLeadByte(b[i])) {
-      ++i;
-    } else {
-      i += AnyCodeAt(*text, i) >= 0 ? 4 : 2;
-    }
-  }
-  if (i + 1 != n || !IsGbkLeadByte(b[i])) return;
-  const unsigned char lead = b[i];
+  const size_t run = LeadRunStart(b, 0, n);
+  if ((n - run) % 2 == 0) return;
+  const unsigned char lead = b[n - 1];
   text->pop_back();
   AppendCodeValue(text, kLoneLeadBase + (lead - 0x81u));
 }
 
 bool HasLosslessCode(std::string_view text) {
-  // A code's second byte is a digit after a lead byte, and a novel's text
-  // holds few digits: look for them eight bytes at a time, and only at one
-  // find out whether the lead byte before it starts a character. The byte
-  // after one that is no lead byte always starts a character (a lead byte
-  // takes the next byte whatever it is), and from there on a run of lead
-  // bytes goes in pairs.
+  // Up to the first code, units are read as window bytes are: a lead byte
+  // and a digit that begin no code are a pair there too.
   const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  for (size_t at = 0; at < size; at += 8) {
-    if (at + 8 <= size) {
-      uint64_t word;
-      std::memcpy(&word, b + at, 8);
-      const uint64_t offset = word ^ (kOnes * '0');  // a digit's byte is now below 10
-      if (((offset - kOnes * 10) & ~offset & (kOnes * 0x80)) == 0) continue;
-    }
-    const size_t end = std::min(at + 8, size);
-    for (size_t digit = std::max<size_t>(at, 1); digit < end; ++digit) {
-      if (!IsDigit(b[digit]) || !IsGbkLeadByte(b[digit - 1])) continue;
-      size_t start = digit - 1;
-      while (start > 0 && IsGbkLeadByte(b[start - 1])) --start;
-      if ((digit - 1 - start) % 2 == 0 && AnyCodeAt(text, digit - 1) >= 0) return true;
-    }
-  }
-  return false;
+  const size_t n = text.size();
+  return FindLeadBeforeDigit(b, n, 0, [&](size_t i) { return AnyCodeAt(text, i) >= 0; }) < n;
 }
 
 }  // namespace pagewick

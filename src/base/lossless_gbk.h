@@ -84,8 +84,9 @@ std::string Utf8ToLosslessGbk(std::string_view utf8);
 std::string WindowBytesToLossless(std::string_view bytes);
 
 // *bytes = WindowBytesToLossless(*bytes), without a copy when nothing is
-// to escape.
-void EscapeWindowBytes(std::string* bytes);
+// to escape. Returns whether anything was: exactly when the text now holds
+// a code (HasLosslessCode).
+bool EscapeWindowBytes(std::string* bytes);
 
 // Escapes each lead byte followed by a digit that is no code (a rule that
 // deletes bytes, as tag removal does, can join them), keeping every code:

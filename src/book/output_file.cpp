@@ -17,7 +17,7 @@ std::string DefaultOutputPath(std::string_view folder, std::string_view novelNam
   // spells it.
   const std::string name = LosslessGbkToUtf8(novelName);
   const std::string refusal = NovelNameRefusal(name);
-  if (!refusal.empty()) throw Failure(refusal + "; give the file with -o");
+  if (!refusal.empty()) throw Failure(refusal);
   const std::string path = std::string(folder) + name + BookFileEnding(format);
   CheckBookFileName(path);
   return path;
@@ -29,7 +29,7 @@ void CheckBookFileName(const std::string& path) {
   if (bytes <= kMaxFileNameBytes) return;
   throw Failure("the book's file name would be " + std::to_string(bytes) +
                 " bytes long, more than the " + std::to_string(kMaxFileNameBytes) +
-                " a file name may have; give a shorter name or the file with -o");
+                " a file name may have");
 }
 
 namespace {

@@ -15,8 +15,8 @@ namespace pagewick {
 // (lossless GBK) in UTF-8, every character kept, + BookFileEnding(format).
 // A "/" leads into a sub-folder, but a name that is an absolute path, has a
 // ".." part or holds a control byte is refused (NovelNameRefusal) with a
-// Failure that says so and asks for -o; so is one whose file name would be
-// too long (CheckBookFileName).
+// Failure that says so; so is one whose file name would be too long
+// (CheckBookFileName).
 std::string DefaultOutputPath(std::string_view folder, std::string_view novelName,
                               BookFormat format = BookFormat::kTxt);
 

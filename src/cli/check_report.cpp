@@ -145,7 +145,12 @@ bool PrintLinks(const RuleCheck& c, std::FILE* out) {
   }
   const std::vector<std::string>& links = c.links.addresses;
   const size_t count = links.size();
-  PrintLine(out, "Chapter links: %zu\n", count);
+  if (c.addressGroup > 0) {
+    PrintLine(out, "Chapter links: %zu (each address group %zu of the pattern, [净化] 地址分组)\n", count,
+              c.addressGroup);
+  } else {
+    PrintLine(out, "Chapter links: %zu\n", count);
+  }
   PrintAddresses(out, "first", links, 0, std::min<size_t>(3, count));
   if (count > 3) PrintAddresses(out, "last", links, std::max<size_t>(3, count - 3), count);
   if (c.links.duplicates > 0) {
@@ -304,6 +309,10 @@ void PrintBookRules(const RuleCheck& c, std::FILE* out) {
   if (!c.coverAddress.empty()) {
     PrintLine(out, "Cover: %s\n", LosslessGbkToUtf8(c.coverAddress).c_str());
   }
+  if (!c.status.empty()) {
+    PrintLine(out, "Status: %s (%s)\n", LosslessGbkToUtf8(c.status).c_str(),
+              c.finished ? "finished" : "going on");
+  }
   if (c.stop != CheckStop::kNone) return;
   if (c.cleanupSet) {
     const BodyLines lines = LinesOf(c.cleanBody);
@@ -416,12 +425,13 @@ void PrintCheckJson(const RuleCheck& c, EncodingChoice encoding, const std::stri
     blocks.push_back(
         {{"first", b.first}, {"again", b.again}, {"count", b.count}, {"reversed", b.reversed}});
   }
-  const nlohmann::json links = {{"count", c.links.addresses.size()},
+  nlohmann::json links = {{"count", c.links.addresses.size()},
                                 {"addresses", JsonOf(c.links.addresses)},
                                 {"duplicates", c.links.duplicates},
                                 {"duplicate_examples", JsonOf(c.links.duplicateExamples)},
                                 {"repeated_blocks", blocks},
                                 {"broken_across_lines", c.links.brokenAcrossLines}};
+  if (c.addressGroup > 0) links["address_group"] = c.addressGroup;
   nlohmann::json sample = {{"number", c.sample},
                            {"address", c.sampleAddress},
                            {"status", c.sampleStatus},

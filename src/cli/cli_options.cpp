@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_update.h"
+
 namespace pagewick {
 
 namespace {
@@ -255,6 +257,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
                   "setup.ini to take the site rules from (default: the window's)");
   add->add_option("--name", options->name, "the novel's name (default: the rules file's 小说名称)");
   AddBookOptions(add, &raw, options);
+  add->add_flag("--keep-removed", options->keepRemoved,
+                "keep in the book, where they stood, the chapters the site removes from its list");
   add->add_option("-o,--output", options->outputFile,
                   "the book (default: <download folder>/Pagewick/<name> with the format's ending)");
   AddJobsOption(add, &raw, "the site's requests at once (default: the site's, else the rules' "
@@ -277,6 +281,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
 
+  update->add_flag("--all", options->finishedToo,
+                   "also the finished novels that their last " +
+                       std::to_string(kQuietUpdatesBeforeSkip) +
+                       " updates found nothing new in (which an update of every novel leaves "
+                       "out)");
   update->add_flag("--notify", options->notify,
                    "tell the desktop which novels have new chapters (when a session bus runs)");
 

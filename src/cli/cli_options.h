@@ -49,7 +49,9 @@ struct CliOptions {
   bool allSites = false;           // sites: --all
   std::string schedule;            // schedule: daily, hourly or off
   bool notify = false;             // update: --notify
+  bool finishedToo = false;        // update: --all (the finished, quiet novels too)
   bool keepStore = false;          // remove: --keep-store
+  bool keepRemoved = false;        // add: --keep-removed
   bool force = false;              // suggest: --force
   bool dryRun = false;             // suggest --site: --dry-run
   size_t recheck = 0;              // update: --recheck N

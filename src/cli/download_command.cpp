@@ -38,11 +38,17 @@ int RunDownload(const CliOptions& options, const std::atomic<bool>& interrupted,
     loaded = LoadRules(options.rulesFile);
     // A setup.ini may say how its site wants to be fetched.
     fetch = options.PacedFetch(loaded.rules.pacing);
-    book.path = options.outputFile.empty()
-                    ? DefaultOutputPath("./", loaded.rules.site.novelName, book.format)
-                    : options.outputFile;
   } catch (const Failure& failure) {
     refusal = LosslessGbkToUtf8(failure.message());
+  }
+  if (refusal.empty()) {
+    try {
+      book.path = options.outputFile.empty()
+                      ? DefaultOutputPath("./", loaded.rules.site.novelName, book.format)
+                      : options.outputFile;
+    } catch (const Failure& failure) {
+      refusal = LosslessGbkToUtf8(failure.message()) + "; give the file with -o";
+    }
   }
   // The events and the book would mix in one stream.
   if (refusal.empty() && options.json && IsStream(book.path, out)) {

@@ -85,6 +85,7 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
   request.format = options.book.format;
   request.layout = options.book.layout;
   request.convert = options.book.convert;
+  request.keepRemoved = options.keepRemoved;
   request.output = options.outputFile;
   const PacingRules given = options.GivenPacing();
   request.parallel = given.parallel;
@@ -96,11 +97,11 @@ int RunAdd(const CliOptions& options, const std::atomic<bool>& interrupted, std:
     case AddOutcome::kReplaced:
     case AddOutcome::kCheckPassed: break;
     case AddOutcome::kCheckFailed:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", AddRefusalText(result.why).c_str());
       return kExitSomeFailed;
     case AddOutcome::kInterrupted: return kExitInterrupted;
     case AddOutcome::kRefused:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", AddRefusalText(result.why).c_str());
       return kExitUsage;
   }
   const Novel& novel = result.novel;
@@ -145,6 +146,8 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"new", novel.newAtLastUpdate},
                       {"failed", novel.failed},
                       {"placeholders", novel.placeholders},
+                      {"finished", novel.finished},
+                      {"quiet_updates", novel.quietUpdates},
                       {"updated", novel.updated != 0 ? nlohmann::json(LocalIsoTime(novel.updated))
                                                      : nlohmann::json(nullptr)},
                       {"error", LastShortfall(novel)},
@@ -152,6 +155,7 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
                       {"format", BookFormatName(novel.format)},
                       {"layout", LayoutName(novel.layout)},
                       {"convert", novel.convert},
+                      {"keep_removed", novel.keepRemoved},
                       {"store", novel.store}});
     }
     PrintJson(out, list);
@@ -162,12 +166,13 @@ int RunList(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   std::vector<std::vector<std::string>> rows = {
-      {"NAME", "SITE", "CHAPTERS", "PLACEHOLDERS", "FAILED", "NEW", "UPDATED", "BOOK"}};
+      {"NAME", "SITE", "CHAPTERS", "PLACEHOLDERS", "FAILED", "NEW", "STATUS", "UPDATED", "BOOK"}};
   for (const Novel& novel : novels) {
     rows.push_back({novel.name, novel.site,
                     std::to_string(novel.chapters) + "/" + std::to_string(novel.listed),
                     std::to_string(novel.placeholders), std::to_string(novel.failed),
                     "+" + std::to_string(novel.newAtLastUpdate),
+                    novel.finished ? "finished" : "-",
                     novel.updated != 0 ? LocalIsoTime(novel.updated) : "never", novel.output});
   }
   PrintTable(out, rows);
@@ -186,7 +191,8 @@ int RunRemove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!library) return kExitUsage;
   const RemoveResult result = RemoveNovel(*library, options.names.front(), options.keepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+    PrintLine(err, "pagewick-cli: %s\n",
+              RemoveRefusalText(result, options.names.front()).c_str());
     return result.outcome == RemoveOutcome::kBusy ? kExitBusy : kExitUsage;
   }
   for (const RemoveNote& note : result.notes) {
@@ -251,12 +257,12 @@ int RunMove(const CliOptions& options, std::FILE* out, std::FILE* err) {
   switch (result.outcome) {
     case MoveOutcome::kMoved: break;
     case MoveOutcome::kFailed:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", MoveRefusalText(result.why).c_str());
       return kExitSomeFailed;
     case MoveOutcome::kUnknown:
     case MoveOutcome::kRefused:
     case MoveOutcome::kBusy:
-      PrintLine(err, "pagewick-cli: %s\n", result.error.c_str());
+      PrintLine(err, "pagewick-cli: %s\n", MoveRefusalText(result.why).c_str());
       return kExitUsage;
   }
   const std::string to = LosslessGbkToUtf8(result.toSite);

@@ -284,6 +284,7 @@ class JsonReporter : public LibraryListener {
     event["attempt"] = attempt;
     event["wait_ms"] = wait.count();
     event["reason"] = PageFailureText(why);
+    event["kind"] = PageFailureKindName(why.kind);
     Emit(event);
   }
   void ChapterFailed(const NovelKey& novel, const ChapterEvent& c) override {
@@ -291,6 +292,7 @@ class JsonReporter : public LibraryListener {
     event["number"] = c.place;
     event["url"] = c.address;
     event["reason"] = ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress);
+    event["kind"] = ChapterFailureKind(c.misfit, c.why);
     Emit(event);
   }
   void Note(const NovelKey& novel, const UpdateRemark& remark) override {
@@ -326,6 +328,7 @@ class JsonReporter : public LibraryListener {
     if (update.result.movedChapters > 0) event["moved"] = update.result.movedChapters;
     if (const std::string shortfall = NovelShortfallText(update); !shortfall.empty()) {
       event["error"] = shortfall;
+      event["kind"] = ShortfallKindName(update.why.kind);
     }
     Emit(event);
   }
@@ -334,7 +337,10 @@ class JsonReporter : public LibraryListener {
                             {"site", site.site},
                             {"novels", site.novels},
                             {"failed", site.failed}};
-    if (site.failed) event["error"] = SiteFailureText(site.why);
+    if (site.failed) {
+      event["error"] = SiteFailureText(site.why);
+      event["kind"] = ShortfallKindName(site.why.kind);
+    }
     if (site.fileFault.fault != SiteFileFault::kNone) {
       event["error"] = SiteFileFaultText(site.fileFault, site.file);
       event["file"] = site.file;
@@ -375,6 +381,7 @@ class JsonReporter : public LibraryListener {
                            {"new", fresh},
                            {"failed", failed},
                            {"failed_sites", failedSites},
+                           {"skipped_finished", result.skippedFinished},
                            {"interrupted", result.outcome == LibraryOutcome::kInterrupted},
                            {"summary", NewChaptersLine(result)},
                            {"exit_code", ExitCodeFor(result.outcome)},
@@ -423,6 +430,15 @@ std::string SiteMovedText(const UpdateSummary::Remark& remark) {
   return text;
 }
 
+std::string SkippedFinishedLine(const UpdateSummary& summary) {
+  const size_t count = summary.skippedFinished.size();
+  return "skipped " + std::to_string(count) + " finished " + (count == 1 ? "novel" : "novels") +
+         " that the last " + std::to_string(kQuietUpdatesBeforeSkip) +
+         " updates found nothing new in (" + JoinNames(summary.skippedFinished) +
+         "); `pagewick-cli update --all`, or naming " + (count == 1 ? "it" : "them") +
+         ", updates " + (count == 1 ? "it" : "them") + " too";
+}
+
 }  // namespace
 
 int ExitCodeFor(LibraryOutcome outcome) {
@@ -451,9 +467,14 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
     return {"pagewick-cli: " + LibraryRefusalText(result.outcome, result.unknownNames,
                                                    result.detail)};
   }
-  if (result.novels.empty()) return {"The library is empty: pagewick-cli add puts a novel in it."};
+  if (result.novels.empty() && result.skippedFinished.empty()) {
+    return {"The library is empty: pagewick-cli add puts a novel in it."};
+  }
   const UpdateSummary summary = SummarizeUpdate(result);
-  std::vector<std::string> lines = {NewChaptersLine(result)};
+  // An update that left out every novel has no "0 of 0" to tell.
+  std::vector<std::string> lines;
+  if (!result.novels.empty()) lines.push_back(NewChaptersLine(result));
+  if (!summary.skippedFinished.empty()) lines.push_back(SkippedFinishedLine(summary));
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const std::string why = site.fileFault.fault != SiteFileFault::kNone
                                 ? SiteFileFaultText(site.fileFault, site.file)

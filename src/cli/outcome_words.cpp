@@ -17,8 +17,13 @@ std::string PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kRedirectRefused: return "redirect refused: " + failure.detail;
     case PageFailureKind::kHttpStatus: return "HTTP " + std::to_string(failure.status);
     case PageFailureKind::kInterrupted: return "interrupted";
-    case PageFailureKind::kChapterTooLarge:
-      return "chapter larger than " + std::to_string(failure.bytes >> 20) + " MB over its pages";
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const std::string size = n % (size_t{1} << 20) == 0 && n > 0 ? std::to_string(n >> 20) + " MB"
+                               : n % 1024 == 0 && n > 0            ? std::to_string(n >> 10) + " KB"
+                                                                   : std::to_string(n) + " bytes";
+      return "chapter larger than " + size + " over its pages";
+    }
     case PageFailureKind::kLimit:
     case PageFailureKind::kOther: break;
   }
@@ -74,6 +79,15 @@ std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure
   }
   const std::string text = ShownPageFailure(why);
   return pageAddress.empty() ? text : pageAddress + ": " + text;
+}
+
+std::string ChapterFailureKind(BodyMisfit misfit, const PageFailure& why) {
+  switch (misfit) {
+    case BodyMisfit::kStartMissing: return "body-start-missing";
+    case BodyMisfit::kEndMissing: return "body-end-missing";
+    case BodyMisfit::kNone: break;
+  }
+  return PageFailureKindName(why.kind);
 }
 
 std::string UpdateStopText(const UpdateResult& result) {
@@ -186,6 +200,78 @@ std::string ShortfallText(const NovelShortfall& why) {
   return "";
 }
 
+std::string AddRefusalText(const AddRefusal& why) {
+  using Kind = AddRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return "";
+    case Kind::kCheckFailed: return "the rules did not pass the check; the novel was not added";
+    case Kind::kRulesFileMissing: return "the rules file " + why.path + " does not exist";
+    case Kind::kRulesFileUnreadable:
+      return "cannot read the rules file " + why.path + ": " + why.detail;
+    case Kind::kNoName: return "the novel has no name; give one with --name";
+    case Kind::kControlInName: return "the novel name holds a control character";
+    case Kind::kNameTaken:
+      return "the library holds a novel named " + why.name + " with another list address (" +
+             why.address + "); remove it first or give another --name";
+    case Kind::kListTaken: return why.address + " is already followed as " + why.name;
+    case Kind::kNoWorkingFolder: return "cannot tell the working directory: " + why.detail;
+    case Kind::kBookIsFolder: return why.path + " is a folder; give the book's file with -o";
+    case Kind::kNoBookFolder: return "the folder of " + why.path + " does not exist";
+    case Kind::kBookTaken:
+      return "the book " + why.path + " is already written by " + why.name +
+             "; give another file with -o";
+    case Kind::kSiteRulesUnreadable:
+      return "cannot read the rules of site " + why.site + " (" + why.path + "): " + why.detail;
+    case Kind::kBookName:
+      return (why.detail.empty() ? "the novel's name gives the book no file name" : why.detail) +
+             "; give the file with -o";
+    case Kind::kOther: break;
+  }
+  return why.detail.empty() ? "the novel could not be added" : why.detail;
+}
+
+std::string RemoveRefusalText(const RemoveResult& result, const std::string& name) {
+  switch (result.outcome) {
+    case RemoveOutcome::kRemoved: return "";
+    case RemoveOutcome::kUnknown: return "the library holds no novel named " + name;
+    case RemoveOutcome::kBusy:
+      if (result.storeBusy) {
+        return WithDetail("a run is using the novel's chapter store; remove it when it is over",
+                          result.detail);
+      }
+      return "an update of the library is running; remove the novel when it is over";
+    case RemoveOutcome::kFailed: break;
+  }
+  return result.detail.empty() ? "the library could not be changed" : result.detail;
+}
+
+std::string MoveRefusalText(const MoveRefusal& why) {
+  using Kind = MoveRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return "";
+    case Kind::kUpdateRunning: return "an update of the library is running; move when it is over";
+    case Kind::kStoreBusy:
+      return WithDetail("a run is using a chapter store of the move; move when it is over",
+                        why.detail);
+    case Kind::kUnknownNovel: return "the library holds no novel named " + why.name;
+    case Kind::kUnknownSite: return "the library knows no site " + why.site;
+    case Kind::kNoSite:
+      return why.detail.empty() ? "the list address " + why.address + " names no site"
+                                : why.detail;
+    case Kind::kNotWebAddress:
+      return "the list address " + why.address + " is no http or https address";
+    case Kind::kSameAddress: return why.name + " has the list address " + why.address + " already";
+    case Kind::kAddressTaken: return why.address + " is already followed as " + why.name;
+    case Kind::kNotAHost: return "the new host " + why.newSite + " is no host[:port]";
+    case Kind::kSameSite: return "the site " + why.site + " is " + why.newSite + " already";
+    case Kind::kCannotRead: return "cannot read " + why.path + ": " + why.detail;
+    case Kind::kCannotWrite: return "cannot write " + why.path + ": " + why.detail;
+    case Kind::kCannotDelete: return "cannot delete " + why.path + ": " + why.detail;
+    case Kind::kFailed: break;
+  }
+  return why.detail.empty() ? "the library could not be changed" : why.detail;
+}
+
 std::string RemoveNoteText(const RemoveNote& note) {
   switch (note.kind) {
     case RemoveNote::Kind::kStoreKept: return "the chapter store was kept: " + note.detail;
@@ -230,6 +316,13 @@ std::string RemarkText(const UpdateRemark& remark, WordingFor command) {
       return "the cover " + remark.text + " could not be fetched (" +
              ShownReason(PageFailureText(remark.page), remark.page) + "); the book has no cover";
     case Kind::kCoverNoImage: return "the cover is no JPEG, PNG or GIF image; the book has none";
+    case Kind::kRepost: {
+      const size_t first = remark.places.empty() ? 0 : remark.places.front();
+      const size_t later = remark.places.size() < 2 ? 0 : remark.places[1];
+      return remark.text + " at place " + std::to_string(later) + " of the list is the chapter at " +
+             "place " + std::to_string(first) + " posted again (去重): the book holds it once, at " +
+             "place " + std::to_string(first);
+    }
   }
   return "";
 }
@@ -261,7 +354,7 @@ MissingRuleWords MissingWords(MissingRule missing) {
     case MissingRule::kListMarkers:
       return {"list markers that cut the list from every list page", "列表开始, 列表结束"};
     case MissingRule::kLinkMarkers:
-      return {"chapter link markers (the links take more than one form)", "章节开始, 章节结束"};
+      return {"chapter link markers that find exactly the list's links", "章节开始, 章节结束"};
     case MissingRule::kChapterPages: return {"a chapter page to compare", "标题开始 to 正文结束"};
     case MissingRule::kTitle:
       return {"title markers that stand on every chapter page", "标题开始, 标题结束"};

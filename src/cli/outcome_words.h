@@ -10,7 +10,9 @@
 #include "download/download_policy.h"
 #include "download/serial_update.h"
 #include "download/update_remark.h"
+#include "library/add_novel.h"
 #include "library/library_update.h"
+#include "library/move_novel.h"
 #include "library/novel_shortfall.h"
 #include "library/remove_novel.h"
 #include "rules/page_chain.h"
@@ -49,6 +51,11 @@ std::string ListFailureText(const ListFailure& list);
 std::string ChapterFailureText(BodyMisfit misfit, size_t page, const PageFailure& why,
                                const std::string& pageAddress);
 
+// The stable name of why a chapter was not stored, for a JSON event's
+// "kind": "body-start-missing", "body-end-missing", or the page's failure
+// (PageFailureKindName: "http-status", "tls", ...).
+std::string ChapterFailureKind(BodyMisfit misfit, const PageFailure& why);
+
 // Why a download or an update of a serial ended before writing its book
 // (a list that could not be had, a store, a book), "" when it did not or
 // when ListMisfitText says it.
@@ -67,6 +74,15 @@ std::string SiteFailureText(const NovelShortfall& why);
 // Why a library update did nothing (kBusy, kRefused); "" otherwise.
 std::string LibraryRefusalText(LibraryOutcome outcome, const std::vector<std::string>& unknownNames,
                                const std::string& detail);
+
+// Why `add` did not add the novel; "" for kNone.
+std::string AddRefusalText(const AddRefusal& why);
+
+// Why `remove` did not remove the novel `name`; "" for kRemoved.
+std::string RemoveRefusalText(const RemoveResult& result, const std::string& name);
+
+// Why `move` or `sites move` did not move; "" for kMoved.
+std::string MoveRefusalText(const MoveRefusal& why);
 
 // A note of `remove` (without "note: ").
 std::string RemoveNoteText(const RemoveNote& note);

@@ -189,11 +189,13 @@ class JsonReporter : public UpdateListener {
   void Retry(const ChapterEvent& c, const std::string& url, int attempt, milliseconds wait,
              const PageFailure& why) override {
     Emit({{"event", "retry"}, {"number", c.place}, {"url", url}, {"attempt", attempt},
-          {"wait_ms", wait.count()}, {"reason", PageFailureText(why)}});
+          {"wait_ms", wait.count()}, {"reason", PageFailureText(why)},
+          {"kind", PageFailureKindName(why.kind)}});
   }
   void ChapterFailed(const ChapterEvent& c) override {
     Emit({{"event", "failure"}, {"number", c.place}, {"url", c.address},
-          {"reason", ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress)}});
+          {"reason", ChapterFailureText(c.misfit, c.misfitPage, c.why, c.pageAddress)},
+          {"kind", ChapterFailureKind(c.misfit, c.why)}});
   }
   void Done(const UpdateResult& r) override {
     nlohmann::json placeholders = nlohmann::json::array();
@@ -208,7 +210,8 @@ class JsonReporter : public UpdateListener {
     for (const ChapterProblem& f : r.failed) {
       failed.push_back({{"number", f.place},
                         {"url", f.address},
-                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.why, f.pageAddress)}});
+                        {"reason", ChapterFailureText(f.misfit, f.misfitPage, f.why, f.pageAddress)},
+                        {"kind", ChapterFailureKind(f.misfit, f.why)}});
     }
     nlohmann::json done = {{"event", "done"},
                            {"chapters", r.listed},

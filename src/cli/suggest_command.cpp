@@ -185,6 +185,14 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
     const MissingRuleWords words = MissingWords(rule);
     content += std::string("; suggest found no ") + words.part + ": " + words.keys + " left empty\n";
   }
+  const size_t group = finding.rules.book.cleanup.addressGroup;
+  const std::string groupNote =
+      group == 0 ? std::string()
+                 : "the chapter links are written in more than one form: 章节开始 and 章节结束 "
+                   "are a pattern whose group " + std::to_string(group) +
+                       " holds the address ([净化] 地址分组), which only pagewick-cli and "
+                       "pagewick-shelf read";
+  if (!groupNote.empty()) content += "; " + groupNote + "\n";
   content = WithSerialRules(Utf8ToLosslessGbk(content), finding.rules);
   const FileStatus written = SystemFileSystem().ReplaceFile(path, content, 0666);
   if (!written.ok()) {
@@ -199,6 +207,7 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
       const MissingRuleWords words = MissingWords(rule);
       std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
     }
+    if (!groupNote.empty()) std::fprintf(err, "note: %s\n", groupNote.c_str());
     std::fflush(err);
   }
 

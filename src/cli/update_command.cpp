@@ -19,6 +19,7 @@ int RunUpdate(const CliOptions& options, const std::atomic<bool>& interrupted, s
   const std::unique_ptr<LibraryListener> reporter = MakeLibraryReporter(style, out, err);
   LibraryRequest request;
   request.recheckLast = options.recheck;
+  request.finishedToo = options.finishedToo;
   if (options.command == CliCommand::kRefetch) {
     request.refetchFirst = options.refetchFirst;
     request.refetchLast = options.refetchLast;

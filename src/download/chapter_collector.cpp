@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/lossless_gbk.h"
+#include "rules/window_reading.h"
 
 namespace pagewick {
 
@@ -127,10 +128,14 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
                                    PageResult last) const {
   MadeChapter made;
   made.index = index;
+  // The pages of a chain were made lossless as they came; only the last
+  // is made here, in its own buffer.
+  bool coded = HoldsCode(pages);
   if (last.ok) {
     const SiteEncoding encoding =
         EncodingFor(shaping_.encoding, shaping_.site.utf8, last.contentType, last.body);
-    pages.push_back(PageToLosslessGbk(last.body, encoding));
+    pages.push_back(std::move(last.body));
+    coded = MakePageLosslessGbk(&pages.back(), encoding) || coded;
     last = PageResult();
     bytes += pages.back().size();
     if (bytes > shaping_.maxChapterBytes) {
@@ -142,7 +147,7 @@ MadeChapter ChapterCollector::Make(size_t index, std::vector<std::string> pages,
   StoredChapter& chapter = made.chapter;
   chapter.place = static_cast<int64_t>(job.place);
   chapter.address = job.address;
-  FittedChapter fitted = CutChapterPages(pages, shaping_.site);
+  FittedChapter fitted = CutChapterPages(pages, shaping_.site, coded);
   if (fitted.misfit != BodyMisfit::kNone) {
     // A page the rules do not fit is no chapter: what the cut would take
     // from it is the page's markup, never the story.

@@ -60,8 +60,7 @@ struct PageResult {
   long status = 0;          // HTTP status of the last try, 0 without a response
   std::string body;         // the page as it came (decoded from gzip and the like)
   std::string contentType;  // the response's Content-Type
-  std::string failure;      // UTF-8 reason when !ok, e.g. "HTTP 404"
-  PageFailure why;          // the same as a value
+  PageFailure why;          // why not, when !ok
   std::string finalUrl;     // where the last redirect led
   long firstStatus = 0;     // of the first answer, before redirects (HttpReply)
   int attempts = 0;

@@ -46,6 +46,12 @@ struct DownloadCallbacks {
   std::function<std::string(const std::string& address)> fetch;
   // True when the user asked the run to stop. May be empty (never stops).
   std::function<bool()> stopRequested;
+  // The address that the next call of `fetch` asks for, told as soon as a
+  // page has come in and before it is cut, when that fetch follows for
+  // certain: the run does not stop before it and nothing runs in between
+  // that could change the rules. A front end may begin that fetch now, so
+  // the server works on it while the page in hand is cut. May be empty.
+  std::function<void(const std::string& address)> prepare;
   // Called at most ~100 ms apart while a long scan search runs, so a front
   // end stays responsive. May be empty.
   Pump pump;

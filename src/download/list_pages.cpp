@@ -46,13 +46,10 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
   PageResult first = FetchPage(session, listRequest, cancel, memory);
   if (cancel.load()) {
     list.interrupted = true;
-    list.failure = "interrupted";
     return list;
   }
   list.status = first.status;
   if (!first.ok) {
-    list.failure = "the list page " + LosslessGbkToUtf8(rules.listAddress) +
-                   " could not be fetched: " + first.failure;
     list.why = {ListFailure::Kind::kPage, LosslessGbkToUtf8(rules.listAddress), first.why, 0};
     return list;
   }
@@ -83,12 +80,9 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
     const PageResult page = FetchPage(session, asked, cancel, memory);
     if (cancel.load()) {
       list.interrupted = true;
-      list.failure = "interrupted";
       return list;
     }
     if (!page.ok) {
-      list.failure = "a further list page " + LosslessGbkToUtf8(address) +
-                     " could not be fetched: " + page.failure;
       list.why = {ListFailure::Kind::kFurtherPage, LosslessGbkToUtf8(address), page.why, 0};
       return list;
     }

@@ -21,8 +21,7 @@ namespace pagewick {
 struct ListPages {
   bool ok = false;
   bool interrupted = false;
-  std::string failure;  // UTF-8, "" when ok: why a list page could not be had
-  ListFailure why;      // the same as a value
+  ListFailure why;      // kNone when ok: why a list page could not be had
   // Of the first page: what the site sent.
   long status = 0;
   std::string contentType;

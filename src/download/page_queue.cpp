@@ -17,17 +17,6 @@ using std::chrono::milliseconds;
 // waits for it.
 constexpr milliseconds kConnectingLook{2};
 
-std::string ErrorReason(const HttpReply& reply) {
-  switch (reply.error) {
-    case TransferError::kNone: return "HTTP " + std::to_string(reply.status);
-    case TransferError::kConnect: return "connection failed: " + reply.errorText;
-    case TransferError::kTimeout: return "timed out: " + reply.errorText;
-    case TransferError::kTls: return "TLS refused: " + reply.errorText;
-    case TransferError::kRedirectRefused: return "redirect refused: " + reply.errorText;
-    default: return reply.errorText;
-  }
-}
-
 }  // namespace
 
 Pacer::Clock::time_point Pacer::FreeAt(const std::string& host) const {
@@ -234,10 +223,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
       result.ok = verdict == TryVerdict::kDone;
       result.status = reply.status;
       result.attempts = page.attempts;
-      if (!result.ok) {
-        result.why = FailureOf(reply);
-        result.failure = ErrorReason(reply);
-      }
+      if (!result.ok) result.why = FailureOf(reply);
       result.finalUrl = std::move(reply.effectiveUrl);
       result.firstStatus = reply.firstStatus;
       if (result.ok) {

@@ -72,7 +72,6 @@ PageResult FetchOne(CurlClient& client, const std::string& url, const DownloadPo
   OneResult listener;
   if (!DownloadPages({url}, policy, client, listener, cancel, pacer)) {
     listener.result_.ok = false;
-    listener.result_.failure = "interrupted";
     listener.result_.why = {PageFailureKind::kInterrupted, 0, ""};
   }
   return std::move(listener.result_);

@@ -27,7 +27,7 @@ bool DownloadPages(const std::vector<std::string>& urls, const DownloadPolicy& p
                    const std::atomic<bool>& cancel, Pacer* pacer = nullptr);
 
 // Fetches one page with the retries of `policy`. A cancelled fetch gives a
-// result with ok false and failure "interrupted".
+// result with ok false and why kInterrupted.
 PageResult FetchOne(CurlClient& client, const std::string& url, const DownloadPolicy& policy,
                     const std::atomic<bool>& cancel, Pacer* pacer = nullptr);
 

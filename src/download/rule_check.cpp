@@ -190,7 +190,9 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   try {
     // Scanned as the download scans: on the window's bytes. The addresses
     // are then the requests' bytes, kept in the engine's form for showing.
-    check.links = AnalyzeChapterLinks(LosslessGbkToGbk(region), AsWindow(site));
+    check.addressGroup = rules.book.cleanup.addressGroup;
+    check.links = AnalyzeChapterLinks(LosslessGbkToGbk(region), AsWindow(site),
+                                      check.addressGroup);
     for (std::string& address : check.links.addresses) EscapeWindowBytes(&address);
     for (std::string& address : check.links.duplicateExamples) EscapeWindowBytes(&address);
   } catch (const Failure& failure) {
@@ -217,6 +219,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.author = info.author;
   check.description = info.description;
   check.coverAddress = info.coverAddress;
+  check.status = info.status;
+  check.finished = StatusSaysFinished(info.status);
   NoteOddAddress(&check, RuleCheck::AddressKind::kCover, LosslessGbkToUtf8(info.coverAddress));
   for (size_t i = 1; i < check.listPages.size(); ++i) {
     NoteOddAddress(&check, RuleCheck::AddressKind::kListNextPage, check.listPages[i]);

@@ -102,6 +102,7 @@ struct RuleCheck {
   // Steps 2 and 3: the list region and its links.
   size_t regionBytes = 0;
   LinkAnalysis links;  // as the scan finds them; addresses in GBK
+  size_t addressGroup = 0;  // [净化] 地址分组 the addresses were taken from, 0 for none
   // The chapter list as the book has it (duplicates left out by 去重),
   // addresses in GBK: the sample's place counts in it.
   std::vector<std::string> chapters;
@@ -113,6 +114,8 @@ struct RuleCheck {
   std::vector<std::string> volumes;  // names (lossless GBK), in order
   // The book's information on the list page ([书籍]), lossless GBK.
   std::string author, description, coverAddress;
+  std::string status;     // the novel's status ("" when none was cut)
+  bool finished = false;  // whether `status` says the novel is finished
 
   // Step 4: the sample chapter.
   size_t sample = 1;

@@ -20,6 +20,7 @@
 #include "rules/chapter_cleanup.h"
 #include "rules/chapter_list.h"
 #include "rules/moved_chapters.h"
+#include "rules/removed_chapters.h"
 #include "rules/markers.h"
 #include "rules/window_reading.h"
 #include "store/chapter_store.h"
@@ -34,6 +35,36 @@ namespace {
 constexpr char kCleanupSetting[] = "cleanup";
 // The key of the list as the last update saw it (ListEntriesText).
 constexpr char kListSetting[] = "list";
+// The key of what 去重 found of two entries of one title: "later TAB first
+// TAB 1 (one chapter) or 0 (two) LF" per pair. Addresses never hold a TAB
+// or a line break once they have been a request line.
+constexpr char kRepostSetting[] = "reposts";
+
+using AddressPair = std::pair<std::string, std::string>;  // later, first
+
+struct PairHash {
+  size_t operator()(const AddressPair& pair) const {
+    return std::hash<std::string>()(pair.first) * 31 + std::hash<std::string>()(pair.second);
+  }
+};
+
+std::unordered_map<AddressPair, bool, PairHash> ParseReposts(std::string_view text) {
+  std::unordered_map<AddressPair, bool, PairHash> decided;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(from, end - from);
+    const size_t tab = line.find('\t');
+    const size_t second = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
+    if (second != std::string_view::npos) {
+      AddressPair pair(line.substr(0, tab), line.substr(tab + 1, second - tab - 1));
+      decided[std::move(pair)] = line.substr(second + 1) == "1";
+    }
+    from = end + 1;
+  }
+  return decided;
+}
 
 bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   if (rules.placeholders.empty() && rules.minimumCharacters == 0) return false;
@@ -129,6 +160,7 @@ class Update {
     if (!Plan()) return Finish();
     Collect();
     CompareFetchedAgain();
+    JudgeReposts();
     TellStale();
     WriteBook();
     return Finish();
@@ -198,6 +230,7 @@ class Update {
       return Fail(UpdateOutcome::kListFailed);
     }
     info_ = CutBookInfo(list.pages.front(), rules_.book);
+    ReadStatus();
     std::string region = JoinListRegions(list.pages, rules_.site.listStart, rules_.site.listEnd);
     list = ListPages();
     ChapterList chapters;
@@ -237,6 +270,14 @@ class Update {
     return true;
   }
 
+  void ReadStatus() {
+    result_.statusText = LosslessGbkToUtf8(info_.status);
+    result_.status = !rules_.book.status.enabled()   ? SerialStatus::kNoMarkers
+                     : info_.status.empty()          ? SerialStatus::kNotFound
+                     : StatusSaysFinished(info_.status) ? SerialStatus::kFinished
+                                                        : SerialStatus::kOngoing;
+  }
+
   // The addresses of the request's places.
   std::vector<std::string> InRange() const {
     return std::vector<std::string>(addresses_.begin() + static_cast<long>(first_),
@@ -247,6 +288,7 @@ class Update {
   // again, and the chapters whose text earlier rules shaped.
   bool Plan() {
     try {
+      FindReposts();
       FollowMovedChapters();
       shaping_ = ShapingRulesText(rules_.site, rules_.paging, request_.encoding);
       const std::string saved = SplitSavedRules(store_->Rules(), &stale_);
@@ -282,7 +324,12 @@ class Update {
       }
       // Placeholders come after the new chapters.
       TellPlaceholdersAgain();
-      const std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
+      // A placeholder that is one chapter with its repost waits for nothing.
+      std::unordered_set<std::string> already(wanted_.begin(), wanted_.end());
+      for (const auto& [later, first] : merged_) {
+        already.insert(addresses_[later]);
+        already.insert(addresses_[first]);
+      }
       for (const std::string& address : store_->PlaceholdersOf(range)) {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
@@ -317,17 +364,25 @@ class Update {
         return held.count(a) == 0;
       });
       result_.movedChapters = store_->MoveChapters(moves);
-      std::unordered_set<std::string> gone;
-      for (const auto& move : moves) gone.insert(move.first);
+      std::unordered_map<std::string, std::string> gone;
+      for (const auto& move : moves) gone.insert(move);
       TellRemoved(before, gone);
     }
+    // A chapter the site lists again is no removed one any more.
+    std::vector<std::string> back;
+    for (const LeftChapter& chapter : store_->LeftChapters()) {
+      if (placeOf_.count(chapter.address) != 0) back.push_back(chapter.address);
+    }
+    store_->UnmarkLeft(back);
     store_->SetSetting(kListSetting, text);
   }
 
   // The stored chapters of the list before that the list now lacks and
-  // that did not move (`moved`).
+  // that did not move (`moved`: old address to new): named, and marked in
+  // the store with the chapters that stood beside them, where a book that
+  // keeps them puts them back.
   void TellRemoved(const std::vector<ListEntry>& before,
-                   const std::unordered_set<std::string>& moved) {
+                   const std::unordered_map<std::string, std::string>& moved) {
     std::vector<std::string> left;
     for (const ListEntry& entry : before) {
       if (placeOf_.count(entry.address) == 0 && moved.count(entry.address) == 0) {
@@ -336,6 +391,31 @@ class Update {
     }
     if (left.empty()) return;
     const std::unordered_set<std::string> stored = store_->HeldAmong(left);
+    // Its neighbours are those of the book that keeps removed chapters: one
+    // that leaves beside a chapter removed earlier goes back beside it.
+    std::vector<std::string> beforeNow;
+    for (const ListEntry& entry : before) {
+      const auto to = moved.find(entry.address);
+      beforeNow.push_back(to != moved.end() ? to->second : entry.address);
+    }
+    const std::unordered_set<std::string> listedBefore(beforeNow.begin(), beforeNow.end());
+    std::vector<StoodBetween> earlier;
+    for (LeftChapter& chapter : store_->LeftChapters()) {
+      if (listedBefore.count(chapter.address) != 0) continue;
+      earlier.push_back({std::move(chapter.address), std::move(chapter.after),
+                         std::move(chapter.before), chapter.place});
+    }
+    const std::vector<size_t> order = OrderWithLeft(beforeNow, earlier);
+    std::vector<size_t> positionOf(before.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+      if (order[at] < before.size()) positionOf[order[at]] = at;
+    }
+    auto addressAt = [&](size_t at) -> std::string {
+      if (at >= order.size()) return std::string();
+      const size_t index = order[at];
+      return index < before.size() ? beforeNow[index] : earlier[index - before.size()].address;
+    };
+    std::vector<LeftChapter> marks;
     for (size_t i = 0; i < before.size(); ++i) {
       const ListEntry& entry = before[i];
       if (placeOf_.count(entry.address) != 0 || moved.count(entry.address) != 0 ||
@@ -348,7 +428,11 @@ class Update {
         title = chapter.title;
       }
       result_.removed.push_back({i + 1, LosslessGbkToUtf8(entry.address), LosslessGbkToUtf8(title)});
+      const size_t at = positionOf[i];
+      marks.push_back({entry.address, i + 1, at > 0 ? addressAt(at - 1) : std::string(),
+                       addressAt(at + 1)});
     }
+    store_->MarkLeft(marks);
   }
 
   // The stored chapters the request names to be fetched again, kept as
@@ -400,6 +484,71 @@ class Update {
       }
       std::sort(changed.begin(), changed.end());
       for (auto& [place, title] : changed) result_.changed.push_back({place, std::move(title)});
+    } catch (const Failure& failure) {
+      Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
+    }
+  }
+
+  // With 去重, the later entries of the list whose cleaned link title an
+  // earlier entry at another address has: each pair one chapter posted
+  // twice, or two chapters of one title, as the store remembers or as
+  // their texts will tell once both are stored.
+  void FindReposts() {
+    if (!rules_.book.cleanup.dedupe) return;
+    std::unordered_map<std::string, size_t> firstOf;
+    std::vector<std::pair<size_t, size_t>> pairs;  // later, first
+    for (size_t i = 0; i < titles_.size(); ++i) {
+      if (titles_[i].empty()) continue;
+      const auto [at, added] = firstOf.emplace(titles_[i], i);
+      if (!added && addresses_[at->second] != addresses_[i]) pairs.emplace_back(i, at->second);
+    }
+    if (pairs.empty()) return;
+    const auto decided = ParseReposts(store_->Setting(kRepostSetting));
+    for (const auto& [later, first] : pairs) {
+      const auto found = decided.find({addresses_[later], addresses_[first]});
+      if (found == decided.end()) {
+        undecided_.emplace_back(later, first);
+      } else if (found->second) {
+        merged_.emplace(later, first);
+      }
+    }
+  }
+
+  // Tells, for each pair of one title whose both chapters are now stored,
+  // whether it is one chapter: the same text once cleaned, or one of them
+  // a placeholder (two placeholders wait for a text). A repost stored by
+  // this update is no new chapter. The store keeps every decision, so no
+  // later update compares them again.
+  void JudgeReposts() {
+    if (undecided_.empty() || result_.outcome == UpdateOutcome::kRefused) return;
+    try {
+      std::string decisions = store_->Setting(kRepostSetting);
+      const size_t length = decisions.size();
+      for (const auto& [later, first] : undecided_) {
+        StoredChapter a, b;
+        if (!store_->Get(addresses_[first], false, &a) ||
+            !store_->Get(addresses_[later], false, &b) || (a.placeholder && b.placeholder)) {
+          continue;
+        }
+        const CleanupRules& cleanup = rules_.book.cleanup;
+        const bool one = a.placeholder || b.placeholder ||
+                         CleanUpChapter(a.title, a.body, cleanup).body ==
+                             CleanUpChapter(b.title, b.body, cleanup).body;
+        decisions += addresses_[later] + "\t" + addresses_[first] + (one ? "\t1\n" : "\t0\n");
+        if (!one) continue;
+        merged_.emplace(later, first);
+        const std::string& address = addresses_[later];
+        if (fetchedNow_.count(address) != 0 && neverHeld_.count(address) != 0) {
+          --result_.newChapters;
+          if (b.placeholder) --result_.newPlaceholders;
+        }
+        UpdateRemark remark;
+        remark.kind = UpdateRemark::Kind::kRepost;
+        remark.places = {first + 1, later + 1};
+        remark.text = LosslessGbkToUtf8(b.title.empty() ? a.title : b.title);
+        result_.remarks.push_back(std::move(remark));
+      }
+      if (decisions.size() != length) store_->SetSetting(kRepostSetting, decisions);
     } catch (const Failure& failure) {
       Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
@@ -527,11 +676,7 @@ class Update {
         result_.missing.push_back(i + 1);
         end = std::min(end, i);
       }
-      for (size_t i = first_; i < end; ++i) {
-        contents.addresses.push_back(addresses_[i]);
-        contents.places.push_back(i + 1);
-        contents.volumeOf.push_back(volumeOf_[i]);
-      }
+      FillBook(end, &contents);
       for (const ListedVolume& volume : volumes_) contents.volumes.push_back(volume.name);
       contents.title = rules_.site.novelName;
       contents.author = info_.author;
@@ -549,11 +694,15 @@ class Update {
       }
       if (unchanged) {
         result_.bookUnchanged = true;
+        std::unordered_map<std::string, size_t> placeInBook;
+        for (size_t i = contents.addresses.size(); i-- > 0;) {
+          placeInBook[contents.addresses[i]] = contents.places[i];
+        }
         for (const std::string& address : store_->PlaceholdersOf(contents.addresses)) {
           StoredChapter chapter;
           if (!store_->Get(address, false, &chapter)) continue;
-          result_.placeholders.push_back(
-              {placeOf_.at(address), LosslessGbkToUtf8(address), LosslessGbkToUtf8(chapter.title)});
+          result_.placeholders.push_back({placeInBook.at(address), LosslessGbkToUtf8(address),
+                                          LosslessGbkToUtf8(chapter.title)});
         }
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
@@ -586,6 +735,73 @@ class Update {
       result_.outcome = UpdateOutcome::kInterrupted;
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
+    }
+  }
+
+  // The chapters of the book: those of the request's places before `end`,
+  // and with 保留已删章节 the chapters the site removed, where they stood
+  // among them. A removed chapter before the request's first place, or
+  // after the last place the book holds, stays out unless the book holds
+  // the list's first, or last, chapter.
+  void FillBook(size_t end, BookContents* contents) {
+    std::vector<StoodBetween> left;
+    if (rules_.book.keepRemoved) {
+      for (LeftChapter& chapter : store_->LeftChapters()) {
+        if (placeOf_.count(chapter.address) != 0) continue;
+        left.push_back({std::move(chapter.address), std::move(chapter.after),
+                        std::move(chapter.before), chapter.place});
+      }
+    }
+    const size_t listed = addresses_.size();
+    const std::vector<size_t> order = OrderWithLeft(addresses_, left);
+    std::vector<size_t> positionOf(listed);
+    for (size_t at = 0; at < order.size(); ++at) {
+      if (order[at] < listed) positionOf[order[at]] = at;
+    }
+    const size_t from =
+        first_ == 0 ? 0 : first_ < listed ? positionOf[first_] : order.size();
+    const size_t to = end == listed ? order.size() : positionOf[end];
+    // A removed chapter takes the volume of the chapter before it, or of
+    // the one after it at the list's start.
+    int volume = -1;
+    for (size_t index : order) {
+      if (index < listed) {
+        volume = volumeOf_[index];
+        break;
+      }
+    }
+    // A chapter posted again stands once, at its first place, with the
+    // text of the one of the two that is no placeholder.
+    std::unordered_map<size_t, size_t> textOf;  // first place's index -> the repost's
+    if (!merged_.empty()) {
+      std::vector<std::string> pair;
+      for (const auto& [later, first] : merged_) {
+        pair.push_back(addresses_[first]);
+        pair.push_back(addresses_[later]);
+      }
+      const std::vector<std::string> marked = store_->PlaceholdersOf(pair);
+      const std::unordered_set<std::string> placeholder(marked.begin(), marked.end());
+      for (const auto& [later, first] : merged_) {
+        if (placeholder.count(addresses_[first]) != 0 &&
+            placeholder.count(addresses_[later]) == 0) {
+          textOf[first] = later;
+        }
+      }
+    }
+    for (size_t at = 0; at < order.size(); ++at) {
+      const size_t index = order[at];
+      if (index < listed) volume = volumeOf_[index];
+      if (at < from || at >= to || merged_.count(index) != 0) continue;
+      if (index < listed) {
+        const auto repost = textOf.find(index);
+        contents->addresses.push_back(addresses_[repost != textOf.end() ? repost->second : index]);
+        contents->places.push_back(index + 1);
+      } else {
+        const StoodBetween& chapter = left[index - listed];
+        contents->addresses.push_back(chapter.address);
+        contents->places.push_back(chapter.place);
+      }
+      contents->volumeOf.push_back(volume);
     }
   }
 
@@ -645,6 +861,9 @@ class Update {
   std::unordered_set<std::string> fetchedNow_;
   std::unordered_map<std::string, StoredChapter> before_;  // fetched again on request
   std::unordered_set<std::string> neverHeld_;  // wanted chapters the store did not hold
+  // 去重's pairs of one title, by list index: (later, first).
+  std::vector<std::pair<size_t, size_t>> undecided_;
+  std::unordered_map<size_t, size_t> merged_;  // one chapter: later -> first
   bool complete_ = true;
 };
 

@@ -75,6 +75,15 @@ enum class ListMisfit {
   kNoChapterLink,  // the list region holds no chapter link, though the store holds chapters
 };
 
+// What the first list page says of the novel's course, read with the
+// status markers of [书籍] (状态开始, 状态结束).
+enum class SerialStatus {
+  kNoMarkers,  // the rules set no status markers
+  kNotFound,   // the page lacks the start marker, or the status is empty
+  kOngoing,    // a status that does not say finished (连载中)
+  kFinished,   // a status that does (完本, 完结, 已完结: StatusSaysFinished)
+};
+
 // Every text below is UTF-8.
 struct ChapterProblem {
   size_t place = 0;  // 1-based place in the list
@@ -152,6 +161,10 @@ struct UpdateResult {
   // removed them): kept in the store, named once. `place` is where the
   // list before had them.
   std::vector<PlaceholderChapter> removed;
+  // The novel's status as the list page gives it; `status` stays kNoMarkers
+  // when the list could not be read.
+  SerialStatus status = SerialStatus::kNoMarkers;
+  std::string statusText;  // as cut, "" for none
   // The list page answered with a permanent redirect to another host: the
   // address it led to (UTF-8), where the novel now lives; "" otherwise.
   std::string movedTo;

@@ -32,6 +32,11 @@ struct UpdateRemark {
     kCoverFailed,
     // The cover is no JPEG, PNG or GIF image.
     kCoverNoImage,
+    // With 去重, the chapter at list place places[1], titled `text` (UTF-8),
+    // is the one at place places[0] posted again (the same title and text,
+    // or one of them a placeholder): the book holds it once, at the first
+    // place.
+    kRepost,
   };
   Kind kind = Kind::kRecut;
   size_t count = 0;

@@ -117,6 +117,15 @@ class BodyBlocks {
 
   size_t size() const { return size_; }
 
+  // Room for a body said to be `bytes` long (Content-Length), up to one
+  // block, so that a page of tens of kilobytes is not copied at every
+  // doubling. Only before the first byte.
+  void Expect(size_t bytes) {
+    if (!blocks_.empty()) return;
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::min(bytes, kBlock));
+  }
+
   void Append(const char* data, size_t bytes) {
     size_ += bytes;
     while (bytes > 0) {
@@ -225,6 +234,16 @@ struct CurlClient::Impl {
     if (bytes > limit - transfer->body.size()) {
       transfer->limitText = BodyLimitText(limit);
       return 0;
+    }
+    if (transfer->body.size() == 0) {
+      // A compressed body inflates beyond its length, a lying server may
+      // say anything: the length only sizes the first block.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+              CURLE_OK &&
+          length > 0) {
+        transfer->body.Expect(std::min(static_cast<size_t>(length), limit));
+      }
     }
     transfer->body.Append(data, bytes);
     return bytes;

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,25 @@ class FetchDeadline {
   std::atomic<Clock::rep> end_{kNone};
 };
 
+class PendingConnect;
+
+// A fetch begun ahead of its turn by PageFetcher::Prepare: its connection
+// opened and its request sent, if that could be done at once. Move-only;
+// dropping it closes the connection.
+class PreparedFetch {
+ public:
+  PreparedFetch();
+  ~PreparedFetch();
+  PreparedFetch(PreparedFetch&&) noexcept;
+  PreparedFetch& operator=(PreparedFetch&&) noexcept;
+
+ private:
+  friend class PageFetcher;
+  std::string address_;
+  std::unique_ptr<PendingConnect> connect_;  // none: nothing was begun
+  size_t sent_ = 0;  // bytes of the request already sent
+};
+
 class PageFetcher {
  public:
   explicit PageFetcher(Pump pump = {}, FetchLimits limits = {});
@@ -74,13 +95,29 @@ class PageFetcher {
   // most one wait (250 ms) after it, or as soon as a longer run of the pump
   // returns; fetches made inside the pump do not see it. Whatever the pump
   // itself raises passes through.
-  std::string FetchPage(std::string_view address,
-                        const FetchDeadline* deadline = nullptr) const;
+  //
+  // With `ahead` prepared for this very address, the fetch goes on from
+  // where Prepare left it: the same connection, the same request bytes, the
+  // same failures at the same steps. Either way *ahead is empty afterwards;
+  // one prepared for another address is dropped unused.
+  std::string FetchPage(std::string_view address, const FetchDeadline* deadline = nullptr,
+                        PreparedFetch* ahead = nullptr) const;
 
   // FetchPage, then Utf8ToSystemText when `utf8_mode` is 1. The caller reads
   // its encoding mode once, before the fetch, and passes it here.
   std::string FetchSiteText(std::string_view address, uint8_t utf8_mode,
-                            const FetchDeadline* deadline = nullptr) const;
+                            const FetchDeadline* deadline = nullptr,
+                            PreparedFetch* ahead = nullptr) const;
+
+  // Begins the fetch of `address` for a later FetchPage: opens its
+  // connection and sends its request as far as that goes without waiting,
+  // so that the server works on the page while the caller finishes what it
+  // has in hand. Never waits, never runs the pump and never raises: an
+  // address that needs a name lookup, or fails before the connection,
+  // prepares nothing, and a failure of the attempt is raised by FetchPage
+  // where it would have been. Only for a fetch that will follow for
+  // certain: the request may reach the server at once.
+  PreparedFetch Prepare(std::string_view address) const;
 
   // Ends every fetch of this fetcher that is waiting at this moment (nested
   // ones included, whatever their deadlines) with FetchInterrupted as soon

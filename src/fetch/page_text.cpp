@@ -20,4 +20,10 @@ std::string PageToLosslessGbk(std::string_view page, SiteEncoding encoding) {
   return encoding == SiteEncoding::kUtf8 ? Utf8PageToLosslessGbk(page) : WindowBytesToLossless(page);
 }
 
+bool MakePageLosslessGbk(std::string* page, SiteEncoding encoding) {
+  if (encoding != SiteEncoding::kUtf8) return EscapeWindowBytes(page);
+  *page = Utf8PageToLosslessGbk(*page);
+  return HasLosslessCode(*page);
+}
+
 }  // namespace pagewick

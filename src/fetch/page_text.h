@@ -25,6 +25,12 @@ SiteEncoding EncodingFor(EncodingChoice choice, bool rulesUtf8, std::string_view
 // result is exactly the window's text of the page. Never fails.
 std::string PageToLosslessGbk(std::string_view page, SiteEncoding encoding);
 
+// *page = PageToLosslessGbk(*page, encoding), in the page's own buffer
+// when a GBK page has nothing to escape (most have not). Returns whether
+// the text holds a code (HasLosslessCode), so that a reader need not look
+// again. Never fails.
+bool MakePageLosslessGbk(std::string* page, SiteEncoding encoding);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_FETCH_PAGE_TEXT_H_

@@ -121,11 +121,16 @@ uint32_t LookUpWithSystemResolver(const std::string& host) {
   return AddressOf(LookUp(host));
 }
 
-uint32_t ResolveIpv4(std::string_view host, const Pump& pump,
-                     const HostLookup& lookup) {
+std::optional<uint32_t> AddressWithoutLookup(std::string_view host) {
   if (host.empty() || IsLocalhost(host)) return htonl(INADDR_LOOPBACK);
   uint32_t address;
   if (ParseDottedQuad(host, &address)) return address;
+  return std::nullopt;
+}
+
+uint32_t ResolveIpv4(std::string_view host, const Pump& pump,
+                     const HostLookup& lookup) {
+  if (const std::optional<uint32_t> address = AddressWithoutLookup(host)) return *address;
   // No host name holds blanks or control bytes; refusing them here also
   // keeps the resolver from reading "1.2.3.4 junk" as an address.
   for (char c : host) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ uint32_t LookUpWithSystemResolver(const std::string& host);
 // to finish on its own (it touches nothing of the caller's).
 uint32_t ResolveIpv4(std::string_view host, const Pump& pump,
                      const HostLookup& lookup = LookUpWithSystemResolver);
+
+// The address ResolveIpv4 gives `host` when it needs no lookup (an empty
+// host, "localhost", four decimal numbers); nullopt for any other host.
+std::optional<uint32_t> AddressWithoutLookup(std::string_view host);
 
 }  // namespace pagewick
 

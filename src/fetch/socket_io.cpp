@@ -122,23 +122,55 @@ Socket::~Socket() {
 
 Socket ConnectIpv4(uint32_t address, uint16_t port, const Pump& pump,
                    std::chrono::milliseconds limit) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) ThrowSocketError(errno);
-  Socket socket(fd);
+  return PendingConnect::Start(address, port).Finish(pump, limit);
+}
 
+PendingConnect PendingConnect::Start(uint32_t address, uint16_t port) {
+  PendingConnect attempt(Socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
+                         Clock::now());
+  const int fd = attempt.socket_.fd();
+  if (fd < 0) {
+    attempt.error_ = errno;
+    return attempt;
+  }
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
   peer.sin_addr.s_addr = address;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
-      0) {
-    return socket;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+    attempt.connected_ = true;
+    return attempt;
   }
   // A non-blocking connect interrupted by a signal goes on in the
   // background just like one in progress.
-  if (errno != EINPROGRESS && errno != EINTR) ThrowSocketError(errno);
+  if (errno != EINPROGRESS && errno != EINTR) {
+    attempt.error_ = errno;
+    return attempt;
+  }
+  return attempt;
+}
 
-  const auto deadline = Clock::now() + limit;
+bool PendingConnect::Look() {
+  if (connected_ || error_ != 0) return connected_;
+  pollfd entry{socket_.fd(), POLLOUT, 0};
+  if (::poll(&entry, 1, 0) != 1) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(socket_.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+    error_ = errno;
+  } else if (error != 0) {
+    error_ = error;
+  } else {
+    connected_ = true;
+  }
+  return connected_;
+}
+
+Socket PendingConnect::Finish(const Pump& pump, std::chrono::milliseconds limit) && {
+  if (error_ != 0) ThrowSocketError(error_);
+  if (connected_) return std::move(socket_);
+  const int fd = socket_.fd();
+  const auto deadline = started_ + limit;
   for (;;) {
     int left = MillisecondsUntil(deadline);
     if (left == 0) throw Failure("Connect timed out.");
@@ -154,7 +186,12 @@ Socket ConnectIpv4(uint32_t address, uint16_t port, const Pump& pump,
     ThrowSocketError(errno);
   }
   if (error != 0) ThrowSocketError(error);
-  return socket;
+  return std::move(socket_);
+}
+
+size_t SendWithoutWaiting(const Socket& socket, std::string_view data) {
+  const ssize_t n = ::send(socket.fd(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void SendAll(const Socket& socket, std::string_view data, const Pump& pump) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fetch/byte_source.h"
 #include "fetch/pump.h"
@@ -54,6 +55,45 @@ class Socket {
 // the socket error message of the attempt.
 Socket ConnectIpv4(uint32_t address, uint16_t port, const Pump& pump,
                    std::chrono::milliseconds limit = kConnectLimit);
+
+// A connection attempt begun without waiting for it: ConnectIpv4 in two
+// halves, so that a caller can start the next connection while it still
+// has work of its own to do.
+class PendingConnect {
+ public:
+  PendingConnect(PendingConnect&&) = default;
+  PendingConnect& operator=(PendingConnect&&) = delete;
+
+  // Starts the attempt. Never raises: a failure is kept and raised by
+  // Finish().
+  static PendingConnect Start(uint32_t address, uint16_t port);
+
+  // Looks, without waiting, whether the attempt is done, and returns true
+  // when the connection stands (a loopback peer answers within the connect
+  // call). A failure found is kept for Finish().
+  bool Look();
+  // The socket, for sending once Look() returned true.
+  const Socket& socket() const { return socket_; }
+
+  // What ConnectIpv4 does from here: waits for the attempt, started when
+  // Start() was called, with the same steps, pump and `limit`, and raises
+  // what it would raise.
+  Socket Finish(const Pump& pump, std::chrono::milliseconds limit = kConnectLimit) &&;
+
+ private:
+  PendingConnect(Socket socket, std::chrono::steady_clock::time_point started)
+      : socket_(std::move(socket)), started_(started) {}
+
+  Socket socket_;
+  std::chrono::steady_clock::time_point started_;
+  int error_ = 0;           // errno of a failed attempt, 0 for none
+  bool connected_ = false;
+};
+
+// Sends as much of `data` as the socket takes at once, without waiting and
+// without the pump. Returns the count sent; 0 also when the send failed
+// (SendAll then meets the failure itself and raises it).
+size_t SendWithoutWaiting(const Socket& socket, std::string_view data);
 
 // Sends every byte of `data`, running the pump after every send call.
 // Raises Failure with the socket error message. Never raises SIGPIPE.

@@ -24,9 +24,20 @@ namespace pagewick {
 
 namespace {
 
-std::string Lossless(std::string_view utf8) { return Utf8ToLosslessGbk(utf8); }
+// Ends an addition early: why it is refused.
+struct Refused {
+  AddRefusal why;
+};
 
-// The bytes of the rules file. Raises Failure.
+[[noreturn]] void Refuse(AddRefusal::Kind kind, std::string path = "", std::string detail = "") {
+  AddRefusal why;
+  why.kind = kind;
+  why.path = std::move(path);
+  why.detail = std::move(detail);
+  throw Refused{std::move(why)};
+}
+
+// The bytes of the rules file. Raises Refused and Failure.
 std::string RulesFileContent(const AddRequest& request, std::string* path) {
   *path = request.rulesFile.empty() ? WindowRulesFile() : request.rulesFile;
   std::string content;
@@ -34,15 +45,14 @@ std::string RulesFileContent(const AddRequest& request, std::string* path) {
   if (read.ok()) return content;
   // The window starts with its default rules when it has no setup.ini.
   if (request.rulesFile.empty() && read.error == ENOENT) return "";
-  if (read.error == ENOENT) throw Failure("the rules file " + Lossless(*path) + " does not exist");
-  throw Failure("cannot read the rules file " + Lossless(*path) + ": " +
-                Lossless(SystemErrorText(read.error)));
+  if (read.error == ENOENT) Refuse(AddRefusal::Kind::kRulesFileMissing, *path);
+  Refuse(AddRefusal::Kind::kRulesFileUnreadable, *path, SystemErrorText(read.error));
 }
 
 void CheckName(const std::string& name) {
-  if (name.empty()) throw Failure("the novel has no name; give one with --name");
+  if (name.empty()) Refuse(AddRefusal::Kind::kNoName);
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) throw Failure("the novel name holds a control character");
+    if (c < 0x20 || c == 0x7F) Refuse(AddRefusal::Kind::kControlInName);
   }
 }
 
@@ -56,31 +66,28 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The book's path, absolute. Raises Failure.
+// The book's path, absolute. Raises Refused.
 std::string BookPath(const AddRequest& request, const SerialRules& rules) {
   if (request.output.empty()) {
     std::string folder = request.bookFolder.empty()
                              ? UserDownloadFolder(ThisEnvironment()) + "Pagewick/"
                              : request.bookFolder;
     if (folder.back() != '/') folder += '/';
-    return DefaultOutputPath(folder, rules.site.novelName, request.format);
+    try {
+      return DefaultOutputPath(folder, rules.site.novelName, request.format);
+    } catch (const Failure& failure) {
+      Refuse(AddRefusal::Kind::kBookName, "", LosslessGbkToUtf8(failure.message()));
+    }
   }
   std::string path = request.output;
   if (path.front() != '/') {
     char* here = ::getcwd(nullptr, 0);
-    if (here == nullptr) {
-      throw Failure("cannot tell the working directory: " +
-                    Lossless(SystemErrorText(errno)));
-    }
+    if (here == nullptr) Refuse(AddRefusal::Kind::kNoWorkingFolder, "", SystemErrorText(errno));
     path = std::string(here) + "/" + path;
     std::free(here);
   }
-  if (path.back() == '/' || IsFolder(path)) {
-    throw Failure(Lossless(path) + " is a folder; give the book's file with -o");
-  }
-  if (!IsFolder(FolderOf(path))) {
-    throw Failure("the folder of " + Lossless(path) + " does not exist");
-  }
+  if (path.back() == '/' || IsFolder(path)) Refuse(AddRefusal::Kind::kBookIsFolder, path);
+  if (!IsFolder(FolderOf(path))) Refuse(AddRefusal::Kind::kNoBookFolder, path);
   return path;
 }
 
@@ -99,9 +106,13 @@ class Adding {
         return std::move(result_);
       }
       Store();
+    } catch (const Refused& refused) {
+      result_.outcome = AddOutcome::kRefused;
+      result_.why = refused.why;
     } catch (const Failure& failure) {
       result_.outcome = AddOutcome::kRefused;
-      result_.error = LosslessGbkToUtf8(failure.message());
+      result_.why.kind = AddRefusal::Kind::kOther;
+      result_.why.detail = LosslessGbkToUtf8(failure.message());
     }
     return std::move(result_);
   }
@@ -111,8 +122,10 @@ class Adding {
     std::string path;
     content_ = RulesFileContent(request_, &path);
     rules_ = ReadSerialRules(IniFile(path));
-    if (!request_.listAddress.empty()) rules_.site.listAddress = Lossless(request_.listAddress);
-    if (!request_.name.empty()) rules_.site.novelName = Lossless(request_.name);
+    if (!request_.listAddress.empty()) {
+      rules_.site.listAddress = Utf8ToLosslessGbk(request_.listAddress);
+    }
+    if (!request_.name.empty()) rules_.site.novelName = Utf8ToLosslessGbk(request_.name);
     Novel& novel = result_.novel;
     novel.name = request_.name.empty() ? LosslessGbkToUtf8(rules_.site.novelName) : request_.name;
     CheckName(novel.name);
@@ -121,33 +134,51 @@ class Adding {
 
     earlier_ = library_.Find(novel.name);
     if (earlier_ && earlier_->listAddress != novel.listAddress) {
-      throw Failure("the library holds a novel named " + Lossless(novel.name) +
-                    " with another list address (" + earlier_->listAddress +
-                    "); remove it first or give another --name");
+      AddRefusal why;
+      why.kind = AddRefusal::Kind::kNameTaken;
+      why.name = novel.name;
+      why.address = LosslessGbkToUtf8(earlier_->listAddress);
+      throw Refused{why};
     }
     if (const std::optional<Novel> other = library_.FindByList(novel.listAddress);
         other && other->name != novel.name) {
-      throw Failure(novel.listAddress + " is already followed as " + Lossless(other->name));
+      AddRefusal why;
+      why.kind = AddRefusal::Kind::kListTaken;
+      why.name = other->name;
+      why.address = LosslessGbkToUtf8(novel.listAddress);
+      throw Refused{why};
     }
     novel.format = request_.format;
     novel.layout = request_.layout;
     novel.convert = request_.convert;
+    novel.keepRemoved = request_.keepRemoved;
     novel.output = BookPath(request_, rules_);
-    CheckBookFileName(novel.output);
+    try {
+      CheckBookFileName(novel.output);
+    } catch (const Failure& failure) {
+      Refuse(AddRefusal::Kind::kBookName, novel.output, LosslessGbkToUtf8(failure.message()));
+    }
     // Two novels that write one file would overwrite each other's book at
     // every update.
     for (const Novel& other : library_.Novels()) {
       if (other.name == novel.name || other.output != novel.output) continue;
-      throw Failure("the book " + Lossless(novel.output) + " is already written by " +
-                    Lossless(other.name) + "; give another file with -o");
+      AddRefusal why;
+      why.kind = AddRefusal::Kind::kBookTaken;
+      why.name = other.name;
+      why.path = novel.output;
+      throw Refused{why};
     }
 
     siteFile_ = library_.SiteFile(novel.site);
     const FileStatus read = SystemFileSystem().ReadFile(siteFile_, &oldSite_);
     result_.newSite = !read.ok() && read.error == ENOENT;
     if (!read.ok() && !result_.newSite) {
-      throw Failure("cannot read the rules of site " + Lossless(novel.site) + " (" +
-                    Lossless(siteFile_) + "): " + Lossless(SystemErrorText(read.error)));
+      AddRefusal why;
+      why.kind = AddRefusal::Kind::kSiteRulesUnreadable;
+      why.site = novel.site;
+      why.path = siteFile_;
+      why.detail = SystemErrorText(read.error);
+      throw Refused{why};
     }
     const PacingRules given{request_.parallel, request_.interval};
     pacing_ = result_.newSite ? RunPacing(given, rules_.pacing, Pacing())
@@ -166,7 +197,7 @@ class Adding {
     }
     if (!result_.check.passed()) {
       result_.outcome = AddOutcome::kCheckFailed;
-      result_.error = "the rules did not pass the check; the novel was not added";
+      result_.why.kind = AddRefusal::Kind::kCheckFailed;
       return false;
     }
     return true;

@@ -31,6 +31,7 @@ struct AddRequest {
   BookFormat format = BookFormat::kTxt;
   TextLayout layout = TextLayout::kWindow;
   std::string convert;      // an OpenCC configuration, "" for none
+  bool keepRemoved = false;  // the novel's book keeps the chapters its site removes
   // The book; "" for bookFolder + the name as the window makes a file name
   // of it + BookFileEnding(format). A relative path is taken from the
   // working directory now.
@@ -60,9 +61,36 @@ enum class AddOutcome {
   kCheckPassed,  // checkOnly, and the rules passed; nothing was stored
 };
 
+// Why a novel was not added, for kRefused and kCheckFailed. Texts UTF-8,
+// paths file-system bytes.
+struct AddRefusal {
+  enum class Kind {
+    kNone,
+    kCheckFailed,          // the rules did not pass the check
+    kRulesFileMissing,     // the rules file `path` does not exist
+    kRulesFileUnreadable,  // the rules file `path` cannot be read (`detail`)
+    kNoName,               // the novel has no name
+    kControlInName,        // its name holds a control character
+    kNameTaken,            // the library holds a novel `name` with another list address, `address`
+    kListTaken,            // the list address `address` is already followed as `name`
+    kNoWorkingFolder,      // the working directory cannot be told (`detail`)
+    kBookIsFolder,         // the book's path `path` is a folder
+    kNoBookFolder,         // the folder of the book `path` does not exist
+    kBookTaken,            // the book `path` is already written by the novel `name`
+    kBookName,             // the novel's name gives the book no file name (`detail` says why)
+    kSiteRulesUnreadable,  // the rules of site `site`, the file `path`, cannot be read (`detail`)
+    // The rules, an address, the book's name or the library could not be
+    // used (`detail`).
+    kOther,
+  };
+  Kind kind = Kind::kNone;
+  std::string name, address, site, path;
+  std::string detail;  // the library's, the file layer's or the system's own text (English)
+};
+
 struct AddResult {
   AddOutcome outcome = AddOutcome::kRefused;
-  std::string error;           // UTF-8, for kRefused
+  AddRefusal why;              // for kRefused and kCheckFailed
   bool checked = false;        // the check ran
   RuleCheck check;             // its findings, when it ran
   // As stored, for kAdded and kReplaced; as it would be stored (no store

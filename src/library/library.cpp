@@ -43,15 +43,30 @@ constexpr char kSchema[] =
     " failed INTEGER NOT NULL DEFAULT 0,"
     " placeholders INTEGER NOT NULL DEFAULT 0,"
     " error BLOB NOT NULL DEFAULT x'',"
-    " shortfall BLOB NOT NULL DEFAULT x'');";
+    " shortfall BLOB NOT NULL DEFAULT x'',"
+    " keep_removed INTEGER NOT NULL DEFAULT 0,"
+    " finished INTEGER NOT NULL DEFAULT 0,"
+    " quiet INTEGER NOT NULL DEFAULT 0);";
 
 // A library made before the last shortfall was kept as a value gains its
 // column; older programs, which name their columns, read on as before.
-constexpr char kAddShortfall[] = "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''";
+// Later columns come the same way, each with the value a novel had before
+// it: no removed chapter kept, not known to be finished, no quiet update
+// counted.
+constexpr struct {
+  const char* name;
+  const char* add;
+} kLaterColumns[] = {
+    {"shortfall", "ALTER TABLE novel ADD COLUMN shortfall BLOB NOT NULL DEFAULT x''"},
+    {"keep_removed", "ALTER TABLE novel ADD COLUMN keep_removed INTEGER NOT NULL DEFAULT 0"},
+    {"finished", "ALTER TABLE novel ADD COLUMN finished INTEGER NOT NULL DEFAULT 0"},
+    {"quiet", "ALTER TABLE novel ADD COLUMN quiet INTEGER NOT NULL DEFAULT 0"},
+};
 
 constexpr char kColumns[] =
     "SELECT name, list, site, format, layout, convert, output, store, added, updated, listed,"
-    " chapters, fresh, failed, placeholders, error, shortfall FROM novel";
+    " chapters, fresh, failed, placeholders, error, shortfall, keep_removed, finished, quiet"
+    " FROM novel";
 
 // A writer holds the database for one short transaction; five seconds is
 // far beyond any, yet short enough to tell the user when something hangs.
@@ -99,12 +114,15 @@ Novel NovelOf(const SqliteStatement& row) {
   novel.failed = Count(row, 13);
   novel.placeholders = Count(row, 14);
   novel.shortfall = ShortfallFromStored(row.ColumnBlob(16));
+  novel.keepRemoved = row.ColumnInteger(17) != 0;
   // The column of the words that an earlier Pagewick wrote instead.
   const std::string earlier = Text(row, 15);
   if (novel.shortfall.kind == NovelShortfall::Kind::kNone && !earlier.empty()) {
     novel.shortfall.kind = NovelShortfall::Kind::kEarlier;
     novel.shortfall.detail = earlier;
   }
+  novel.finished = row.ColumnInteger(18) != 0;
+  novel.quietUpdates = Count(row, 19);
   return novel;
 }
 
@@ -206,9 +224,13 @@ void Library::Open() {
       throw Failure("The library " + shown_ + " was written by a newer Pagewick (format " +
                     std::to_string(version) + "; this one reads " +
                     std::to_string(kFormatVersion) + "). It was left as it is");
-    } else if (db_->QueryInteger("SELECT count(*) FROM pragma_table_info('novel')"
-                                 " WHERE name = 'shortfall'") == 0) {
-      db_->Execute(kAddShortfall);
+    } else {
+      for (const auto& column : kLaterColumns) {
+        if (db_->QueryInteger(std::string("SELECT count(*) FROM pragma_table_info('novel')"
+                                          " WHERE name = '") + column.name + "'") == 0) {
+          db_->Execute(column.add);
+        }
+      }
     }
     transaction.Commit();
   }
@@ -282,11 +304,12 @@ void Library::Put(const Novel& novel) {
                     Utf8ToLosslessGbk(other.ColumnBlob(0)));
     }
     SqliteStatement upsert = db_->Prepare(
-        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " keep_removed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
         " ON CONFLICT(name) DO UPDATE SET list = excluded.list, site = excluded.site,"
         " format = excluded.format, layout = excluded.layout, convert = excluded.convert,"
-        " output = excluded.output, store = excluded.store");
+        " output = excluded.output, store = excluded.store,"
+        " keep_removed = excluded.keep_removed");
     upsert.BindBlob(1, novel.name);
     upsert.BindBlob(2, novel.listAddress);
     upsert.BindBlob(3, novel.site);
@@ -296,6 +319,7 @@ void Library::Put(const Novel& novel) {
     upsert.BindBlob(7, novel.output);
     upsert.BindBlob(8, novel.store);
     upsert.BindInteger(9, novel.added != 0 ? novel.added : std::time(nullptr));
+    upsert.BindInteger(10, novel.keepRemoved ? 1 : 0);
     upsert.Step();
     transaction.Commit();
   } catch (const SqliteError& error) {
@@ -307,7 +331,8 @@ void Library::Record(const Novel& novel) {
   try {
     SqliteStatement update = db_->Prepare(
         "UPDATE novel SET updated = ?2, listed = ?3, chapters = ?4, fresh = ?5, failed = ?6,"
-        " placeholders = ?7, error = x'', shortfall = ?8 WHERE name = ?1");
+        " placeholders = ?7, error = x'', shortfall = ?8, finished = ?9, quiet = ?10"
+        " WHERE name = ?1");
     update.BindBlob(1, novel.name);
     update.BindInteger(2, novel.updated);
     update.BindInteger(3, static_cast<int64_t>(novel.listed));
@@ -316,6 +341,8 @@ void Library::Record(const Novel& novel) {
     update.BindInteger(6, static_cast<int64_t>(novel.failed));
     update.BindInteger(7, static_cast<int64_t>(novel.placeholders));
     update.BindBlob(8, StoredShortfall(novel.shortfall));
+    update.BindInteger(9, novel.finished ? 1 : 0);
+    update.BindInteger(10, static_cast<int64_t>(novel.quietUpdates));
     update.Step();
   } catch (const SqliteError& error) {
     Raise(error);

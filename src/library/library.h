@@ -58,6 +58,9 @@ struct Novel {
   std::string convert;      // an OpenCC configuration, "" for none
   std::string output;       // the book's path
   std::string store;        // the chapter store's path
+  // Chapters the site removed stay in its book where they stood, whatever
+  // its site's 保留已删章节 says.
+  bool keepRemoved = false;
   int64_t added = 0;        // seconds since 1970-01-01 00:00 UTC
 
   // What the last update that looked at the novel found; `updated` is 0
@@ -72,6 +75,12 @@ struct Novel {
   // before the shortfall was kept as a value gives kEarlier with the text
   // that Pagewick wrote.
   NovelShortfall shortfall;
+  // Whether the list page's status said the novel is finished, as the
+  // last update that read one found it.
+  bool finished = false;
+  // The updates in a row, up to the last, that read the list and found no
+  // new chapter.
+  size_t quietUpdates = 0;
 };
 
 // A site, as the library knows it.
@@ -140,8 +149,9 @@ class Library {
   // already followed as <name>") when another novel has the list address.
   void Put(const Novel& novel);
 
-  // Sets what an update found: `updated`, the counts and `shortfall` of
-  // the novel named novel.name. A novel no longer in the library is passed
+  // Sets what an update found: `updated`, the counts, `shortfall`,
+  // `finished` and `quietUpdates` of the novel named novel.name. A novel
+  // no longer in the library is passed
   // over.
   void Record(const Novel& novel);
 

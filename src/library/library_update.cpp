@@ -183,6 +183,11 @@ class LibraryUpdate {
     }
     for (const Novel& novel : all) {
       if (!wanted.empty() && wanted.count(novel.name) == 0) continue;
+      if (wanted.empty() && !request_.finishedToo && novel.finished &&
+          novel.quietUpdates >= kQuietUpdatesBeforeSkip) {
+        result_.skippedFinished.push_back(novel.name);
+        continue;
+      }
       NovelUpdate update;
       update.novel = novel;
       result_.novels.push_back(std::move(update));
@@ -210,6 +215,7 @@ class LibraryUpdate {
       work.novels.push_back(i);
       try {
         work.rules.push_back(library_.RulesOf(novel));
+        if (novel.keepRemoved) work.rules.back().book.keepRemoved = true;
       } catch (const Failure& failure) {
         work.rules.emplace_back();
         if (work.why.kind == NovelShortfall::Kind::kNone) {
@@ -232,7 +238,7 @@ class LibraryUpdate {
     work.fileFault = FindSiteFileFault(content);
     if (work.fileFault.fault == SiteFileFault::kNone) return;
     work.why.kind = NovelShortfall::Kind::kSiteFile;
-    work.why.file = LosslessGbkToUtf8(file);
+    work.why.file = file;
     work.why.line = work.fileFault.line;
   }
 
@@ -326,6 +332,13 @@ class LibraryUpdate {
       novel.newAtLastUpdate = fresh - std::min(fresh, result.newPlaceholders);
       novel.failed = result.failed.size();
       novel.placeholders = result.placeholders.size();
+      novel.quietUpdates = novel.newAtLastUpdate > 0 ? 0 : novel.quietUpdates + 1;
+      switch (result.status) {
+        case SerialStatus::kNoMarkers:
+        case SerialStatus::kOngoing: novel.finished = false; break;
+        case SerialStatus::kFinished: novel.finished = true; break;
+        case SerialStatus::kNotFound: break;  // nothing to go by
+      }
     } else {
       novel.newAtLastUpdate = 0;
     }
@@ -430,6 +443,7 @@ UpdateSummary SummarizeUpdate(const LibraryUpdateResult& result) {
   summary.unknownNames = result.unknownNames;
   summary.detail = result.detail;
   summary.novels = result.novels.size();
+  summary.skippedFinished = result.skippedFinished;
   std::set<std::string> failedSites;
   for (const SiteUpdate& site : result.sites) {
     if (!site.failed) continue;

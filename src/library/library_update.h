@@ -59,12 +59,19 @@ struct NovelUpdate {
   std::string unrecordedDetail;
 };
 
+// A finished novel (Novel::finished) whose last this many updates in a row
+// found nothing new is left out of an update of every novel: its site is
+// not asked for a list that no longer grows.
+inline constexpr size_t kQuietUpdatesBeforeSkip = 7;
+
 // What an update fetches again beyond what its novels lack, for every
 // novel of it (UpdateRequest's fields of the same names).
 struct LibraryRequest {
   size_t refetchFirst = 0;  // 0: none
   size_t refetchLast = 0;   // 0: to the end
   size_t recheckLast = 0;
+  // An update of every novel takes the finished, quiet ones too.
+  bool finishedToo = false;
 };
 
 // A site of an update, before any request.
@@ -108,6 +115,10 @@ struct LibraryUpdateResult {
   std::string detail;
   std::vector<NovelUpdate> novels;  // in the order the novels were added
   std::vector<SiteUpdate> sites;    // in the order of their names
+  // The finished novels an update of every novel left out (no request
+  // went to their sites for them), in the library's order; they are in
+  // none of the lists above.
+  std::vector<std::string> skippedFinished;
 };
 
 // What a front end says when an update is over, as values: the novels with
@@ -178,6 +189,9 @@ struct UpdateSummary {
   // When interrupted: the novels cut short (their books a beginning of
   // the novel) and those not started.
   std::vector<std::string> cut, notRun;
+  // As the result's: finished novels left out, kQuietUpdatesBeforeSkip
+  // updates in a row having found nothing new in them.
+  std::vector<std::string> skippedFinished;
 };
 
 // The summary of `result`. Never fails.
@@ -215,13 +229,18 @@ class LibraryListener {
 };
 
 // Updates the novels of `library` named in `names` (every novel when
-// empty; a name given twice counts once) and writes their books. Each
+// empty, but a finished one whose last kQuietUpdatesBeforeSkip updates
+// found nothing new, unless request.finishedToo; a name given twice counts
+// once) and writes their books. Each
 // novel is updated with UpdateSerial: the new chapters, earlier failures
 // and placeholders, with its own store and book (format, layout,
 // conversion, path); `fetch` gives the transport and the retries, the
 // site's 节奏 the pace (its parallel and delay replace fetch.policy's).
 // Each novel's outcome, time and counts are recorded in the library as it
-// finishes. Stops soon after `cancel` becomes true: the novels running
+// finishes, with its status when the list page gave one (a page without
+// the status markers' start leaves the one recorded before; rules without
+// status markers make it not finished) and its quiet updates (one more
+// when its list was read and nothing new stored, 0 when something was). Stops soon after `cancel` becomes true: the novels running
 // then keep every stored chapter and have their books written as a
 // beginning of the novel; the others are not started.
 //

@@ -25,8 +25,27 @@ std::string Shown(std::string_view lossless) { return LosslessGbkToUtf8(lossless
 // Ends a move early with the outcome and why.
 struct Stop {
   MoveOutcome outcome;
-  std::string error;  // UTF-8
+  MoveRefusal why;
 };
+
+MoveRefusal Refusal(MoveRefusal::Kind kind) {
+  MoveRefusal why;
+  why.kind = kind;
+  return why;
+}
+
+MoveRefusal FileRefusal(MoveRefusal::Kind kind, const std::string& file, int error) {
+  MoveRefusal why = Refusal(kind);
+  why.path = Shown(file);
+  why.detail = SystemErrorText(error);
+  return why;
+}
+
+MoveRefusal WithDetail(MoveRefusal::Kind kind, const Failure& failure) {
+  MoveRefusal why = Refusal(kind);
+  why.detail = Shown(failure.message());
+  return why;
+}
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -63,8 +82,7 @@ std::string ReadSiteFile(const std::string& file, bool* exists) {
   const FileStatus read = SystemFileSystem().ReadFile(file, &content);
   *exists = read.ok();
   if (!read.ok() && read.error != ENOENT) {
-    throw Stop{MoveOutcome::kFailed,
-               "cannot read " + Shown(file) + ": " + SystemErrorText(read.error)};
+    throw Stop{MoveOutcome::kFailed, FileRefusal(MoveRefusal::Kind::kCannotRead, file, read.error)};
   }
   return content;
 }
@@ -73,7 +91,7 @@ void WriteSiteFile(const std::string& file, std::string_view content) {
   const FileStatus written = SystemFileSystem().ReplaceFile(file, content, 0666);
   if (!written.ok()) {
     throw Stop{MoveOutcome::kFailed,
-               "cannot write " + Shown(file) + ": " + SystemErrorText(written.error)};
+               FileRefusal(MoveRefusal::Kind::kCannotWrite, file, written.error)};
   }
 }
 
@@ -103,14 +121,14 @@ void MoveStore(const Novel& novel, const std::string& listAddress) {
       return Rebased(address, from, to);
     });
   } catch (const ChapterStoreBusy& busy) {
-    throw Stop{MoveOutcome::kBusy, Shown(busy.message())};
+    throw Stop{MoveOutcome::kBusy, WithDetail(MoveRefusal::Kind::kStoreBusy, busy)};
   } catch (const Failure& failure) {
     try {
       ChapterStore moved(novel.store, listAddress);
     } catch (const ChapterStoreBusy& busy) {
-      throw Stop{MoveOutcome::kBusy, Shown(busy.message())};
+      throw Stop{MoveOutcome::kBusy, WithDetail(MoveRefusal::Kind::kStoreBusy, busy)};
     } catch (const Failure&) {
-      throw Stop{MoveOutcome::kFailed, Shown(failure.message())};
+      throw Stop{MoveOutcome::kFailed, WithDetail(MoveRefusal::Kind::kFailed, failure)};
     }
   }
 }
@@ -119,8 +137,10 @@ void MoveStore(const Novel& novel, const std::string& listAddress) {
 Novel Move(Library& library, Novel novel, const std::string& listAddress) {
   const std::optional<Novel> other = library.FindByList(listAddress);
   if (other && other->name != novel.name) {
-    throw Stop{MoveOutcome::kRefused,
-               Shown(listAddress) + " is already followed as " + other->name};
+    MoveRefusal why = Refusal(MoveRefusal::Kind::kAddressTaken);
+    why.address = Shown(listAddress);
+    why.name = other->name;
+    throw Stop{MoveOutcome::kRefused, why};
   }
   MoveStore(novel, listAddress);
   novel.listAddress = listAddress;
@@ -130,9 +150,7 @@ Novel Move(Library& library, Novel novel, const std::string& listAddress) {
 }
 
 void CheckHeld(const UpdateLock& lock) {
-  if (!lock.held()) {
-    throw Stop{MoveOutcome::kBusy, "an update of the library is running; move when it is over"};
-  }
+  if (!lock.held()) throw Stop{MoveOutcome::kBusy, Refusal(MoveRefusal::Kind::kUpdateRunning)};
 }
 
 template <typename Body>
@@ -143,10 +161,10 @@ MoveResult Run(Body body) {
     result.outcome = MoveOutcome::kMoved;
   } catch (const Stop& stop) {
     result.outcome = stop.outcome;
-    result.error = stop.error;
+    result.why = stop.why;
   } catch (const Failure& failure) {
     result.outcome = MoveOutcome::kFailed;
-    result.error = Shown(failure.message());
+    result.why = WithDetail(MoveRefusal::Kind::kFailed, failure);
   }
   return result;
 }
@@ -158,21 +176,29 @@ MoveResult MoveNovel(Library& library, const std::string& name, const std::strin
     const UpdateLock lock(library.place().lockFile);
     CheckHeld(lock);
     const std::optional<Novel> novel = library.Find(name);
-    if (!novel) throw Stop{MoveOutcome::kUnknown, "the library holds no novel named " + name};
+    MoveRefusal why;
+    why.name = name;
+    why.address = listAddress;
+    if (!novel) {
+      why.kind = MoveRefusal::Kind::kUnknownNovel;
+      throw Stop{MoveOutcome::kUnknown, why};
+    }
     const std::string list = Utf8ToLosslessGbk(listAddress);
     std::string site;
     try {
       site = SiteOf(list);
     } catch (const Failure& failure) {
-      throw Stop{MoveOutcome::kRefused, Shown(failure.message())};
+      why.kind = MoveRefusal::Kind::kNoSite;
+      why.detail = Shown(failure.message());
+      throw Stop{MoveOutcome::kRefused, why};
     }
     if (!IsWebAddress(list)) {
-      throw Stop{MoveOutcome::kRefused,
-                 "the list address " + listAddress + " is no http or https address"};
+      why.kind = MoveRefusal::Kind::kNotWebAddress;
+      throw Stop{MoveOutcome::kRefused, why};
     }
     if (list == novel->listAddress) {
-      throw Stop{MoveOutcome::kRefused, name + " has the list address " + listAddress +
-                                            " already"};
+      why.kind = MoveRefusal::Kind::kSameAddress;
+      throw Stop{MoveOutcome::kRefused, why};
     }
     result.fromSite = novel->site;
     result.toSite = site;
@@ -198,18 +224,25 @@ MoveResult MoveSite(Library& library, const std::string& oldSite, const std::str
   return Run([&](MoveResult& result) {
     const UpdateLock lock(library.place().lockFile);
     CheckHeld(lock);
+    MoveRefusal why;
+    why.site = oldSite;
+    why.newSite = newSite;
     std::string from, to;
     try {
       from = SiteNamed(Utf8ToLosslessGbk(oldSite));
       to = SiteNamed(Utf8ToLosslessGbk(newSite));
     } catch (const Failure& failure) {
-      throw Stop{MoveOutcome::kRefused, Shown(failure.message())};
+      why.kind = MoveRefusal::Kind::kNoSite;
+      why.detail = Shown(failure.message());
+      throw Stop{MoveOutcome::kRefused, why};
     }
     if (to.empty() || to.find_first_of("/?#@ ") != std::string::npos) {
-      throw Stop{MoveOutcome::kRefused, "the new host " + newSite + " is no host[:port]"};
+      why.kind = MoveRefusal::Kind::kNotAHost;
+      throw Stop{MoveOutcome::kRefused, why};
     }
     if (from == to) {
-      throw Stop{MoveOutcome::kRefused, "the site " + oldSite + " is " + newSite + " already"};
+      why.kind = MoveRefusal::Kind::kSameSite;
+      throw Stop{MoveOutcome::kRefused, why};
     }
     result.fromSite = from;
     result.toSite = to;
@@ -221,7 +254,8 @@ MoveResult MoveSite(Library& library, const std::string& oldSite, const std::str
     const std::string old = ReadSiteFile(library.SiteFile(from), &hadOld);
     ReadSiteFile(library.SiteFile(to), &has);
     if (novels.empty() && !hadOld) {
-      throw Stop{MoveOutcome::kUnknown, "the library knows no site " + oldSite};
+      why.kind = MoveRefusal::Kind::kUnknownSite;
+      throw Stop{MoveOutcome::kUnknown, why};
     }
     // Every new list address is checked before anything changes.
     std::vector<std::string> lists;
@@ -229,8 +263,10 @@ MoveResult MoveSite(Library& library, const std::string& oldSite, const std::str
       lists.push_back(WithSite(novel.listAddress, to));
       const std::optional<Novel> other = library.FindByList(lists.back());
       if (other && other->name != novel.name) {
-        throw Stop{MoveOutcome::kRefused,
-                   Shown(lists.back()) + " is already followed as " + other->name};
+        why.kind = MoveRefusal::Kind::kAddressTaken;
+        why.address = Shown(lists.back());
+        why.name = other->name;
+        throw Stop{MoveOutcome::kRefused, why};
       }
     }
     if (hadOld && !has) {
@@ -247,8 +283,8 @@ MoveResult MoveSite(Library& library, const std::string& oldSite, const std::str
       result.novels.push_back(Move(library, novels[i], lists[i]));
     }
     if (hadOld && !has && ::unlink(library.SiteFile(from).c_str()) != 0 && errno != ENOENT) {
-      throw Stop{MoveOutcome::kFailed, "cannot delete " + Shown(library.SiteFile(from)) + ": " +
-                                           SystemErrorText(errno)};
+      throw Stop{MoveOutcome::kFailed,
+                 FileRefusal(MoveRefusal::Kind::kCannotDelete, library.SiteFile(from), errno)};
     }
   });
 }

@@ -14,14 +14,38 @@ namespace pagewick {
 enum class MoveOutcome {
   kMoved,
   kUnknown,  // no novel of that name, no site of that name
-  kRefused,  // the new address or host cannot be taken (named in `error`)
+  kRefused,  // the new address or host cannot be taken
   kBusy,     // an update of the library runs, or a run holds a novel's store
   kFailed,   // a file or the library could not be changed
 };
 
+// Why a move did not happen, for every outcome but kMoved. Texts UTF-8.
+struct MoveRefusal {
+  enum class Kind {
+    kNone,
+    kUpdateRunning,  // kBusy: an update of the library runs
+    kStoreBusy,      // kBusy: a run holds a novel's store (`detail`)
+    kUnknownNovel,   // kUnknown: no novel `name`
+    kUnknownSite,    // kUnknown: no site `site`
+    kNoSite,         // kRefused: `address` names no site (`detail`)
+    kNotWebAddress,  // kRefused: `address` is no http or https address
+    kSameAddress,    // kRefused: the novel `name` has the list address `address` already
+    kAddressTaken,   // kRefused: `address` is already followed as `name`
+    kNotAHost,       // kRefused: the new host `newSite` is no host[:port]
+    kSameSite,       // kRefused: the site `site` is `newSite` already
+    kCannotRead,     // kFailed: the file `path` could not be read (`detail`)
+    kCannotWrite,    // kFailed: the file `path` could not be written (`detail`)
+    kCannotDelete,   // kFailed: the file `path` could not be deleted (`detail`)
+    kFailed,         // kFailed: a store or the library could not be changed (`detail`)
+  };
+  Kind kind = Kind::kNone;
+  std::string name, address, site, newSite, path;
+  std::string detail;  // the store's, the library's or the system's own text (English)
+};
+
 struct MoveResult {
   MoveOutcome outcome = MoveOutcome::kFailed;
-  std::string error;           // UTF-8, for every outcome but kMoved
+  MoveRefusal why;             // for every outcome but kMoved
   std::vector<Novel> novels;   // as now stored, for kMoved
   std::string fromSite, toSite;
   // The new site had no rules of its own and got a copy of the old site's.

@@ -82,6 +82,16 @@ size_t CountOf(std::string_view text) {
 
 }  // namespace
 
+const char* ShortfallKindName(NovelShortfall::Kind kind) {
+  const char* name = NameOf(ShortfallNames(), kind);
+  return name != nullptr ? name : "";
+}
+
+const char* PageFailureKindName(PageFailureKind kind) {
+  const char* name = NameOf(PageNames(), kind);
+  return name != nullptr ? name : "";
+}
+
 std::string StoredShortfall(const NovelShortfall& why) {
   const char* kind = NameOf(ShortfallNames(), why.kind);
   if (kind == nullptr) return "";

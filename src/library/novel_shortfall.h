@@ -40,7 +40,7 @@ struct NovelShortfall {
   ListFailure list;
   ListMisfit listMisfit = ListMisfit::kNone;
   size_t misfitPage = 0;
-  std::string file;    // kSiteFile
+  std::string file;    // kSiteFile (file-system bytes)
   size_t line = 0;     // kSiteFile
   std::string detail;  // the store's, the file layer's or the system's own text (English, UTF-8)
 };
@@ -49,6 +49,12 @@ struct NovelShortfall {
 // set, kinds by name (so a kind added later never reads as another), texts
 // with "\\" and line breaks escaped. "" for kNone.
 std::string StoredShortfall(const NovelShortfall& why);
+
+// The stable names of the kinds, as the library stores them and a front
+// end may hand them on to programs ("chapters-failed", "list", ...;
+// "http-status", "tls", ...); "" for kNone.
+const char* ShortfallKindName(NovelShortfall::Kind kind);
+const char* PageFailureKindName(PageFailureKind kind);
 
 // The shortfall `stored` holds. A form this program does not know (a
 // later kind, a damaged line) reads as far as it is understood; an

@@ -44,13 +44,11 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
     const UpdateLock lock(library.place().lockFile);
     if (!lock.held()) {
       result.outcome = RemoveOutcome::kBusy;
-      result.error = "an update of the library is running; remove the novel when it is over";
       return result;
     }
     const std::optional<Novel> novel = library.Find(name);
     if (!novel) {
       result.outcome = RemoveOutcome::kUnknown;
-      result.error = "the library holds no novel named " + name;
       return result;
     }
     std::string why;
@@ -60,7 +58,8 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
         deleteStore = StoreMayGo(*novel, &why);
       } catch (const ChapterStoreBusy& busy) {
         result.outcome = RemoveOutcome::kBusy;
-        result.error = LosslessGbkToUtf8(busy.message());
+        result.storeBusy = true;
+        result.detail = LosslessGbkToUtf8(busy.message());
         return result;
       }
     }
@@ -81,7 +80,7 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
     }
   } catch (const Failure& failure) {
     result.outcome = RemoveOutcome::kFailed;
-    result.error = LosslessGbkToUtf8(failure.message());
+    result.detail = LosslessGbkToUtf8(failure.message());
   }
   return result;
 }

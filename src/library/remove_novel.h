@@ -29,7 +29,12 @@ struct RemoveNote {
 
 struct RemoveResult {
   RemoveOutcome outcome = RemoveOutcome::kFailed;
-  std::string error;          // UTF-8, for every outcome but kRemoved
+  // kBusy because a run holds the novel's chapter store, not because an
+  // update of the library runs.
+  bool storeBusy = false;
+  // kBusy by a store, kFailed: the store's or the library's own text
+  // (English, UTF-8).
+  std::string detail;
   Novel novel;                // as it was, for kRemoved
   bool storeDeleted = false;  // its chapter store went with it
   std::vector<RemoveNote> notes;

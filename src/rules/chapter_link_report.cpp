@@ -77,14 +77,14 @@ std::vector<RepeatedBlock> FindRepeatedBlocks(const std::vector<std::string>& ad
   return blocks;
 }
 
-LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules& rules) {
+LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules& rules,
+                                 size_t addressGroup) {
   LinkAnalysis analysis;
-  ChapterLinkScanner scanner(listRegion, rules.chapterStart, rules.chapterEnd);
+  ChapterLinkScanner scanner(listRegion, rules.chapterStart, rules.chapterEnd, {}, addressGroup);
   std::unordered_set<std::string> seen;
   std::string match;
   while (scanner.NextMatch(&match)) {
-    std::string address =
-        ChapterUrlFor(rules.chapterPrefix, match, rules.chapterStart, rules.chapterEnd);
+    std::string address = scanner.LastAddress(rules.chapterPrefix);
     if (!seen.insert(address).second) {
       ++analysis.duplicates;
       if (analysis.duplicateExamples.size() < 3) analysis.duplicateExamples.push_back(address);

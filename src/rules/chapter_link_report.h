@@ -39,10 +39,12 @@ struct LinkAnalysis {
   std::vector<RepeatedBlock> repeatedBlocks;  // FindRepeatedBlocks(addresses)
 };
 
-// Scans `listRegion` with the rules' chapter markers as the download does.
-// Raises Failure with the library's message and offset when the pattern
-// does not compile.
-LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules& rules);
+// Scans `listRegion` with the rules' chapter markers as the download does,
+// each address taken from group `addressGroup` when it is not 0
+// (ChapterLinkScanner::LastAddress). Raises Failure with the library's
+// message and offset when the pattern does not compile or lacks that group.
+LinkAnalysis AnalyzeChapterLinks(const std::string& listRegion, const SiteRules& rules,
+                                 size_t addressGroup = 0);
 
 struct TextWarnings {
   bool emptyTitle = false;

@@ -138,17 +138,16 @@ struct FoundInRegion {
 };
 
 FoundInRegion FindInRegion(std::string region, const SiteRules& rules, const MarkerPair& volume,
-                           Pump pump) {
+                           size_t addressGroup, Pump pump) {
   FoundInRegion found;
   found.volumes = RawVolumes(region, volume);
   ChapterLinkScanner scanner(std::move(region), rules.chapterStart, rules.chapterEnd,
-                             std::move(pump));
+                             std::move(pump), addressGroup);
   std::string matched;
   size_t offset = 0;
   while (scanner.NextMatch(&matched, &offset)) {
     ListedChapter link;
-    link.address = ChapterUrlFor(rules.chapterPrefix, matched, rules.chapterStart,
-                                 rules.chapterEnd);
+    link.address = scanner.LastAddress(rules.chapterPrefix);
     link.offset = offset;
     link.scanPlace = found.links.size() + 1;
     found.links.push_back(std::move(link));
@@ -167,11 +166,12 @@ static ChapterList ReadListInRegionOrder(std::string region, const SiteRules& ru
   FoundInRegion found = ReadAsWindow(
       coded,
       [&](bool window) {
-        if (!window) return FindInRegion(region, rules, book.volume, pump);
+        const size_t group = book.cleanup.addressGroup;
+        if (!window) return FindInRegion(region, rules, book.volume, group, pump);
         return FindInRegion(LosslessGbkToGbk(region), AsWindow(rules),
                             {LosslessGbkToGbk(book.volume.start),
                              LosslessGbkToGbk(book.volume.end)},
-                            pump);
+                            group, pump);
       },
       [](FoundInRegion& f, auto text) {
         for (ListedChapter& link : f.links) text(link.address);

@@ -63,7 +63,9 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses);
 
 // The chapter list of `region`: the links that ChapterLinkScanner finds
 // with rules.chapterStart and rules.chapterEnd (`pump` passed on), each
-// made an address by ChapterUrlFor with rules.chapterPrefix; with
+// made an address by ChapterUrlFor with rules.chapterPrefix, or with
+// book.cleanup.addressGroup set, rules.chapterPrefix followed by what that
+// group captured (ChapterLinkScanner::LastAddress); with
 // book.cleanup.dedupe, duplicates left out by KeptPlaces; with
 // book.volume enabled, the volume names between the volume markers in the
 // region (found left to right, each search going on after the end marker;
@@ -74,7 +76,8 @@ std::vector<size_t> KeptPlaces(const std::vector<std::string>& addresses);
 // without chapters is dropped. With book.cleanup.newestFirst the chapters
 // and the volumes are then turned round, so the book reads oldest first;
 // offsets and scan places stay those of the region. Throws Failure as
-// ChapterLinkScanner::NextMatch does.
+// ChapterLinkScanner::NextMatch does (also for an address group the
+// pattern lacks).
 ChapterList ReadChapterList(std::string region, const SiteRules& rules, const BookRules& book,
                             Pump pump = {});
 

@@ -351,6 +351,7 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     const std::string title = TextBetween(chapter.pages[0], site.titleStart, site.titleEnd);
     if (HasPageCounter(title)) finding->rules.book.cleanup.titlePageCounter = true;
   }
+  FindPlaceholderRules(chapters, finding);
 }
 
 }  // namespace pagewick

@@ -13,6 +13,16 @@ namespace {
 // 8-bit mode, where the tag pattern "<.*?>" may not cross them.
 bool IsLineEnd(unsigned char c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85; }
 
+// Whether data[i, size) (i <= size) begins with `what`, a few bytes long:
+// compared byte by byte, as most differ in their second byte.
+bool StartsWith(const char* data, size_t i, size_t size, std::string_view what) {
+  if (size - i < what.size()) return false;
+  for (size_t k = 0; k < what.size(); ++k) {
+    if (data[i + k] != what[k]) return false;
+  }
+  return true;
+}
+
 // Removes, leftmost first, every "<" up to the first ">" behind it on the
 // same line, and every "&nbsp;": what deleting the matches of
 // "<.*?>|&nbsp;" one by one leaves. Deleting a match and searching on from
@@ -34,7 +44,7 @@ void RemoveTags(std::string* text) {
   size_t copied = 0;          // bytes before this are kept or removed
   size_t no_close_until = 0;  // a "<" before this has no ">" on its line
   auto keep_up_to = [&](size_t end) {
-    if (out != copied) std::memmove(data + out, data + copied, end - copied);
+    if (out != copied && end != copied) std::memmove(data + out, data + copied, end - copied);
     out += end - copied;
   };
   // The next "<" and "&" at or after the reading position, found with
@@ -66,9 +76,12 @@ void RemoveTags(std::string* text) {
         continue;
       }
       no_close_until = j;
-    } else if (c == '&' && body.compare(i, kNbsp.size(), kNbsp) == 0) {
+    } else if (c == '&' && StartsWith(data, i, size, kNbsp)) {
       keep_up_to(i);
-      i += kNbsp.size();
+      // Paragraphs are indented with several in a row.
+      do {
+        i += kNbsp.size();
+      } while (StartsWith(data, i, size, kNbsp));
       copied = i;
       continue;
     }
@@ -115,10 +128,7 @@ void ReplaceEntities(std::string* text) {
     const void* zero = std::memchr(data, '\0', body.size());
     return zero == nullptr ? body.size() : static_cast<size_t>(static_cast<const char*>(zero) - data);
   }();
-  const std::string_view searched = body.substr(0, end);
-  auto at = [&](size_t i, std::string_view entity) {
-    return searched.compare(i, entity.size(), entity) == 0;
-  };
+  auto at = [&](size_t i, std::string_view entity) { return StartsWith(data, i, end, entity); };
   size_t out = 0;       // the text kept so far ends here
   size_t copied = 0;    // bytes before this are kept or replaced
   size_t boundary = 0;  // a character boundary, never beyond the search
@@ -129,8 +139,7 @@ void ReplaceEntities(std::string* text) {
     const size_t amp = static_cast<size_t>(static_cast<const char*>(found) - data);
     // "&" is the second byte of a pair when the run of lead bytes before
     // it has odd length.
-    size_t run = amp;
-    while (run > boundary && IsGbkLeadByte(static_cast<unsigned char>(data[run - 1]))) --run;
+    const size_t run = LeadRunStart(reinterpret_cast<const unsigned char*>(data), boundary, amp);
     boundary = amp + 1;
     i = amp + 1;
     if ((amp - run) % 2 != 0) continue;
@@ -152,8 +161,7 @@ void ReplaceEntities(std::string* text) {
       if (length != 0 && !ampersand) break;
       // After "&amp;" the "&" it leaves stands before the rest of the entity.
       const size_t from = ampersand ? amp + kAmp.size() - 1 : amp;
-      if (from + row.entity.size() <= end &&
-          searched.compare(from + 1, row.entity.size() - 1, row.entity.substr(1)) == 0) {
+      if (from + row.entity.size() <= end && at(from + 1, row.entity.substr(1))) {
         replacement = row.replacement;
         length = from + row.entity.size() - amp;
         break;

@@ -19,33 +19,48 @@ std::string_view SearchedExtent(std::string_view s) {
   return s.substr(0, static_cast<const char*>(zero) - s.data());
 }
 
+// Whether a[0, n) and b[0, n) are the same bytes. A marker is a few bytes,
+// and a candidate that is no occurrence mostly differs in its first ones:
+// compared byte by byte, it costs no call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Index of the first occurrence of `needle` (not empty) in `text` at or
 // after `from`; kNotFound if none. A marker often stands on every line of a
 // page, and glibc's memmem prepares a table on each call, which then costs
 // more than the search; so the search first scans for the needle's first
 // byte and compares, and hands the rest to memmem, linear in any text, once
-// the comparing costs much more than the scan moves on.
+// the comparing costs much more than the scan moves on, or once a few
+// dozen first bytes were no occurrence: a marker that stands once, after a
+// body with a tag on every line, would otherwise cost a memchr per tag.
 size_t FindFrom(std::string_view text, size_t from, std::string_view needle) {
+  constexpr size_t kMisses = 24;
   const size_t m = needle.size();
   if (from > text.size() || text.size() - from < m) return kNotFound;
   const char* const base = text.data();
   const char* const last = base + (text.size() - m);  // the last start possible
   const char* p = base + from;
   size_t compared = 0;
+  size_t misses = 0;
   while (p <= last) {
     const void* first =
         std::memchr(p, needle[0], static_cast<size_t>(last - p) + 1);
     if (first == nullptr) return kNotFound;
     const char* candidate = static_cast<const char*>(first);
     // The last byte first: a marker that begins with "<" meets one at
-    // every tag of a page, and most differ at once there.
+    // every tag of a page, and most differ at once there; then the bytes
+    // between.
     if (candidate[m - 1] == needle[m - 1] &&
-        std::memcmp(candidate + 1, needle.data() + 1, m - 1) == 0) {
+        SameBytes(candidate + 1, needle.data() + 1, m > 2 ? m - 2 : 0)) {
       return static_cast<size_t>(candidate - base);
     }
     compared += m;
     p = candidate + 1;
-    if (compared > 4 * static_cast<size_t>(p - (base + from)) + 256) {
+    if (++misses > kMisses || compared > 4 * static_cast<size_t>(p - (base + from)) + 256) {
       const void* hit = memmem(p, text.size() - static_cast<size_t>(p - base),
                                needle.data(), m);
       return hit == nullptr ? kNotFound
@@ -75,11 +90,8 @@ size_t FindOnBoundary(std::string_view text, std::string_view marker) {
   while (from < size && size - from >= marker.size()) {
     const size_t candidate = FindFrom(text, from, marker);
     if (candidate == kNotFound) return kNotFound;
-    size_t run = candidate;
-    while (run > boundary &&
-           IsGbkLeadByte(static_cast<unsigned char>(base[run - 1]))) {
-      --run;
-    }
+    const size_t run =
+        LeadRunStart(reinterpret_cast<const unsigned char*>(base), boundary, candidate);
     if ((candidate - run) % 2 == 0) return candidate;
     // The candidate is the second byte of a pair, so a character starts
     // behind it.
@@ -129,25 +141,66 @@ std::string_view RangeCopy(std::string_view s, int64_t i, int64_t n) {
 
 }  // namespace
 
-int32_t MarkerPos(std::string_view marker, std::string_view text) {
+namespace {
+
+// MarkerPos in a text already cut to its searched extent.
+int32_t MarkerPosIn(std::string_view marker, std::string_view haystack) {
   const std::string_view needle = SearchedExtent(marker);
-  const std::string_view haystack = SearchedExtent(text);
   if (needle.empty() || haystack.empty()) return 0;
   const size_t index = FindOnBoundary(haystack, needle);
   if (index == kNotFound) return 0;
   return static_cast<int32_t>(index + 1);
 }
 
+// The search behind TextBetween and FindMarkerPair: p = MarkerPos(start,
+// source), k where the rest behind the start marker begins (1-based, as
+// RangeCopy takes it), q = MarkerPos(end, that rest). The source's first
+// zero byte is looked for once: the rest ends at the same one, unless it
+// begins behind it.
+struct PairSearch {
+  int64_t p = 0;
+  int64_t k = 0;
+  int64_t q = 0;
+};
+
+PairSearch SearchPair(std::string_view source, std::string_view startMarker,
+                      std::string_view endMarker) {
+  PairSearch search;
+  const std::string_view searched = SearchedExtent(source);
+  search.p = MarkerPosIn(startMarker, searched);
+  search.k = search.p + static_cast<int64_t>(startMarker.size());
+  const std::string_view rest = RangeCopy(source, search.k, static_cast<int64_t>(source.size()));
+  std::string_view restSearched = rest;
+  if (!rest.empty()) {
+    const size_t restBegin = static_cast<size_t>(rest.data() - source.data());
+    restSearched = restBegin < searched.size() ? rest.substr(0, searched.size() - restBegin)
+                                               : SearchedExtent(rest);
+  }
+  search.q = MarkerPosIn(endMarker, restSearched);
+  return search;
+}
+
+}  // namespace
+
+int32_t MarkerPos(std::string_view marker, std::string_view text) {
+  return MarkerPosIn(marker, SearchedExtent(text));
+}
+
+MarkerMiss FindMarkerPairCut(std::string_view source, std::string_view startMarker,
+                             std::string_view endMarker, MarkerCut* cut) {
+  const PairSearch search = SearchPair(source, startMarker, endMarker);
+  const std::string_view part = RangeCopy(source, search.k, search.q - 1);
+  *cut = part.empty() ? MarkerCut()
+                      : MarkerCut{static_cast<size_t>(part.data() - source.data()), part.size()};
+  if (!SearchedExtent(startMarker).empty() && search.p == 0) return MarkerMiss::kStart;
+  return search.q == 0 ? MarkerMiss::kEnd : MarkerMiss::kNone;
+}
+
 MarkerCut TextBetweenCut(std::string_view source, std::string_view startMarker,
                          std::string_view endMarker) {
-  const int64_t p = MarkerPos(startMarker, source);
-  const int64_t k = p + static_cast<int64_t>(startMarker.size());
-  const std::string_view rest =
-      RangeCopy(source, k, static_cast<int64_t>(source.size()));
-  const int64_t q = MarkerPos(endMarker, rest);
-  const std::string_view cut = RangeCopy(source, k, q - 1);
-  if (cut.empty()) return MarkerCut();
-  return MarkerCut{static_cast<size_t>(cut.data() - source.data()), cut.size()};
+  MarkerCut cut;
+  FindMarkerPairCut(source, startMarker, endMarker, &cut);
+  return cut;
 }
 
 std::string TextBetween(std::string_view source, std::string_view startMarker,
@@ -158,12 +211,8 @@ std::string TextBetween(std::string_view source, std::string_view startMarker,
 
 MarkerMiss FindMarkerPair(std::string_view source, std::string_view startMarker,
                           std::string_view endMarker) {
-  const int64_t p = MarkerPos(startMarker, source);
-  if (!SearchedExtent(startMarker).empty() && p == 0) return MarkerMiss::kStart;
-  const int64_t k = p + static_cast<int64_t>(startMarker.size());
-  const std::string_view rest =
-      RangeCopy(source, k, static_cast<int64_t>(source.size()));
-  return MarkerPos(endMarker, rest) == 0 ? MarkerMiss::kEnd : MarkerMiss::kNone;
+  MarkerCut cut;
+  return FindMarkerPairCut(source, startMarker, endMarker, &cut);
 }
 
 std::string ReplaceEvery(std::string_view text, std::string_view marker,

@@ -62,6 +62,11 @@ enum class MarkerMiss { kNone, kStart, kEnd };
 MarkerMiss FindMarkerPair(std::string_view source, std::string_view startMarker,
                           std::string_view endMarker);
 
+// FindMarkerPair and TextBetweenCut in one search: returns the miss and
+// sets *cut to where TextBetween cuts.
+MarkerMiss FindMarkerPairCut(std::string_view source, std::string_view startMarker,
+                             std::string_view endMarker, MarkerCut* cut);
+
 // Returns `text` with every occurrence of `marker` replaced by `replacement`,
 // left to right, without overlaps. The replacement is never searched again;
 // each search judges character boundaries from the byte after the previous

@@ -1,7 +1,7 @@
 #include "rules/moved_chapters.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rules/chapter_cleanup.h"
@@ -77,24 +77,36 @@ std::vector<std::pair<std::string, std::string>> MovedChapters(
   std::vector<std::pair<std::string, std::string>> moved;
   std::unordered_set<std::string> listed;
   for (const ListEntry& entry : now) listed.insert(entry.address);
-  // The old entries that left the list, by what they are known by; one
-  // key shared by two of them names neither.
   constexpr size_t kShared = static_cast<size_t>(-1);
   std::vector<bool> gone(before.size(), false);
-  std::map<std::string, size_t> byNeighbour;
+  size_t open = 0;  // gone and not yet taken
   for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i].title.empty() || listed.count(before[i].address) != 0) continue;
-    gone[i] = true;
-    for (int side : {-1, 1}) {
-      const auto [at, added] = byNeighbour.emplace(NeighbourKey(before, i, side), i);
-      if (!added) at->second = kShared;
-    }
+    gone[i] = !before[i].title.empty() && listed.count(before[i].address) == 0;
+    open += gone[i];
   }
+  // The old entries that left the list, by what they are known by; one
+  // key shared by two of them names neither. Made only when a chapter is
+  // not found at its place: a renumbered list, the common case, needs no
+  // key at all, nor a list grown once every chapter that left it is found.
+  std::unordered_map<std::string, size_t> byNeighbour;
+  bool keyed = false;
+  const auto keyGone = [&] {
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (!gone[i]) continue;
+      for (int side : {-1, 1}) {
+        const auto [at, added] = byNeighbour.emplace(NeighbourKey(before, i, side), i);
+        if (!added) at->second = kShared;
+      }
+    }
+    keyed = true;
+  };
   std::vector<bool> taken(before.size(), false);
   for (size_t j = 0; j < now.size(); ++j) {
     if (now[j].title.empty() || !isNew(now[j].address)) continue;
     size_t match = kShared;
     if (j < before.size() && gone[j] && !taken[j] && before[j].title == now[j].title) match = j;
+    if (match == kShared && open == 0) break;  // nothing left to be found
+    if (match == kShared && !keyed) keyGone();
     for (int side : {-1, 1}) {
       if (match != kShared) break;
       const auto found = byNeighbour.find(NeighbourKey(now, j, side));
@@ -104,6 +116,7 @@ std::vector<std::pair<std::string, std::string>> MovedChapters(
     }
     if (match == kShared) continue;
     taken[match] = true;
+    --open;
     moved.emplace_back(before[match].address, now[j].address);
   }
   return moved;

@@ -48,6 +48,12 @@ struct FittedChapter {
 // read as the window reads them (rules/window_reading.h). Never fails.
 FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules);
 
+// The same for pages of which the caller knows whether any holds a code:
+// `pagesCoded` must be whether HasLosslessCode is true for any of them.
+// Uncoded pages are then not looked at again for codes.
+FittedChapter CutChapterPages(const std::vector<std::string>& pages, const SiteRules& rules,
+                              bool pagesCoded);
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_RULES_PAGED_CHAPTER_H_

@@ -39,7 +39,7 @@ bool IsItem(const std::string& name) {
 struct Link {
   size_t element;           // index in the outline
   size_t valueBegin, valueEnd;  // of its href value, page offsets
-  std::string key;          // its shape: the tag path and its attributes' names
+  std::string key;          // its shape: the tag path
 };
 
 std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view page) {
@@ -60,10 +60,9 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
     }
     key = step + ">" + key;
   }
-  const OutlineElement& a = outline.elements[index];
-  for (const std::string& name : AttributeNames(page.substr(a.start, a.openEnd - a.start))) {
-    key += " " + name;
-  }
+  // Not the link's own attributes: a list marks some of its links (a
+  // title, a class for the newest, a target) and they are chapters all the
+  // same.
   return key;
 }
 
@@ -189,12 +188,143 @@ NextPageMarkers NextMarkersAround(const std::vector<std::string>& pages,
 
 // The addresses the scan of `region` with the link markers gives.
 std::vector<std::string> ScannedLinks(const std::string& region, std::string_view start,
-                                      std::string_view end) {
+                                      std::string_view end, size_t group = 0) {
   std::vector<std::string> links;
-  ChapterLinkScanner scanner(region, start, end);
+  ChapterLinkScanner scanner(region, start, end, {}, group);
   std::string matched;
-  while (scanner.NextMatch(&matched)) links.push_back(ChapterUrlFor("", matched, start, end));
+  while (scanner.NextMatch(&matched)) links.push_back(scanner.LastAddress(""));
   return links;
+}
+
+using Members = std::vector<std::vector<const Link*>>;
+
+// The shortest text of the pages that ends at `before(p, link)` for every
+// member `link` of page p, holds no line end or metacharacter, reads as a
+// rule (holds "=", and begins a tag or a word, or as far back as the
+// members share) and passes `fits`; "" when none does.
+template <class Before, class Fits>
+std::string SharedStart(const std::vector<std::string>& pages, const Members& members,
+                        Before before, Fits fits) {
+  const std::string_view page0 = pages[0];
+  const size_t model = before(0, members[0][0]);
+  for (size_t k = 1; k <= kMaxMarker && k <= model; ++k) {
+    const char c = page0[model - k];
+    if (IsLineEnd(c) || IsMetacharacter(c)) break;
+    bool shared = true;
+    for (size_t p = 0; p < pages.size() && shared; ++p) {
+      for (const Link* link : members[p]) {
+        const size_t at = before(p, link);
+        if (at < k || pages[p][at - k] != c) {
+          shared = false;
+          break;
+        }
+      }
+    }
+    if (!shared) break;
+    const std::string candidate(page0.substr(model - k, k));
+    // Whole names and tags read as a rule: "href=\"", "<dd><a href=\"".
+    const size_t at = model - k;
+    const char previous = at > 0 ? page0[at - 1] : ' ';
+    const bool lastShared = [&] {
+      if (at == 0) return true;
+      for (size_t p = 0; p < pages.size(); ++p) {
+        for (const Link* link : members[p]) {
+          const size_t end = before(p, link);
+          if (end <= k || pages[p][end - k - 1] != previous) return true;
+        }
+      }
+      return false;
+    }();
+    if (candidate.find('=') == kNpos ||
+        !(candidate[0] == '<' || IsBlank(previous) || lastShared)) {
+      continue;
+    }
+    if (fits(candidate)) return candidate;
+  }
+  return "";
+}
+
+struct LinkMarkers {
+  std::string start, end;
+  size_t group = 0;  // 地址分组; 0 when the address is cut between the markers
+};
+
+// Markers of literal text, when every member's address stands between the
+// same texts: the byte after it, and the text before it.
+LinkMarkers LiteralLinkMarkers(const std::vector<std::string>& pages, const Members& members,
+                               const std::string& region, const std::vector<std::string>& expected) {
+  const Link& model = *members[0][0];
+  const std::string_view page0 = pages[0];
+  LinkMarkers markers;
+  const std::string end(1, model.valueEnd < page0.size() ? page0[model.valueEnd] : '>');
+  if (IsMetacharacter(end[0])) return markers;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const Link* link : members[p]) {
+      if (link->valueEnd >= pages[p].size() || pages[p][link->valueEnd] != end[0]) return markers;
+    }
+  }
+  markers.start = SharedStart(
+      pages, members, [](size_t, const Link* link) { return link->valueBegin; },
+      [&](const std::string& candidate) { return ScannedLinks(region, candidate, end) == expected; });
+  if (!markers.start.empty()) markers.end = end;
+  return markers;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The bytes of `set` as a pattern that matches any one of them: the byte
+// itself, or a class; `optional` makes it match nothing as well. The bytes
+// are quotes, blanks and ">", which stand for themselves in a class.
+std::string AnyOf(const std::set<char>& set, bool optional) {
+  if (set.empty()) return "";
+  std::string pattern = set.size() == 1 ? std::string(1, *set.begin())
+                                        : "[" + std::string(set.begin(), set.end()) + "]";
+  return optional ? pattern + "?" : pattern;
+}
+
+// Markers whose pattern covers addresses written in more than one form,
+// in double quotes, single quotes or none, the address taken from the
+// group around the pattern's lazy run: "<a href=[\"'](" and ")[\"']".
+// Nothing when the members take one form only (the literal markers are
+// the rule for those) or an address ends otherwise than an attribute does.
+LinkMarkers GroupLinkMarkers(const std::vector<std::string>& pages, const Members& members,
+                             const std::string& region, const std::vector<std::string>& expected) {
+  LinkMarkers markers;
+  std::set<char> opens, closes;
+  bool unquoted = false;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const Link* link : members[p]) {
+      const std::string_view page = pages[p];
+      if (link->valueBegin == 0 || link->valueEnd >= page.size()) return markers;
+      const char open = page[link->valueBegin - 1];
+      const char close = page[link->valueEnd];
+      if (IsQuote(open)) {
+        if (close != open) return markers;
+        opens.insert(open);
+      } else if (close == '>' || close == ' ' || close == '\t') {
+        unquoted = true;
+      } else {
+        return markers;
+      }
+      closes.insert(close);
+    }
+  }
+  if (opens.size() + (unquoted ? 1 : 0) < 2 && closes.size() < 2) return markers;
+  const std::string end = ")" + AnyOf(closes, false);
+  const std::string open = AnyOf(opens, unquoted) + "(";
+  const std::string start = SharedStart(
+      pages, members,
+      [&](size_t p, const Link* link) {
+        return link->valueBegin - (IsQuote(pages[p][link->valueBegin - 1]) ? 1 : 0);
+      },
+      [&](const std::string& candidate) {
+        return ScannedLinks(region, candidate + open, end, 1) == expected;
+      });
+  if (start.empty()) return markers;
+  markers.start = start + open;
+  markers.end = end;
+  markers.group = 1;
+  return markers;
 }
 
 // The last number of an address ("/b/12/345.html": 345), -1 for none.
@@ -277,6 +407,77 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
   }
 }
 
+// The element a link of a list belongs to: its nearest ancestor that is
+// no item (the <ul> of an <li>, the <table> of a <td>), -1 for none.
+int ContainerOf(const HtmlOutline& outline, size_t element) {
+  int e = outline.elements[element].parent;
+  while (e >= 0 && IsItem(outline.elements[e].name)) e = outline.elements[e].parent;
+  return e;
+}
+
+// The folder of an address: up to its last "/" but a final one
+// ("/b/12/345/" and "/b/12/346.html" both "/b/12/").
+std::string_view FolderOf(std::string_view href) {
+  while (!href.empty() && href.back() == '/') href.remove_suffix(1);
+  const size_t slash = href.rfind('/');
+  return slash == kNpos ? std::string_view() : href.substr(0, slash + 1);
+}
+
+// Which links of `shape` belong to the book's list, page by page: those of
+// every container (a <ul>, a <dl>, a table) in which most addresses lie in
+// a folder of the container whose texts read as chapters most often on the
+// first page. A block of recommended books or of other books' chapters may
+// take the very shape of the list, in a container of the same class; its
+// addresses lead elsewhere. A volume of its own container stays.
+std::vector<std::vector<bool>> OfTheBook(const std::vector<std::string>& pages,
+                                         const std::vector<HtmlOutline>& outlines,
+                                         const std::vector<std::vector<Link>>& links,
+                                         const std::string& shape) {
+  const auto href = [&](size_t p, const Link& link) {
+    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+  };
+  // The first page's containers: chapter-like texts and links of each.
+  std::map<int, std::pair<size_t, size_t>> counts;
+  for (const Link& link : links[0]) {
+    if (link.key != shape) continue;
+    const OutlineElement& a = outlines[0].elements[link.element];
+    auto& [chapterLike, all] = counts[ContainerOf(outlines[0], link.element)];
+    ++all;
+    chapterLike += ReadsAsChapter(PlainText(std::string_view(pages[0]).substr(a.openEnd, a.closeStart - a.openEnd)));
+  }
+  int main = -1;
+  std::pair<size_t, size_t> most{0, 0};
+  for (const auto& [container, count] : counts) {
+    if (count > most) {
+      most = count;
+      main = container;
+    }
+  }
+  std::set<std::string_view> folders;
+  for (const Link& link : links[0]) {
+    if (link.key == shape && ContainerOf(outlines[0], link.element) == main) {
+      folders.insert(FolderOf(href(0, link)));
+    }
+  }
+  std::vector<std::vector<bool>> listed(pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::map<int, std::pair<size_t, size_t>> inFolder;  // links in a folder of the list, links
+    for (const Link& link : links[p]) {
+      if (link.key != shape) continue;
+      auto& [within, all] = inFolder[ContainerOf(outlines[p], link.element)];
+      ++all;
+      within += folders.count(FolderOf(href(p, link)));
+    }
+    for (const Link& link : links[p]) {
+      const int container = ContainerOf(outlines[p], link.element);
+      const auto& [within, all] = inFolder[container];
+      listed[p].push_back(link.key == shape &&
+                          ((p == 0 && container == main) || within * 2 > all));
+    }
+  }
+  return listed;
+}
+
 }  // namespace
 
 std::vector<size_t> SamplePlaces(size_t size, size_t count) {
@@ -340,6 +541,8 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     return finding;
   }
 
+  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape);
+
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<const Link*>> members(pages.size());
   std::vector<MarkerTarget> startTargets, endTargets;
@@ -348,7 +551,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     const std::vector<Link>& all = links[p];
     size_t first = kNpos, last = kNpos;
     for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].key != shape) continue;
+      if (all[i].key != shape || !listed[p][i]) continue;
       if (first == kNpos) first = i;
       last = i;
       members[p].push_back(&all[i]);
@@ -402,65 +605,21 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
 
   // The link markers: the text every member's address follows, grown until
   // the scan finds exactly the members; the byte that ends the address.
-  const Link& model = *members[0][0];
-  const std::string_view page0 = pages[0];
-  std::string end(1, model.valueEnd < page0.size() ? page0[model.valueEnd] : '>');
-  bool formsAgree = !IsMetacharacter(end[0]);
-  for (size_t p = 0; p < pages.size() && formsAgree; ++p) {
+  std::vector<std::string> expected;
+  for (size_t p = 0; p < pages.size(); ++p) {
     for (const Link* link : members[p]) {
-      if (link->valueEnd >= pages[p].size() || pages[p][link->valueEnd] != end[0]) formsAgree = false;
+      expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
     }
   }
-  std::string start;
-  if (formsAgree) {
-    for (size_t k = 1; k <= kMaxMarker && k <= model.valueBegin; ++k) {
-      const char c = page0[model.valueBegin - k];
-      if (IsLineEnd(c) || IsMetacharacter(c)) break;
-      bool shared = true;
-      for (size_t p = 0; p < pages.size() && shared; ++p) {
-        for (const Link* link : members[p]) {
-          if (link->valueBegin < k || pages[p][link->valueBegin - k] != c) {
-            shared = false;
-            break;
-          }
-        }
-      }
-      if (!shared) break;
-      const std::string candidate(page0.substr(model.valueBegin - k, k));
-      // Whole names and tags read as a rule: "href=\"", "<dd><a href=\"".
-      const size_t at = model.valueBegin - k;
-      const char before = at > 0 ? page0[at - 1] : ' ';
-      const bool lastShared = [&] {
-        if (at == 0) return true;
-        for (size_t p = 0; p < pages.size(); ++p) {
-          for (const Link* link : members[p]) {
-            if (link->valueBegin <= k || pages[p][link->valueBegin - k - 1] != before) return true;
-          }
-        }
-        return false;
-      }();
-      if (candidate.find('=') == kNpos ||
-          !(candidate[0] == '<' || IsBlank(before) || lastShared)) {
-        continue;
-      }
-      std::vector<std::string> expected;
-      for (size_t p = 0; p < pages.size(); ++p) {
-        for (const Link* link : members[p]) {
-          expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
-        }
-      }
-      if (ScannedLinks(region, candidate, end) == expected) {
-        start = candidate;
-        break;
-      }
-    }
-  }
-  if (start.empty()) {
+  LinkMarkers markers = LiteralLinkMarkers(pages, members, region, expected);
+  if (markers.start.empty()) markers = GroupLinkMarkers(pages, members, region, expected);
+  if (markers.start.empty()) {
     finding.missing.push_back(MissingRule::kLinkMarkers);
     return finding;
   }
-  site.chapterStart = start;
-  site.chapterEnd = end;
+  site.chapterStart = markers.start;
+  site.chapterEnd = markers.end;
+  finding.rules.book.cleanup.addressGroup = markers.group;
 
   // A link that stands twice (the newest chapters above or below the list)
   // is read once, where the list's own run has it.

@@ -5,9 +5,11 @@
 //
 // Pure logic over pages already fetched, lossless GBK; nothing is fetched
 // here. Every marker is a piece of the pages' source without a line end,
-// the shortest that stands where it must on every page it was tried on;
-// the chapter link markers hold no regular-expression metacharacter, so
-// the scan reads them as the literal text they are.
+// the shortest that stands where it must on every page it was tried on.
+// The chapter link markers are literal text, without a regular-expression
+// metacharacter, where every link is written in one form; where the
+// addresses come in several forms (double quotes, single quotes, none)
+// they are a pattern whose group 1 holds the address ([净化] 地址分组=1).
 #ifndef PAGEWICK_RULES_RULE_FINDER_H_
 #define PAGEWICK_RULES_RULE_FINDER_H_
 
@@ -23,7 +25,7 @@ namespace pagewick {
 enum class MissingRule {
   kChapterList,   // no run of same-shaped links: the page is no list of chapters
   kListMarkers,   // no marker pair cuts the run out of every list page
-  kLinkMarkers,   // the links take more than one form, or no literal pattern finds exactly them
+  kLinkMarkers,   // no markers, literal or of quote forms, find exactly the list's links
   kChapterPages,  // no chapter page to compare
   kTitle,         // no title markers stand once on every chapter page
   kBody,          // no body markers stand once on every chapter page
@@ -45,7 +47,8 @@ struct ListFinding {
 // The list rules of the novel whose list pages are `pages` (the first at
 // `listAddress`, GBK, where its redirects led; further pages as a site's
 // list paging gave them). Sets rules.site's novel name, list address,
-// prefix, list and chapter link markers, the list's next-page markers
+// prefix, list and chapter link markers (with 地址分组 when the links take
+// several forms), the list's next-page markers
 // when the first page links to a next list page, 去重 when the region holds
 // a link twice, and 书籍's markers where the page states author,
 // description or cover. Never fails; what it could not find is in
@@ -86,6 +89,17 @@ NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPage
 // every page, never a line of a known body, 标题去页码 when titles carry
 // page counters. What it could not find is added to finding->missing.
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
+
+// With the body markers found: a sampled chapter whose text (as the book
+// counts it, after the 净化 found) has fewer than a fifth of the sampled
+// chapters' median characters, and fewer than 200, while at least two
+// others have more, is the site's placeholder for a chapter not typed in
+// yet. Of its lines, the first clause (cut at punctuation and blanks) of
+// at least two characters that holds a word sites put there (手打, 刷新,
+// 更新中, 正在更新, 审核中, 暂无内容) and stands in no other sampled chapter
+// becomes a 占位文字 phrase; a placeholder of fewer than 10 characters
+// without such a clause sets 最少字数=10. Nothing is set otherwise.
+void FindPlaceholderRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
 
 }  // namespace pagewick
 

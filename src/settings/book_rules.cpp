@@ -63,8 +63,8 @@ BookRules ReadBookRules(const IniFile& file) {
   auto read = [&file](const char* section, const char* key) {
     return file.ReadLosslessString(section, key, "");
   };
-  auto on = [&read](const char* key) {
-    const std::optional<size_t> number = WholeNumber(read(kCleanupSection, key));
+  auto on = [&read](const char* key, const char* section = kCleanupSection) {
+    const std::optional<size_t> number = WholeNumber(read(section, key));
     return number.has_value() && *number != 0;
   };
   BookRules rules;
@@ -74,6 +74,8 @@ BookRules ReadBookRules(const IniFile& file) {
   cleanup.titlePageCounter = on(kTitlePageCounterKey);
   cleanup.dedupe = on(kDedupeKey);
   cleanup.newestFirst = on(kNewestFirstKey);
+  const size_t group = WholeNumber(read(kCleanupSection, kAddressGroupKey)).value_or(0);
+  cleanup.addressGroup = group <= kMaxAddressGroup ? group : 0;
   cleanup.placeholders = SplitPhrases(read(kCleanupSection, kPlaceholderKey));
   cleanup.minimumCharacters =
       WholeNumber(read(kCleanupSection, kMinimumCharactersKey)).value_or(0);
@@ -82,6 +84,8 @@ BookRules ReadBookRules(const IniFile& file) {
   rules.description = {read(kBookSection, kDescriptionStartKey),
                        read(kBookSection, kDescriptionEndKey)};
   rules.cover = {read(kBookSection, kCoverStartKey), read(kBookSection, kCoverEndKey)};
+  rules.keepRemoved = on(kKeepRemovedKey, kBookSection);
+  rules.status = {read(kBookSection, kStatusStartKey), read(kBookSection, kStatusEndKey)};
   return rules;
 }
 
@@ -113,6 +117,10 @@ std::string BookRulesText(const BookRules& rules) {
     AddLine(&text, pair.endKey, pair.markers.end);
   }
   if (rules.cleanup.newestFirst) AddLine(&text, kNewestFirstKey, "1");
+  if (rules.keepRemoved) AddLine(&text, kKeepRemovedKey, "1");
+  if (rules.cleanup.addressGroup > 0) {
+    AddLine(&text, kAddressGroupKey, std::to_string(rules.cleanup.addressGroup));
+  }
   return text;
 }
 

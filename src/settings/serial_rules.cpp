@@ -137,6 +137,16 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
       SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::dedupe>("净化", "去重"),
       SwitchKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::newestFirst>("净化",
                                                                                    "倒序"),
+      {"净化", "地址分组", RuleKeyKind::kNumber, false,
+       [](const SerialRules& r) {
+         const size_t n = r.book.cleanup.addressGroup;
+         return n > 0 ? std::to_string(n) : std::string();
+       },
+       [](SerialRules& r, std::string_view v) {
+         r.book.cleanup.addressGroup = static_cast<size_t>(
+             NumberIn(v, 1, static_cast<long long>(kMaxAddressGroup)).value_or(0));
+       },
+       0, static_cast<long long>(kMaxAddressGroup), 0},
       PhraseKey<&SerialRules::book, &BookRules::cleanup, &CleanupRules::placeholders>("净化",
                                                                                       "占位文字"),
       {"净化", "最少字数", RuleKeyKind::kNumber, false,
@@ -161,6 +171,10 @@ std::vector<RuleKey> MakeSerialRuleKeys() {
                                                                              false),
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::start>("书籍", "封面开始", false),
       TextKey<&SerialRules::book, &BookRules::cover, &MarkerPair::end>("书籍", "封面结束", false),
+      SwitchKey<&SerialRules::book, &BookRules::keepRemoved>("书籍", "保留已删章节"),
+      TextKey<&SerialRules::book, &BookRules::status, &MarkerPair::start>("书籍", "状态开始",
+                                                                          false),
+      TextKey<&SerialRules::book, &BookRules::status, &MarkerPair::end>("书籍", "状态结束", false),
       {"节奏", "同时请求", RuleKeyKind::kNumber, false,
        [](const SerialRules& r) {
          return r.pacing.parallel ? std::to_string(*r.pacing.parallel) : std::string();

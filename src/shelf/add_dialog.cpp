@@ -1,5 +1,6 @@
 #include "shelf/add_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -83,6 +84,10 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   auto* convertLabel = new QLabel(QStringLiteral("简繁转换(&V)："), this);
   convertLabel->setBuddy(convert_);
   form->addRow(convertLabel, convert_);
+  keepRemoved_ = new QCheckBox(QStringLiteral("网站删除的章节留在书里原来的位置(&E)"), this);
+  keepRemoved_->setToolTip(
+      QStringLiteral("网站从目录里删掉已下载的章节时，书里照样保留它（只对这部小说）"));
+  form->addRow(QString(), keepRemoved_);
   output_ = new QLineEdit(this);
   output_->setPlaceholderText(QStringLiteral("空着则放在下载文件夹的 Pagewick 里"));
   auto* chooseOutput = new QPushButton(QStringLiteral("选择(&O)…"), this);
@@ -127,6 +132,7 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   for (QComboBox* box : {format_, layout_, convert_}) {
     connect(box, &QComboBox::currentIndexChanged, this, [this] { Edited(); });
   }
+  connect(keepRemoved_, &QCheckBox::toggled, this, [this] { Edited(); });
 }
 
 AddRequest AddDialog::Request(bool checkOnly) const {
@@ -137,6 +143,7 @@ AddRequest AddDialog::Request(bool checkOnly) const {
   request.format = kFormats[std::max(0, format_->currentIndex())];
   request.layout = layout_->currentIndex() == 1 ? TextLayout::kBook : TextLayout::kWindow;
   request.convert = ToUtf8(convert_->currentData().toString());
+  request.keepRemoved = keepRemoved_->isChecked();
   request.output = ToPath(output_->text().trimmed());
   request.bookFolder = options_.bookFolder;
   request.checkOnly = checkOnly;
@@ -170,7 +177,8 @@ void AddDialog::Run(bool checkOnly) {
           result = AddNovel(library, request, fetch, cancel);
         } catch (const Failure& failure) {
           result.outcome = AddOutcome::kRefused;
-          result.error = ToUtf8(FromLossless(failure.message()));
+          result.why.kind = AddRefusal::Kind::kOther;
+          result.why.detail = ToUtf8(FromLossless(failure.message()));
         }
         return result;
       },
@@ -199,8 +207,8 @@ void AddDialog::Finished(AddResult result, bool checkOnly) {
       status_->setText(checkOnly ? QStringLiteral("检查已取消。") : QStringLiteral("添加已取消。"));
       break;
     case AddOutcome::kRefused:
-      ShowWithDetail(status_, QStringLiteral("不能添加：规则、名称、目录地址或书籍位置不行，详见提示"),
-                     FromUtf8(result.error));
+      ShowWithDetail(status_, QStringLiteral("不能添加：") + AddRefusalText(result.why),
+                     Shown(result.why.detail));
       view_->ShowLine(QString());
       break;
   }

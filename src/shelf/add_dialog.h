@@ -13,6 +13,7 @@
 #include "shelf/background_job.h"
 #include "shelf/shelf_options.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +38,7 @@ class AddDialog : public QDialog {
   QComboBox* format() const { return format_; }
   QComboBox* layout() const { return layout_; }
   QComboBox* convert() const { return convert_; }
+  QCheckBox* keepRemoved() const { return keepRemoved_; }
   QPushButton* checkButton() const { return check_; }
   QPushButton* detectButton() const { return detect_; }
   QPushButton* addButton() const { return add_; }
@@ -64,6 +66,7 @@ class AddDialog : public QDialog {
   QComboBox* format_;
   QComboBox* layout_;
   QComboBox* convert_;
+  QCheckBox* keepRemoved_;
   QPushButton* check_;
   QPushButton* detect_;
   QPushButton* add_;

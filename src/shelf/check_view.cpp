@@ -83,6 +83,10 @@ QString ListReport(const RuleCheck& c) {
   if (!c.author.empty()) lines << QStringLiteral("作者：") + FromLossless(c.author);
   if (!c.description.empty()) lines << QStringLiteral("简介：") + FromLossless(c.description);
   if (!c.coverAddress.empty()) lines << QStringLiteral("封面：") + FromLossless(c.coverAddress);
+  if (!c.status.empty()) {
+    lines << QStringLiteral("状态：") + FromLossless(c.status) +
+                 (c.finished ? QStringLiteral("（完本）") : QStringLiteral("（连载）"));
+  }
   return lines.join(u'\n');
 }
 

@@ -13,7 +13,7 @@ namespace pagewick {
 namespace {
 
 const char* const kHeaders[NovelTable::kColumns] = {
-    "小说名称", "站点", "章节", "新章节", "占位/失败", "最后更新", "状态", "书籍",
+    "小说名称", "站点", "章节", "完本", "新章节", "占位/失败", "最后更新", "状态", "书籍",
 };
 
 QString TimeText(int64_t seconds) {
@@ -136,6 +136,7 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
         case kName: return Shown(novel.name);
         case kSite: return Shown(novel.site);
         case kChapters: return QStringLiteral("%1/%2").arg(novel.chapters).arg(novel.listed);
+        case kFinished: return novel.finished ? QStringLiteral("完本") : QString();
         case kNew: return fresh ? QStringLiteral("+%1").arg(novel.newAtLastUpdate) : QString();
         case kShort: return QStringLiteral("%1/%2").arg(novel.placeholders).arg(novel.failed);
         case kUpdated: return TimeText(novel.updated);
@@ -157,6 +158,14 @@ QVariant NovelTable::data(const QModelIndex& index, int role) const {
           return fresh ? QStringLiteral("上次更新有 %1 个新章节").arg(novel.newAtLastUpdate) : QVariant();
         case kShort:
           return QStringLiteral("占位章节 %1，失败章节 %2").arg(novel.placeholders).arg(novel.failed);
+        case kFinished:
+          if (!novel.finished) return QVariant();
+          return novel.quietUpdates >= kQuietUpdatesBeforeSkip
+                     ? QStringLiteral("站点标明已完本；已连续 %1 次更新没有新章节，“更新全部”跳过它，"
+                                      "选中后按“更新所选”仍会更新")
+                           .arg(novel.quietUpdates)
+                     : QStringLiteral("站点标明已完本；连续 %1 次更新没有新章节后，“更新全部”跳过它")
+                           .arg(kQuietUpdatesBeforeSkip);
         case kUpdated:
           return novel.updated != 0 ? FromUtf8(LocalIsoTime(novel.updated)) : QVariant();
         case kState: {

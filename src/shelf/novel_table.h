@@ -21,6 +21,7 @@ class NovelTable : public QAbstractTableModel {
     kName,      // the name; marked when the last update found new chapters
     kSite,
     kChapters,  // stored of listed
+    kFinished,  // 完本 when the site says the novel is finished
     kNew,       // new at the last update
     kShort,     // placeholders / failed
     kUpdated,   // when the last update looked at the novel

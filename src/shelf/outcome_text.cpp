@@ -32,8 +32,14 @@ QString PageFailureText(const PageFailure& failure) {
     case PageFailureKind::kHttpStatus:
       return QStringLiteral("站点回应 HTTP %1").arg(failure.status);
     case PageFailureKind::kInterrupted: return QStringLiteral("已停止");
-    case PageFailureKind::kChapterTooLarge:
-      return QStringLiteral("章节的各页加起来超过了 %1 MB").arg(failure.bytes >> 20);
+    case PageFailureKind::kChapterTooLarge: {
+      const size_t n = failure.bytes;
+      const QString size = n % (size_t{1} << 20) == 0 && n > 0
+                               ? QStringLiteral("%1 MB").arg(n >> 20)
+                           : n % 1024 == 0 && n > 0 ? QStringLiteral("%1 KB").arg(n >> 10)
+                                                    : QStringLiteral("%1 字节").arg(n);
+      return QStringLiteral("章节的各页加起来超过了 %1").arg(size);
+    }
     case PageFailureKind::kOther: break;
   }
   return QStringLiteral("页面取不到");
@@ -78,6 +84,11 @@ QString RemarkText(const UpdateRemark& remark) {
           .arg(Shown(remark.text), PageFailureText(remark.page));
     case Kind::kCoverNoImage:
       return QStringLiteral("封面不是 JPEG、PNG 或 GIF 图片，书籍没有封面");
+    case Kind::kRepost:
+      return QStringLiteral("目录第 %1 项“%2”是第 %3 项重发的同一章（去重）：书里只在第 %3 项的位置留一份")
+          .arg(remark.places.size() < 2 ? 0 : remark.places[1])
+          .arg(Shown(remark.text))
+          .arg(remark.places.empty() ? 0 : remark.places.front());
   }
   return QString();
 }
@@ -127,6 +138,78 @@ QString ShortfallDetail(const NovelShortfall& why) {
     return Shown(why.list.page.detail);
   }
   return Shown(why.detail);
+}
+
+QString AddRefusalText(const AddRefusal& why) {
+  using Kind = AddRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return QString();
+    case Kind::kCheckFailed: return QStringLiteral("规则没有通过检查，没有添加");
+    case Kind::kRulesFileMissing: return QStringLiteral("规则文件 %1 不存在").arg(FromPath(why.path));
+    case Kind::kRulesFileUnreadable:
+      return QStringLiteral("规则文件 %1 读不了").arg(FromPath(why.path));
+    case Kind::kNoName: return QStringLiteral("小说没有名称：请填写“小说名称”");
+    case Kind::kControlInName: return QStringLiteral("小说名称里有控制字符");
+    case Kind::kNameTaken:
+      return QStringLiteral("书架上已有《%1》，目录地址是 %2：先删除它，或换一个“小说名称”")
+          .arg(Shown(why.name), Shown(why.address));
+    case Kind::kListTaken:
+      return QStringLiteral("目录地址 %1 已经是《%2》的").arg(Shown(why.address), Shown(why.name));
+    case Kind::kNoWorkingFolder: return QStringLiteral("不知道当前文件夹");
+    case Kind::kBookIsFolder:
+      return QStringLiteral("%1 是文件夹：请在“书籍文件”里写一个文件").arg(FromPath(why.path));
+    case Kind::kNoBookFolder:
+      return QStringLiteral("书籍文件 %1 所在的文件夹不存在").arg(FromPath(why.path));
+    case Kind::kBookTaken:
+      return QStringLiteral("书籍文件 %1 已经由《%2》写入：请换一个“书籍文件”")
+          .arg(FromPath(why.path), Shown(why.name));
+    case Kind::kSiteRulesUnreadable:
+      return QStringLiteral("站点 %1 的规则文件 %2 读不了").arg(Shown(why.site), FromPath(why.path));
+    case Kind::kBookName:
+      return QStringLiteral("小说名称做不了书籍的文件名：请在“书籍文件”里写一个文件");
+    case Kind::kOther: break;
+  }
+  return QStringLiteral("规则、名称、目录地址或书籍位置不行，详见提示");
+}
+
+QString RemoveRefusalText(const RemoveResult& result) {
+  switch (result.outcome) {
+    case RemoveOutcome::kRemoved: return QString();
+    case RemoveOutcome::kUnknown: return QStringLiteral("书架上已经没有它");
+    case RemoveOutcome::kBusy:
+      return result.storeBusy ? QStringLiteral("它的章节库正被另一个下载使用，等它结束再删除")
+                              : QStringLiteral("书架正在更新，等更新结束再删除");
+    case RemoveOutcome::kFailed: break;
+  }
+  return QStringLiteral("书架改不了");
+}
+
+QString MoveRefusalText(const MoveRefusal& why) {
+  using Kind = MoveRefusal::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return QString();
+    case Kind::kUpdateRunning: return QStringLiteral("书架正在更新，等更新结束再迁移");
+    case Kind::kStoreBusy: return QStringLiteral("章节库正被另一个下载使用，等它结束再迁移");
+    case Kind::kUnknownNovel: return QStringLiteral("书架上没有小说 %1").arg(Shown(why.name));
+    case Kind::kUnknownSite: return QStringLiteral("书架上没有站点 %1").arg(Shown(why.site));
+    case Kind::kNoSite:
+      return QStringLiteral("目录地址 %1 里没有站点").arg(Shown(why.address));
+    case Kind::kNotWebAddress:
+      return QStringLiteral("目录地址 %1 不是 http 或 https 地址").arg(Shown(why.address));
+    case Kind::kSameAddress:
+      return QStringLiteral("《%1》的目录地址已经是 %2").arg(Shown(why.name), Shown(why.address));
+    case Kind::kAddressTaken:
+      return QStringLiteral("%1 已经是《%2》的目录地址").arg(Shown(why.address), Shown(why.name));
+    case Kind::kNotAHost:
+      return QStringLiteral("新站点 %1 不是“主机”或“主机:端口”").arg(Shown(why.newSite));
+    case Kind::kSameSite:
+      return QStringLiteral("站点 %1 已经是 %2").arg(Shown(why.site), Shown(why.newSite));
+    case Kind::kCannotRead: return QStringLiteral("读不了 %1").arg(Shown(why.path));
+    case Kind::kCannotWrite: return QStringLiteral("写不了 %1").arg(Shown(why.path));
+    case Kind::kCannotDelete: return QStringLiteral("删不掉 %1").arg(Shown(why.path));
+    case Kind::kFailed: break;
+  }
+  return QStringLiteral("书架改不了");
 }
 
 QString RemoveNoteText(const RemoveNote& note) {
@@ -229,7 +312,7 @@ QString MissingRuleText(MissingRule missing) {
   switch (missing) {
     case MissingRule::kChapterList: return QStringLiteral("这一页没有章节目录");
     case MissingRule::kListMarkers: return QStringLiteral("列表开始、列表结束");
-    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（链接写法不一）");
+    case MissingRule::kLinkMarkers: return QStringLiteral("章节开始、章节结束（找不到恰好找出全部章节链接的标记）");
     case MissingRule::kChapterPages: return QStringLiteral("没有可比较的章节页");
     case MissingRule::kTitle: return QStringLiteral("标题开始、标题结束");
     case MissingRule::kBody: return QStringLiteral("正文开始、正文结束");

@@ -11,7 +11,9 @@
 #include "download/rule_check.h"
 #include "download/rule_suggestion.h"
 #include "download/update_remark.h"
+#include "library/add_novel.h"
 #include "library/library_update.h"
+#include "library/move_novel.h"
 #include "library/remove_novel.h"
 #include "rules/page_chain.h"
 #include "rules/rule_finder.h"
@@ -24,6 +26,15 @@ QString RemarkText(const UpdateRemark& remark);
 QString ShortfallText(const NovelShortfall& why);
 // The English the engine or the system gave with `why`, "" when none.
 QString ShortfallDetail(const NovelShortfall& why);
+
+// Why a novel was not added, naming the add dialog's fields, without the
+// library's or the system's own text (its detail).
+QString AddRefusalText(const AddRefusal& why);
+
+// Why a removal or a move did not happen, without the store's, the
+// library's or the system's own text (their detail, for a tooltip).
+QString RemoveRefusalText(const RemoveResult& result);
+QString MoveRefusalText(const MoveRefusal& why);
 
 // A note of a removal, without the store's or the system's text (its
 // detail).

@@ -155,7 +155,7 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   view_->verticalHeader()->hide();
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->horizontalHeader()->setSectionsMovable(true);
-  const int widths[NovelTable::kColumns] = {150, 130, 80, 60, 75, 140, 200, 200};
+  const int widths[NovelTable::kColumns] = {150, 130, 80, 45, 60, 75, 140, 200, 200};
   for (int column = 0; column < NovelTable::kColumns; ++column) {
     view_->setColumnWidth(column, widths[column]);
   }
@@ -544,13 +544,9 @@ void ShelfWindow::RemoveSelected() {
   const RemoveResult result =
       RemoveNovel(*library_, novel.name, choice == RemoveChoice::kKeepStore);
   if (result.outcome != RemoveOutcome::kRemoved) {
-    const QString why = result.outcome == RemoveOutcome::kBusy
-                            ? QStringLiteral("它的章节存储正被使用，等更新或下载结束再删除")
-                        : result.outcome == RemoveOutcome::kUnknown
-                            ? QStringLiteral("书架上已经没有它")
-                            : QStringLiteral("书架改不了");
-    SetSummary(QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), why), true,
-               FromUtf8(result.error));
+    const QString text =
+        QStringLiteral("没有删除《%1》：%2").arg(Shown(novel.name), RemoveRefusalText(result));
+    SetSummary(text, true, result.detail.empty() ? text : text + u'\n' + Shown(result.detail));
     return;
   }
   QString text = QStringLiteral("已删除《%1》；书籍留在 %2；章节库%3。")
@@ -586,7 +582,9 @@ void ShelfWindow::MoveSelectedSite() {
 
 void ShelfWindow::Moved(const MoveResult& result) {
   if (result.outcome != MoveOutcome::kMoved) {
-    SetSummary(QStringLiteral("没有迁移：") + FromUtf8(result.error), true);
+    const QString text = QStringLiteral("没有迁移：") + MoveRefusalText(result.why);
+    SetSummary(text, true,
+               result.why.detail.empty() ? text : text + u'\n' + Shown(result.why.detail));
     return;
   }
   QStringList names;

@@ -97,8 +97,18 @@ QString SummaryText(const UpdateSummary& summary, size_t shownNames) {
       return QStringLiteral("没有更新：书架打不开");
     default: break;
   }
-  if (summary.novels == 0) return QStringLiteral("书架是空的：按“添加”加入小说。");
-  QStringList parts = {NewChaptersText(summary, shownNames)};
+  if (summary.novels == 0 && summary.skippedFinished.empty()) {
+    return QStringLiteral("书架是空的：按“添加”加入小说。");
+  }
+  QStringList parts;
+  if (summary.novels > 0) parts << NewChaptersText(summary, shownNames);
+  if (!summary.skippedFinished.empty()) {
+    parts << QStringLiteral("跳过了 %1 部已完本的小说（%2）：连续 %3 次更新都没有新章节；"
+                            "选中后按“更新所选”仍会更新")
+                 .arg(summary.skippedFinished.size())
+                 .arg(Names(summary.skippedFinished))
+                 .arg(kQuietUpdatesBeforeSkip);
+  }
   for (const UpdateSummary::FailedSite& site : summary.failedSites) {
     const QString why = site.fileFault.fault != SiteFileFault::kNone
                             ? SiteFileFaultText(site.fileFault, site.file)

@@ -34,13 +34,29 @@ constexpr char kSchema[] =
     " fetched_at INTEGER NOT NULL,"
     " refetch INTEGER NOT NULL DEFAULT 0,"
     " placeholder INTEGER NOT NULL DEFAULT 0,"
-    " lossy INTEGER NOT NULL DEFAULT 0);"
+    " lossy INTEGER NOT NULL DEFAULT 0,"
+    " left_order INTEGER NOT NULL DEFAULT 0,"
+    " left_after INTEGER NOT NULL DEFAULT 0,"
+    " left_before INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE page("
     " chapter INTEGER NOT NULL,"
     " number INTEGER NOT NULL,"
     " content BLOB NOT NULL,"
     " PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
-    "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX chapter_left ON chapter(left_order) WHERE left_order != 0;";
+
+// A store made before chapters that left the list were kept where they
+// stood gains the columns for it; older programs, which name their
+// columns, read and write on as before. A neighbour is kept as its row, so
+// it follows its chapter to a new address.
+constexpr char kAddLeftColumns[] =
+    "ALTER TABLE chapter ADD COLUMN left_order INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE chapter ADD COLUMN left_after INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE chapter ADD COLUMN left_before INTEGER NOT NULL DEFAULT 0;"
+    // An update asks for them whenever its list changed: the few chapters
+    // that left are found without reading every chapter's row.
+    "CREATE INDEX chapter_left ON chapter(left_order) WHERE left_order != 0";
 
 // A corrupt or foreign file shows itself to SQLite as one of these; a
 // missing table or column as the generic error while preparing.
@@ -74,6 +90,10 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
     // until the connection closes, so a second run cannot even read a
     // store that this one is writing. A busy store fails at once.
     db_->Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    // The page size of a new store, set before the first transaction: once
+    // one has begun the size is fixed, and a store made inside it kept
+    // 4 KiB pages. A store that exists keeps its own.
+    db_->Execute("PRAGMA page_size=16384");
     {
       // The format is judged before anything is written, so a refused
       // store keeps every byte.
@@ -99,6 +119,11 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
       } else if (version == 2) {
         BringOverFormat2();
       }
+      if (db_->QueryInteger("SELECT count(*) FROM pragma_table_info('chapter')"
+                            " WHERE name = 'left_order'") == 0 &&
+          db_->QueryInteger("SELECT count(*) FROM pragma_table_info('chapter')") > 0) {
+        db_->Execute(kAddLeftColumns);
+      }
       transaction.Commit();
     }
     // WAL: a commit appends to the log instead of rewriting pages, and a
@@ -121,9 +146,9 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
 ChapterStore::~ChapterStore() = default;
 
 void ChapterStore::Create(std::string_view listAddress) {
-  // Bodies of a few kilobytes fit one 16 KiB page instead of spilling over
-  // two or three 4 KiB ones: building the novel text reads each in one go.
-  db_->Execute("PRAGMA page_size=16384");
+  // Bodies of a few kilobytes fit one 16 KiB page (set on opening) instead
+  // of spilling over two or three 4 KiB ones: building the novel text reads
+  // each in one go.
   db_->Execute(kSchema);
   db_->Execute("PRAGMA application_id=" + std::to_string(kApplicationId) +
                "; PRAGMA user_version=" + std::to_string(kFormatVersion));
@@ -298,7 +323,7 @@ void ChapterStore::Check(std::string_view listAddress) {
         " ON CONFLICT(address) DO UPDATE SET place = excluded.place,"
         " title = excluded.title, body = excluded.body,"
         " fetched_at = excluded.fetched_at, refetch = 0,"
-        " placeholder = excluded.placeholder, lossy = 0"
+        " placeholder = excluded.placeholder, lossy = 0, left_order = 0"
         " RETURNING id"));
     dropPages_ = std::make_unique<SqliteStatement>(db_->Prepare("DELETE FROM page WHERE chapter = ?1"));
     addPage_ = std::make_unique<SqliteStatement>(
@@ -306,7 +331,8 @@ void ChapterStore::Check(std::string_view listAddress) {
     // Preparing every statement once here finds a store whose tables lack
     // a column now rather than half-way through a run.
     db_->Prepare("SELECT chapter, number, content FROM page");
-    db_->Prepare("SELECT id, refetch, placeholder, lossy FROM chapter");
+    db_->Prepare("SELECT id, refetch, placeholder, lossy, left_order, left_after, left_before"
+                 " FROM chapter");
     db_->Prepare("SELECT key, value FROM setting");
     SqliteStatement novel = db_->Prepare("SELECT list_address, rules FROM novel");
     if (novel.Step()) {
@@ -449,7 +475,7 @@ size_t ChapterStore::MoveChapters(
       move.BindBlob(1, from);
       move.BindBlob(2, to);
       move.Step();
-      moved += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      moved += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return moved;
@@ -497,7 +523,7 @@ size_t ChapterStore::MarkForRefetch(const std::vector<std::string>& addresses) {
       mark.Reset();
       mark.BindBlob(1, address);
       mark.Step();
-      marked += static_cast<size_t>(db_->QueryInteger("SELECT changes()"));
+      marked += static_cast<size_t>(db_->Changes());
     }
     transaction.Commit();
     return marked;
@@ -667,6 +693,71 @@ size_t ChapterStore::LossyCount(const std::vector<std::string>& addresses) {
     size_t count = 0;
     for (const std::string& address : addresses) count += lossy.count(address);
     return count;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::MarkLeft(const std::vector<LeftChapter>& chapters) {
+  if (chapters.empty()) return;
+  try {
+    SqliteTransaction transaction(db_.get());
+    int64_t order = db_->QueryInteger("SELECT coalesce(max(left_order), 0) FROM chapter");
+    SqliteStatement mark = db_->Prepare(
+        "UPDATE chapter SET left_order = ?2, place = ?3,"
+        " left_after = coalesce((SELECT id FROM chapter WHERE address = ?4), 0),"
+        " left_before = coalesce((SELECT id FROM chapter WHERE address = ?5), 0)"
+        " WHERE address = ?1 AND left_order = 0");
+    for (const LeftChapter& chapter : chapters) {
+      mark.Reset();
+      mark.BindBlob(1, chapter.address);
+      mark.BindInteger(2, order + 1);
+      mark.BindInteger(3, static_cast<int64_t>(chapter.place));
+      mark.BindBlob(4, chapter.after);
+      mark.BindBlob(5, chapter.before);
+      mark.Step();
+      order += db_->QueryInteger("SELECT changes()");
+    }
+    transaction.Commit();
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+std::vector<LeftChapter> ChapterStore::LeftChapters() {
+  try {
+    std::vector<LeftChapter> left;
+    SqliteStatement select = db_->Prepare(
+        "SELECT c.address, c.place, coalesce(a.address, x''), coalesce(b.address, x'')"
+        " FROM chapter c LEFT JOIN chapter a ON a.id = c.left_after"
+        " LEFT JOIN chapter b ON b.id = c.left_before"
+        " WHERE c.left_order != 0 ORDER BY c.left_order");
+    while (select.Step()) {
+      LeftChapter chapter;
+      chapter.address.assign(select.ColumnBlob(0));
+      const int64_t place = select.ColumnInteger(1);
+      chapter.place = place > 0 ? static_cast<size_t>(place) : 0;
+      chapter.after.assign(select.ColumnBlob(2));
+      chapter.before.assign(select.ColumnBlob(3));
+      left.push_back(std::move(chapter));
+    }
+    return left;
+  } catch (const SqliteError& error) {
+    Raise(error);
+  }
+}
+
+void ChapterStore::UnmarkLeft(const std::vector<std::string>& addresses) {
+  if (addresses.empty()) return;
+  try {
+    SqliteTransaction transaction(db_.get());
+    SqliteStatement unmark = db_->Prepare("UPDATE chapter SET left_order = 0 WHERE address = ?1");
+    for (const std::string& address : addresses) {
+      unmark.Reset();
+      unmark.BindBlob(1, address);
+      unmark.Step();
+    }
+    transaction.Commit();
   } catch (const SqliteError& error) {
     Raise(error);
   }

@@ -5,8 +5,8 @@
 // Put() or PutAll(): a run killed at any moment (SIGKILL included) loses no
 // chapter that Put() or PutAll() had returned for. The store holds, per chapter, its
 // place in the list, its address, the title as cut, the cleaned body, when
-// it was fetched, whether its text is a site's placeholder and, when asked
-// for, the pages it was made of; per novel, the list address and the rules
+// it was fetched, whether its text is a site's placeholder, where it stood
+// when it left the list and, when asked for, the pages it was made of; per novel, the list address and the rules
 // in force, as text. Titles, bodies and pages are lossless GBK
 // (base/lossless_gbk.h), so every output is made from them without loss.
 //
@@ -58,6 +58,16 @@ struct StoredChapter {
   bool placeholder = false;  // the site gave a placeholder, not the chapter
   bool lossy = false;        // stored by format 1 in GBK only (read-only)
   std::vector<std::string> pages;  // the pages, in order; empty unless kept
+};
+
+// A chapter that left the list, and where it stood there: its place and
+// the addresses of the chapters before and after it ("" at an end of the
+// list, or when that chapter is no longer stored). Lossless GBK.
+struct LeftChapter {
+  std::string address;
+  size_t place = 0;  // 1-based, in the list it left
+  std::string after;
+  std::string before;
 };
 
 // Another run holds the store. Message: "The chapter store <path> is busy:
@@ -178,6 +188,18 @@ class ChapterStore {
   // chapters (the rules that tell placeholders, for one).
   std::string Setting(std::string_view key);
   void SetSetting(std::string_view key, std::string_view value);
+
+  // Marks the stored chapters of `chapters` as ones that left the list,
+  // keeping their places and their neighbours (as the neighbours' chapters,
+  // so a neighbour that later moves to a new address is still found), all
+  // in one transaction. A chapter marked already keeps its first mark;
+  // unknown addresses, and neighbours the store lacks, are passed over.
+  void MarkLeft(const std::vector<LeftChapter>& chapters);
+  // The chapters so marked, in the order they were marked, their
+  // neighbours at their addresses of now. Put() and UnmarkLeft() end a
+  // mark.
+  std::vector<LeftChapter> LeftChapters();
+  void UnmarkLeft(const std::vector<std::string>& addresses);
 
   // Gives the chapter of each `from` address the `to` address of its pair,
   // keeping everything else of it, all in one transaction. A pair whose

@@ -211,17 +211,40 @@ void RegexMatchData::Free::operator()(pcre2_match_context* context) const {
   pcre2_match_context_free(context);
 }
 
-// One pair of offsets is enough: only the whole match is ever used. PCRE2
-// still fills it when the pattern has groups, and returns 0 instead of the
-// pair count.
-RegexMatchData::RegexMatchData()
-    : data_(pcre2_match_data_create(1, nullptr)),
+// Without groups one pair of offsets is enough: PCRE2 still fills it when
+// the pattern has groups, and returns 0 instead of the pair count.
+RegexMatchData::RegexMatchData(size_t groups)
+    : data_(pcre2_match_data_create(static_cast<uint32_t>(std::min<size_t>(groups, 65535) + 1),
+                                    nullptr)),
       quick_(pcre2_match_context_create(nullptr)),
       watched_(pcre2_match_context_create(nullptr)) {
   if (quick_ != nullptr) pcre2_set_match_limit(quick_.get(), kQuickMatchLimit);
 }
 
 void Regex::Free::operator()(pcre2_code* code) const { pcre2_code_free(code); }
+
+size_t Regex::group_count() const {
+  uint32_t count = 0;
+  if (code_ == nullptr || pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &count) != 0) {
+    return 0;
+  }
+  return count;
+}
+
+std::string Regex::MissingGroupText() { return ErrorText(PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE); }
+
+bool Regex::Group(const RegexMatchData& scratch, size_t group, RegexMatch* span) const {
+  // Pairs past the pattern's own groups are left as they were.
+  if (scratch.data_ == nullptr || group == 0 || group > group_count() ||
+      group >= pcre2_get_ovector_count(scratch.data_.get())) {
+    return false;
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data_.get());
+  if (ovector[2 * group] == PCRE2_UNSET) return false;
+  span->start = ovector[2 * group];
+  span->end = ovector[2 * group + 1];
+  return true;
+}
 
 Regex::Regex(std::string_view pattern, Engine engine) {
   // NEWLINE_ANY is a compile-context setting in PCRE2, not an option bit; a

@@ -41,7 +41,9 @@ struct RegexMatch {
 // across many searches saves an allocation per search.
 class RegexMatchData {
  public:
-  RegexMatchData();
+  // Room for the whole match and the first `groups` groups of a pattern;
+  // the groups past them are not kept.
+  explicit RegexMatchData(size_t groups = 0);
   RegexMatchData(const RegexMatchData&) = delete;
   RegexMatchData& operator=(const RegexMatchData&) = delete;
 
@@ -94,6 +96,9 @@ class Regex {
   Regex& operator=(const Regex&) = delete;
 
   bool ok() const { return code_ != nullptr; }
+  // The number of capturing groups in the pattern; 0 when it did not
+  // compile.
+  size_t group_count() const;
   // 0-based byte offset in the pattern as given at which compiling failed.
   size_t error_offset() const { return error_offset_; }
   // PCRE2's own text for the compile error, e.g. "missing closing
@@ -125,6 +130,15 @@ class Regex {
   bool WatchedSearch(std::string_view subject, size_t from,
                      RegexMatchData* scratch, RegexMatch* match,
                      const RegexWatch& watch) const;
+
+  // After a WatchedSearch of this pattern that returned true with
+  // `scratch`: the bytes group `group` (1-based) of that match captured.
+  // False when the group took no part in the match, or lies beyond the
+  // pattern's groups or the room `scratch` was made with.
+  bool Group(const RegexMatchData& scratch, size_t group, RegexMatch* span) const;
+
+  // PCRE2's text for a reference to a group that the pattern lacks.
+  static std::string MissingGroupText();
 
  private:
   struct Free {

@@ -49,6 +49,8 @@ SqliteStatement SqliteDatabase::Prepare(const std::string& sql) {
   return SqliteStatement(db_.get(), statement);
 }
 
+int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_.get()); }
+
 int64_t SqliteDatabase::QueryInteger(const std::string& sql, int64_t fallback) {
   SqliteStatement statement = Prepare(sql);
   return statement.Step() ? statement.ColumnInteger(0) : fallback;

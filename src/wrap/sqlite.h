@@ -62,6 +62,11 @@ class SqliteDatabase {
   // count). Throws SqliteError; gives `fallback` when no row comes.
   int64_t QueryInteger(const std::string& sql, int64_t fallback = 0);
 
+  // The rows the last INSERT, UPDATE or DELETE that ended changed
+  // (sqlite3_changes64): no statement is compiled to ask, so a loop of
+  // thousands of writes can count them. Never fails.
+  int64_t Changes() const;
+
  private:
   friend class SqliteStatement;
   friend class SqliteTransaction;

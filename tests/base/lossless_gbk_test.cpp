@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/mixed_bytes.h"
 #include "support/printable.h"
 
 namespace pagewick {
@@ -172,13 +173,94 @@ TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
                                     0x36, 0x39, 'a',  '\n', 0xFF};
   uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    const int size = round % 40;
-    for (int i = 0; i < size; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      text += static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]);
-    }
+    const std::string text = MixedBytes(alphabet, round % 40, &seed);
     ASSERT_EQ(HasLosslessCode(text), HasCodeCharacterByCharacter(text)) << Hex(text);
+  }
+}
+
+// The escaping and the sealing as a reading from the start makes them, byte
+// by byte: a lead byte takes the byte after it; a lead byte and a digit
+// there are a raw pair (escaped), and in lossless text a code is one unit.
+std::string EscapedByteByByte(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x81 || byte == 0xFF || i + 1 == bytes.size()) {
+      out += bytes[i++];
+    } else if (bytes[i + 1] >= '0' && bytes[i + 1] <= '9') {
+      // The raw pair's code: value 0x110000 + (lead - 0x81) * 10 + digit.
+      const uint32_t v = 0x110000 + (byte - 0x81u) * 10 + (bytes[i + 1] - '0');
+      out += static_cast<char>(0x86 + v / 1210 / 10);
+      out += static_cast<char>('0' + v / 1210 % 10);
+      out += static_cast<char>(0x86 + v % 1210 / 10);
+      out += static_cast<char>('0' + v % 10);
+      i += 2;
+    } else {
+      out.append(bytes.substr(i, 2));
+      i += 2;
+    }
+  }
+  return out;
+}
+
+// Whether text[i, i + 4) is a code: lead 0x86-0xFE, digit, lead, digit,
+// with a value below that of the last lone lead byte's.
+bool CodeAt(std::string_view text, size_t i) {
+  if (i + 4 > text.size()) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data() + i);
+  auto lead = [](unsigned char c) { return c >= 0x86 && c <= 0xFE; };
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  if (!lead(b[0]) || !digit(b[1]) || !lead(b[2]) || !digit(b[3])) return false;
+  const uint32_t v = ((b[0] - 0x86u) * 10 + (b[1] - '0')) * 1210 + (b[2] - 0x86u) * 10 + (b[3] - '0');
+  return v < 0x110000 + 1260 + 126;
+}
+
+bool EndsInLoneLeadByte(std::string_view text) {
+  size_t i = 0;
+  while (i + 1 < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x81 || byte == 0xFF) {
+      ++i;
+    } else {
+      i += CodeAt(text, i) ? 4 : 2;
+    }
+  }
+  const auto last = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  return i + 1 == text.size() && last >= 0x81 && last != 0xFF;
+}
+
+// The escaping skips ahead to a byte from 0x80 up before a digit, and the
+// sealing looks only at the run of lead bytes at the end; both must give
+// what a reading from the start gives, on window bytes and on lossless
+// text, wherever a pair falls in the eight bytes looked at together.
+TEST(LosslessGbkTest, EscapingAndSealingAgreeWithAReadingFromTheStart) {
+  const unsigned char alphabet[] = {0x80, 0x81, 0x95, 0xB5, 0xFE, 0x30, 0x32,
+                                    0x39, 0x40, 'a',  '\n', 0xFF};
+  uint32_t seed = 2027;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string bytes = MixedBytes(alphabet, round % 41, &seed);
+    const std::string escaped = EscapedByteByByte(bytes);
+    ASSERT_EQ(Hex(WindowBytesToLossless(bytes)), Hex(escaped)) << Hex(bytes);
+    std::string inPlace = bytes;
+    const bool coded = EscapeWindowBytes(&inPlace);
+    ASSERT_EQ(Hex(inPlace), Hex(escaped)) << Hex(bytes);
+    ASSERT_EQ(coded, HasLosslessCode(escaped)) << Hex(bytes);
+    ASSERT_EQ(coded, escaped != bytes) << Hex(bytes);
+    for (const std::string& text : {bytes, escaped}) {
+      std::string sealed = text;
+      SealLoneLeadByte(&sealed);
+      if (EndsInLoneLeadByte(text)) {
+        ASSERT_EQ(Hex(sealed.substr(0, text.size() - 1)), Hex(text.substr(0, text.size() - 1)));
+        ASSERT_EQ(sealed.size(), text.size() + 3) << Hex(text);
+        // Raw window bytes are no lossless text: only the escaped keep
+        // their window bytes (the new code may join a raw pair before it).
+        if (text == escaped) {
+          ASSERT_EQ(Hex(LosslessGbkToGbk(sealed)), Hex(LosslessGbkToGbk(text))) << Hex(text);
+        }
+      } else {
+        ASSERT_EQ(Hex(sealed), Hex(text));
+      }
+    }
   }
 }
 

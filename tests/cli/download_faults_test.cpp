@@ -160,13 +160,16 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
   EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   ASSERT_EQ(retries[2].size(), 1u);
   EXPECT_EQ(retries[2][0]["reason"], "HTTP 429");
+  EXPECT_EQ(retries[2][0]["kind"], "http-status");
   EXPECT_EQ(retries[2][0]["wait_ms"], 300);  // Retry-After: 1, capped at 0.3 s
   ASSERT_EQ(retries[3].size(), 1u);
   EXPECT_EQ(retries[3][0]["reason"], "HTTP 503");
   ASSERT_EQ(retries[4].size(), 1u);
   EXPECT_EQ(retries[4][0]["reason"].get<std::string>().rfind("connection failed", 0), 0u);
+  EXPECT_EQ(retries[4][0]["kind"], "connect");
   ASSERT_EQ(retries[5].size(), 1u);
   EXPECT_EQ(retries[5][0]["reason"].get<std::string>().rfind("timed out", 0), 0u);
+  EXPECT_EQ(retries[5][0]["kind"], "timeout");
   EXPECT_EQ(retries[7].size(), 2u);
   EXPECT_EQ(retries.count(6), 0u);
 
@@ -178,6 +181,8 @@ TEST(DownloadFaultsTest, RetriesWhatMayHealAndListsWhatFailedInOrder) {
   EXPECT_EQ(done["interrupted"], false);
   ASSERT_EQ(done["failed"].size(), 2u);
   EXPECT_EQ(done["failed"][0]["number"], 6);
+  EXPECT_EQ(done["failed"][0]["reason"], "HTTP 404");
+  EXPECT_EQ(done["failed"][0]["kind"], "http-status");
   EXPECT_EQ(done["failed"][0]["url"], site.server().Url("/c/6.html"));
   EXPECT_EQ(done["failed"][0]["reason"], "HTTP 404");
   EXPECT_EQ(done["failed"][1]["number"], 7);

@@ -19,6 +19,7 @@
 
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
+#include "library/library.h"
 #include "library/update_lock.h"
 #include "support/file_bytes.h"
 #include "support/site_novels.h"
@@ -216,6 +217,80 @@ TEST_F(LibraryCommandsTest, UpdateSummarisesTheNewChaptersAndListTellsTheTruth) 
   const CliRun table = Run({"list"}, false);
   EXPECT_EQ(table.out.rfind("NAME  SITE", 0), 0u) << table.out;
   EXPECT_NE(table.out.find("\n甲    " + sites_[0] + "  12/12 "), std::string::npos) << table.out;
+}
+
+// A novel whose list page says it is finished shows so in list; once its
+// quiet updates reach seven, update leaves it out and says how to take it.
+TEST_F(LibraryCommandsTest, AFinishedNovelIsShownAndLeftOutUntilAsked) {
+  const std::string rules = SetupIni(novels_[0]);
+  WriteFileBytes(rules, ReadFileBytes(rules) +
+                            Utf8ToGbk("[书籍]\r\n状态开始=<span>状态：\r\n状态结束=</span>\r\n"));
+  const std::string list = roots_[0] + "/a1/index.html";
+  std::string page = ReadFileBytes(list);
+  page.insert(page.find("<div class=\"booklist\">"), Utf8ToGbk("<span>状态：已完结</span>"));
+  WriteFileBytes(list, page);
+  const CliRun check = Run({"check", "--rules", rules});
+  EXPECT_NE(check.out.find("\nStatus: 已完结 (finished)\n"), std::string::npos) << check.out;
+  ASSERT_EQ(Run({"add", "--rules", rules, "-j", "2", "--delay", "0"}).exitCode, 0);
+  ASSERT_EQ(Run({"add", "--rules", SetupIni(novels_[2]), "-j", "2", "--delay", "0"}).exitCode, 0);
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  nlohmann::json shown = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  EXPECT_EQ(shown[0]["finished"], true);
+  EXPECT_EQ(shown[0]["quiet_updates"], 0);
+  EXPECT_EQ(shown[1]["finished"], false);
+  {
+    Library library(DefaultLibraryPlace());
+    Novel jia = library.Find("甲").value();
+    jia.quietUpdates = 7;
+    library.Record(jia);
+  }
+  // The paths asked of server `i` since the last call.
+  size_t seen[2] = {servers_[0]->Requests().size(), servers_[1]->Requests().size()};
+  const auto requests = [&](int i) {
+    std::vector<std::string> uris;
+    const std::vector<TlsNginx::Request> all = servers_[i]->Requests();
+    for (size_t k = seen[i]; k < all.size(); ++k) uris.push_back(all[k].uri);
+    seen[i] = all.size();
+    return uris;
+  };
+  const CliRun quiet = Run({"update", "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err,
+            "0 of 1 novels have new chapters\n"
+            "skipped 1 finished novel that the last 7 updates found nothing new in (甲); "
+            "`pagewick-cli update --all`, or naming it, updates it too\n");
+  EXPECT_EQ(requests(0), std::vector<std::string>());
+  EXPECT_EQ(requests(1), (std::vector<std::string>{"/b1/index.html"}));
+  const std::vector<nlohmann::json> events = Events(Run({"update", "--json"}).out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["skipped_finished"], nlohmann::json::array({"甲"}));
+  requests(0);
+  requests(1);
+  const CliRun all = Run({"update", "--all", "--quiet"});
+  EXPECT_EQ(all.err, "0 of 2 novels have new chapters\n");
+  EXPECT_EQ(requests(0), (std::vector<std::string>{"/a1/index.html"}));
+  EXPECT_EQ(requests(1), (std::vector<std::string>{"/b1/index.html"}));
+  shown = nlohmann::json::parse(Run({"list", "--json"}, false).out);
+  EXPECT_EQ(shown[0]["quiet_updates"], 8);
+  const CliRun table = Run({"list"}, false);
+  EXPECT_NE(table.out.find("  +0   finished  "), std::string::npos) << table.out;
+  // An update that leaves out every novel says only that.
+  {
+    Library library(DefaultLibraryPlace());
+    Novel bing = library.Find("丙").value();
+    bing.finished = true;
+    bing.quietUpdates = 7;
+    library.Record(bing);
+  }
+  requests(0);
+  requests(1);
+  const CliRun none = Run({"update", "--quiet"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.err,
+            "skipped 2 finished novels that the last 7 updates found nothing new in (甲, 丙); "
+            "`pagewick-cli update --all`, or naming them, updates them too\n");
+  EXPECT_EQ(requests(0), std::vector<std::string>());
+  EXPECT_EQ(requests(1), std::vector<std::string>());
 }
 
 // refetch and update --recheck fetch exactly the chapters asked for and
@@ -436,6 +511,13 @@ TEST_F(LibraryCommandsTest, ARefusedCertificateNamesCacertAndNoOptionUpdateRefus
           << said;
     }
     EXPECT_NE(said.find("give its PEM file with --cacert FILE"), std::string::npos) << said;
+    if (json) {
+      for (const nlohmann::json& event : Events(run.out)) {
+        if (event["event"] == "site_done") {
+          EXPECT_EQ(event["kind"], "list") << event.dump();
+        }
+      }
+    }
     for (const char* refused : {"--fresh", "--refresh", "--keep-pages", "--chapters"}) {
       EXPECT_EQ(said.find(refused), std::string::npos) << refused << "\n" << said;
     }
@@ -464,6 +546,7 @@ TEST_F(LibraryCommandsTest, ASiteWhosePagesNoLongerFitIsNamedAsChanged) {
       ++failures;
       EXPECT_EQ(event["reason"],
                 "the body start marker (正文开始) is not on its page; nothing was stored");
+      EXPECT_EQ(event["kind"], "body-start-missing");
     }
     if (event["event"] != "site_changed") continue;
     named = true;
@@ -530,6 +613,41 @@ TEST_F(LibraryCommandsTest, APlaceholderIsNamedAndNotCountedAsNew) {
                            "the next update\n"),
             std::string::npos)
       << quiet.err;
+}
+
+// A chapter the site posts again under its title with its text counts once
+// and is named (去重), and with --keep-removed one the site removes stays
+// in the book: the summary and the book as a reader sees them.
+TEST_F(LibraryCommandsTest, ARepostCountsOnceAndAKeptChapterStaysInTheBook) {
+  const std::string rules = SetupIni(novels_[0]);
+  WriteFileBytes(rules, ReadFileBytes(rules) + Utf8ToGbk("[净化]\r\n去重=1\r\n"));
+  ASSERT_EQ(Run({"add", "--rules", rules, "--keep-removed", "-j", "2", "--delay", "0"}).exitCode,
+            0);
+  EXPECT_EQ(nlohmann::json::parse(Run({"list", "--json"}, false).out)[0]["keep_removed"], true);
+  ASSERT_EQ(Run({"update", "--quiet"}).exitCode, 0);
+  // One new chapter, chapter 3 posted again at /a1/103.html, chapter 5 removed.
+  Served grown = novels_[0];
+  grown.listed += 1;
+  Serve(grown);
+  const std::string root = roots_[0] + "/a1/";
+  WriteFileBytes(root + "103.html", ReadFileBytes(root + "3.html"));
+  std::string list = ReadFileBytes(root + "index.html");
+  const size_t five = list.find("<li><a href=\"/a1/5.html\">");
+  list.erase(five, list.find('\n', five) + 1 - five);
+  list.insert(list.find("</ul>"),
+              "<li><a href=\"/a1/103.html\">" + Utf8ToGbk("第3章") + "</a></li>\r\n");
+  WriteFileBytes(root + "index.html", list);
+  const CliRun update = Run({"update"});
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  const std::string three = GbkToUtf8(grown.novel.chapters[2].title);
+  EXPECT_NE(update.err.find("甲: note: " + three +
+                            " at place 11 of the list is the chapter at place 3 posted again "
+                            "(去重): the book holds it once, at place 3\n"),
+            std::string::npos)
+      << update.err;
+  EXPECT_NE(update.err.find("\n1 of 1 novels have new chapters: 甲 +1\n"), std::string::npos)
+      << update.err;
+  EXPECT_EQ(ReadFileBytes(home_ + "/Downloads/Pagewick/甲.txt"), NovelBeginning(grown.novel, 11));
 }
 
 // A name or a title with control or bidirectional characters is shown with

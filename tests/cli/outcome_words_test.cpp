@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ std::vector<UpdateRemark> EveryRemark() {
   using Kind = UpdateRemark::Kind;
   std::vector<UpdateRemark> remarks;
   for (Kind kind : {Kind::kEncodingText, Kind::kRecut, Kind::kStale, Kind::kLossy,
-                    Kind::kCoverAddress, Kind::kCoverFailed, Kind::kCoverNoImage}) {
+                    Kind::kCoverAddress, Kind::kCoverFailed, Kind::kCoverNoImage, Kind::kRepost}) {
     UpdateRemark remark;
     remark.kind = kind;
     remark.count = 3;
@@ -110,6 +111,13 @@ TEST(OutcomeWordsTest, EveryRemarkHasItsTextAndUpdateNamesNoOptionItRefuses) {
             "the rules that shape the text changed since 4 of the stored chapters were fetched, "
             "and their pages were not kept: chapters 4-6, 9 still have the old text, and an "
             "update fetches only what the chapter store lacks");
+  UpdateRemark repost;
+  repost.kind = UpdateRemark::Kind::kRepost;
+  repost.places = {5, 12};
+  repost.text = "第5章 山路";
+  EXPECT_EQ(RemarkText(repost, WordingFor::kUpdate),
+            "第5章 山路 at place 12 of the list is the chapter at place 5 posted again (去重): the "
+            "book holds it once, at place 5");
 }
 
 TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {
@@ -130,6 +138,163 @@ TEST(OutcomeWordsTest, EveryReasonACheckFailsForHasItsText) {
     EXPECT_FALSE(CheckFailureText(failure).empty()) << static_cast<int>(failure.stop);
   }
   EXPECT_EQ(CheckFailureText(failures[1]), "章节开始 not found on the list region");
+}
+
+// Fetching, downloading and the library.
+
+TEST(OutcomeWordsTest, EveryFailureOfAFetchOrAnUpdateHasItsTextAndTlsNamesCacert) {
+  const PageFailure tls{PageFailureKind::kTls, 0, "SSL certificate problem"};
+  const std::string hint =
+      " (if a CA of your own signed the site's certificate, give its PEM file with --cacert FILE)";
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", size_t{64} << 20}),
+            "chapter larger than 64 MB over its pages");
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1536 * 1024}),
+            "chapter larger than 1536 KB over its pages");
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1000}),
+            "chapter larger than 1000 bytes over its pages");
+  EXPECT_EQ(ShownPageFailure(tls), "TLS refused: SSL certificate problem" + hint);
+  EXPECT_EQ(ChapterFailureText(BodyMisfit::kNone, 0, {PageFailureKind::kHttpStatus, 404, ""},
+                               "http://127.0.0.1/1_2.html"),
+            "http://127.0.0.1/1_2.html: HTTP 404");
+  EXPECT_EQ(ChapterFailureText(BodyMisfit::kStartMissing, 2, {}, ""),
+            "the body start marker (正文开始) is not on its page 2; nothing was stored");
+
+  const std::string list = "https://127.0.0.1:8443/a1/index.html";
+  struct {
+    UpdateOutcome outcome;
+    ListFailure listFailure;
+    std::string detail;
+    std::string text;
+  } stops[] = {
+      {UpdateOutcome::kComplete, {}, "", ""},
+      {UpdateOutcome::kInterrupted, {}, "", ""},
+      {UpdateOutcome::kListFailed, {ListFailure::Kind::kPage, list, tls, 0}, "",
+       "the list page " + list + " could not be fetched: TLS refused: SSL certificate problem" +
+           hint},
+      {UpdateOutcome::kListFailed,
+       {ListFailure::Kind::kFurtherPage, list + "?p=2", {PageFailureKind::kHttpStatus, 503, ""}, 0},
+       "", "a further list page " + list + "?p=2 could not be fetched: HTTP 503"},
+      {UpdateOutcome::kStoreBusy, {}, "The chapter store /s is busy",
+       "The chapter store /s is busy"},
+      {UpdateOutcome::kStoreBusy, {}, "", "another run is using the novel's chapter store"},
+      {UpdateOutcome::kRefused, {}, "", "the rules or the chapter store could not be used"},
+      {UpdateOutcome::kWriteFailed, {}, "cannot write /b.txt: Permission denied",
+       "cannot write /b.txt: Permission denied"},
+  };
+  for (const auto& c : stops) {
+    UpdateResult result;
+    result.outcome = c.outcome;
+    result.listFailure = c.listFailure;
+    result.detail = c.detail;
+    EXPECT_EQ(UpdateStopText(result), c.text) << static_cast<int>(c.outcome);
+  }
+
+  NovelUpdate down;
+  down.why.kind = NovelShortfall::Kind::kList;
+  down.why.list = {ListFailure::Kind::kPage, list, tls, 0};
+  EXPECT_EQ(NovelShortfallText(down),
+            "the list page " + list + " could not be fetched: TLS refused: SSL certificate problem" +
+                hint);
+  EXPECT_EQ(SiteFailureText(down.why), NovelShortfallText(down));
+  NovelUpdate kept;
+  kept.why.kind = NovelShortfall::Kind::kChaptersMissing;
+  kept.why.places = {5, 6};
+  kept.result.keptBook.chapters = 6;
+  EXPECT_EQ(NovelShortfallText(kept), "the book was left as it was");
+  kept.result.keptBook.chapters = 0;
+  kept.unrecorded = true;
+  kept.unrecordedDetail = "no such table: novel";
+  EXPECT_EQ(NovelShortfallText(kept),
+            "the book ends before chapter 5: chapters 5-6 are not in the chapter store; the "
+            "library could not record the update: no such table: novel");
+
+  using Kind = NovelShortfall::Kind;
+  NovelShortfall file;
+  file.kind = Kind::kSiteFile;
+  file.file = "/c/sites/a.example.ini";
+  file.line = 3;
+  EXPECT_EQ(ShortfallText(file),
+            "the site file /c/sites/a.example.ini (line 3) cannot be used as the site's rules");
+  NovelShortfall setup;
+  setup.kind = Kind::kFetchSetup;
+  setup.detail = "cannot read /ca.pem";
+  EXPECT_EQ(ShortfallText(setup), "fetching from the site could not be set up: cannot read /ca.pem");
+  NovelShortfall earlier;
+  earlier.kind = Kind::kEarlier;
+  earlier.detail = "1 chapter failed (40)";
+  EXPECT_EQ(ShortfallText(earlier), "1 chapter failed (40)");
+  NovelShortfall misfit;
+  misfit.kind = Kind::kListMisfit;
+  misfit.listMisfit = ListMisfit::kStartMissing;
+  misfit.list.address = list;
+  EXPECT_EQ(ShortfallText(misfit),
+            "the list page " + list + " does not fit the list markers; the book was left as it is");
+
+  EXPECT_EQ(LibraryRefusalText(LibraryOutcome::kBusy, {}, ""),
+            "another update of the library is running; try again when it is over");
+  EXPECT_EQ(LibraryRefusalText(LibraryOutcome::kRefused, {"丁", "戊"}, ""),
+            "the library holds no novel named 丁, 戊");
+  EXPECT_EQ(LibraryRefusalText(LibraryOutcome::kRefused, {}, "The library /l is damaged"),
+            "The library /l is damaged");
+  EXPECT_EQ(LibraryRefusalText(LibraryOutcome::kComplete, {}, ""), "");
+}
+
+// Each of `kinds` has a text: `words` of a refusal of that kind.
+template <typename Why, typename Words>
+void ExpectEveryKindWorded(std::initializer_list<typename Why::Kind> kinds, Words words) {
+  for (typename Why::Kind kind : kinds) {
+    Why why;
+    why.kind = kind;
+    EXPECT_FALSE(words(why).empty()) << static_cast<int>(kind);
+  }
+}
+
+TEST(OutcomeWordsTest, EveryRefusalOfAddRemoveAndMoveHasItsText) {
+  using Add = AddRefusal::Kind;
+  ExpectEveryKindWorded<AddRefusal>(
+      {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable, Add::kNoName,
+       Add::kControlInName, Add::kNameTaken, Add::kListTaken, Add::kNoWorkingFolder,
+       Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken, Add::kSiteRulesUnreadable,
+       Add::kBookName, Add::kOther},
+      AddRefusalText);
+  EXPECT_EQ(AddRefusalText({Add::kNameTaken, "甲", "http://a.example/1/", "", "", ""}),
+            "the library holds a novel named 甲 with another list address (http://a.example/1/); "
+            "remove it first or give another --name");
+  EXPECT_EQ(AddRefusalText({Add::kBookTaken, "甲", "", "", "/books/甲.txt", ""}),
+            "the book /books/甲.txt is already written by 甲; give another file with -o");
+
+  using Move = MoveRefusal::Kind;
+  ExpectEveryKindWorded<MoveRefusal>(
+      {Move::kUpdateRunning, Move::kStoreBusy, Move::kUnknownNovel, Move::kUnknownSite,
+       Move::kNoSite, Move::kNotWebAddress, Move::kSameAddress, Move::kAddressTaken,
+       Move::kNotAHost, Move::kSameSite, Move::kCannotRead, Move::kCannotWrite,
+       Move::kCannotDelete, Move::kFailed},
+      MoveRefusalText);
+  EXPECT_EQ(MoveRefusalText({Move::kSameSite, "", "", "a.example", "a.example", "", ""}),
+            "the site a.example is a.example already");
+
+  struct {
+    RemoveOutcome outcome;
+    bool storeBusy;
+    std::string detail;
+    std::string text;
+  } removals[] = {
+      {RemoveOutcome::kRemoved, false, "", ""},
+      {RemoveOutcome::kUnknown, false, "", "the library holds no novel named 甲"},
+      {RemoveOutcome::kBusy, false, "",
+       "an update of the library is running; remove the novel when it is over"},
+      {RemoveOutcome::kBusy, true, "The chapter store /s is busy",
+       "a run is using the novel's chapter store; remove it when it is over: The chapter store "
+       "/s is busy"},
+      {RemoveOutcome::kFailed, false, "Cannot use the library /l", "Cannot use the library /l"},
+  };
+  for (const auto& c : removals) {
+    RemoveResult result;
+    result.outcome = c.outcome;
+    result.storeBusy = c.storeBusy;
+    result.detail = c.detail;
+    EXPECT_EQ(RemoveRefusalText(result, "甲"), c.text);
+  }
 }
 
 // The report of `check` as the companion prints it.
@@ -240,7 +405,7 @@ TEST(OutcomeWordsTest, EveryChainEndAndEveryMissingRuleHasItsWords) {
     EXPECT_NE(std::string(MissingWords(rule).part), "") << keys;
   }
   EXPECT_EQ(std::string(MissingWords(MissingRule::kLinkMarkers).part),
-            "chapter link markers (the links take more than one form)");
+            "chapter link markers that find exactly the list's links");
 }
 
 }  // namespace

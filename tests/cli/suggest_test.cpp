@@ -121,6 +121,31 @@ TEST_F(SuggestTest, FetchesTheListAndSixChaptersEachPageOnce) {
       << run.out;
 }
 
+// Links in double quotes, single quotes and none: one pattern reads them,
+// its group the address, and the file and stderr say the window reads no
+// such rule.
+TEST_F(SuggestTest, LinksOfSeveralFormsAreReadThroughTheAddressGroup) {
+  const SiteLayout* layout = nullptr;
+  for (const SiteLayout& l : layouts_) {
+    if (l.name == "ul_gbk_mixed_quotes") layout = &l;
+  }
+  ASSERT_NE(layout, nullptr);
+  const std::string file = work_ + "/mixed.ini";
+  const CliRun run = Cli({"suggest", nginx_->HttpsUrl(layout->listPath), "-o", file, "--delay", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string note =
+      "the chapter links are written in more than one form: 章节开始 and 章节结束 are a pattern whose "
+      "group 1 holds the address ([净化] 地址分组), which only pagewick-cli and pagewick-shelf read\n";
+  EXPECT_NE(run.err.find("note: " + note), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Chapter links: 12 (each address group 1 of the pattern, [净化] 地址分组)\n"),
+            std::string::npos) << run.out;
+  const std::string written = GbkToUtf8(ReadFile(file));
+  EXPECT_EQ(written.rfind("; " + note + "[配置文件]\n", 0), 0u) << written;
+  for (const char* line : {"\n章节开始=href=[\"']?(\n章节结束=)[ \"']\n", "\n[净化]\n地址分组=1\n"}) {
+    EXPECT_NE(written.find(line), std::string::npos) << line << written;
+  }
+}
+
 TEST_F(SuggestTest, NamesItsFileAfterTheNovelAndNeverOverwritesWithoutForce) {
   const SiteLayout& layout = layouts_[0];
   const std::string url = nginx_->HttpsUrl(layout.listPath);

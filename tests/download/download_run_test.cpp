@@ -163,6 +163,56 @@ TEST(DownloadRunTest, StopRequestIsSeenBeforeTheNextChapterOnly) {
   }
 }
 
+// The next chapter's address is told for preparing right after a page came
+// in, before that page is cut and reported, and only when the next fetch
+// follows for certain: never after the last link, never once a stop was
+// asked for, and with the rules as they stand after the fetch.
+TEST(DownloadRunTest, TheNextFetchIsToldAheadOnlyWhenItFollows) {
+  const NovelSite site = MakeNovelSite(3);
+  const auto chapter = [&](int n) { return ChapterEvents(site, 1, n).back(); };
+  struct {
+    const char* name;
+    int stop_during;  // the chapter whose fetch asks to stop; 0: none
+    bool new_prefix;  // the prefix changes during the first fetch
+    std::vector<std::string> events;
+  } cases[] = {
+      {"whole run", 0, false,
+       {"scan", "fetch p/book/1.html", "prepare p/book/2.html", chapter(1), "fetch p/book/2.html",
+        "prepare p/book/3.html", chapter(2), "fetch p/book/3.html",
+        chapter(3), "finished"}},
+      {"stop during the second fetch", 2, false,
+       {"scan", "fetch p/book/1.html", "prepare p/book/2.html", chapter(1), "fetch p/book/2.html",
+        chapter(2), "interrupted", "finished"}},
+      {"prefix typed during the first fetch", 0, true,
+       {"scan", "fetch p/book/1.html", "prepare q/book/2.html", chapter(1), "fetch q/book/2.html",
+        "prepare q/book/3.html", chapter(2), "fetch q/book/3.html",
+        chapter(3), "finished"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySite memory(site);
+    for (const auto& page : site.chapters) memory.pages["q" + page.path] = page.page;
+    RecordingListener listener;
+    SiteRules rules = RulesFor("p");
+    bool stop = false;
+    DownloadCallbacks callbacks;
+    callbacks.rules = [&] { return rules; };
+    callbacks.fetch = [&](const std::string& address) {
+      listener.events.push_back("fetch " + address);
+      if (address == "p/book/" + std::to_string(c.stop_during) + ".html") stop = true;
+      if (c.new_prefix) rules.chapterPrefix = "q";
+      return memory.Fetch(address);
+    };
+    callbacks.prepare = [&](const std::string& address) {
+      listener.events.push_back("prepare " + address);
+    };
+    callbacks.stopRequested = [&] { return stop; };
+    std::string novel;
+    RunDownload(RegionOf(site), callbacks, listener, &novel);
+    EXPECT_EQ(c.events, listener.events);
+  }
+}
+
 // The rules are asked afresh: the address from the rules before the fetch,
 // the cut from the rules after it; the scan pattern only at the start.
 TEST(DownloadRunTest, RulesAreReadAfreshForEveryChapter) {

@@ -346,5 +346,37 @@ TEST_F(RuleCheckTest, MarkersAndLinksAreFoundAsTheDownloadFindsThem) {
   EXPECT_EQ(check.title, "\xC4\xE3\xBA\xC3");  // 你好, as the window cuts it
 }
 
+// Addresses taken from the link pattern's group are those the download
+// reads, in the check's links and in its chapters; a group the pattern
+// lacks stops the check as a pattern that does not compile.
+TEST_F(RuleCheckTest, LinksReadThroughTheAddressGroupAsTheDownloadReadsThem) {
+  WriteFileBytes(root_ + "/book/index.html",
+                 "<html><body><ul class=\"l\"><li><a href=\"1.html\">1</a></li>"
+                 "<li><a href='2.html'>2</a></li><li><a href=3.html>3</a></li>"
+                 "</ul></body></html>");
+  WriteFileBytes(root_ + "/book/1.html",
+                 "<html><body><h2>One</h2><div id=\"c\">a<br />b</div></body></html>");
+  SerialRules rules = ListItemRules(nginx_->HttpsUrl("/book/"));
+  rules.site.chapterStart = "href=[\"']?(";
+  rules.site.chapterEnd = ")[\"'>]";
+  rules.book.cleanup.addressGroup = 1;
+  RuleCheck check = Check(rules);
+  EXPECT_TRUE(check.passed());
+  const std::string prefix = nginx_->HttpsUrl("/book/");
+  const std::vector<std::string> addresses = {prefix + "1.html", prefix + "2.html",
+                                              prefix + "3.html"};
+  EXPECT_EQ(check.links.addresses, addresses);
+  EXPECT_EQ(check.chapters, addresses);
+  EXPECT_TRUE(check.oddAddresses.empty());
+  EXPECT_EQ(check.sampleAddress, prefix + "1.html");
+  EXPECT_EQ(check.title, "One");
+
+  rules.book.cleanup.addressGroup = 2;
+  check = Check(rules);
+  EXPECT_EQ(check.stop, CheckStop::kPatternBroken);
+  EXPECT_EQ(check.patternError,
+            "TPerlRegEx.Compile() - Error in regex at offset 20: reference to non-existent subpattern");
+}
+
 }  // namespace
 }  // namespace pagewick

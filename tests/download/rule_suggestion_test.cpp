@@ -91,6 +91,11 @@ TEST(RuleSuggestionTest, SuggestedRulesReadTheBookOfTheReadersRules) {
     const SerialRules hand = HandRules(layout);
     EXPECT_EQ(suggestion.finding.rules.site.novelName, hand.site.novelName);
     EXPECT_EQ(suggestion.finding.rules.site.utf8, hand.site.utf8);
+    // Rules that shape the list and mark placeholders, only where the pages call for them.
+    const CleanupRules& cleanup = suggestion.finding.rules.book.cleanup;
+    EXPECT_EQ(cleanup.addressGroup, hand.book.cleanup.addressGroup);
+    EXPECT_EQ(cleanup.placeholders, hand.book.cleanup.placeholders);
+    EXPECT_EQ(cleanup.minimumCharacters, hand.book.cleanup.minimumCharacters);
     EXPECT_EQ(suggestion.finding.chapters.size(), layout.chapters);
     // Nothing asked twice; at most six chapters besides the list.
     const std::set<std::string> distinct(site.asked.begin(), site.asked.end());

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +42,9 @@ std::string Described(const UpdateRemark& remark) {
     case UpdateRemark::Kind::kCoverAddress: return "cover address " + remark.text;
     case UpdateRemark::Kind::kCoverFailed: return "cover failed " + remark.text;
     case UpdateRemark::Kind::kCoverNoImage: return "cover no image";
+    case UpdateRemark::Kind::kRepost:
+      return "repost " + std::to_string(remark.places.at(1)) + " of " +
+             std::to_string(remark.places.at(0)) + " " + remark.text;
   }
   return "?";
 }
@@ -151,6 +156,32 @@ std::string ListWithout(const NovelSite& site, int number) {
   const size_t at = list.find(link);
   list.erase(at, list.find("\r\n", at) + 2 - at);
   return list;
+}
+
+// The list page of chapters 1..count of `site` but those of `gone`, chapter
+// n at /book/(n + shift).html, whose pages it writes below `root`.
+std::string ShiftedList(const std::string& root, const NovelSite& site, int count,
+                        const std::vector<int>& gone, int shift) {
+  std::string items;
+  for (int n = 1; n <= count; ++n) {
+    if (std::find(gone.begin(), gone.end(), n) != gone.end()) continue;
+    std::string item = NovelListItem(n);
+    const std::string from = "/book/" + std::to_string(n) + ".html";
+    item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + shift) + ".html");
+    items += item;
+    WriteFileBytes(root + "/book/" + std::to_string(n + shift) + ".html",
+                   site.chapters[static_cast<size_t>(n - 1)].page);
+  }
+  return NovelListPage(items);
+}
+
+// The chapters an update found removed, as "place title".
+std::vector<std::string> Removed(const UpdateResult& result) {
+  std::vector<std::string> removed;
+  for (const PlaceholderChapter& chapter : result.removed) {
+    removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+  }
+  return removed;
 }
 
 TEST_F(SerialUpdateTest, AGrowingListFetchesOnlyWhatItLacks) {
@@ -282,17 +313,7 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
   const NovelSite grown = MakeNovelSite(11, 1);
   // Chapter n at /book/(n + 100).html, as the link text the same "第n章".
   auto renumbered = [&](int count, int without = 0) {
-    std::string items;
-    for (int n = 1; n <= count; ++n) {
-      if (n == without) continue;
-      std::string item = NovelListItem(n);
-      const std::string from = "/book/" + std::to_string(n) + ".html";
-      item.replace(item.find(from), from.size(), "/book/" + std::to_string(n + 100) + ".html");
-      items += item;
-      WriteFileBytes(root_ + "/book/" + std::to_string(n + 100) + ".html",
-                     grown.chapters[static_cast<size_t>(n - 1)].page);
-    }
-    return NovelListPage(items);
+    return ShiftedList(root_, grown, count, {without}, 100);
   };
   std::string withoutFive;
   for (size_t i = 0; i < grown.chapters.size(); ++i) {
@@ -320,11 +341,152 @@ TEST_F(SerialUpdateTest, RenumberedChaptersAreFollowedToTheirNewAddresses) {
     ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     EXPECT_EQ(result.movedChapters, step.moved);
-    std::vector<std::string> removed;
-    for (const PlaceholderChapter& chapter : result.removed) {
-      removed.push_back(std::to_string(chapter.place) + " " + chapter.title);
+    EXPECT_EQ(Removed(result), step.removed);
+    EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
+  }
+}
+
+// With 保留已删章节 a chapter the site removed stays in the book between
+// the chapters that stood beside it, also once those moved to new
+// addresses; nothing is fetched for it, and without the switch the book is
+// the list's.
+TEST_F(SerialUpdateTest, RemovedChaptersStayWhereTheyStoodWhenKept) {
+  const NovelSite site = MakeNovelSite(12, 1);
+  auto list = [&](int count, std::vector<int> gone, int shift) {
+    return ShiftedList(root_, site, count, gone, shift);
+  };
+  auto book = [&](int count, std::vector<int> gone) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+      if (std::find(gone.begin(), gone.end(), n) == gone.end()) {
+        text += site.chapters[static_cast<size_t>(n - 1)].expected;
+      }
     }
-    EXPECT_EQ(removed, step.removed);
+    return text;
+  };
+  // The chapters of a book by number, "?" for text that is none of them.
+  auto numbers = [&](std::string text) {
+    std::string found;
+    while (!text.empty()) {
+      size_t n = 0;
+      while (n < site.chapters.size() && text.rfind(site.chapters[n].expected, 0) != 0) ++n;
+      if (n == site.chapters.size()) return found + " ?";
+      found += " " + std::to_string(n + 1);
+      text.erase(0, site.chapters[n].expected.size());
+    }
+    return found;
+  };
+  const std::string title5 = LosslessGbkToUtf8(site.chapters[4].title);
+  const std::string title6 = LosslessGbkToUtf8(site.chapters[5].title);
+  const std::string title11 = LosslessGbkToUtf8(site.chapters[10].title);
+  struct {
+    const char* step;
+    std::string list;
+    bool keep;
+    int chapterRequests;
+    std::vector<std::string> removed;  // "place title"
+    std::string book;
+  } steps[] = {
+      {"first run", list(11, {}, 0), true, 11, {}, book(11, {})},
+      {"5, 6 and the last one removed", list(10, {5, 6}, 0), true, 0,
+       {"5 " + title5, "6 " + title6, "11 " + title11}, book(11, {})},
+      {"the rest renumbered, one new", list(12, {5, 6, 11}, 100), true, 1, {}, book(12, {})},
+      {"without the switch the book is the list's", list(12, {5, 6, 11}, 100), false, 0, {},
+       book(12, {5, 6, 11})},
+      {"with it again they are back", list(12, {5, 6, 11}, 100), true, 0, {}, book(12, {})},
+      {"chapter 6 listed again at its address", list(12, {5, 11}, 100), true, 0, {},
+       book(12, {})},
+      {"and removed once more", list(12, {5, 6, 11}, 100), true, 0, {"5 " + title6},
+       book(12, {})},
+  };
+  // Chapter 6 is listed again where it always was.
+  steps[5].list.replace(steps[5].list.find("/book/106.html"), 14, "/book/6.html");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    WriteFileBytes(root_ + "/book/index.html", step.list);
+    rules_.book.keepRemoved = step.keep;
+    const UpdateResult result = Update();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    EXPECT_EQ(Removed(result), step.removed);
+    EXPECT_EQ(numbers(ReadFileBytes(book_.path)), numbers(step.book));
+  }
+}
+
+// With 去重, a chapter the site posts again at a new address under the same
+// link title is one chapter when its text is the same, or when one of the
+// two is a placeholder: fetched once to compare, written once at its first
+// place with the text that is no placeholder, named once and not counted
+// as new; a repost whose text differs stays a chapter of its own. Nothing
+// is compared or fetched again later.
+TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame) {
+  const NovelSite site = MakeNovelSite(9, 1);
+  const NovelChapter other = MakeNovelSite(9, 2).chapters[2];  // another text
+  ASSERT_NE(other.expected, site.chapters[2].expected);
+  rules_.book.cleanup.dedupe = true;
+  rules_.book.cleanup.placeholders = {Utf8ToGbk("本章未完")};
+  for (const NovelChapter& chapter : site.chapters) WriteFileBytes(root_ + chapter.path, chapter.page);
+  // Chapter 2 is a placeholder at first.
+  std::string placeholder = site.chapters[1].page;
+  const std::string body = "<div class=\"cont\">";
+  placeholder.insert(placeholder.find(body) + body.size(), Utf8ToGbk("本章未完"));
+  WriteFileBytes(root_ + "/book/2.html", placeholder);
+  WriteFileBytes(root_ + "/book/105.html", site.chapters[4].page);
+  WriteFileBytes(root_ + "/book/103.html", other.page);
+  WriteFileBytes(root_ + "/book/102.html", site.chapters[1].page);
+  auto item = [](int n, int at) {
+    std::string line = NovelListItem(n);
+    const std::string from = "/book/" + std::to_string(n) + ".html";
+    line.replace(line.find(from), from.size(), "/book/" + std::to_string(at) + ".html");
+    return line;
+  };
+  std::string eight;
+  for (int n = 1; n <= 8; ++n) eight += NovelListItem(n);
+  const std::string withFive = eight + item(5, 105) + NovelListItem(9);
+  const std::string withThree = withFive + item(3, 103);
+  const std::string withTwo = withThree + item(2, 102);
+  auto chapters = [&](std::vector<int> numbers, bool twoPlaceholder = false) {
+    std::string text;
+    for (int n : numbers) {
+      if (n == 2 && twoPlaceholder) {
+        text += site.chapters[1].title + "\n\r" + Utf8ToGbk("本章未完");
+        text += site.chapters[1].expected.substr(site.chapters[1].title.size() + 2);
+      } else {
+        text += n == 0 ? other.expected : site.chapters[static_cast<size_t>(n - 1)].expected;
+      }
+    }
+    return text;
+  };
+  const std::string five = LosslessGbkToUtf8(site.chapters[4].title);
+  const std::string two = LosslessGbkToUtf8(site.chapters[1].title);
+  struct {
+    const char* step;
+    std::string list;
+    int chapterRequests;
+    size_t fresh;
+    std::vector<std::string> notes;
+    std::string book;
+  } steps[] = {
+      {"first run", NovelListPage(eight), 8, 8, {}, chapters({1, 2, 3, 4, 5, 6, 7, 8}, true)},
+      {"chapter 5 posted again, one new", NovelListPage(withFive), 3, 1, {"repost 9 of 5 " + five},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9}, true)},
+      {"chapter 3's title over another text", NovelListPage(withThree), 2, 1, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, true)},
+      {"chapter 2 posted again with its text", NovelListPage(withTwo), 2, 0,
+       {"repost 12 of 2 " + two}, chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
+      {"nothing is fetched again", NovelListPage(withTwo), 0, 0, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    WriteFileBytes(root_ + "/book/index.html", step.list);
+    Recorder recorder;
+    const std::atomic<bool> cancel{false};
+    const UpdateResult result = Update(recorder, cancel);
+    ASSERT_EQ(result.outcome, UpdateOutcome::kComplete) << result.detail;
+    EXPECT_EQ(Requests().chapters, step.chapterRequests);
+    EXPECT_EQ(result.newChapters, step.fresh);
+    EXPECT_EQ(recorder.notes, step.notes);
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
   }
 }
@@ -350,6 +512,43 @@ TEST_F(SerialUpdateTest, PagedChaptersAndListsAreJoinedInOrderEachPageOnce) {
     EXPECT_EQ(recorder.last.pagesFetched, static_cast<size_t>(kPagedListPages + site.pages));
     EXPECT_EQ(recorder.last.listPages, static_cast<size_t>(kPagedListPages));
   }
+}
+
+// A further page of a chapter that fails names that page; a chapter whose
+// pages together pass the limit of one page says so with the limit.
+TEST_F(SerialUpdateTest, AChapterFailsAsAKindNamingItsFurtherPageOrTheLimitItPassed) {
+  const PagedSite site = MakePagedSite();
+  site.WriteTo(root_);
+  rules_.paging = PagedSiteRules();
+  ASSERT_EQ(::remove((root_ + "/p/2_2.html").c_str()), 0);
+  const UpdateResult missing = Update();
+  EXPECT_EQ(missing.outcome, UpdateOutcome::kSomeFailed);
+  ASSERT_EQ(missing.failed.size(), 1u);
+  const ChapterProblem& second = missing.failed[0];
+  EXPECT_EQ(second.place, 2u);
+  EXPECT_EQ(second.address, nginx_->HttpsUrl("/p/2.html"));
+  EXPECT_EQ(second.why.kind, PageFailureKind::kHttpStatus);
+  EXPECT_EQ(second.why.status, 404);
+  EXPECT_EQ(second.pageAddress, nginx_->HttpsUrl("/p/2_2.html"));
+
+  site.WriteTo(root_);
+  size_t largest = 0, fifth = 0;  // the largest page; chapter 5's pages together
+  for (const auto& [path, page] : site.files) {
+    largest = std::max(largest, page.size());
+    if (path.rfind("/p/5", 0) == 0) fifth += page.size();
+  }
+  settings_.http.maxBodyBytes = largest + 1;
+  ASSERT_GT(fifth, settings_.http.maxBodyBytes);
+  request_.storePath = work_ + "/limited.sqlite";
+  const UpdateResult limited = Update();
+  EXPECT_EQ(limited.outcome, UpdateOutcome::kSomeFailed);
+  std::map<size_t, ChapterProblem> failed;
+  for (const ChapterProblem& problem : limited.failed) failed[problem.place] = problem;
+  ASSERT_EQ(failed.count(5), 1u);
+  EXPECT_EQ(failed[5].why.kind, PageFailureKind::kChapterTooLarge);
+  EXPECT_EQ(failed[5].why.bytes, largest + 1);
+  EXPECT_EQ(failed[5].pageAddress, "");
+  EXPECT_EQ(failed.count(1), 0u);  // one page is within the limit
 }
 
 TEST_F(SerialUpdateTest, ABookThatCannotGoWhereAskedIsRefusedBeforeAnyRequest) {

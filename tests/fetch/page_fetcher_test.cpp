@@ -291,6 +291,83 @@ TEST(PageFetcherTest, ReleasesTheConnectionOnEveryPath) {
   EXPECT_EQ(before, OpenDescriptors());
 }
 
+// Waits (at most 5 s) until `server` has recorded `count` requests.
+bool RequestsArrive(const ScriptedServer& server, size_t count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (server.Requests().size() < count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// A fetch prepared ahead sends its request before FetchPage is called, and
+// FetchPage goes on with it: one connection, the same bytes, the same
+// outcome; prepared for another address it is dropped and the fetch goes
+// its own way. Failures show where the fetch would have met them.
+TEST(PageFetcherTest, APreparedFetchGoesOnWhereItWasLeft) {
+  ScriptedServer server(ScriptedServer::Chooser([](const std::string& request) {
+    return Script::Bytes(HttpResponse("page " + ScriptedServer::RequestTarget(request)));
+  }));
+  const std::string port = std::to_string(server.port());
+  const std::string unused = "http://127.0.0.1:" + std::to_string(ScriptedServer::UnusedPort());
+  struct {
+    std::string prepared;  // the address given to Prepare
+    std::string fetched;   // the address given to FetchPage
+    size_t sent_ahead;     // requests the server has before FetchPage
+    std::string outcome;
+    std::vector<std::string> targets;  // of every request the server saw
+  } cases[] = {
+      {server.Url("/1.html"), server.Url("/1.html"), 1, "page /1.html", {"/1.html"}},
+      {"http://LocalHost:" + port + "/2.html#x", "http://LocalHost:" + port + "/2.html#x", 1,
+       "page /2.html", {"/2.html"}},
+      {server.Url("/a.html"), server.Url("/b.html"), 1, "page /b.html", {"/a.html", "/b.html"}},
+      {unused + "/1.html", unused + "/1.html", 0,
+       "FAILURE: Socket Error # 10061\r\nConnection refused.", {}},
+      {"https://127.0.0.1:" + port + "/1.html", "https://127.0.0.1:" + port + "/1.html", 0,
+       "FAILURE: IOHandler value is not valid", {}},
+      {"http://127.0.0.1:x/1.html", "http://127.0.0.1:x/1.html", 0,
+       "FAILURE: 'x' is not a valid integer value", {}},
+  };
+  PageFetcher fetcher;
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prepared + " then " + c.fetched);
+    PreparedFetch ahead = fetcher.Prepare(c.prepared);
+    EXPECT_TRUE(RequestsArrive(server, seen + c.sent_ahead));
+    std::string outcome;
+    try {
+      outcome = fetcher.FetchPage(c.fetched, nullptr, &ahead);
+    } catch (const Failure& f) {
+      outcome = "FAILURE: " + f.message();
+    }
+    EXPECT_EQ(c.outcome, outcome);
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(seen + c.targets.size(), requests.size());
+    for (size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_EQ("GET " + c.targets[i] + " HTTP/1.1\r\n" +
+                    Headers("Host: " + c.fetched.substr(7, c.fetched.find('/', 7) - 7) + "\r\n"),
+                requests[seen + i]);
+    }
+    seen = requests.size();
+    // Used or dropped, it is gone: the same object prepares nothing again.
+    EXPECT_EQ(outcome, Outcome(fetcher, c.fetched)) << "fetched again without it";
+    seen = server.Requests().size();
+  }
+}
+
+TEST(PageFetcherTest, APreparedFetchDroppedUnusedClosesItsConnection) {
+  // The server lives in this process too: count with none alive.
+  const size_t before = OpenDescriptors();
+  {
+    ScriptedServer server(Script().Stall());
+    PreparedFetch ahead = PageFetcher().Prepare(server.Url("/"));
+    EXPECT_TRUE(RequestsArrive(server, 1));
+    PreparedFetch moved = std::move(ahead);
+  }
+  EXPECT_EQ(before, OpenDescriptors());
+}
+
 // Each row is a fetch that would wait until the server gives up: the pump's
 // third run (after connect, send and one empty wait) interrupts it.
 TEST(PageFetcherTest, InterruptEndsAWaitingFetch) {

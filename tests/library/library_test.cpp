@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -49,6 +50,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   first.format = BookFormat::kEpub;
   first.layout = TextLayout::kBook;
   first.convert = "s2t";
+  first.keepRemoved = true;
   library.Put(first);
   library.Put(MakeNovel("丙", "http://b.example/3/"));
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"乙", "甲", "丙"}));
@@ -58,6 +60,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(found.format, BookFormat::kEpub);
   EXPECT_EQ(found.layout, TextLayout::kBook);
   EXPECT_EQ(found.convert, "s2t");
+  EXPECT_TRUE(found.keepRemoved);
   EXPECT_EQ(found.output, "/books/甲.txt");
   EXPECT_EQ(found.updated, 0);
   EXPECT_NE(found.added, 0);
@@ -72,6 +75,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   found.placeholders = 2;
   found.shortfall.kind = NovelShortfall::Kind::kChaptersFailed;
   found.shortfall.places = {40};
+  found.finished = true;
+  found.quietUpdates = 4;
   library.Record(found);
   // Adding it again changes its book, not what its update found.
   Novel again = MakeNovel("甲", "https://a.example:8443/1/");
@@ -80,6 +85,7 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   const Novel kept = library.Find("甲").value();
   EXPECT_EQ(kept.output, "/elsewhere/甲.txt");
   EXPECT_EQ(kept.format, BookFormat::kTxt);
+  EXPECT_FALSE(kept.keepRemoved);
   EXPECT_EQ(kept.updated, 1700000000);
   EXPECT_EQ(kept.listed, 40u);
   EXPECT_EQ(kept.chapters, 39u);
@@ -88,6 +94,8 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_EQ(kept.placeholders, 2u);
   EXPECT_EQ(kept.shortfall.kind, NovelShortfall::Kind::kChaptersFailed);
   EXPECT_EQ(kept.shortfall.places, (std::vector<size_t>{40}));
+  EXPECT_TRUE(kept.finished);
+  EXPECT_EQ(kept.quietUpdates, 4u);
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"乙", "甲", "丙"}));
 
   EXPECT_EQ(MessageOf([&] { library.Put(MakeNovel("丁", "http://b.example/3/")); }),
@@ -95,6 +103,39 @@ TEST(LibraryTest, KeepsNovelsInTheOrderAddedWithWhatTheirLastUpdateFound) {
   EXPECT_TRUE(library.Remove("乙"));
   EXPECT_FALSE(library.Remove("乙"));
   EXPECT_EQ(Names(library.Novels()), (std::vector<std::string>{"甲", "丙"}));
+}
+
+// A library written before a novel kept its last shortfall or its removed
+// chapters gains both columns, and its novels read as they were.
+TEST(LibraryTest, ALibraryOfEarlierColumnsOpensWithItsNovels) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  {
+    SqliteDatabase old(place.database);
+    old.Execute(
+        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
+        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
+        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
+        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
+        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
+        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
+        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
+        "PRAGMA application_id=1347898434; PRAGMA user_version=1;");
+    SqliteStatement insert = old.Prepare(
+        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+        " listed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 5, 12)");
+    const char* values[] = {"甲", "http://a.example/1/", "a.example", "txt", "window", "",
+                            "/books/甲.txt", "/stores/甲.sqlite"};
+    for (int i = 0; i < 8; ++i) insert.BindBlob(i + 1, values[i]);
+    insert.Step();
+  }
+  Library library(place);
+  const Novel found = library.Find("甲").value();
+  EXPECT_EQ(found.listed, 12u);
+  EXPECT_FALSE(found.keepRemoved);
+  Novel kept = found;
+  kept.keepRemoved = true;
+  library.Put(kept);
+  EXPECT_TRUE(library.Find("甲").value().keepRemoved);
 }
 
 TEST(LibraryTest, SitesAreTheSiteFilesAndTheSitesOfNovels) {
@@ -282,6 +323,28 @@ TEST(LibraryTest, TheSummaryNamesNewChaptersFailedSitesAndShortfallsInOrder) {
   EXPECT_EQ(summary.remarks[2].why.kind, Why::kListMisfit);
   EXPECT_EQ(summary.cut, (std::vector<std::string>{"戊"}));
   EXPECT_EQ(summary.notRun, (std::vector<std::string>{"己"}));
+}
+
+// A library that cannot be opened refuses the update before any request,
+// with the library's own text as the detail and nothing else to word.
+TEST(LibraryTest, AnUpdateOfALibraryThatCannotBeOpenedIsRefusedWithItsText) {
+  const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
+  WriteFileBytes(place.database, "no database at all, but long enough to be read as one......");
+  struct : LibraryListener {
+    int done = 0;
+    void Done(const LibraryUpdateResult&) override { ++done; }
+  } listener;
+  const std::atomic<bool> cancel{false};
+  const LibraryUpdateResult result = UpdateLibraryAt(place, {"甲"}, FetchSettings(), listener, cancel);
+  EXPECT_EQ(result.outcome, LibraryOutcome::kRefused);
+  EXPECT_TRUE(result.unknownNames.empty());
+  EXPECT_EQ(result.detail.rfind("The library " + place.database + " is damaged (", 0), 0u)
+      << result.detail;
+  EXPECT_TRUE(result.novels.empty());
+  EXPECT_EQ(listener.done, 1);
+  const UpdateSummary summary = SummarizeUpdate(result);
+  EXPECT_EQ(summary.outcome, LibraryOutcome::kRefused);
+  EXPECT_EQ(summary.detail, result.detail);
 }
 
 TEST(LibraryTest, OneUpdateLockAtATimeReleasedWithItsHolder) {

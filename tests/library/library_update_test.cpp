@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/lossless_gbk.h"
 #include "base/text_codec.h"
 #include "download/serial_update.h"
 #include "library/add_novel.h"
@@ -136,7 +137,7 @@ class LibraryUpdateTest : public ::testing::Test, protected TwoSites {
   void AddAll(const Pacing& a = {2, milliseconds(0)}, const Pacing& b = {2, milliseconds(0)}) {
     for (const Followed& f : novels_) {
       const AddResult added = Add(f, f.server == 0 ? a : b);
-      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.error;
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.why.detail;
     }
     Requests(0);
     Requests(1);
@@ -171,7 +172,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
 
   // A new site takes the rules file's pace when no pace is asked for.
   const AddResult added = Add(jia, std::nullopt, {}, "[节奏]\r\n同时请求=3\r\n请求间隔=40\r\n");
-  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << added.why.detail;
   EXPECT_TRUE(added.newSite);
   EXPECT_EQ(added.novel.name, "甲");
   EXPECT_EQ(added.novel.site, sites_[0]);
@@ -188,7 +189,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   // A known site keeps its pace; the same rules leave its file alone.
   const std::string siteFile = ReadFileBytes(library_->SiteFile(sites_[0]));
   const AddResult second = Add(yi, std::nullopt, {}, "[节奏]\r\n同时请求=1\r\n");
-  ASSERT_EQ(second.outcome, AddOutcome::kAdded) << second.error;
+  ASSERT_EQ(second.outcome, AddOutcome::kAdded) << second.why.detail;
   EXPECT_FALSE(second.newSite);
   EXPECT_FALSE(second.siteChanged);
   EXPECT_EQ(ReadFileBytes(library_->SiteFile(sites_[0])), siteFile);
@@ -198,7 +199,7 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   // named; an asked pace is a change too.
   const AddResult changed =
       Add(yi, Pacing{1, milliseconds(70)}, [](SiteRules& rules) { rules.lineBreak = "<br/>"; });
-  ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.error;
+  ASSERT_EQ(changed.outcome, AddOutcome::kReplaced) << changed.why.detail;
   EXPECT_TRUE(changed.siteChanged);
   EXPECT_EQ(changed.sharing, (std::vector<std::string>{"甲"}));
   EXPECT_EQ(changed.siteFile, library_->SiteFile(sites_[0]));
@@ -210,13 +211,15 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   other.name = "甲";
   const AddResult taken = Add(other);
   EXPECT_EQ(taken.outcome, AddOutcome::kRefused);
-  EXPECT_NE(taken.error.find("holds a novel named 甲 with another list address"), std::string::npos)
-      << taken.error;
+  EXPECT_EQ(taken.why.kind, AddRefusal::Kind::kNameTaken);
+  EXPECT_EQ(taken.why.name, "甲");
+  EXPECT_EQ(taken.why.address, LosslessGbkToUtf8(library_->Find("甲")->listAddress));
   Followed twice = novels_[0];
   twice.name = "甲二";
   const AddResult again = Add(twice);
   EXPECT_EQ(again.outcome, AddOutcome::kRefused);
-  EXPECT_NE(again.error.find("is already followed as 甲"), std::string::npos) << again.error;
+  EXPECT_EQ(again.why.kind, AddRefusal::Kind::kListTaken);
+  EXPECT_EQ(again.why.name, "甲");
   EXPECT_FALSE(again.checked);
   EXPECT_EQ(library_->Novels().size(), 2u);
 
@@ -225,11 +228,13 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
   struct {
     std::string name;
     std::string output;  // "" for the default
-    std::string refusal;  // "" when added
+    AddRefusal::Kind refusal;  // kNone when added
+    std::string detail;
   } books[] = {
-      {"丙", library_->Find("甲")->output, "is already written by 甲; give another file with -o"},
-      {std::string(300, 'x'), "", "the book's file name would be 304 bytes long"},
-      {"笑😀书𠀀", "", ""},
+      {"丙", library_->Find("甲")->output, AddRefusal::Kind::kBookTaken, ""},
+      {std::string(300, 'x'), "", AddRefusal::Kind::kBookName,
+       "the book's file name would be 304 bytes long, more than the 255 a file name may have"},
+      {"笑😀书𠀀", "", AddRefusal::Kind::kNone, ""},
   };
   for (const auto& b : books) {
     SCOPED_TRACE(b.name);
@@ -242,13 +247,18 @@ TEST_F(LibraryUpdateTest, AddChecksTheRulesStoresTheSiteAndFetchesNoChapter) {
     request.name = b.name;  // a GBK setup.ini cannot hold every name
     const std::atomic<bool> cancel{false};
     const AddResult added = AddNovel(*library_, request, fetch_, cancel);
-    if (b.refusal.empty()) {
-      EXPECT_EQ(added.outcome, AddOutcome::kAdded) << added.error;
+    if (b.refusal == AddRefusal::Kind::kNone) {
+      EXPECT_EQ(added.outcome, AddOutcome::kAdded) << added.why.detail;
       EXPECT_EQ(added.novel.output, work_ + "/books/笑😀书𠀀.txt");
     } else {
       EXPECT_EQ(added.outcome, AddOutcome::kRefused);
       EXPECT_FALSE(added.checked);
-      EXPECT_NE(added.error.find(b.refusal), std::string::npos) << added.error;
+      EXPECT_EQ(added.why.kind, b.refusal);
+      EXPECT_NE(added.why.detail.find(b.detail), std::string::npos) << added.why.detail;
+      if (b.refusal == AddRefusal::Kind::kBookTaken) {
+        EXPECT_EQ(added.why.name, "甲");
+        EXPECT_EQ(added.why.path, b.output);
+      }
     }
   }
 }
@@ -261,7 +271,7 @@ TEST_F(LibraryUpdateTest, ACheckAloneStoresNothingAndShowsTheSampleAsFetched) {
   request.checkOnly = true;
   const std::atomic<bool> cancel{false};
   const AddResult checked = AddNovel(*library_, request, fetch_, cancel);
-  ASSERT_EQ(checked.outcome, AddOutcome::kCheckPassed) << checked.error;
+  ASSERT_EQ(checked.outcome, AddOutcome::kCheckPassed) << checked.why.detail;
   EXPECT_TRUE(checked.check.passed());
   EXPECT_EQ(checked.check.samplePage, ReadFileBytes(roots_[0] + "/a1/1.html"));  // a GBK site
   EXPECT_EQ(checked.novel.name, "甲");
@@ -362,6 +372,81 @@ TEST_F(LibraryUpdateTest, ANovelDownloadedBeforeKeepsItsChapterStore) {
   EXPECT_EQ(Book(bing.name), NovelBeginning(bing.novel, bing.listed));
   EXPECT_EQ(library_->Find(bing.name)->newAtLastUpdate, 0u);
   EXPECT_EQ(library_->Find(bing.name)->chapters, static_cast<size_t>(bing.listed));
+}
+
+// A novel whose list page says it is finished, once seven updates in a
+// row found nothing new in it, is left out of an update of every novel:
+// no request goes to its site for it, until it is named or asked for.
+TEST_F(LibraryUpdateTest, AFinishedNovelIsLeftOutOnceSevenUpdatesFoundNothingNew) {
+  const Followed& jia = novels_[0];
+  const Followed& bing = novels_[2];
+  const std::string statusMarkers = "\r\n[书籍]\r\n状态开始=<p class=\"status\">状态：\r\n状态结束=</p>\r\n";
+  ASSERT_EQ(Add(jia, Pacing{2, milliseconds(0)}, {}, statusMarkers).outcome, AddOutcome::kAdded);
+  ASSERT_EQ(Add(bing).outcome, AddOutcome::kAdded);
+  const std::string listFile = roots_[0] + "/" + jia.dir + "/index.html";
+  const std::string plainList = ReadFileBytes(listFile);
+  const auto serveStatus = [&](const std::string& status) {
+    std::string page = plainList;
+    const std::string booklist = "<div class=\"booklist\">";
+    if (!status.empty()) {
+      page.insert(page.find(booklist), Utf8ToGbk("<p class=\"status\">状态：" + status + "</p>\r\n"));
+    }
+    WriteFileBytes(listFile, page);
+  };
+  const std::atomic<bool> never{false};
+  const auto update = [&](const std::vector<std::string>& names, bool finishedToo = false) {
+    LibraryRequest request;
+    request.finishedToo = finishedToo;
+    Recorder recorder;
+    return UpdateLibrary(*library_, names, fetch_, recorder, never, request);
+  };
+  Requests(0);
+  Requests(1);
+  struct Step {
+    const char* what;
+    std::vector<std::string> names;
+    bool finishedToo;
+    const char* status;  // on 甲's list page; "" for none
+    bool updated;        // 甲 was updated (else left out)
+    bool finished;       // as the library holds it after the step
+    size_t quiet;
+  } steps[] = {
+      {"first update, going on", {}, false, "连载中", true, false, 0},
+      {"nothing new", {}, false, "连载中", true, false, 1},
+      {"finished, nothing new", {}, false, "已完结", true, true, 2},
+      {"quiet 3", {}, false, "已完结", true, true, 3},
+      {"quiet 4", {}, false, "已完结", true, true, 4},
+      {"quiet 5", {}, false, "已完结", true, true, 5},
+      {"quiet 6", {}, false, "已完结", true, true, 6},
+      {"quiet 7", {}, false, "已完结", true, true, 7},
+      {"left out", {}, false, "已完结", false, true, 7},
+      {"left out again", {}, false, "已完结", false, true, 7},
+      {"named", {"甲"}, false, "已完结", true, true, 8},
+      {"--all", {}, true, "已完结", true, true, 9},
+      {"a page without its status keeps the one before", {"甲"}, false, "", true, true, 10},
+      {"going on again", {}, true, "连载中", true, false, 11},
+      {"no longer left out", {}, false, "连载中", true, false, 12},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    serveStatus(step.status);
+    const LibraryUpdateResult result = update(step.names, step.finishedToo);
+    ASSERT_EQ(result.outcome, LibraryOutcome::kComplete) << result.detail;
+    const std::vector<TlsNginx::Request> a = Requests(0), b = Requests(1);
+    EXPECT_EQ(a.size(), step.updated ? (step.quiet == 0 ? 11u : 1u) : 0u);
+    EXPECT_EQ(b.size(), step.names.empty() ? (step.quiet == 0 && step.updated ? 9u : 1u) : 0u);
+    EXPECT_EQ(result.skippedFinished,
+              step.updated ? std::vector<std::string>() : std::vector<std::string>{"甲"});
+    EXPECT_EQ(SummarizeUpdate(result).skippedFinished, result.skippedFinished);
+    EXPECT_EQ(result.novels.size(), (step.updated ? 1u : 0u) + (step.names.empty() ? 1u : 0u));
+    const Novel novel = *library_->Find(jia.name);
+    EXPECT_EQ(novel.finished, step.finished);
+    EXPECT_EQ(novel.quietUpdates, step.quiet);
+    EXPECT_EQ(Book(jia.name), NovelBeginning(jia.novel, jia.listed));
+  }
+  // A novel whose rules have no status markers is not finished.
+  EXPECT_FALSE(library_->Find(bing.name)->finished);
+  EXPECT_EQ(library_->Find(bing.name)->quietUpdates, 12u);
 }
 
 TEST_F(LibraryUpdateTest, EachSiteKeepsItsPaceOverItsNovelsWhileTheSitesRunSideBySide) {
@@ -529,6 +614,7 @@ TEST_F(LibraryUpdateTest, ASecondUpdateIsTurnedAwayWhileOneRuns) {
   EXPECT_EQ(second.events, (std::vector<std::string>{"over"}));
   const RemoveResult remove = RemoveNovel(other, "甲", false);
   EXPECT_EQ(remove.outcome, RemoveOutcome::kBusy);
+  EXPECT_FALSE(remove.storeBusy);
   {
     std::lock_guard<std::mutex> lock(mutex);
     secondDone = true;
@@ -574,7 +660,7 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   const Novel jia = *library_->Find("甲");
   const Novel yi = *library_->Find("乙");
   const RemoveResult removed = RemoveNovel(*library_, "甲", false);
-  ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.error;
+  ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.detail;
   EXPECT_TRUE(removed.storeDeleted);
   EXPECT_FALSE(Exists(jia.store));
   EXPECT_TRUE(Exists(jia.output));
@@ -589,7 +675,8 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
     ChapterStore held(bing.store, bing.listAddress);
     const RemoveResult busy = RemoveNovel(*library_, "丙", false);
     EXPECT_EQ(busy.outcome, RemoveOutcome::kBusy);
-    EXPECT_NE(busy.error.find("is busy"), std::string::npos) << busy.error;
+    EXPECT_TRUE(busy.storeBusy);
+    EXPECT_NE(busy.detail.find("is busy"), std::string::npos) << busy.detail;
   }
   EXPECT_TRUE(library_->Find("丙"));
   // The site's rules stay for the next novel of the site.
@@ -597,6 +684,47 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   std::vector<std::string> names;
   for (const Novel& novel : library_->Novels()) names.push_back(novel.name);
   EXPECT_EQ(names, (std::vector<std::string>{"丙"}));
+}
+
+// A novel added to keep removed chapters keeps one its site removed in its
+// book where it stood; a novel of the same site that did not ask loses it,
+// and the site's rules stay as they were.
+TEST_F(LibraryUpdateTest, ANovelAddedToKeepRemovedChaptersKeepsThemInItsBook) {
+  for (const Followed& f : novels_) {
+    AddRequest request;
+    request.rulesFile = SetupIni(f);
+    request.bookFolder = work_ + "/books";
+    request.keepRemoved = f.name == "甲";
+    request.parallel = 2;
+    request.interval = milliseconds(0);
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(AddNovel(*library_, request, fetch_, cancel).outcome, AddOutcome::kAdded);
+  }
+  EXPECT_TRUE(library_->Find("甲")->keepRemoved);
+  EXPECT_FALSE(library_->Find("乙")->keepRemoved);
+  const std::string siteRules = ReadFileBytes(library_->SiteFile(sites_[0]));
+  Recorder recorder;
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  // Both lists of site A lose chapter 3.
+  for (size_t i = 0; i < 2; ++i) {
+    const Followed& f = novels_[i];
+    const std::string path = roots_[0] + "/" + f.dir + "/index.html";
+    std::string list = ReadFileBytes(path);
+    const size_t link = list.find("/" + f.dir + "/3.html\"");
+    ASSERT_NE(link, std::string::npos);
+    const size_t start = list.rfind('\n', link) + 1;
+    list.erase(start, list.find('\n', link) + 1 - start);
+    WriteFileBytes(path, list);
+  }
+  Requests(0);
+  ASSERT_EQ(Update(recorder).outcome, LibraryOutcome::kComplete);
+  EXPECT_EQ(Requests(0).size(), 2u);  // the two lists
+  const NovelSite& jia = novels_[0].novel;
+  const NovelSite& yi = novels_[1].novel;
+  EXPECT_EQ(Book("甲"), NovelBeginning(jia, 10));
+  EXPECT_EQ(Book("乙"), NovelBeginning(yi, 2) + NovelBeginning(yi, 6).substr(
+                                                   NovelBeginning(yi, 3).size()));
+  EXPECT_EQ(ReadFileBytes(library_->SiteFile(sites_[0])), siteRules);
 }
 
 // An update whose results the library cannot record has not done its

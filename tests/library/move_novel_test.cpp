@@ -115,7 +115,7 @@ TEST_F(MoveNovelTest, AMovedSiteOrNovelFetchesOnlyItsListAndWhatIsNew) {
     Serve(2, f);
   }
   const MoveResult site = MoveSite(*library_, sites_[0], sites_[2]);
-  ASSERT_EQ(site.outcome, MoveOutcome::kMoved) << site.error;
+  ASSERT_EQ(site.outcome, MoveOutcome::kMoved) << site.why.detail;
   ASSERT_EQ(site.novels.size(), 2u);
   EXPECT_FALSE(site.keptRules);
   EXPECT_EQ(library_->Find("甲")->listAddress, servers_[2]->HttpsUrl("/a1/index.html"));
@@ -136,14 +136,14 @@ TEST_F(MoveNovelTest, AMovedSiteOrNovelFetchesOnlyItsListAndWhatIsNew) {
                  IniWriteValue(ReadFileBytes(library_->SiteFile(sites_[2])), Utf8ToGbk("配置文件"),
                                Utf8ToGbk("章节补全地址"), servers_[1]->HttpsUrl("")));
   const MoveResult own = MoveNovel(*library_, "乙", servers_[1]->HttpsUrl("/a2/index.html"));
-  ASSERT_EQ(own.outcome, MoveOutcome::kMoved) << own.error;
+  ASSERT_EQ(own.outcome, MoveOutcome::kMoved) << own.why.detail;
   EXPECT_TRUE(own.keptRules);
   EXPECT_FALSE(own.rulesCopied);
   // The other back to a host without rules: a copy of its site's, the
   // chapter prefix following the host.
   Serve(0, novels_[0]);
   const MoveResult copied = MoveNovel(*library_, "甲", servers_[0]->HttpsUrl("/a1/index.html"));
-  ASSERT_EQ(copied.outcome, MoveOutcome::kMoved) << copied.error;
+  ASSERT_EQ(copied.outcome, MoveOutcome::kMoved) << copied.why.detail;
   EXPECT_TRUE(copied.rulesCopied);
   EXPECT_EQ(PrefixOf(sites_[0]), servers_[0]->HttpsUrl(""));
   EXPECT_EQ(PrefixOf(sites_[2]), servers_[2]->HttpsUrl(""));
@@ -186,35 +186,50 @@ TEST_F(MoveNovelTest, AMoveThatCannotBeMadeChangesNothing) {
     bool site;
     std::string a, b;
     MoveOutcome outcome;
-    std::string error;
+    MoveRefusal::Kind why;
+    std::string named;  // the name, address or host the refusal names
   } cases[] = {
-      {"unknown novel", false, "丁", jia, MoveOutcome::kUnknown, "the library holds no novel named 丁"},
-      {"its own address", false, "甲", jia, MoveOutcome::kRefused,
-       "甲 has the list address " + jia + " already"},
-      {"another novel's", false, "甲", yi, MoveOutcome::kRefused, yi + " is already followed as 乙"},
+      {"unknown novel", false, "丁", jia, MoveOutcome::kUnknown, MoveRefusal::Kind::kUnknownNovel,
+       "丁"},
+      {"its own address", false, "甲", jia, MoveOutcome::kRefused, MoveRefusal::Kind::kSameAddress,
+       jia},
+      {"another novel's", false, "甲", yi, MoveOutcome::kRefused, MoveRefusal::Kind::kAddressTaken,
+       yi},
       {"no web address", false, "甲", "ftp://x.example/1/", MoveOutcome::kRefused,
-       "the list address ftp://x.example/1/ is no http or https address"},
-      {"no site", false, "甲", "index.html", MoveOutcome::kRefused,
-       "the list address index.html names no site"},
+       MoveRefusal::Kind::kNotWebAddress, "ftp://x.example/1/"},
+      {"no site", false, "甲", "index.html", MoveOutcome::kRefused, MoveRefusal::Kind::kNoSite,
+       "index.html"},
       {"unknown site", true, "nowhere.example", "x.example", MoveOutcome::kUnknown,
-       "the library knows no site nowhere.example"},
+       MoveRefusal::Kind::kUnknownSite, "nowhere.example"},
       {"the same site", true, sites_[0], sites_[0], MoveOutcome::kRefused,
-       "the site " + sites_[0] + " is " + sites_[0] + " already"},
-      {"no host", true, sites_[0], "a b/c", MoveOutcome::kRefused,
-       "the new host a b/c is no host[:port]"},
+       MoveRefusal::Kind::kSameSite, sites_[0]},
+      {"no host", true, sites_[0], "a b/c", MoveOutcome::kRefused, MoveRefusal::Kind::kNotAHost,
+       "a b/c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const MoveResult result =
         c.site ? MoveSite(*library_, c.a, c.b) : MoveNovel(*library_, c.a, c.b);
     EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.why.kind, c.why);
+    const std::string named = c.why == MoveRefusal::Kind::kUnknownNovel   ? result.why.name
+                              : c.why == MoveRefusal::Kind::kUnknownSite  ? result.why.site
+                              : c.why == MoveRefusal::Kind::kSameSite     ? result.why.newSite
+                              : c.why == MoveRefusal::Kind::kNotAHost     ? result.why.newSite
+                                                                           : result.why.address;
+    EXPECT_EQ(named, c.named);
   }
+  // Another novel's address names that novel; an address without a site
+  // carries the address layer's own text.
+  EXPECT_EQ(MoveNovel(*library_, "甲", yi).why.name, "乙");
+  EXPECT_EQ(MoveNovel(*library_, "甲", "index.html").why.detail,
+            "the list address index.html names no site");
   {
     const UpdateLock held(library_->place().lockFile);
     ASSERT_TRUE(held.held());
-    EXPECT_EQ(MoveNovel(*library_, "甲", servers_[1]->HttpsUrl("/a1/index.html")).outcome,
-              MoveOutcome::kBusy);
+    const MoveResult busy = MoveNovel(*library_, "甲", servers_[1]->HttpsUrl("/a1/index.html"));
+    EXPECT_EQ(busy.outcome, MoveOutcome::kBusy);
+    EXPECT_EQ(busy.why.kind, MoveRefusal::Kind::kUpdateRunning);
     EXPECT_EQ(MoveSite(*library_, sites_[0], sites_[1]).outcome, MoveOutcome::kBusy);
   }
   EXPECT_EQ(library_->Find("甲")->listAddress, jia);

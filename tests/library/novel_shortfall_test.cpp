@@ -105,7 +105,7 @@ TEST(NovelShortfallTest, AFormThisProgramDoesNotKnowReadsAsFarAsItIsUnderstood) 
   }
 }
 
-TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndReadsALibraryFromBeforeIt) {
+TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndStatusAndReadsALibraryFromBeforeThem) {
   const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
   {
     // A library as a program that kept only the English text made it.
@@ -130,10 +130,19 @@ TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndReadsALibraryFromBefo
   // Its words are kept as that Pagewick's, for a details view.
   EXPECT_EQ(jia.shortfall.kind, Kind::kEarlier);
   EXPECT_EQ(jia.shortfall.detail, "1 chapter failed (40)");
+  // Nor was it known whether the novel is finished: it is not, and has no
+  // quiet update counted, until an update records them.
+  EXPECT_FALSE(jia.finished);
+  EXPECT_EQ(jia.quietUpdates, 0u);
   jia.shortfall = Made(Kind::kChaptersFailed);
   jia.shortfall.places = {40};
+  jia.finished = true;
+  jia.quietUpdates = 7;
   library.Record(jia);
-  ExpectSame(Library(place).Find("甲").value().shortfall, jia.shortfall);
+  const Novel recorded = Library(place).Find("甲").value();
+  ExpectSame(recorded.shortfall, jia.shortfall);
+  EXPECT_TRUE(recorded.finished);
+  EXPECT_EQ(recorded.quietUpdates, 7u);
   jia.shortfall = NovelShortfall{};
   library.Record(jia);
   EXPECT_EQ(Library(place).Find("甲").value().shortfall.kind, Kind::kNone);

@@ -36,5 +36,34 @@ TEST(BookInfoTest, CutsAndCleansWhatTheMarkersHold) {
   EXPECT_EQ("", CutBookInfo(page, BookRules()).coverAddress);
 }
 
+TEST(BookInfoTest, TheStatusIsCutAsALabelAndSaysWhetherTheNovelIsFinished) {
+  BookRules rules;
+  rules.status = {L("状态："), "</span>"};
+  struct {
+    const char* page;    // UTF-8
+    const char* status;  // UTF-8, as cut
+    bool finished;
+  } cases[] = {
+      {"<span>状态：连载中</span>", "连载中", false},
+      {"<span>状态：已完结</span>", "已完结", true},
+      {"<span>状态：<b>完结</b> </span>", "完结", true},
+      {"<span>状态：全本完本</span>", "全本完本", true},
+      {"<span>状态：未完结</span>", "未完结", false},
+      {"<span>状态：未完本，已完结</span>", "未完本，已完结", true},
+      {"<span>状态：连载中（未完本）</span>", "连载中（未完本）", false},
+      {"<span>完结</span>", "", false},  // the start marker is not on the page
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const BookInfo info = CutBookInfo(L(c.page), rules);
+    EXPECT_EQ(Hex(L(c.status)), Hex(info.status));
+    EXPECT_EQ(c.finished, StatusSaysFinished(info.status));
+  }
+  // In GBK the trail byte of one character and the bytes after it can
+  // spell others: 磐瓯尽 is C5 CD EA B1 BE A1, whose middle is 完本's bytes.
+  EXPECT_FALSE(StatusSaysFinished("\xC5\xCD\xEA\xB1\xBE\xA1"));
+}
+
 }  // namespace
 }  // namespace pagewick

@@ -150,6 +150,64 @@ TEST(ChapterLinkScannerTest, InvalidPatternFailsAtTheFirstSearch) {
   ChapterLinkScanner scanner("x", "(", "x");
 }
 
+// With an address group the address is what that group captured, so one
+// pattern reads links of several forms; without one, the cut between the
+// literal markers, as ChapterUrlFor makes it.
+TEST(ChapterLinkScannerTest, LastAddressTakesTheAddressGroup) {
+  const std::string list =
+      "<a href=\"/b/1.html\">1</a><a href='/b/2.html'>2</a><a href=/b/3.html>3</a>";
+  struct {
+    const char* name;
+    std::string start, end;
+    size_t group;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"both quotes and none", "href=[\"']?(", ")[\"'>]", 1,
+       {"P/b/1.html", "P/b/2.html", "P/b/3.html"}},
+      {"a group of the start marker", "href=([\"'])(", ")\\1", 2, {"P/b/1.html", "P/b/2.html"}},
+      {"a group that takes no part", "href=(?:\"|(x))(", ")\"", 1, {"P"}},
+      {"no address group", "href=\"", "\"", 0, {"P/b/1.html"}},
+      {"no address group, markers of syntax", "href=[\"'](", ")[\"']", 0, {"P", "P"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChapterLinkScanner scanner(list, c.start, c.end, {}, c.group);
+    std::vector<std::string> addresses;
+    std::string matched;
+    while (scanner.NextMatch(&matched)) {
+      addresses.push_back(scanner.LastAddress("P"));
+      if (c.group == 0) EXPECT_EQ(addresses.back(), ChapterUrlFor("P", matched, c.start, c.end));
+    }
+    EXPECT_EQ(addresses, c.expected);
+  }
+}
+
+// A group the pattern lacks is a fault of the rules, told before any link
+// is read, in the form of the other pattern faults.
+TEST(ChapterLinkScannerTest, AnAddressGroupThePatternLacksFailsAtTheFirstSearch) {
+  struct {
+    std::string start, end;
+    size_t group;
+    std::string failure;
+  } cases[] = {
+      {"href=\"", "\"", 1,
+       "TPerlRegEx.Compile() - Error in regex at offset 10: reference to non-existent subpattern"},
+      {"href=([\"'])(", ")\\1", 3,
+       "TPerlRegEx.Compile() - Error in regex at offset 18: reference to non-existent subpattern"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    ChapterLinkScanner scanner("<a href=\"1.html\">", c.start, c.end, {}, c.group);
+    std::string matched;
+    try {
+      scanner.NextMatch(&matched);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message(), c.failure);
+    }
+  }
+}
+
 TEST(ChapterLinkScannerTest, KeepsItsOwnCopyOfTheList) {
   std::string list = "<a 1>";
   ChapterLinkScanner scanner(list, "<a", ">");

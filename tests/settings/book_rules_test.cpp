@@ -59,7 +59,8 @@ TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
       "占位文字=本章未完|请稍后刷新\r\n最少字数=50\r\n"
       "[分卷]\r\n卷名开始=<dt>\r\n卷名结束=</dt>\r\n"
       "[书籍]\r\n作者开始=作者：\r\n作者结束=</p>\r\n简介开始=<div id=\"intro\">\r\n"
-      "简介结束=</div>\r\n封面开始=<img src=\"\r\n封面结束=\"\r\n"));
+      "简介结束=</div>\r\n封面开始=<img src=\"\r\n封面结束=\"\r\n保留已删章节=1\r\n"
+      "状态开始=状态：\r\n状态结束=</span>\r\n"));
   EXPECT_EQ((Phrases{Utf8ToGbk("本站域名"), Utf8ToGbk("请收藏")}), rules.cleanup.dropLines);
   EXPECT_EQ((Phrases{Utf8ToGbk("广告")}), rules.cleanup.dropText);
   EXPECT_TRUE(rules.cleanup.titlePageCounter);
@@ -76,6 +77,9 @@ TEST_F(BookRulesTest, ReadsTheThreeSectionsOfAGbkFile) {
   EXPECT_EQ("</div>", rules.description.end);
   EXPECT_EQ("<img src=\"", rules.cover.start);
   EXPECT_EQ("\"", rules.cover.end);
+  EXPECT_TRUE(rules.keepRemoved);
+  EXPECT_EQ(Utf8ToGbk("状态："), rules.status.start);
+  EXPECT_EQ("</span>", rules.status.end);
 }
 
 TEST_F(BookRulesTest, AUtf8FileKeepsEveryCharacterWhereTheWindowsReadingGivesAQuestionMark) {
@@ -106,10 +110,31 @@ TEST_F(BookRulesTest, ABadNumberCountsAsAbsent) {
     EXPECT_EQ(c.minimum, rules.cleanup.minimumCharacters) << c.value;
     EXPECT_EQ(c.on, rules.cleanup.titlePageCounter) << c.value;
     EXPECT_EQ(c.on, rules.cleanup.dedupe) << c.value;
+    EXPECT_EQ(c.on, Read("[书籍]\n保留已删章节=" + c.value + "\n").keepRemoved) << c.value;
   }
+  // The switch of 书籍 is read in 书籍 only.
+  EXPECT_FALSE(Read("[净化]\n保留已删章节=1\n").keepRemoved);
   EXPECT_TRUE(Read("").cleanup.empty());
   EXPECT_TRUE(Read("[净化]\n删除行=|\n最少字数=x\n").cleanup.empty());
   EXPECT_FALSE(Read("[分卷]\n卷名开始=<dt>\n").volume.enabled());
+}
+
+// 地址分组 names a group of the link pattern: a whole number from 1 to 99.
+// It shapes the list, not a chapter's text, so only the book's text names it.
+TEST_F(BookRulesTest, TheAddressGroupIsAGroupNumber) {
+  struct {
+    std::string value;
+    size_t group;
+  } cases[] = {{"1", 1}, {"2", 2}, {" 3 ", 3}, {"99", 99}, {"100", 0},
+               {"0", 0}, {"-1", 0}, {"x", 0},  {"", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read("[净化]\n地址分组=" + c.value + "\n").cleanup.addressGroup, c.group) << c.value;
+  }
+  const BookRules rules = Read("[净化]\n地址分组=2\n");
+  EXPECT_TRUE(rules.cleanup.empty());
+  EXPECT_EQ(CleanupRulesText(rules.cleanup), CleanupRulesText(BookRules().cleanup));
+  EXPECT_EQ(BookRulesText(rules), BookRulesText(BookRules()) + Utf8ToGbk("地址分组=2\n"));
+  EXPECT_EQ(Read("[配置文件]\n地址分组=2\n").cleanup.addressGroup, 0u);
 }
 
 TEST_F(BookRulesTest, TheTextOfTheRulesChangesOnlyWithWhatTheyDo) {
@@ -128,6 +153,11 @@ TEST_F(BookRulesTest, TheTextOfTheRulesChangesOnlyWithWhatTheyDo) {
   EXPECT_NE(BookRulesText(rules), BookRulesText(Read(base + "[书籍]\n作者开始=x\n")));
   EXPECT_EQ(CleanupRulesText(rules.cleanup),
             CleanupRulesText(Read(base + "[书籍]\n作者开始=x\n").cleanup));
+  // Keeping removed chapters shapes the book, not a chapter's text.
+  EXPECT_EQ(BookRulesText(rules) + Utf8ToGbk("保留已删章节=1\n"),
+            BookRulesText(Read(base + "[书籍]\n保留已删章节=1\n")));
+  EXPECT_EQ(CleanupRulesText(rules.cleanup),
+            CleanupRulesText(Read(base + "[书籍]\n保留已删章节=1\n").cleanup));
   EXPECT_NE(CleanupRulesText(rules.cleanup),
             CleanupRulesText(Read("[净化]\n删除行=a|b\n最少字数=11\n").cleanup));
 }

@@ -206,6 +206,39 @@ TEST(SerialRulesTest, RulesWrittenIntoASetupIniReadBackAndLeaveEveryOtherLine) {
   }
 }
 
+// The editors' key table: 地址分组 a number of 净化 whose 0 is "not set".
+TEST(SerialRulesTest, TheAddressGroupKeyHoldsAGroupNumber) {
+  const RuleKey* key = nullptr;
+  for (const RuleKey& k : SerialRuleKeys()) {
+    if (std::string(k.key) == "地址分组") key = &k;
+  }
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key->section, "净化");
+  EXPECT_EQ(key->kind, RuleKeyKind::kNumber);
+  EXPECT_EQ(key->minimum, 0);
+  EXPECT_EQ(key->maximum, 99);
+  EXPECT_EQ(key->fallback, 0);
+  struct {
+    const char* value;
+    size_t group;
+    const char* shown;
+  } cases[] = {{"1", 1, "1"}, {"99", 99, "99"}, {"0", 0, ""}, {"100", 0, ""}, {"", 0, ""}};
+  for (const auto& c : cases) {
+    SerialRules rules;
+    rules.book.cleanup.addressGroup = 5;
+    key->set(rules, c.value);
+    EXPECT_EQ(rules.book.cleanup.addressGroup, c.group) << c.value;
+    EXPECT_EQ(key->get(rules), c.shown) << c.value;
+  }
+  SerialRules rules = EditedRules();
+  rules.book.cleanup.addressGroup = 1;
+  const std::string path = MakeTempFolder() + "/setup.ini";
+  WriteSerialRules(path, rules);
+  EXPECT_NE(GbkToUtf8(ReadFileBytes(path)).find("[净化]\r\n删除行=广告|本站\r\n去重=1\r\n地址分组=1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadSerialRules(IniFile(path)).book.cleanup.addressGroup, 1u);
+}
+
 TEST(SerialRulesTest, AFileThatCannotBeReadIsNotWritten) {
   const std::string folder = MakeTempFolder();
   EXPECT_THROW(WriteSerialRules(folder, EditedRules()), Failure);  // a folder

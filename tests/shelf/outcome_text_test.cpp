@@ -45,7 +45,8 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
 
   using Remark = UpdateRemark::Kind;
   for (Remark kind : {Remark::kEncodingText, Remark::kRecut, Remark::kStale, Remark::kLossy,
-                      Remark::kCoverAddress, Remark::kCoverFailed, Remark::kCoverNoImage}) {
+                      Remark::kCoverAddress, Remark::kCoverFailed, Remark::kCoverNoImage,
+                      Remark::kRepost}) {
     UpdateRemark remark;
     remark.kind = kind;
     remark.count = 2;
@@ -55,6 +56,12 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
     remark.page = {PageFailureKind::kConnect, 0, detail};
     ExpectShelfText(RemarkText(remark), english);
   }
+  UpdateRemark repost;
+  repost.kind = Remark::kRepost;
+  repost.places = {5, 12};
+  repost.text = "第5章 山路";
+  EXPECT_EQ(RemarkText(repost).toStdString(),
+            "目录第 12 项“第5章 山路”是第 5 项重发的同一章（去重）：书里只在第 5 项的位置留一份");
 
   using Short = NovelShortfall::Kind;
   for (Short kind : {Short::kChaptersFailed, Short::kChaptersMissing, Short::kList,
@@ -143,6 +150,79 @@ TEST(OutcomeTextTest, EveryKindHasAChineseTextThatNamesNoOption) {
                        ChainEnd::kSeenBefore, ChainEnd::kPageLimit}) {
     ExpectShelfText(ChainEndWords(end), english);
   }
+}
+
+TEST(OutcomeTextTest, EveryFailureOfTheLibraryHasAChineseTextAndItsDetailApart) {
+  const std::string detail = "Permission denied";
+  const QString english = QString::fromStdString(detail);
+  const QString tooLarge =
+      PageFailureText({PageFailureKind::kChapterTooLarge, 0, detail, size_t{64} << 20});
+  ExpectShelfText(tooLarge, english);
+  EXPECT_EQ(tooLarge, QStringLiteral("章节的各页加起来超过了 64 MB"));
+  EXPECT_EQ(PageFailureText({PageFailureKind::kChapterTooLarge, 0, "", 1000}),
+            QStringLiteral("章节的各页加起来超过了 1000 字节"));
+
+  using Short = NovelShortfall::Kind;
+  for (Short kind : {Short::kSiteFile, Short::kFetchSetup, Short::kEarlier}) {
+    NovelShortfall why;
+    why.kind = kind;
+    why.file = "/config/sites/a.example.ini";
+    why.line = 2;
+    why.detail = detail;
+    ExpectShelfText(ShortfallText(why), english);
+    EXPECT_EQ(ShortfallDetail(why), english);
+  }
+
+  using Add = AddRefusal::Kind;
+  for (Add kind : {Add::kCheckFailed, Add::kRulesFileMissing, Add::kRulesFileUnreadable,
+                   Add::kNoName, Add::kControlInName, Add::kNameTaken, Add::kListTaken,
+                   Add::kNoWorkingFolder, Add::kBookIsFolder, Add::kNoBookFolder, Add::kBookTaken,
+                   Add::kSiteRulesUnreadable, Add::kBookName, Add::kOther}) {
+    AddRefusal why{kind, "甲", "http://a.example/1/", "a.example", "/books/甲.txt", detail};
+    const QString text = AddRefusalText(why);
+    ExpectShelfText(text, english);
+    EXPECT_FALSE(text.contains(QStringLiteral("-o"))) << text.toStdString();
+  }
+
+  using Move = MoveRefusal::Kind;
+  for (Move kind : {Move::kUpdateRunning, Move::kStoreBusy, Move::kUnknownNovel,
+                    Move::kUnknownSite, Move::kNoSite, Move::kNotWebAddress, Move::kSameAddress,
+                    Move::kAddressTaken, Move::kNotAHost, Move::kSameSite, Move::kCannotRead,
+                    Move::kCannotWrite, Move::kCannotDelete, Move::kFailed}) {
+    MoveRefusal why{kind, "甲", "http://a.example/1/", "a.example", "b.example", "/s.ini", detail};
+    ExpectShelfText(MoveRefusalText(why), english);
+  }
+
+  for (RemoveOutcome outcome : {RemoveOutcome::kUnknown, RemoveOutcome::kBusy,
+                                RemoveOutcome::kFailed}) {
+    for (bool storeBusy : {false, true}) {
+      RemoveResult result;
+      result.outcome = outcome;
+      result.storeBusy = storeBusy;
+      result.detail = detail;
+      ExpectShelfText(RemoveRefusalText(result), english);
+    }
+  }
+
+  // A library that could not be opened says so in the row; its own text
+  // goes to the details.
+  UpdateSummary refused;
+  refused.outcome = LibraryOutcome::kRefused;
+  refused.detail = "The library /l/library.sqlite is damaged";
+  EXPECT_EQ(SummaryText(refused), QStringLiteral("没有更新：书架打不开"));
+  EXPECT_EQ(SummaryDetails(refused), QStringLiteral("The library /l/library.sqlite is damaged"));
+  UpdateSummary failed;
+  failed.novels = 1;
+  UpdateSummary::FailedSite site;
+  site.site = "a.example";
+  site.novels = {"甲"};
+  site.why.kind = Short::kList;
+  site.why.list = {ListFailure::Kind::kPage, "http://a.example/1/",
+                   {PageFailureKind::kConnect, 0, "Failed to connect"}, 0};
+  failed.failedSites.push_back(site);
+  const QString text = SummaryText(failed);
+  ExpectShelfText(text, QStringLiteral("Failed to connect"));
+  EXPECT_EQ(SummaryDetails(failed), QStringLiteral("a.example：Failed to connect"));
 }
 
 TEST(OutcomeTextTest, TheSummaryLineNamesAFewNovelsAndTheWholeListOnlyOnRequest) {

@@ -4,6 +4,7 @@
 // missing, saves the site's file and exports a setup.ini the window reads;
 // 重新下载 asks for every chapter or a range.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +99,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("甲本"));
   QApplication::sendEvent(dialog->name(), &typed);
   EXPECT_FALSE(dialog->addButton()->isEnabled());
+  dialog->keepRemoved()->setChecked(true);
   Press(dialog->checkButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
   Press(dialog->addButton());
@@ -106,6 +108,7 @@ TEST_F(ShelfDialogsTest, AddIsRefusedOnFailingRulesAndAcceptedOnGoodOnes) {
   const Novel added = Companion().Novels().front();
   EXPECT_EQ(added.name, "甲本");
   EXPECT_EQ(added.output, work_ + "/books/甲本.txt");
+  EXPECT_TRUE(added.keepRemoved);
   EXPECT_TRUE(WaitFor([&] { return shelf.table()->model()->rowCount() == 1; }));
   EXPECT_TRUE(shelf.summary()->text().startsWith("已添加《甲本》"));
   // Three checks and the add's own asked for the list and the sample, no
@@ -268,6 +271,31 @@ TEST_F(ShelfDialogsTest, DetectFillsTheFieldsFromTheListAddressAndMarksWhatChang
   // Saved as the site's file, as typed rules are.
   ASSERT_TRUE(dialog.Save());
   EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.site.bodyStart, "<div id=\"content\">");
+}
+
+// Links written in more than one form: 自动识别 fills the link markers with
+// a pattern and 地址分组 with its group, marked as changed, and the check
+// reads the links through it.
+TEST_F(ShelfDialogsTest, DetectFillsTheAddressGroupForLinksOfSeveralForms) {
+  const SiteLayout layout = SiteLayouts(bases_[0])[4];
+  ASSERT_EQ(layout.name, "ul_gbk_mixed_quotes");
+  for (const auto& [path, bytes] : layout.files) {
+    std::system(("mkdir -p '" + roots_[0] + path.substr(0, path.rfind('/')) + "'").c_str());
+    WriteFileBytes(roots_[0] + path, bytes);
+  }
+  SiteRulesDialog dialog(Options());
+  dialog.listAddress()->setText(QString::fromStdString(bases_[0] + layout.listPath));
+  Press(dialog.detectButton());
+  ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
+      << dialog.status()->text().toStdString();
+  EXPECT_EQ(dialog.field("章节开始")->text(), "href=[\"']?(");
+  EXPECT_EQ(dialog.field("章节结束")->text(), ")[ \"']");
+  ASSERT_NE(dialog.number("地址分组"), nullptr);
+  EXPECT_EQ(dialog.number("地址分组")->value(), 1);
+  EXPECT_TRUE(dialog.markedChanged("地址分组"));
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(Companion().RulesOfSite(sites_[0]).rules.book.cleanup.addressGroup, 1u);
 }
 
 // 自动识别 in 添加…: the rules found go into a file of their own, are

@@ -49,7 +49,7 @@ void ShelfFixture::Add(const Followed& f, const Pacing& pacing) {
   request.interval = pacing.interval;
   const std::atomic<bool> cancel{false};
   const AddResult added = AddNovel(Companion(), request, fetch_, cancel);
-  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.error;
+  ASSERT_EQ(added.outcome, AddOutcome::kAdded) << f.name << ": " << added.why.detail;
 }
 
 void ShelfFixture::AddAll(const Pacing& pacing) {

@@ -26,6 +26,7 @@
 #include "library/remove_novel.h"
 #include "library/update_lock.h"
 #include "shelf/novel_table.h"
+#include "shelf/outcome_text.h"
 #include "shelf/site_rules_dialog.h"
 #include "shelf_fixture.h"
 #include "store/chapter_store.h"
@@ -143,6 +144,7 @@ TEST_F(ShelfWindowTest, TheTableShowsWhatListJsonShowsAndFollowsTheCompanion) {
       EXPECT_EQ(error, "");
     }
     EXPECT_EQ(Cell(shelf, row, NovelTable::kBook).toStdString(), novel["output"]);
+    EXPECT_EQ(Cell(shelf, row, NovelTable::kFinished), novel["finished"] ? "完本" : "");
   }
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kChapters), "12/13");
   EXPECT_EQ(Cell(shelf, 0, NovelTable::kNew), "+2");
@@ -226,6 +228,35 @@ TEST_F(ShelfWindowTest, AnUpdateFillsTheRowsAndWritesTheBooksWithOnlyTheNewChapt
   EXPECT_EQ(Cell(shelf, ViewRow(shelf, "丙"), NovelTable::kChapters), "8/8");
   EXPECT_EQ(Book("甲"), NovelBeginning(novels_[0].novel, 12));
   EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +2");
+}
+
+// A finished novel shows 完本; once its quiet updates reach seven, 更新全部
+// leaves it out, asks its site nothing for it and says so, and 更新所选
+// still updates it.
+TEST_F(ShelfWindowTest, AFinishedNovelIsMarkedAndLeftOutOfUpdateAll) {
+  AddAll();
+  {
+    Novel jia = Companion().Find("甲").value();
+    jia.finished = true;
+    jia.quietUpdates = 7;
+    Companion().Record(jia);
+  }
+  ShelfWindow shelf(Options());
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kFinished), "完本");
+  EXPECT_EQ(Cell(shelf, ViewRow(shelf, "乙"), NovelTable::kFinished), "");
+  Requests(0);
+  Requests(1);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text().toStdString(),
+            "2 部小说中有 2 部有新章节：乙 +6，丙 +8；跳过了 1 部已完本的小说（甲）："
+            "连续 7 次更新都没有新章节；选中后按“更新所选”仍会更新");
+  EXPECT_EQ(Count(Requests(0), "/a1/"), 0);
+  Select(shelf, "甲");
+  Click(shelf, "update");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  EXPECT_EQ(shelf.summary()->text(), "1 部小说中有 1 部有新章节：甲 +10");
+  EXPECT_EQ(Count(Requests(0), "/a1/"), 11);
 }
 
 // 重新下载 asks which chapters, fetches exactly those of the selected
@@ -328,7 +359,7 @@ TEST_F(ShelfWindowTest, MoveAndMoveSiteKeepEveryStoredChapter) {
   Select(shelf, "甲");
   newList = QStringLiteral("ftp://x.example/");
   shelf.action("move")->trigger();
-  EXPECT_EQ(shelf.summary()->text(), "没有迁移：the list address ftp://x.example/ is no http or https address");
+  EXPECT_EQ(shelf.summary()->text(), "没有迁移：目录地址 ftp://x.example/ 不是 http 或 https 地址");
 }
 
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {
@@ -355,7 +386,7 @@ TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) 
       request.interval = milliseconds(0);
       const std::atomic<bool> cancel{false};
       const AddResult added = AddNovel(Companion(), request, fetch_, cancel);
-      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.error;
+      ASSERT_EQ(added.outcome, AddOutcome::kAdded) << novels_[i].name << ": " << added.why.detail;
     }
   };
   follow();
@@ -456,6 +487,36 @@ TEST_F(ShelfWindowTest, AFailedSiteShowsInItsRowsAndTheSummaryAndTheOthersAreUpd
       view->data(view->index(ViewRow(shelf, "丙"), NovelTable::kState), Qt::ToolTipRole).toString();
   EXPECT_TRUE(keptTip.startsWith(kept + u'\n')) << keptTip.toStdString();
   EXPECT_TRUE(keptTip.contains("onnect")) << keptTip.toStdString();
+}
+
+// A certificate the shelf does not trust is said as such in Chinese, with
+// how to make the shelf trust it, and no option of the companion; curl's
+// English stays in the tooltip.
+TEST_F(ShelfWindowTest, ACertificateTheShelfDoesNotTrustIsSaidAsSuchInItsOwnWords) {
+  AddAll();
+  ShelfOptions options = Options();
+  options.fetch.http.extraCaFile.clear();
+  options.fetch.policy.retries = 0;
+  ShelfWindow shelf(options);
+  Click(shelf, "updateAll");
+  ASSERT_TRUE(WaitForUpdate(shelf));
+  const QString jia = Cell(shelf, ViewRow(shelf, "甲"), NovelTable::kState);
+  EXPECT_TRUE(jia.startsWith("失败：目录页 https://127.0.0.1:")) << jia.toStdString();
+  EXPECT_TRUE(jia.endsWith("取不到：" + PageFailureText({PageFailureKind::kTls, 0, ""})))
+      << jia.toStdString();
+  EXPECT_TRUE(jia.contains("证书")) << jia.toStdString();
+  const QString summary = shelf.summary()->text();
+  for (const QString& text : {jia, summary}) {
+    EXPECT_FALSE(text.contains("--")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SSL")) << text.toStdString();
+  }
+  EXPECT_TRUE(summary.contains("证书")) << summary.toStdString();
+  const QAbstractItemModel* view = shelf.table()->model();
+  const QString tip =
+      view->data(view->index(ViewRow(shelf, "甲"), NovelTable::kState), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.startsWith(jia + u'\n')) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("SSL")) << tip.toStdString();
+  EXPECT_FALSE(tip.contains("--")) << tip.toStdString();
 }
 
 TEST_F(ShelfWindowTest, WhileAnotherProgramUpdatesTheShelfTurnsAwayItsUpdateAndRemove) {

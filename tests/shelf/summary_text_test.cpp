@@ -72,5 +72,25 @@ TEST(SummaryTextTest, ChangedMovedAndRemovedChaptersNameTheShelfsActions) {
   EXPECT_FALSE(HasFailures(summary));
 }
 
+// Finished novels left out are counted and named with the action that
+// still updates them, also when they were all the update had.
+TEST(SummaryTextTest, FinishedNovelsLeftOutNameTheActionThatTakesThem) {
+  UpdateSummary summary;
+  summary.novels = 2;
+  summary.withNew = {{"乙", 3}};
+  summary.skippedFinished = {"甲", "丙"};
+  EXPECT_EQ(SummaryText(summary).toStdString(),
+            "2 部小说中有 1 部有新章节：乙 +3；"
+            "跳过了 2 部已完本的小说（甲、丙）：连续 7 次更新都没有新章节；选中后按“更新所选”仍会更新");
+  summary.novels = 0;
+  summary.withNew.clear();
+  summary.skippedFinished = {"甲"};
+  EXPECT_EQ(SummaryText(summary).toStdString(),
+            "跳过了 1 部已完本的小说（甲）：连续 7 次更新都没有新章节；选中后按“更新所选”仍会更新");
+  EXPECT_FALSE(HasFailures(summary));
+  summary.skippedFinished.clear();
+  EXPECT_EQ(SummaryText(summary).toStdString(), "书架是空的：按“添加”加入小说。");
+}
+
 }  // namespace
 }  // namespace pagewick

@@ -117,6 +117,37 @@ TEST_F(ChapterStoreTest, NovelTextFollowsTheGivenListOrderByteForByte) {
   }
 }
 
+// A new store takes pages of 16 KiB, so that a chapter's body of some
+// kilobytes is one page, not a chain of small ones; a store made with other
+// pages keeps them and everything in it.
+TEST_F(ChapterStoreTest, ANewStoreHasLargePagesAndAnOldOneKeepsItsOwn) {
+  const std::string body = BodyOf(7);
+  struct {
+    const char* name;
+    const char* remake;  // run on the closed store, "" for none
+    int64_t pageSize;
+  } cases[] = {
+      {"new", "", 16384},
+      {"made with 4 KiB pages", "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM;", 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_ + c.name;
+    {
+      ChapterStore store(path, kList);
+      store.Put(MakeChapter(1, "/1.html", "T1", body));
+    }
+    if (*c.remake != '\0') SqliteDatabase(path).Execute(c.remake);
+    {
+      ChapterStore store(path, kList);
+      std::string text;
+      store.AppendNovelText({"/1.html"}, &text, nullptr);
+      EXPECT_EQ(text, "T1\x0A\x0D" + body);
+    }
+    EXPECT_EQ(SqliteDatabase(path).QueryInteger("PRAGMA page_size"), c.pageSize);
+  }
+}
+
 TEST_F(ChapterStoreTest, KeepsEveryFieldAndThePagesOnlyWhenGiven) {
   {
     ChapterStore store(path_, kList);
@@ -384,6 +415,57 @@ TEST_F(ChapterStoreTest, BringsOverFormat2StoresAndRefetchesCodedChapters) {
   ChapterStore store(path_, kList);
   EXPECT_EQ(store.RereadCount(), 0u);
   EXPECT_EQ(store.CurrentAddresses().count("/emoji"), 0u);
+}
+
+// A chapter that left the list keeps its place and its neighbours, also in
+// a store made before they were kept, and a neighbour is followed to its
+// new address; storing the chapter again ends the mark.
+TEST_F(ChapterStoreTest, ChaptersThatLeftTheListKeepTheirNeighbours) {
+  {
+    SqliteDatabase db(path_);
+    db.Execute(
+        "CREATE TABLE novel(list_address BLOB NOT NULL, rules BLOB NOT NULL);"
+        "CREATE TABLE chapter(id INTEGER PRIMARY KEY, address BLOB NOT NULL UNIQUE,"
+        " place INTEGER NOT NULL, title BLOB NOT NULL, body BLOB NOT NULL,"
+        " fetched_at INTEGER NOT NULL, refetch INTEGER NOT NULL DEFAULT 0,"
+        " placeholder INTEGER NOT NULL DEFAULT 0, lossy INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE page(chapter INTEGER NOT NULL, number INTEGER NOT NULL,"
+        " content BLOB NOT NULL, PRIMARY KEY(chapter, number)) WITHOUT ROWID;"
+        "CREATE TABLE setting(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
+        "PRAGMA application_id=1347898195; PRAGMA user_version=3;");
+    SqliteStatement novel = db.Prepare("INSERT INTO novel VALUES(?1, '')");
+    novel.BindBlob(1, kList);
+    novel.Step();
+    SqliteStatement chapter = db.Prepare(
+        "INSERT INTO chapter(address, place, title, body, fetched_at) VALUES(?1, 1, ?2, ?2, 5)");
+    for (const char* address : {"/1", "/2", "/3"}) {
+      chapter.Reset();
+      chapter.BindBlob(1, address);
+      chapter.BindBlob(2, std::string("b") + address);
+      chapter.Step();
+    }
+  }
+  ChapterStore store(path_, kList);
+  StoredChapter kept;
+  ASSERT_TRUE(store.Get("/2", false, &kept));
+  EXPECT_EQ(kept.body, "b/2");
+  EXPECT_TRUE(store.LeftChapters().empty());
+  store.MarkLeft({{"/2", 7, "/1", "/3"}, {"/unknown", 8, "/2", ""}, {"/3", 9, "/2", "/gone"}});
+  // A second mark keeps the first.
+  store.MarkLeft({{"/2", 1, "", ""}});
+  EXPECT_EQ(store.MoveChapters({{"/1", "/101"}}), 1u);
+  auto described = [&] {
+    std::string text;
+    for (const LeftChapter& c : store.LeftChapters()) {
+      text += c.address + "@" + std::to_string(c.place) + ":" + c.after + "-" + c.before + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(described(), "/2@7:/101-/3 /3@9:/2- ");
+  store.UnmarkLeft({"/3"});
+  EXPECT_EQ(described(), "/2@7:/101-/3 ");
+  store.Put(MakeChapter(2, "/2", "t2", "b2"));
+  EXPECT_EQ(described(), "");
 }
 
 TEST_F(ChapterStoreTest, PlaceholdersAreMarkedUntilTheirTextIsReplaced) {

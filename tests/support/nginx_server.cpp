@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kNginx[] = "/usr/sbin/nginx";
 
 std::string Config(const std::string& dir, const std::string& root,
-                   uint16_t port) {
+                   uint16_t port, bool logging) {
   std::ostringstream c;
   // One process, in the foreground, so that its pid is the one we spawned
   // and it reads the served files as the user running the tests.
@@ -43,7 +43,9 @@ std::string Config(const std::string& dir, const std::string& root,
     << "error_log \"" << dir << "/error.log\" warn;\n"
     << "events { worker_connections 1024; }\n"
     << "http {\n"
-    << "  access_log off;\n"
+    << (logging ? "  log_format times '$msec $request_uri';\n  access_log \"" + dir +
+                      "/access.log\" times;\n"
+                : std::string("  access_log off;\n"))
     << "  client_body_temp_path \"" << dir << "/client_body\";\n"
     << "  proxy_temp_path \"" << dir << "/proxy\";\n"
     << "  fastcgi_temp_path \"" << dir << "/fastcgi\";\n"
@@ -94,7 +96,13 @@ void StopProcess(pid_t pid) {
 
 }  // namespace
 
-NginxServer NginxServer::Start(const std::string& root_dir) {
+NginxServer NginxServer::Start(const std::string& root_dir) { return Start(root_dir, false); }
+
+NginxServer NginxServer::StartLogging(const std::string& root_dir) {
+  return Start(root_dir, true);
+}
+
+NginxServer NginxServer::Start(const std::string& root_dir, bool logging) {
   std::string root = std::filesystem::absolute(root_dir).string();
   std::string templ = (std::filesystem::temp_directory_path() /
                        "pagewick-nginx-XXXXXX").string();
@@ -108,7 +116,7 @@ NginxServer NginxServer::Start(const std::string& root_dir) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const uint16_t port = ScriptedServer::UnusedPort();
     const std::string conf = dir + "/nginx.conf";
-    std::ofstream(conf) << Config(dir, root, port);
+    std::ofstream(conf) << Config(dir, root, port, logging);
 
     std::string prefix = dir + "/";
     std::string error_log = dir + "/error.log";

@@ -20,6 +20,10 @@ class NginxServer {
   // std::runtime_error (with nginx's error log) when it does not come up
   // within 10 seconds.
   static NginxServer Start(const std::string& root_dir);
+  // The same, logging every request as it is answered: a line of the
+  // moment its last byte was sent (seconds since 1970, to the millisecond)
+  // and its target, in AccessLogPath().
+  static NginxServer StartLogging(const std::string& root_dir);
 
   // Stops nginx by its process id, waits for it and removes its folder.
   ~NginxServer();
@@ -35,8 +39,11 @@ class NginxServer {
   uint16_t port() const { return port_; }
   // "http://127.0.0.1:<port>" followed by `path`.
   std::string Url(std::string_view path = "/") const;
+  // Where StartLogging's server logs its requests.
+  std::string AccessLogPath() const { return work_dir_ + "/access.log"; }
 
  private:
+  static NginxServer Start(const std::string& root_dir, bool logging);
   NginxServer(std::string work_dir, pid_t pid, uint16_t port)
       : work_dir_(std::move(work_dir)), pid_(pid), port_(port) {}
 

@@ -233,11 +233,95 @@ SiteLayout VolumesUtf8(const std::string&) {
   return site;
 }
 
+// A site in GBK whose list was written by two generations of its
+// software: the older chapters' addresses in double quotes, the newer ones
+// in single quotes, the newest without quotes and marked with a class of
+// their own; its readers' rules take the address from the pattern's group
+// (地址分组).
+SiteLayout MixedQuotesGbk(const std::string&) {
+  SiteLayout site;
+  site.name = "ul_gbk_mixed_quotes";
+  site.listPath = "/txt/31/";
+  site.chapters = kChapters;
+  std::string list =
+      "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n"
+      "<title>雾港夜航_雾港夜航最新章节_墨池书阁</title>\n</head>\n<body>\n"
+      "<div class=\"nav\"><a href='/'>首页</a> <a href=\"/top/\">排行</a></div>\n"
+      "<h1>雾港夜航</h1>\n<div class=\"mulu\"><ul>\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string address = "/txt/31/" + std::to_string(500 + n) + ".html";
+    const std::string quoted = n <= 6    ? "\"" + address + "\""
+                               : n <= 10 ? "'" + address + "'"
+                                         : address + " class=\"new\"";
+    list += "<li><a href=" + quoted + ">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n<div class=\"foot\">墨池书阁</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page =
+        "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n"
+        "<title>" + Title(n) + "_雾港夜航_墨池书阁</title>\n</head>\n<body>\n"
+        "<div class=\"nav\"><a href='/'>首页</a></div>\n<h2>" + Title(n) + "</h2>\n<div id=\"nr\">";
+    for (const std::string& line : StoryLines(n)) page += "　　" + line + "<br>";
+    page += "</div>\n<div class=\"foot\"><a href='/txt/31/'>目录</a></div>\n</body>\n</html>\n";
+    site.files["/txt/31/" + std::to_string(500 + n) + ".html"] = Utf8ToGbk(page);
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=雾港夜航\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/txt/31/\n"
+      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<li><a href=[\"']?(\n章节结束=)[ \"'>]\n"
+      "标题开始=<h2>\n标题结束=</h2>\n正文开始=<div id=\"nr\">\n正文结束=</div>\n换行标记=<br>\n"
+      "[净化]\n地址分组=1\n";
+  return site;
+}
+
+// A site in UTF-8 whose newest chapter is not typed in yet: its page
+// holds the site's placeholder line where the story will stand.
+SiteLayout PlaceholderUtf8(const std::string&) {
+  SiteLayout site;
+  site.name = "div_utf8_placeholder";
+  site.listPath = "/b/77/";
+  site.chapters = kChapters;
+  std::string list =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>潮声_潮声最新章节_青灯阁</title>\n"
+      "</head>\n<body>\n<div class=\"header\"><a href=\"/\">青灯阁</a></div>\n<h1>潮声</h1>\n"
+      "<div class=\"catalog\">\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<p><a href=\"/b/77/" + std::to_string(n) + ".html\">" + Title(n) + "</a></p>\n";
+  }
+  list += "</div>\n<div class=\"footer\">青灯阁 版权所有</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + Title(n) +
+        "_潮声_青灯阁</title>\n</head>\n<body>\n<div class=\"header\"><a href=\"/\">青灯阁</a></div>\n"
+        "<div class=\"reader\"><h1 class=\"chapter\">" + Title(n) + "</h1>\n<div id=\"chaptercontent\">";
+    if (n == kChapters) {
+      page += "正在手打中，请稍等片刻，内容更新后，请重新刷新页面，即可获取最新更新！";
+    } else {
+      for (const std::string& line : StoryLines(n)) page += "<p>" + line + "</p>";
+      // A chapter's text is far longer than a placeholder line.
+      for (int k = 1; k <= 6; ++k) {
+        page += "<p>潮水第" + std::to_string(k) + "次涨起来的时候，第" + std::to_string(n) +
+                "章里的渔船还没有回来，码头上只剩下一盏摇晃的灯。</p>";
+      }
+    }
+    page += "</div>\n<div class=\"nav\"><a href=\"/b/77/\">目录</a></div></div>\n</body>\n</html>\n";
+    site.files["/b/77/" + std::to_string(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=潮声\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/b/77/\n"
+      "列表开始=<div class=\"catalog\">\n列表结束=</div>\n章节开始=<p><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1 class=\"chapter\">\n标题结束=</h1>\n正文开始=<div id=\"chaptercontent\">\n正文结束=</div>\n"
+      "换行标记=</p>\n[净化]\n占位文字=正在手打中\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteLayout> SiteLayouts(const std::string& base) {
   std::vector<SiteLayout> layouts = {DefinitionListGbk(base), TableUtf8(base), PagedListGbk(base),
-                                        VolumesUtf8(base)};
+                                        VolumesUtf8(base), MixedQuotesGbk(base),
+                                        PlaceholderUtf8(base)};
   for (SiteLayout& layout : layouts) Replace(&layout.handRules, "{BASE}", base);
   return layouts;
 }

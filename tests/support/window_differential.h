@@ -7,7 +7,7 @@
 // The window's path is the window's own code: its page text, ListRegion,
 // the link scan with ChapterUrlFor, CutChapter and AppendChapter on its GBK
 // bytes (with the companion's one deviation: a page whose markers do not
-// fit gives no chapter, or no title). The engine's path is the stored one: PageToLosslessGbk,
+// fit gives no chapter, or no title). The engine's path is the stored one: MakePageLosslessGbk,
 // JoinListRegions, ReadChapterList, the chapter addresses as requested,
 // CutChapterPages, then the txt and txt-utf8 texts of the book. Shared by the
 // seeded test and the fuzz target; header-only so that the fuzz build,
@@ -226,8 +226,11 @@ inline Made ThroughEngine(const Site& site) {
   for (const ListedChapter& chapter : list.chapters) {
     if (made.addresses.size() == site.pages.size()) break;
     made.addresses.push_back(LosslessGbkToGbk(chapter.address));
-    const FittedChapter fitted = CutChapterPages(
-        {PageToLosslessGbk(site.pages[made.addresses.size() - 1], encoding)}, site.rules);
+    // As a download makes its pages: in their own buffers, the word on
+    // codes taken from the making.
+    std::vector<std::string> pages = {site.pages[made.addresses.size() - 1]};
+    const bool coded = MakePageLosslessGbk(&pages.front(), encoding);
+    const FittedChapter fitted = CutChapterPages(pages, site.rules, coded);
     if (fitted.misfit != BodyMisfit::kNone) continue;
     const ChapterText& text = fitted.text;
     AppendChapter(&stored, text);

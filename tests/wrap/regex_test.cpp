@@ -184,3 +184,57 @@ TEST(RegexTest, WatchedSearchPumpsAndPassesOnWhatThePumpThrows) {
 
 }  // namespace
 }  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+// The groups of every match, "-" for one that took no part, as each way of
+// searching gives them: near matches and far ones (past the quick look),
+// the JIT and the interpreter alike.
+TEST(RegexTest, GroupsAreThoseOfTheMatchFound) {
+  const std::string far(3000, 'x');
+  struct {
+    std::string pattern;
+    std::string subject;
+    size_t groups;
+    std::vector<std::string> expected;  // per match: each group, then "|"
+  } cases[] = {
+      {"href=([\"'])(.*?)\\1", "href=\"a'b\" href='c'", 2, {"\"", "a'b", "|", "'", "c", "|"}},
+      {"href=(?:\"(.*?)\"|'(.*?)')", "href='c' href=\"d\"", 2, {"-", "c", "|", "d", "-", "|"}},
+      {"<a>(.*?)</a>", far + "<a>far</a>", 1, {"far", "|"}},
+      {"(a)(b)", "ab", 1, {"a", "|"}},  // the room made for one group
+      {"ab", "ab", 1, {"-", "|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    for (const Regex::Engine engine : {Regex::Engine::kFastest, Regex::Engine::kInterpreter}) {
+      for (const bool quick : {true, false}) {
+        const Regex regex(c.pattern, engine);
+        ASSERT_TRUE(regex.ok());
+        RegexMatchData scratch(c.groups);
+        RegexWatch watch;
+        watch.quick_look = quick;
+        RegexMatch match, group;
+        std::vector<std::string> found;
+        for (size_t from = 0; regex.WatchedSearch(c.subject, from, &scratch, &match, watch);
+             from = match.end) {
+          for (size_t g = 1; g <= c.groups; ++g) {
+            found.push_back(regex.Group(scratch, g, &group)
+                                ? c.subject.substr(group.start, group.end - group.start)
+                                : "-");
+          }
+          found.push_back("|");
+        }
+        EXPECT_EQ(found, c.expected);
+        EXPECT_FALSE(regex.Group(scratch, c.groups + 1, &group));
+        EXPECT_FALSE(regex.Group(scratch, 0, &group));
+      }
+    }
+  }
+  EXPECT_EQ(Regex("(a)(?:b)(c(d))").group_count(), 3u);
+  EXPECT_EQ(Regex("ab").group_count(), 0u);
+  EXPECT_EQ(Regex("(").group_count(), 0u);
+}
+
+}  // namespace
+}  // namespace pagewick
