@@ -47,6 +47,26 @@ bool HasPageCounter(std::string_view title) {
   return digit(title[slash - 1]) && digit(title[slash + 1]);
 }
 
+// `text` without the characters the engine keeps as four-byte codes
+// (those GBK lacks): a lead byte 0x86-0xFE and a digit, twice.
+std::string WithoutCodes(std::string_view text) {
+  std::string out;
+  const auto isLead = [](char c) { return static_cast<unsigned char>(c) >= 0x86 && c != '\xFF'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i < text.size();) {
+    if (i + 3 < text.size() && isLead(text[i]) && isDigit(text[i + 1]) && isLead(text[i + 2]) &&
+        isDigit(text[i + 3])) {
+      i += 4;
+    } else if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
 bool IsFrame(const std::string& name) {
   return name == "html" || name == "body" || name == "head" || name == "title" || name == "a" ||
          name == "script" || name == "style";
@@ -146,9 +166,14 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     for (const OutlineElement& e : outline.elements) {
       if (e.name == "a" || e.name == "script" || e.name == "option" || e.closeStart <= e.openEnd) continue;
       const std::string_view inner = page.substr(e.openEnd, e.closeStart - e.openEnd);
-      const size_t at = inner.find(wanted);
-      if (at == kNpos) continue;
-      const bool alone = TrimmedText(inner) == wanted;
+      size_t at = inner.find(wanted);
+      // A list may leave out what GBK lacks (an emoji the heading holds):
+      // the heading's text without such characters is the link's then.
+      const bool alone = at != kNpos ? TrimmedText(inner) == wanted
+                                     : e.name != "title" && inner.find('<') == kNpos &&
+                                           WithoutCodes(TrimmedText(inner)) == wanted;
+      if (at == kNpos && !alone) continue;
+      if (at == kNpos) at = 0;
       const bool heading = e.name.size() == 2 && e.name[0] == 'h' && e.name[1] >= '1' && e.name[1] <= '3';
       int rank = 5;
       if (alone && heading) rank = 0;

@@ -56,28 +56,46 @@ std::vector<Page> TinyPages() {
 }
 
 // The same line in every chapter, among the story's lines, that reads as
-// no site's: the story's own, never a 删除行.
+// no site's: the story's own, never a 删除行. The heading holds an emoji
+// the link's text leaves out: it is the title all the same.
 TEST(ChapterRuleFinderTest, TinySiteGetsReadableMarkersAndKeepsItsRepeatedStoryLine) {
   const ListFinding finding = Find(TinyPages());
   EXPECT_EQ(finding.rules.site.bodyStart, "content\">");
   EXPECT_EQ(finding.rules.site.bodyEnd, "</div>");
   EXPECT_EQ(finding.rules.book.cleanup.dropLines, std::vector<std::string>{});
-  // The link's text is not the page's title: no title markers.
-  EXPECT_EQ(finding.rules.site.titleStart, "");
-  EXPECT_EQ(finding.missing, std::vector<MissingRule>{MissingRule::kTitle});
-}
-
-// The title the store holds is the page's own: its markers are found where
-// the link's text finds none.
-TEST(ChapterRuleFinderTest, KnownTitlesPlaceTheTitleMarkers) {
-  std::vector<std::pair<std::string, std::string>> known;
-  for (int n = 1; n <= 6; ++n) {
-    known.push_back({"第" + std::to_string(n) + "章 😀标题" + std::to_string(n), "甲乙\n第二行𠀋 한국어  1 < 2\n第三行"});
-  }
-  const ListFinding finding = Find(TinyPages(), known);
   EXPECT_EQ(finding.rules.site.titleStart, "<h1>");
   EXPECT_EQ(finding.rules.site.titleEnd, "</h1>");
   EXPECT_EQ(finding.missing, std::vector<MissingRule>{});
+}
+
+// The title the store holds is the page's own: its markers are found where
+// the link's text (numbered otherwise) finds none.
+TEST(ChapterRuleFinderTest, KnownTitlesPlaceTheTitleMarkers) {
+  const char* const numerals[] = {"一", "二", "三", "四", "五", "六"};
+  std::vector<Page> pages;
+  std::vector<std::pair<std::string, std::string>> known;
+  for (int n = 1; n <= 6; ++n) {
+    const std::string heading = std::string("卷一 第") + numerals[n - 1] + "回";
+    pages.push_back({"第" + std::to_string(n) + "章", "<html><body><div class=\"t\"><span>" + heading +
+                                                          "</span></div><div id=\"c\">第" + std::to_string(n) +
+                                                          "回的故事从这里开始，慢慢讲来。</div></body></html>"});
+    known.push_back({heading, ""});
+  }
+  struct {
+    const char* name;
+    bool withKnown;
+    std::string titleStart;
+    std::vector<MissingRule> missing;
+  } cases[] = {
+      {"by the link's text", false, "", {MissingRule::kTitle}},
+      {"by the known title", true, "<span>", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListFinding finding = Find(pages, c.withKnown ? known : decltype(known){});
+    EXPECT_EQ(finding.rules.site.titleStart, c.titleStart);
+    EXPECT_EQ(finding.missing, c.missing);
+  }
 }
 
 // A block of comments beside the story holds more text than the story:
