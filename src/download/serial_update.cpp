@@ -66,6 +66,17 @@ std::unordered_map<AddressPair, bool, PairHash> ParseReposts(std::string_view te
   return decided;
 }
 
+// The decisions of `text` (kRepostSetting) with each address as `rewrite`
+// makes it.
+std::string RewrittenReposts(std::string_view text,
+                             const std::function<std::string(std::string_view)>& rewrite) {
+  std::string rewritten;
+  for (const auto& [pair, one] : ParseReposts(text)) {
+    rewritten += rewrite(pair.first) + "\t" + rewrite(pair.second) + (one ? "\t1\n" : "\t0\n");
+  }
+  return rewritten;
+}
+
 bool IsPlaceholder(const CleanupRules& rules, const ChapterText& text) {
   if (rules.placeholders.empty() && rules.minimumCharacters == 0) return false;
   return CleanUpChapter(text.title, text.body, rules).placeholder != Placeholder::kNone;
@@ -330,6 +341,13 @@ class Update {
         already.insert(addresses_[later]);
         already.insert(addresses_[first]);
       }
+      // Also when the copy with the text has left the list since.
+      for (const auto& [later, first] : OneChapterReposts()) {
+        const std::vector<std::string> marked = store_->PlaceholdersOf({later, first});
+        if (marked.size() != 1) continue;
+        textFrom_[marked.front()] = marked.front() == later ? first : later;
+        already.insert(marked.front());
+      }
       for (const std::string& address : store_->PlaceholdersOf(range)) {
         if (already.count(address) == 0) wanted_.push_back(address);
       }
@@ -364,6 +382,7 @@ class Update {
         return held.count(a) == 0;
       });
       result_.movedChapters = store_->MoveChapters(moves);
+      if (result_.movedChapters > 0) FollowRepostDecisions(moves);
       std::unordered_map<std::string, std::string> gone;
       for (const auto& move : moves) gone.insert(move);
       TellRemoved(before, gone);
@@ -375,6 +394,34 @@ class Update {
     }
     store_->UnmarkLeft(back);
     store_->SetSetting(kListSetting, text);
+  }
+
+  // The address whose stored text the book shows for `address`.
+  const std::string& WithText(const std::string& address) const {
+    const auto found = textFrom_.find(address);
+    return found == textFrom_.end() ? address : found->second;
+  }
+
+  // The pairs of addresses (later, first) that 去重 found to be one
+  // chapter posted twice; none without 去重.
+  std::vector<AddressPair> OneChapterReposts() {
+    std::vector<AddressPair> pairs;
+    if (!rules_.book.cleanup.dedupe) return pairs;
+    for (const auto& [pair, one] : ParseReposts(store_->Setting(kRepostSetting))) {
+      if (one) pairs.push_back(pair);
+    }
+    return pairs;
+  }
+
+  // A pair 去重 decided keeps its decision when its chapters move.
+  void FollowRepostDecisions(const std::vector<std::pair<std::string, std::string>>& moves) {
+    const std::string decisions = store_->Setting(kRepostSetting);
+    if (decisions.empty()) return;
+    const std::unordered_map<std::string, std::string> to(moves.begin(), moves.end());
+    store_->SetSetting(kRepostSetting, RewrittenReposts(decisions, [&](std::string_view address) {
+                         const auto found = to.find(std::string(address));
+                         return found == to.end() ? std::string(address) : found->second;
+                       }));
   }
 
   // The stored chapters of the list before that the list now lacks and
@@ -415,6 +462,11 @@ class Update {
       const size_t index = order[at];
       return index < before.size() ? beforeNow[index] : earlier[index - before.size()].address;
     };
+    std::unordered_set<std::string> stillListed;
+    for (const auto& [later, first] : OneChapterReposts()) {
+      if (placeOf_.count(first) != 0) stillListed.insert(later);
+      if (placeOf_.count(later) != 0) stillListed.insert(first);
+    }
     std::vector<LeftChapter> marks;
     for (size_t i = 0; i < before.size(); ++i) {
       const ListEntry& entry = before[i];
@@ -422,15 +474,18 @@ class Update {
           stored.count(entry.address) == 0) {
         continue;
       }
+      const size_t at = positionOf[i];
+      marks.push_back({entry.address, i + 1, at > 0 ? addressAt(at - 1) : std::string(),
+                       addressAt(at + 1)});
+      // A copy of a chapter posted twice leaves while the other stays: the
+      // reader lost nothing.
+      if (stillListed.count(entry.address) != 0) continue;
       std::string title = entry.title;
       StoredChapter chapter;
       if (store_->Get(entry.address, false, &chapter) && !chapter.title.empty()) {
         title = chapter.title;
       }
       result_.removed.push_back({i + 1, LosslessGbkToUtf8(entry.address), LosslessGbkToUtf8(title)});
-      const size_t at = positionOf[i];
-      marks.push_back({entry.address, i + 1, at > 0 ? addressAt(at - 1) : std::string(),
-                       addressAt(at + 1)});
     }
     store_->MarkLeft(marks);
   }
@@ -753,6 +808,26 @@ class Update {
       }
     }
     const size_t listed = addresses_.size();
+    // A chapter posted twice of which a copy left the list stands once too:
+    // at the first copy's place, which a kept chapter that left holds as
+    // well as a listed one.
+    std::unordered_set<size_t> laterListed;  // indexes of the list left out
+    if (!left.empty()) {
+      std::unordered_set<std::string> kept;
+      for (const StoodBetween& chapter : left) kept.insert(chapter.address);
+      std::unordered_set<std::string> keptOut;
+      for (const auto& [later, first] : OneChapterReposts()) {
+        const bool firstStays = placeOf_.count(first) != 0 || kept.count(first) != 0;
+        if (kept.count(later) != 0 && firstStays) keptOut.insert(later);
+        const auto at = placeOf_.find(later);
+        if (kept.count(first) != 0 && at != placeOf_.end()) laterListed.insert(at->second - 1);
+      }
+      left.erase(std::remove_if(left.begin(), left.end(),
+                                [&](const StoodBetween& chapter) {
+                                  return keptOut.count(chapter.address) != 0;
+                                }),
+                 left.end());
+    }
     const std::vector<size_t> order = OrderWithLeft(addresses_, left);
     std::vector<size_t> positionOf(listed);
     for (size_t at = 0; at < order.size(); ++at) {
@@ -791,14 +866,17 @@ class Update {
     for (size_t at = 0; at < order.size(); ++at) {
       const size_t index = order[at];
       if (index < listed) volume = volumeOf_[index];
-      if (at < from || at >= to || merged_.count(index) != 0) continue;
+      if (at < from || at >= to || merged_.count(index) != 0 || laterListed.count(index) != 0) {
+        continue;
+      }
       if (index < listed) {
         const auto repost = textOf.find(index);
-        contents->addresses.push_back(addresses_[repost != textOf.end() ? repost->second : index]);
+        contents->addresses.push_back(
+            WithText(addresses_[repost != textOf.end() ? repost->second : index]));
         contents->places.push_back(index + 1);
       } else {
         const StoodBetween& chapter = left[index - listed];
-        contents->addresses.push_back(chapter.address);
+        contents->addresses.push_back(WithText(chapter.address));
         contents->places.push_back(chapter.place);
       }
       contents->volumeOf.push_back(volume);
@@ -864,6 +942,9 @@ class Update {
   // 去重's pairs of one title, by list index: (later, first).
   std::vector<std::pair<size_t, size_t>> undecided_;
   std::unordered_map<size_t, size_t> merged_;  // one chapter: later -> first
+  // A placeholder's address -> the address of its repost with the text,
+  // of pairs 去重 found to be one chapter.
+  std::unordered_map<std::string, std::string> textFrom_;
   bool complete_ = true;
 };
 
@@ -909,6 +990,16 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
     return result;
   }
   return UpdateSerial(rules, request, book, *session, listener, cancel);
+}
+
+void RelocateSerialStore(ChapterStore& store, std::string_view listAddress,
+                         const std::function<std::string(std::string_view)>& rewrite) {
+  store.Relocate(listAddress, rewrite);
+  std::vector<ListEntry> list = ParseListEntries(store.Setting(kListSetting));
+  for (ListEntry& entry : list) entry.address = rewrite(entry.address);
+  if (!list.empty()) store.SetSetting(kListSetting, ListEntriesText(list));
+  const std::string decisions = store.Setting(kRepostSetting);
+  if (!decisions.empty()) store.SetSetting(kRepostSetting, RewrittenReposts(decisions, rewrite));
 }
 
 }  // namespace pagewick

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/book_format.h"
@@ -250,6 +252,17 @@ UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request
 UpdateResult UpdateSerial(const SerialRules& rules, const UpdateRequest& request,
                           const BookRequest& book, const FetchSettings& settings,
                           UpdateListener& listener, const std::atomic<bool>& cancel);
+
+class ChapterStore;
+
+// Gives `store`, the chapter store of a followed serial, the list address
+// `listAddress`, and every address it keeps the one `rewrite` makes of it:
+// each chapter's (as ChapterStore::Relocate), and those of the list its
+// last update saw and of the reposts 去重 decided, so that the next update
+// follows stored chapters that also changed their paths to their new
+// addresses and judges no repost again. Raises Failure as the store does.
+void RelocateSerialStore(ChapterStore& store, std::string_view listAddress,
+                         const std::function<std::string(std::string_view)>& rewrite);
 
 }  // namespace pagewick
 

@@ -10,6 +10,7 @@
 #include "base/file_system.h"
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "download/serial_update.h"
 #include "library/site_key.h"
 #include "library/update_lock.h"
 #include "settings/ini_format.h"
@@ -117,7 +118,7 @@ void MoveStore(const Novel& novel, const std::string& listAddress) {
   const std::string from = OriginOf(novel.listAddress), to = OriginOf(listAddress);
   try {
     ChapterStore store(novel.store, novel.listAddress);
-    store.Relocate(listAddress, [&](std::string_view address) {
+    RelocateSerialStore(store, listAddress, [&](std::string_view address) {
       return Rebased(address, from, to);
     });
   } catch (const ChapterStoreBusy& busy) {

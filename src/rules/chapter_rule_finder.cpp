@@ -28,9 +28,21 @@ bool IsInline(const std::string& name) {
   return kInline.count(name) != 0;
 }
 
-// A start tag the browser does not show: style="display:none" and the like.
+// A start tag the browser does not show: style="display:none" and the
+// like, or the class sites hide their watermarks with ("hide", "hidden").
 bool IsHidden(std::string_view tag) {
   size_t b = 0, e = 0;
+  if (AttributeOf(tag, "class", &b, &e)) {
+    const std::string_view classes = tag.substr(b, e - b);
+    for (size_t at = 0; at < classes.size();) {
+      while (at < classes.size() && IsBlank(classes[at])) ++at;
+      size_t end = at;
+      while (end < classes.size() && !IsBlank(classes[end])) ++end;
+      const std::string_view name = classes.substr(at, end - at);
+      if (name == "hide" || name == "hidden") return true;
+      at = end;
+    }
+  }
   if (!AttributeOf(tag, "style", &b, &e)) return false;
   std::string style;
   for (char c : tag.substr(b, e - b)) {
@@ -38,6 +50,18 @@ bool IsHidden(std::string_view tag) {
   }
   return style.find("display:none") != std::string::npos ||
          style.find("visibility:hidden") != std::string::npos;
+}
+
+// The bytes of `line` a reader sees as text: the blanks a site indents its
+// lines with ("&emsp;&emsp;", "&nbsp;", "　") left out.
+size_t ShownSize(std::string_view line) {
+  size_t size = line.size();
+  for (const std::string_view blank : {"&emsp;", "&ensp;", "&nbsp;", "&#12288;", "\xA1\xA1"}) {
+    for (size_t at = line.find(blank); at != kNpos; at = line.find(blank, at + blank.size())) {
+      size -= blank.size();
+    }
+  }
+  return size;
 }
 
 bool HasPageCounter(std::string_view title) {
@@ -70,24 +94,6 @@ std::string WithoutCodes(std::string_view text) {
 bool IsFrame(const std::string& name) {
   return name == "html" || name == "body" || name == "head" || name == "title" || name == "a" ||
          name == "script" || name == "style";
-}
-
-// The element that holds the most text, its paragraphs and line breaks
-// counted with it; kNpos when the page has none but frame and inline ones.
-size_t ElementOfMostText(const HtmlOutline& outline) {
-  std::vector<size_t> text(outline.elements.size());
-  for (size_t i = outline.elements.size(); i-- > 0;) {
-    const OutlineElement& e = outline.elements[i];
-    text[i] += e.ownText;
-    if (IsInline(e.name) && e.parent >= 0) text[e.parent] += text[i];
-  }
-  size_t best = kNpos;
-  for (size_t i = 0; i < outline.elements.size(); ++i) {
-    const std::string& name = outline.elements[i].name;
-    if (IsInline(name) || IsFrame(name)) continue;
-    if (best == kNpos || text[i] > text[best]) best = i;
-  }
-  return best;
 }
 
 // The lines of a chapter's known body that a page's source can show as
@@ -133,6 +139,76 @@ size_t ElementHolding(std::string_view page, const HtmlOutline& outline,
   }
   if (best != kNpos && IsFrame(outline.elements[best].name)) return kNpos;
   return best;
+}
+
+std::string_view StartTag(std::string_view page, const OutlineElement& e) {
+  return page.substr(e.start, e.openEnd - e.start);
+}
+
+// Where the markup without text that ends at `at` begins: tags and blanks
+// only, back to the text before them.
+size_t MarkupBefore(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i > 0) {
+    if (IsBlank(page[i - 1])) {
+      --i;
+    } else if (page[i - 1] == '>') {
+      const size_t open = page.rfind('<', i - 1);
+      if (open == kNpos) break;
+      i = open;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Where the markup without text that begins at `at` ends.
+size_t MarkupAfter(std::string_view page, size_t at) {
+  size_t i = at;
+  while (i < page.size()) {
+    if (IsBlank(page[i])) {
+      ++i;
+    } else if (page[i] == '<') {
+      const size_t close = page.find('>', i);
+      if (close == kNpos) break;
+      i = close + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// The stretch of element `index` that holds its text: its content, less
+// the blocks that stand before the first text and after the last (a
+// heading, a line of date and author, a box of ads beside the story in
+// one element), which a reader leaves outside the body markers.
+void StoryStretch(std::string_view page, const HtmlOutline& outline, size_t index, size_t* from,
+                  size_t* to) {
+  const OutlineElement& e = outline.elements[index];
+  *from = e.openEnd;
+  *to = e.closeStart;
+  std::vector<const OutlineElement*> blocks;
+  for (size_t i = index + 1; i < outline.elements.size() && outline.elements[i].start < e.closeStart; ++i) {
+    const OutlineElement& child = outline.elements[i];
+    if (child.parent == static_cast<int>(index) && !IsInline(child.name) && child.closeEnd <= e.closeStart) {
+      blocks.push_back(&child);
+    }
+  }
+  if (blocks.empty()) return;
+  // Gap g stands between block g - 1 and block g.
+  const auto gapBegin = [&](size_t g) { return g == 0 ? e.openEnd : blocks[g - 1]->closeEnd; };
+  const auto gapEnd = [&](size_t g) { return g == blocks.size() ? e.closeStart : blocks[g]->start; };
+  size_t first = kNpos, last = kNpos;
+  for (size_t g = 0; g <= blocks.size(); ++g) {
+    if (gapEnd(g) <= gapBegin(g) || PlainText(page.substr(gapBegin(g), gapEnd(g) - gapBegin(g))).empty()) continue;
+    if (first == kNpos) first = g;
+    last = g;
+  }
+  if (first == kNpos) return;
+  *from = gapBegin(first);
+  *to = gapEnd(last);
 }
 
 }  // namespace
@@ -210,26 +286,81 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
 
   // The body: on every page the element that holds the known text of its
   // chapter, else the one that holds the most text, its paragraphs and
-  // line breaks counted with it.
-  std::vector<MarkerTarget> bodyStarts, bodyEnds;
-  for (const SampledChapter& chapter : chapters) {
-    const std::vector<std::string> knownLines = KnownLines(chapter);
-    for (const std::string& page : chapter.pages) {
-      const HtmlOutline outline = OutlineOf(page);
-      size_t best = ElementHolding(page, outline, knownLines);
-      if (best == kNpos) best = ElementOfMostText(outline);
-      if (best == kNpos) continue;
-      const OutlineElement& e = outline.elements[best];
-      bodyStarts.push_back({page, 0, e.openEnd, e.openEnd});
-      bodyEnds.push_back({page, 0, e.closeStart, e.closeStart});
+  // line breaks counted with it; the element most pages choose, by its
+  // start tag, on a page where a short chapter (a wedge, a note of the
+  // author's) holds less text than the site's own notice.
+  struct BodyChoice {
+    HtmlOutline outline;
+    std::vector<size_t> text;
+    size_t best = kNpos;
+    bool known = false;  // chosen by the known text
+  };
+  std::vector<BodyChoice> choices(pages.size());
+  std::vector<std::vector<std::string>> knownLines(pages.size());
+  for (size_t c = 0, p = 0; c < chapters.size(); ++c) {
+    const std::vector<std::string> lines = KnownLines(chapters[c]);
+    for (size_t k = 0; k < chapters[c].pages.size(); ++k) knownLines[p++] = lines;
+  }
+  std::map<std::string_view, size_t> chosenTags;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    BodyChoice& choice = choices[p];
+    choice.outline = OutlineOf(*pages[p]);
+    const auto& elements = choice.outline.elements;
+    choice.text.assign(elements.size(), 0);
+    for (size_t i = elements.size(); i-- > 0;) {
+      choice.text[i] += elements[i].ownText;
+      if (IsInline(elements[i].name) && elements[i].parent >= 0) choice.text[elements[i].parent] += choice.text[i];
+    }
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const std::string& name = elements[i].name;
+      if (IsInline(name) || name == "html" || name == "body" || name == "head" || name == "title" ||
+          name == "a" || name == "script" || name == "style") {
+        continue;
+      }
+      if (choice.best == kNpos || choice.text[i] > choice.text[choice.best]) choice.best = i;
+    }
+    const size_t holding = ElementHolding(*pages[p], choice.outline, knownLines[p]);
+    if (holding != kNpos) {
+      choice.best = holding;
+      choice.known = true;
+    }
+    if (choice.best != kNpos) ++chosenTags[StartTag(*pages[p], elements[choice.best])];
+  }
+  std::string_view mostChosen;
+  size_t chosenBy = 0;
+  for (const auto& [tag, count] : chosenTags) {
+    if (count > chosenBy) {
+      chosenBy = count;
+      mostChosen = tag;
     }
   }
-  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts);
+  std::vector<MarkerTarget> bodyStarts, bodyEnds;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string& page = *pages[p];
+    BodyChoice& choice = choices[p];
+    if (choice.best == kNpos) continue;
+    const auto& elements = choice.outline.elements;
+    if (!choice.known && chosenBy * 2 > pages.size() && StartTag(page, elements[choice.best]) != mostChosen) {
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (StartTag(page, elements[i]) == mostChosen && choice.text[i] > 0) {
+          choice.best = i;
+          break;
+        }
+      }
+    }
+    size_t from = 0, to = 0;
+    StoryStretch(page, choice.outline, choice.best, &from, &to);
+    bodyStarts.push_back({page, 0, MarkupBefore(page, from), from});
+    bodyEnds.push_back({page, 0, to, MarkupAfter(page, to)});
+  }
+  // The story's own edges first; the tags around them where a marker at
+  // the edge would stand earlier on the page, or span a line end.
+  if (!bodyStarts.empty()) site.bodyStart = ShortestStartMarker(bodyStarts, {bodyStarts[0].hi});
   if (!site.bodyStart.empty()) {
     for (MarkerTarget& t : bodyEnds) {
       t.from = static_cast<size_t>(MarkerPos(site.bodyStart, t.page)) - 1 + site.bodyStart.size();
     }
-    site.bodyEnd = ShortestEndMarker(bodyEnds);
+    site.bodyEnd = ShortestEndMarker(bodyEnds, {bodyEnds[0].lo});
   }
   if (site.bodyStart.empty() || site.bodyEnd.empty()) {
     site.bodyStart.clear();
@@ -285,16 +416,16 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
   }
 
   // Lines that stand in most chapters may be the site's: those that read
-  // as the site's text or stand before or after the story on every page
-  // are, the others are the story's own refrains. A line of a known body
-  // is the story's.
+  // as the site's text, are a link's text or stand before or after the
+  // story on every page are, the others are the story's own refrains. A
+  // line of a known body is the story's.
   struct PageLines {
     bool first = false;
     std::vector<std::string> lines;  // as the book will have them, blank ones left out
   };
   std::vector<PageLines> pageLines;
   std::unordered_map<std::string, size_t> lineChapters;
-  std::set<std::string> onFirstPages, knownStory;
+  std::set<std::string> onFirstPages, knownStory, linkTexts;
   std::vector<std::string> titles;
   for (const SampledChapter& chapter : chapters) {
     if (chapter.pages.empty()) continue;
@@ -304,8 +435,15 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     for (size_t p = 0; p < chapter.pages.size(); ++p) {
       PageLines shown;
       shown.first = p == 0;
-      const std::string body =
-          CleanChapterText(TextBetween(chapter.pages[p], site.bodyStart, site.bodyEnd), site.lineBreak);
+      const std::string source = TextBetween(chapter.pages[p], site.bodyStart, site.bodyEnd);
+      // A link inside the story leads to the site's own pages.
+      for (const OutlineElement& e : OutlineOf(source).elements) {
+        if (e.name != "a" || e.closeStart <= e.openEnd) continue;
+        const std::string text =
+            TrimmedText(CleanChapterText(source.substr(e.openEnd, e.closeStart - e.openEnd), site.lineBreak));
+        if (!text.empty()) linkTexts.insert(text);
+      }
+      const std::string body = CleanChapterText(source, site.lineBreak);
       size_t from = 0;
       while (from <= body.size()) {
         size_t to = body.find_first_of("\r\n", from);
@@ -317,7 +455,8 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
           line = TrimmedText(line);
         }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
-        if ((line.size() >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
+        const size_t shownSize = ShownSize(line);
+        if ((shownSize >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
           lines.insert(line);
           if (p == 0) onFirstPages.insert(line);
         }
@@ -359,7 +498,9 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
   for (const auto& [line, count] : lineChapters) {
     if (!repeated(line) || line.find('|') != kNpos || knownStory.count(line)) continue;
     const bool outside = outsideStory.count(line) && !amongStory.count(line);
-    if (scriptCodes.count(line) || outside || LooksLikeSiteText(line, siteNames)) junk.push_back(line);
+    if (scriptCodes.count(line) || outside || linkTexts.count(line) || LooksLikeSiteText(line, siteNames)) {
+      junk.push_back(line);
+    }
   }
   std::sort(junk.begin(), junk.end());
   finding->rules.book.cleanup.dropLines = junk;

@@ -18,8 +18,8 @@ namespace {
 constexpr size_t kNpos = std::string_view::npos;
 constexpr size_t kMaxMarker = 160;     // bytes
 
-// "下一页" in GBK.
-constexpr char kNextPage[] = "\xCF\xC2\xD2\xBB\xD2\xB3";
+// "下一页" and, as sites in traditional script write it, "下一頁", in GBK.
+constexpr const char* kNextPage[] = {"\xCF\xC2\xD2\xBB\xD2\xB3", "\xCF\xC2\xD2\xBB\xED\x93"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\v' || c == '\f'; }
@@ -35,6 +35,11 @@ bool IsItem(const std::string& name) {
   return kItems.count(name) != 0;
 }
 
+bool IsTextWrapper(const std::string& name) {
+  static const std::set<std::string> kWrappers = {"span", "b", "strong", "em", "i", "font", "u", "small"};
+  return kWrappers.count(name) != 0;
+}
+
 // A link of a list page.
 struct Link {
   size_t element;           // index in the outline
@@ -46,6 +51,9 @@ std::string ShapeOf(const HtmlOutline& outline, size_t index, std::string_view p
   std::string key;
   for (int e = outline.elements[index].parent; e >= 0; e = outline.elements[e].parent) {
     const OutlineElement& el = outline.elements[e];
+    // A wrapper of text is no step of the list's structure: sites hide
+    // the longer half of a list in a <span> their script opens.
+    if (IsTextWrapper(el.name)) continue;
     std::string step = el.name;
     if (!IsItem(el.name)) {
       // Containers are told apart by their class and id; rows and items
@@ -129,7 +137,9 @@ std::string NovelName(std::string_view page, const HtmlOutline& outline) {
       std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
       // A page title goes on with the site's name: "书名最新章节_站名".
       for (const char* cut : {"_", "-", "|", " ", "\xD7\xEE\xD0\xC2\xD5\xC2\xBD\xDA" /*最新章节*/,
-                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/}) {
+                              "\xC8\xAB\xCE\xC4\xD4\xC4\xB6\xC1" /*全文阅读*/,
+                              "\xD7\xEE\xD0\xC2\xD5\xC2\xB9\x9D" /*最新章節*/,
+                              "\xC8\xAB\xCE\xC4\xE9\x86\xD7\x78" /*全文閱讀*/}) {
         const int32_t at = MarkerPos(cut, text);
         if (at > 1) text.resize(static_cast<size_t>(at) - 1);
       }
@@ -151,16 +161,24 @@ struct NextLink {
   size_t valueBegin = kNpos, valueEnd = kNpos;
 };
 
+// `address` without a last "index.html" (index.htm, index.php, ...): the
+// folder's own page, as its links name it either way.
+std::string_view WithoutIndexFile(std::string_view address) {
+  const size_t slash = address.rfind('/');
+  if (slash == kNpos || address.compare(slash + 1, 6, "index.") != 0) return address;
+  return address.substr(0, slash + 1);
+}
+
 NextLink FindNextLink(std::string_view page, std::string_view prefix,
                       const std::set<std::string>& notPages) {
   const HtmlOutline outline = OutlineOf(page);
   for (const Link& link : LinksOf(outline, page)) {
     const OutlineElement& a = outline.elements[link.element];
     const std::string text = PlainText(page.substr(a.openEnd, a.closeStart - a.openEnd));
-    if (MarkerPos(kNextPage, text) == 0) continue;
+    if (MarkerPos(kNextPage[0], text) == 0 && MarkerPos(kNextPage[1], text) == 0) continue;
     const std::string address =
         std::string(prefix) + std::string(page.substr(link.valueBegin, link.valueEnd - link.valueBegin));
-    if (notPages.count(address)) continue;
+    if (notPages.count(address) || notPages.count(std::string(WithoutIndexFile(address)))) continue;
     return {link.valueBegin, link.valueEnd};
   }
   return {};
@@ -356,7 +374,8 @@ bool ReadsAsChapter(std::string_view text) {
   const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
   if (di == 0) return false;
   const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
-  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED"}) {  // 章节回话卷
+  // 章节回话卷, and 節話 of traditional script.
+  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED", "\xB9\x9D", "\xD4\x92"}) {
     const int32_t at = MarkerPos(unit, rest);
     if (at > 0 && at <= 24) return true;
   }
@@ -388,9 +407,16 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
     if (e.name == "a" || e.name == "script" || e.name == "style") continue;
     const auto inside = std::lower_bound(starts.begin(), starts.end(), e.start);
     if (inside != starts.end() && *inside < e.closeEnd) continue;  // holds a link of the list
-    if (PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd)).empty()) continue;
+    const std::string text = PlainText(page.substr(e.openEnd, e.closeStart - e.openEnd));
+    if (text.empty()) continue;
     candidates.insert(i);
-    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) continue;
+    if (e.parent >= 0 && candidates.count(static_cast<size_t>(e.parent))) {
+      // A row that only wraps its cell: the cell is the heading a reader marks.
+      const OutlineElement& parent = elements[e.parent];
+      if (PlainText(page.substr(parent.openEnd, parent.closeStart - parent.openEnd)) != text) continue;
+      std::vector<size_t>& wrapped = headings[std::string(page.substr(parent.start, parent.openEnd - parent.start))];
+      wrapped.erase(std::remove(wrapped.begin(), wrapped.end(), static_cast<size_t>(e.parent)), wrapped.end());
+    }
     headings[std::string(page.substr(e.start, e.openEnd - e.start))].push_back(i);
   }
   const ChapterList plain = ReadChapterList(region, rules->site, rules->book);
@@ -400,10 +426,56 @@ void FindVolumes(std::string_view page, const HtmlOutline& outline,
     book.volume.start = tag;
     book.volume.end = "</" + elements[found[0]].name + ">";
     const ChapterList read = ReadChapterList(region, rules->site, book);
-    if (read.volumes.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
+    // A heading that each list page repeats over its part ("章节目录") names
+    // no volume: volumes have names of their own.
+    std::set<std::string> names;
+    for (const ListedVolume& volume : read.volumes) names.insert(volume.name);
+    if (names.size() >= 2 && read.chapters.size() == plain.chapters.size()) {
       rules->book.volume = book.volume;
       return;
     }
+  }
+}
+
+// A list over several pages that shows the newest chapters on each of
+// its pages, above or below the page's part: the block of links that
+// stands on every page, in one order, first (or last) among `picked`
+// (indices into `links`, per page). Left out of `picked`, so the list's
+// markers cut the pages' own parts, as a reader cuts them.
+void LeaveOutRepeatedBlock(const std::vector<std::string>& pages,
+                           const std::vector<std::vector<Link>>& links,
+                           std::vector<std::vector<size_t>>* picked) {
+  if (pages.size() < 2) return;
+  const auto href = [&](size_t p, size_t i) {
+    const Link& link = links[p][i];
+    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+  };
+  std::map<std::string_view, size_t> pagesOf;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::set<std::string_view> seen;
+    for (size_t i : (*picked)[p]) seen.insert(href(p, i));
+    for (std::string_view address : seen) ++pagesOf[address];
+  }
+  const std::vector<size_t>& firstPage = (*picked)[0];
+  const auto onEveryPage = [&](size_t i) { return pagesOf[href(0, i)] == pages.size(); };
+  const size_t repeated = static_cast<size_t>(std::count_if(firstPage.begin(), firstPage.end(), onEveryPage));
+  if (repeated == 0 || repeated == firstPage.size()) return;
+  const bool above = std::all_of(firstPage.begin(), firstPage.begin() + repeated, onEveryPage);
+  const bool below = std::all_of(firstPage.end() - repeated, firstPage.end(), onEveryPage);
+  if (above == below) return;
+  // Every page must hold the block where the first page does.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::vector<size_t>& page = (*picked)[p];
+    if (page.size() <= repeated) return;
+    for (size_t k = 0; k < repeated; ++k) {
+      const size_t mine = above ? page[k] : page[page.size() - repeated + k];
+      const size_t model = above ? firstPage[k] : firstPage[firstPage.size() - repeated + k];
+      if (href(p, mine) != href(0, model)) return;
+    }
+  }
+  for (std::vector<size_t>& page : *picked) {
+    if (above) page.erase(page.begin(), page.begin() + repeated);
+    else page.erase(page.end() - repeated, page.end());
   }
 }
 
@@ -544,20 +616,24 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape);
 
   // Per page: its members, and the stretch the list region may start and end in.
+  std::vector<std::vector<size_t>> picked(pages.size());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (size_t i = 0; i < links[p].size(); ++i) {
+      if (links[p][i].key == shape && listed[p][i]) picked[p].push_back(i);
+    }
+  }
+  LeaveOutRepeatedBlock(pages, links, &picked);
   std::vector<std::vector<const Link*>> members(pages.size());
   std::vector<MarkerTarget> startTargets, endTargets;
   std::vector<std::string> hrefs;
   for (size_t p = 0; p < pages.size(); ++p) {
     const std::vector<Link>& all = links[p];
-    size_t first = kNpos, last = kNpos;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].key != shape || !listed[p][i]) continue;
-      if (first == kNpos) first = i;
-      last = i;
+    if (picked[p].empty()) continue;  // a further page without the list
+    for (size_t i : picked[p]) {
       members[p].push_back(&all[i]);
       hrefs.emplace_back(pages[p].substr(all[i].valueBegin, all[i].valueEnd - all[i].valueBegin));
     }
-    if (first == kNpos) continue;  // a further page without the list
+    const size_t first = picked[p].front(), last = picked[p].back();
     const auto& elements = outlines[p].elements;
     const size_t firstStart = elements[all[first].element].start;
     const size_t lastEnd = elements[all[last].element].closeEnd;

@@ -85,8 +85,8 @@ NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPage
 // body markers (around the known title and body where a page holds them,
 // else around the link's text and the element of most text), the
 // line-break marker, 删除行 for lines that stand in most chapters and read
-// as the site's (LooksLikeSiteText) or stand before or after the story on
-// every page, never a line of a known body, 标题去页码 when titles carry
+// as the site's (LooksLikeSiteText), are a link's text or stand before or
+// after the story on every page, never a line of a known body, 标题去页码 when titles carry
 // page counters. What it could not find is added to finding->missing.
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
 

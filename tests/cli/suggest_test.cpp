@@ -12,23 +12,13 @@
 
 #include "base/text_codec.h"
 #include "cli/cli_process.h"
+#include "support/file_bytes.h"
 #include "support/site_layouts.h"
 #include "support/temp_folder.h"
 #include "support/tls_nginx.h"
 
 namespace pagewick {
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  for (size_t at = path.find('/', 1); at != std::string::npos && at <= slash; at = path.find('/', at + 1)) {
-    mkdir(path.substr(0, at).c_str(), 0755);
-  }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
 
 class SuggestTest : public ::testing::Test {
  protected:
@@ -37,9 +27,9 @@ class SuggestTest : public ::testing::Test {
     nginx_ = std::make_unique<TlsNginx>(root_);
     layouts_ = SiteLayouts(nginx_->HttpsUrl(""));
     for (const SiteLayout& layout : layouts_) {
-      for (const auto& [path, bytes] : layout.files) WriteBytes(root_ + path, bytes);
+      for (const auto& [path, bytes] : layout.files) WriteFileMakingFolders(root_ + path, bytes);
     }
-    WriteBytes(root_ + "/index.html", HomePage());
+    WriteFileMakingFolders(root_ + "/index.html", HomePage());
     work_ = MakeTempFolder();
   }
 
@@ -60,7 +50,7 @@ class SuggestTest : public ::testing::Test {
   // Adds `layout`'s novel to that library with the reader's rules; returns
   // the host of its site.
   std::string AddToLibrary(const SiteLayout& layout) {
-    WriteBytes(work_ + "/hand.ini", layout.handRules);
+    WriteFileMakingFolders(work_ + "/hand.ini", layout.handRules);
     const CliRun run = LibraryCli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     return nginx_->HttpsUrl("").substr(std::string("https://").size());
@@ -79,7 +69,7 @@ TEST_F(SuggestTest, SuggestedRulesDownloadTheReadersBook) {
     ASSERT_EQ(suggest.exitCode, 0) << suggest.out << suggest.err;
     EXPECT_NE(suggest.out.find("OK"), std::string::npos) << suggest.out;
     const std::string hand = work_ + "/" + layout.name + ".hand.ini";
-    WriteBytes(hand, layout.handRules);
+    WriteFileMakingFolders(hand, layout.handRules);
     std::string books[2];
     const std::string rules[2] = {hand, suggested};
     for (int i = 0; i < 2; ++i) {
@@ -155,7 +145,7 @@ TEST_F(SuggestTest, NamesItsFileAfterTheNovelAndNeverOverwritesWithoutForce) {
   const std::string written = ReadFile(work_ + "/山河旧梦.ini");
   ASSERT_FALSE(written.empty());
 
-  WriteBytes(work_ + "/山河旧梦.ini", "mine");
+  WriteFileMakingFolders(work_ + "/山河旧梦.ini", "mine");
   const size_t asked = nginx_->Requests().size();
   run = Cli({"suggest", url, "--delay", "0"});
   EXPECT_EQ(run.exitCode, 2);
@@ -216,7 +206,7 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
         page.replace(at, from.size(), to);
       }
     }
-    WriteBytes(root_ + path, page);
+    WriteFileMakingFolders(root_ + path, page);
   }
   EXPECT_EQ(cli({"check", "--site", host}).exitCode, 1);
 
@@ -261,7 +251,7 @@ TEST_F(SuggestTest, SiteRulesAfterARedesignGoAroundTheStoredText) {
     const size_t after = text.find("<div class=\"bottem2\">");
     ASSERT_NE(after, std::string::npos) << path;
     text.insert(after, talk + "</div>\n");
-    WriteBytes(root_ + path, text);
+    WriteFileMakingFolders(root_ + path, text);
   }
 
   run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});

@@ -457,6 +457,10 @@ TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame
     }
     return text;
   };
+  std::string sevenButFive;
+  for (int n : {1, 2, 3, 4, 6, 7, 8}) sevenButFive += NovelListItem(n);
+  const std::string withoutFive = sevenButFive + item(5, 105) + NovelListItem(9) + item(3, 103);
+  const std::string withoutEither = sevenButFive + NovelListItem(9) + item(3, 103);
   const std::string five = LosslessGbkToUtf8(site.chapters[4].title);
   const std::string two = LosslessGbkToUtf8(site.chapters[1].title);
   struct {
@@ -466,6 +470,8 @@ TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame
     size_t fresh;
     std::vector<std::string> notes;
     std::string book;
+    bool keep = false;  // 保留已删章节
+    std::vector<std::string> removed = {};
   } steps[] = {
       {"first run", NovelListPage(eight), 8, 8, {}, chapters({1, 2, 3, 4, 5, 6, 7, 8}, true)},
       {"chapter 5 posted again, one new", NovelListPage(withFive), 3, 1, {"repost 9 of 5 " + five},
@@ -476,10 +482,21 @@ TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame
        {"repost 12 of 2 " + two}, chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
       {"nothing is fetched again", NovelListPage(withTwo), 0, 0, {},
        chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0})},
+      // A copy that leaves while the other stays takes nothing from the
+      // reader; a book that keeps removed chapters holds it at its first place.
+      {"the first copy of chapter 5 leaves", NovelListPage(withoutFive + item(2, 102)), 0, 0, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), true},
+      {"the repost of chapter 2 leaves", NovelListPage(withoutFive), 0, 0, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), true},
+      {"the repost of chapter 5 leaves too", NovelListPage(withoutEither), 0, 0, {},
+       chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), true, {"8 " + five}},
+      {"without the switch the book is the list's", NovelListPage(withoutEither), 0, 0, {},
+       chapters({1, 2, 3, 4, 6, 7, 8, 9, 0})},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);
     WriteFileBytes(root_ + "/book/index.html", step.list);
+    rules_.book.keepRemoved = step.keep;
     Recorder recorder;
     const std::atomic<bool> cancel{false};
     const UpdateResult result = Update(recorder, cancel);
@@ -487,6 +504,7 @@ TEST_F(SerialUpdateTest, AChapterPostedAgainIsOneChapterOnlyWhenItsTextIsTheSame
     EXPECT_EQ(Requests().chapters, step.chapterRequests);
     EXPECT_EQ(result.newChapters, step.fresh);
     EXPECT_EQ(recorder.notes, step.notes);
+    EXPECT_EQ(Removed(result), step.removed);
     EXPECT_EQ(Hex(ReadFileBytes(book_.path)), Hex(step.book));
   }
 }

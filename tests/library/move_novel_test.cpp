@@ -154,6 +154,24 @@ TEST_F(MoveNovelTest, AMovedSiteOrNovelFetchesOnlyItsListAndWhatIsNew) {
   for (const Followed& f : novels_) EXPECT_EQ(Book(f.name), NovelBeginning(f.novel, f.listed));
 }
 
+// A novel that moves to another host and another folder keeps its chapters
+// by their titles and places: the list it last saw moves with its store.
+TEST_F(MoveNovelTest, ANovelMovedToANewHostAndFolderFetchesOnlyItsNewChapters) {
+  Follow();
+  Followed moved = novels_[1];
+  moved.dir = "c9";
+  moved.listed += 1;
+  Serve(1, moved);
+  const MoveResult result = MoveNovel(*library_, "乙", servers_[1]->HttpsUrl("/c9/index.html"));
+  ASSERT_EQ(result.outcome, MoveOutcome::kMoved) << result.why.detail;
+  const LibraryUpdateResult update = Update({"乙"});
+  ASSERT_EQ(update.outcome, LibraryOutcome::kComplete) << StoredShortfall(update.novels[0].why);
+  EXPECT_EQ(update.novels[0].result.movedChapters, 6u);
+  EXPECT_EQ(Requests(1), (std::vector<std::string>{"/c9/7.html", "/c9/index.html"}));
+  EXPECT_TRUE(Requests(0).empty());
+  EXPECT_EQ(Book("乙"), NovelBeginning(moved.novel, moved.listed));
+}
+
 TEST_F(MoveNovelTest, AListThatMovedForGoodIsFollowedAndNamedOnce) {
   Follow();
   // The novel's list address is on the http port, which answers every

@@ -176,7 +176,9 @@ TEST(ChapterLinkScannerTest, LastAddressTakesTheAddressGroup) {
     std::string matched;
     while (scanner.NextMatch(&matched)) {
       addresses.push_back(scanner.LastAddress("P"));
-      if (c.group == 0) EXPECT_EQ(addresses.back(), ChapterUrlFor("P", matched, c.start, c.end));
+      if (c.group == 0) {
+        EXPECT_EQ(addresses.back(), ChapterUrlFor("P", matched, c.start, c.end));
+      }
     }
     EXPECT_EQ(addresses, c.expected);
   }

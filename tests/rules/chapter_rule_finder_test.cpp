@@ -129,15 +129,16 @@ TEST(ChapterRuleFinderTest, KnownBodiesPlaceTheBodyMarkers) {
 }
 
 // Lines that stand in every chapter: the site's when they read so (a
-// bracket, the site's name from the titles, an address) or stand after the
-// story on every page; a refrain among the story's lines is the story's,
-// and so is any line of a known body.
+// bracket, the site's name from the titles, an address), are a link's text
+// or stand after the story on every page; a refrain among the story's
+// lines is the story's, and so is any line of a known body.
 TEST(ChapterRuleFinderTest, RepeatedLinesAreTheSitesOnlyWhenTheyReadSoOrStandOutsideTheStory) {
   const std::string refrain = "他望着远方的群山，久久没有说话。";
   const std::string plea = "一秒记住【石桥】，精彩无弹窗";
   const std::string named = "云读网提醒您注意休息，明天再来";
   const std::string address = "请到 yundu.cc 看最新的一章内容";
   const std::string closing = "天色已晚，明日再续这段旅程吧";
+  const std::string linked = "更多精彩内容请点这里阅读";
   std::vector<Page> pages;
   for (int n = 1; n <= 6; ++n) {
     const std::string t = "第" + std::to_string(n) + "章 山雨";
@@ -146,6 +147,7 @@ TEST(ChapterRuleFinderTest, RepeatedLinesAreTheSitesOnlyWhenTheyReadSoOrStandOut
     std::string html = "<html><head><title>" + t + "-石桥记-云读网</title></head><body><h1>" + t +
                        "</h1><div id=\"txt\">";
     for (const std::string& line : lines) html += line + "<br/>";
+    html.insert(html.find(refrain), "<a href=\"/more/\">" + linked + "</a><br/>");
     pages.push_back({t, html + "</div></body></html>"});
   }
   struct {
@@ -153,8 +155,8 @@ TEST(ChapterRuleFinderTest, RepeatedLinesAreTheSitesOnlyWhenTheyReadSoOrStandOut
     bool knownClosing;  // the store's text of each chapter holds the closing line
     std::vector<std::string> dropped;
   } cases[] = {
-      {"nothing known", false, {Gbk(address), Gbk(plea), Gbk(closing), Gbk(named)}},
-      {"the closing line known as story", true, {Gbk(address), Gbk(plea), Gbk(named)}},
+      {"nothing known", false, {Gbk(address), Gbk(plea), Gbk(closing), Gbk(named), Gbk(linked)}},
+      {"the closing line known as story", true, {Gbk(address), Gbk(plea), Gbk(named), Gbk(linked)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,25 +1,14 @@
 #include "support/tls_nginx.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/nginx_process.h"
 #include "support/temp_folder.h"
 #include "support/scripted_server.h"
-
-extern char** environ;
 
 namespace pagewick {
 
@@ -29,18 +18,6 @@ void Run(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
     throw std::runtime_error("failed: " + command);
   }
-}
-
-bool Accepts(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -100,30 +77,11 @@ TlsNginx::TlsNginx(const std::string& root, const TlsNginx* sameCa) : dir_(MakeT
     << "}\n";
   WriteFileBytes(d + "/nginx.conf", c.str());
 
-  std::vector<std::string> args = {"/usr/sbin/nginx", "-p", d, "-c", d + "/nginx.conf"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start nginx");
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(Accepts(httpsPort_) && Accepts(httpPort_))) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_ ||
-        std::chrono::steady_clock::now() > deadline) {
-      pid_ = -1;
-      throw std::runtime_error("nginx did not start: " + ReadFileBytes(d + "/error.log"));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  pid_ = StartNginxProcess(d, {httpsPort_, httpPort_});
 }
 
 TlsNginx::~TlsNginx() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) StopNginxProcess(pid_);
   std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
@@ -134,24 +92,6 @@ std::string TlsNginx::HttpsUrl(std::string_view path) const {
 std::string TlsNginx::HttpUrl(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(httpPort_) + std::string(path);
 }
-
-namespace {
-
-// nginx writes a request's log line after its answer went out, so a client
-// that has read its last answer can look at the log before the line is
-// there: read until the log stands still for a moment (a second at most).
-std::string SettledLog(const std::string& path) {
-  std::string log = ReadFileBytes(path);
-  for (int tries = 0; tries < 40; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::string again = ReadFileBytes(path);
-    if (again == log) break;
-    log = std::move(again);
-  }
-  return log;
-}
-
-}  // namespace
 
 std::string TlsNginx::AccessLog() const { return SettledLog(dir_ + "/access.log"); }
 
