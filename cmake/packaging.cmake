@@ -35,7 +35,7 @@ set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps names it, and the programs refuse a libcurl older than the
 # 7.85 they need.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk, qt6-translations-l10n")
 
 # Debian's documents of the package: its copyright and, as a native
 # package, its changelog, compressed.

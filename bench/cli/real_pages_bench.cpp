@@ -10,7 +10,8 @@
 // expected one byte for byte is shown as -1. With --before, a second
 // pagewick-cli (an earlier build) is measured in the same rounds.
 //
-// Usage: real_pages_bench [rounds] [--before <pagewick-cli>]   (rounds 5)
+// Usage: real_pages_bench [rounds] [--before <pagewick-cli>] [--fast-only]
+//   (rounds 5; --fast-only leaves out the two 20 ms sites)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -170,9 +171,12 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
 int main(int argc, char** argv) {
   using namespace pagewick;
   int rounds = 5;
+  bool fastOnly = false;
   std::vector<Program> programs = {{"pagewick-cli", PAGEWICK_CLI_PATH}};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--fast-only") == 0) {
+      fastOnly = true;
+    } else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
       programs.insert(programs.begin(), {"pagewick-cli (before)", argv[++i]});
       programs.back().label = "pagewick-cli (this build)";
     } else {
@@ -189,8 +193,10 @@ int main(int argc, char** argv) {
   const std::string smallBook = smallSite.ExpectedNovel();
 
   Fast(real, programs, rounds, realSite, realBook);
-  Delayed(small, programs, rounds, smallSite, smallBook, "0.7 KB pages");
-  Delayed(real, programs, rounds, realSite, realBook, "25 KB pages");
+  if (!fastOnly) {
+    Delayed(small, programs, rounds, smallSite, smallBook, "0.7 KB pages");
+    Delayed(real, programs, rounds, realSite, realBook, "25 KB pages");
+  }
   std::system(("rm -rf '" + real + "' '" + small + "'").c_str());
   return 0;
 }

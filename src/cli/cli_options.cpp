@@ -41,7 +41,7 @@ struct RawOptions {
 // the end); false for anything else.
 bool ParsePlaces(const std::string& text, size_t* first, size_t* last) {
   const size_t dash = text.find('-');
-  if (dash == std::string::npos || text.find('-', dash + 1) != std::string::npos) return false;
+  if (dash != std::string::npos && text.find('-', dash + 1) != std::string::npos) return false;
   auto number = [](const std::string& digits, size_t* value) {
     if (digits.empty() || digits.size() > 9) return false;
     for (char c : digits) {
@@ -50,7 +50,9 @@ bool ParsePlaces(const std::string& text, size_t* first, size_t* last) {
     *value = std::stoul(digits);
     return *value > 0;
   };
-  const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+  // One place N is the range N-N.
+  const std::string a = text.substr(0, dash),
+                    b = dash == std::string::npos ? a : text.substr(dash + 1);
   *first = 1;
   *last = 0;
   if (a.empty() && b.empty()) return false;
@@ -241,13 +243,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
                        "$XDG_STATE_HOME/pagewick/)");
   download->add_option("--refresh", options->update.refreshLast,
                        "fetch the last N listed chapters again")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, 1000000));
   download->add_flag("--fresh", options->update.refetchAll, "fetch every chapter again, whatever is stored");
   download->add_flag("--keep-pages", options->update.keepPages,
                      "store the pages of each chapter, so changed rules can cut them again");
   AddBookOptions(download, &raw, options);
   download->add_option("--chapters", raw.chapters,
-                       "only list places A to B: A-B, A- or -B (fetched if missing, and written)");
+                       "only list places A to B: A-B, A-, -B or one place N (fetched if missing, and "
+                       "written)");
 
   CLI::App* add = app.add_subcommand(
       "add", "check a novel's rules and add it to the library (no chapter is fetched)");
@@ -276,7 +279,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   update->add_option("--recheck", options->recheck,
                      "also fetch again the last N chapters stored before, and replace those the "
                      "site changed")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, 1000000))
       ->option_text("N");
   AddReportOptions(update, options);
   AddTransportOptions(update, options, &raw);
@@ -291,7 +294,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
 
   CLI::App* schedule = app.add_subcommand(
       "schedule", "update the library by itself: a systemd user timer, daily or hourly, or off");
-  schedule->add_option("every", options->schedule, "daily, hourly or off")
+  schedule->add_option("how_often", options->schedule, "daily, hourly or off")
       ->required()
       ->check(CLI::IsMember({"daily", "hourly", "off"}));
 
@@ -299,7 +302,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       "refetch", "fetch chapters of a novel of the library again and write its book");
   refetch->add_option("name", raw.refetchName, "the novel")->required();
   refetch->add_option("range", raw.refetchRange,
-                      "list places A-B, A- or -B (default: every chapter)");
+                      "list places A-B, A-, -B or one place N (default: every chapter)");
   AddReportOptions(refetch, options);
   AddTransportOptions(refetch, options, &raw);
 
@@ -381,7 +384,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
       CLI::detail::to_lower(raw.layout) == "book" ? TextLayout::kBook : TextLayout::kWindow;
   if (!raw.chapters.empty() &&
       !ParsePlaces(raw.chapters, &options->update.firstPlace, &options->update.lastPlace)) {
-    std::cerr << "pagewick-cli: --chapters takes A-B, A- or -B (places counted from 1), not "
+    std::cerr << "pagewick-cli: --chapters takes a place N or a range A-B, A- or -B (places "
+                 "counted from 1), not "
               << raw.chapters << "\n";
     return kExitUsage;
   }
@@ -389,7 +393,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CliOption
   if (move->parsed()) options->names = {raw.moveName};
   if (!raw.refetchRange.empty() &&
       !ParsePlaces(raw.refetchRange, &options->refetchFirst, &options->refetchLast)) {
-    std::cerr << "pagewick-cli: refetch takes a range A-B, A- or -B (places counted from 1), not "
+    std::cerr << "pagewick-cli: refetch takes a place N or a range A-B, A- or -B (places counted "
+                 "from 1), not "
               << raw.refetchRange << "\n";
     return kExitUsage;
   }

@@ -44,7 +44,7 @@ std::string SiteChangedLine(const std::string& site, const std::vector<std::stri
 std::string SiteFileFaultText(const SiteFileProblem& problem, const std::string& file) {
   const std::string where = file + (problem.line > 0 ? ", line " + std::to_string(problem.line)
                                                      : std::string()) + ": ";
-  const std::string mend = "; mend it, or add a novel of the site again with --rules FILE";
+  const std::string mend = "; mend it, or add a novel of the site again with pagewick-cli add --rules FILE";
   switch (problem.fault) {
     case SiteFileFault::kNotText:
       return where + "the file holds zero bytes, so it is no GBK or UTF-8 text (UTF-16?)" + mend;
@@ -514,7 +514,7 @@ std::vector<std::string> SummaryLines(const LibraryUpdateResult& result) {
         lines.push_back(remark.novel + ": " + TitlesMissingText(remark.count));
         break;
       case UpdateSummary::RemarkKind::kPageBreaks:
-        lines.push_back(remark.novel + ": " + PageBreaksText(remark.count));
+        lines.push_back(remark.novel + ": " + PageBreaksText(remark.count, true));
         break;
       case UpdateSummary::RemarkKind::kPlaceholder:
         lines.push_back(remark.novel + ": chapter " + std::to_string(remark.count) + " \"" +

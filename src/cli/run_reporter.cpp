@@ -61,7 +61,7 @@ void PrintSummary(std::FILE* err, const UpdateResult& r, bool listRead, millisec
                    r.missing.front(), PlaceRanges(r.missing).c_str());
     }
   }
-  const std::string breaks = PageBreaksText(r.refetchedForPageBreaks);
+  const std::string breaks = PageBreaksText(r.refetchedForPageBreaks, false);
   if (!breaks.empty()) PrintLine(err, "%s\n", breaks.c_str());
   const std::string kept = KeptBookText(r.keptBook, false);
   if (!kept.empty()) PrintLine(err, "%s\n", kept.c_str());
@@ -353,11 +353,12 @@ std::string KeptBookText(const KeptBook& kept, bool update) {
   return text;
 }
 
-std::string PageBreaksText(size_t refetched) {
+std::string PageBreaksText(size_t refetched, bool update) {
   if (refetched == 0) return "";
   return std::to_string(refetched) + (refetched == 1 ? " chapter was" : " chapters were") +
          " fetched again: stored by an earlier Pagewick, which ran the last paragraph of a "
-         "chapter's page into the first of the next, without their pages (--keep-pages)";
+         "chapter's page into the first of the next, without their pages" +
+         std::string(update ? "" : " (--keep-pages)");
 }
 
 std::string TitlesMissingText(size_t titlesMissing) {

@@ -45,8 +45,9 @@ std::string ListMisfitText(const UpdateResult& result);
 std::string KeptBookText(const KeptBook& kept, bool update);
 
 // What the summary says of the chapters fetched again because they were
-// stored with their pages joined with nothing between; "" for none.
-std::string PageBreaksText(size_t refetched);
+// stored with their pages joined with nothing between; "" for none. Only
+// download's (`update` false) names --keep-pages, which keeps the pages.
+std::string PageBreaksText(size_t refetched, bool update);
 
 // What the summary says of the title markers, "" when every chapter
 // stored had them.

@@ -8,6 +8,7 @@ namespace pagewick {
 StoreWorker::StoreWorker(ChapterStore& store, size_t makers) : store_(store) {
   running_ = std::max<size_t>(1, makers);
   for (size_t i = 0; i < running_; ++i) threads_.emplace_back([this] { Loop(); });
+  threads_.emplace_back([this] { FlushLoop(); });
 }
 
 StoreWorker::~StoreWorker() {
@@ -16,6 +17,7 @@ StoreWorker::~StoreWorker() {
     stopping_ = true;
   }
   wake_.notify_all();
+  flush_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
@@ -84,7 +86,7 @@ void StoreWorker::Loop() {
           (todo_.empty() || batch_.size() >= kBatchChapters ||
            batchBytes_ >= kBatchBytes || Clock::now() >= due_)) {
         std::vector<MadeChapter> batch = std::exchange(batch_, {});
-        batchBytes_ = 0;
+        const size_t bytes = std::exchange(batchBytes_, 0);
         committing_ = true;
         lock.unlock();
         Commit(&batch);
@@ -92,6 +94,8 @@ void StoreWorker::Loop() {
         committing_ = false;
         uncommitted_ -= batch.size();
         for (MadeChapter& made : batch) done_.push_back(std::move(made));
+        unflushed_ += bytes;
+        if (unflushed_ >= kFlushBytes) flush_.notify_one();
         committed_.notify_all();
         wake_.notify_all();
         continue;
@@ -125,6 +129,19 @@ void StoreWorker::Loop() {
   }
   --running_;
   committed_.notify_all();
+  flush_.notify_all();
+}
+
+void StoreWorker::FlushLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    flush_.wait(lock, [&] { return stopping_ || running_ == 0 || unflushed_ >= kFlushBytes; });
+    if (stopping_ || running_ == 0) return;
+    unflushed_ = 0;
+    lock.unlock();
+    store_.FlushLog();
+    lock.lock();
+  }
 }
 
 }  // namespace pagewick

@@ -51,6 +51,10 @@ struct MadeChapter {
 // moment (SIGKILL included) loses at most one batch of chapters besides
 // those still on the way, at most kBatchChapters or kBatchAge of work.
 //
+// A thread of its own puts the commits on the disk every kFlushBytes, so
+// that the store's checkpoints, which hold every commit up while they sync
+// the log, find little of it left to write.
+//
 // Hand, TakeDone and Finish are called from one thread, the caller's; the
 // store is used only by the worker from construction to Finish() or
 // destruction, and must outlive the worker.
@@ -63,6 +67,9 @@ class StoreWorker {
   // third thread saved 6 % of the time for 7 % more CPU, a fourth nothing.
   // Two leave the rest of a machine to its user.
   static constexpr size_t kMakers = 2;
+  // Measured on the same site: a checkpoint's sync of the log fell from
+  // about a third of the checkpoint to next to nothing.
+  static constexpr size_t kFlushBytes = size_t{2} << 20;
 
   // Makes the chapter; runs on one of the worker's threads, beside others.
   using Make = std::function<MadeChapter()>;
@@ -97,6 +104,7 @@ class StoreWorker {
   };
 
   void Loop();
+  void FlushLoop();
   void Commit(std::vector<MadeChapter>* batch);
   void RethrowLocked();
 
@@ -104,9 +112,11 @@ class StoreWorker {
   std::mutex mutex_;
   std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
   std::condition_variable committed_;  // the caller: room for more, or the end
+  std::condition_variable flush_;      // the flushing thread: bytes to flush, or the end
   std::deque<Work> todo_;
   std::vector<MadeChapter> batch_;     // made, not yet committed
   size_t batchBytes_ = 0;
+  size_t unflushed_ = 0;               // bytes committed since the last flush
   Clock::time_point due_;              // when batch_ must be committed
   std::vector<MadeChapter> done_;      // committed, not yet taken
   size_t uncommitted_ = 0;  // handed over, not yet committed
@@ -116,7 +126,7 @@ class StoreWorker {
   bool finishing_ = false;
   bool stopping_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // the makers, then the flushing thread
 };
 
 }  // namespace pagewick

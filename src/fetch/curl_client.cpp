@@ -220,6 +220,9 @@ struct CurlClient::Impl {
   std::string caBlob;  // system store + extra CA, handed to every transfer
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::unique_ptr<CURLSH, ShareDeleter> share;
+  // Handles of ended transfers, for the next ones: making a handle costs
+  // more than resetting one. Ended before the share they still name.
+  std::vector<EasyHandle> idle;
   std::map<CURL*, std::unique_ptr<Transfer>> transfers;
   uint64_t nextId = 1;
 
@@ -277,6 +280,15 @@ struct CurlClient::Impl {
       code = code * 10 + (line[i] - '0');
     }
     return code;
+  }
+
+  // Removes an ended transfer from the multi and keeps its handle for
+  // another.
+  std::map<CURL*, std::unique_ptr<Transfer>>::iterator Retire(
+      std::map<CURL*, std::unique_ptr<Transfer>>::iterator it) {
+    curl_multi_remove_handle(multi.get(), it->first);
+    idle.push_back(std::move(it->second->easy));
+    return transfers.erase(it);
   }
 
   void Finish(Transfer* transfer, CURLcode code) {
@@ -349,7 +361,16 @@ CurlClient::~CurlClient() { AbortAll(); }
 
 uint64_t CurlClient::Start(const std::string& url) {
   auto transfer = std::make_unique<Impl::Transfer>();
-  transfer->easy.reset(curl_easy_init());
+  if (impl_->idle.empty()) {
+    transfer->easy.reset(curl_easy_init());
+  } else {
+    // Back to every default: nothing of the last request is sent again,
+    // while the connections, the DNS and the cookies stay in the multi and
+    // the share (curl_easy_reset(3)).
+    transfer->easy = std::move(impl_->idle.back());
+    impl_->idle.pop_back();
+    curl_easy_reset(transfer->easy.get());
+  }
   CURL* easy = transfer->easy.get();
   if (!easy) throw Failure("libcurl could not start a transfer");
   const HttpOptions& o = impl_->options;
@@ -402,9 +423,8 @@ std::vector<HttpReply> CurlClient::Run(std::chrono::milliseconds wait) {
       auto found = impl_->transfers.find(message->easy_handle);
       if (found == impl_->transfers.end()) continue;
       impl_->Finish(found->second.get(), message->data.result);
-      curl_multi_remove_handle(multi, message->easy_handle);
       done.push_back(std::move(found->second->reply));
-      impl_->transfers.erase(found);
+      impl_->Retire(found);
     }
   };
   collect();
@@ -440,9 +460,8 @@ std::vector<HttpReply> CurlClient::Run(std::chrono::milliseconds wait) {
       ++it;
       continue;
     }
-    curl_multi_remove_handle(multi, it->first);
     done.push_back(std::move(transfer->reply));
-    it = impl_->transfers.erase(it);
+    it = impl_->Retire(it);
   }
   return done;
 }

@@ -54,6 +54,10 @@ std::vector<std::pair<size_t, std::string>> RawVolumes(std::string_view region,
     if (start == 0) break;
     const size_t at = from + static_cast<size_t>(start) - 1;
     const size_t name = at + markers.start.size();
+    // A marker is searched only up to its zero byte, so one holding a zero
+    // byte may be found where all of it does not fit: nothing follows it
+    // then, as a cut after it would find.
+    if (name > region.size()) break;
     const int32_t end = MarkerPos(markers.end, region.substr(name));
     if (end == 0) break;
     volumes.emplace_back(at, std::string(region.substr(name, static_cast<size_t>(end) - 1)));

@@ -96,6 +96,38 @@ std::string SchemeAndHost(std::string_view address) {
   return std::string(address.substr(0, path == kNpos ? address.size() : path));
 }
 
+// How many bytes at the start of `href` name the site `host` ("host" or
+// "host:port"): "http://host", "https://host" or "//host" before a "/";
+// 0 when it names none.
+size_t OwnSiteLength(std::string_view href, std::string_view host) {
+  for (std::string_view scheme : {"http://", "https://", "//"}) {
+    if (href.substr(0, scheme.size()) != scheme) continue;
+    const std::string_view rest = href.substr(scheme.size());
+    if (rest.substr(0, host.size()) == host && rest.size() > host.size() && rest[host.size()] == '/') {
+      return scheme.size() + host.size();
+    }
+  }
+  return 0;
+}
+
+// Whether the addresses are of the list's own site, some with its name
+// and some without ("/b/1.html" and "http://host/b/2.html"), as a block of
+// the newest chapters may write them: a prefix cannot make both whole.
+bool MixesOwnSite(const std::vector<std::string>& hrefs, std::string_view host) {
+  if (host.empty()) return false;
+  bool named = false, rooted = false;
+  for (const std::string& href : hrefs) {
+    if (OwnSiteLength(href, host) > 0) {
+      named = true;
+    } else if (href[0] == '/' && (href.size() < 2 || href[1] != '/')) {
+      rooted = true;
+    } else {
+      return false;
+    }
+  }
+  return named && rooted;
+}
+
 std::string PrefixFor(const std::vector<std::string>& hrefs, std::string_view listAddress) {
   auto all = [&](auto test) { return std::all_of(hrefs.begin(), hrefs.end(), test); };
   if (all([](const std::string& h) { return h.rfind("http://", 0) == 0 || h.rfind("https://", 0) == 0; })) {
@@ -303,10 +335,13 @@ std::string AnyOf(const std::set<char>& set, bool optional) {
 // Markers whose pattern covers addresses written in more than one form,
 // in double quotes, single quotes or none, the address taken from the
 // group around the pattern's lazy run: "<a href=[\"'](" and ")[\"']".
-// Nothing when the members take one form only (the literal markers are
-// the rule for those) or an address ends otherwise than an attribute does.
+// `sitePattern`, when given, stands before the group and takes the site's
+// name off the addresses that hold it. Nothing when the members take one
+// form only and no site is to be taken off (the literal markers are the
+// rule for those) or an address ends otherwise than an attribute does.
 LinkMarkers GroupLinkMarkers(const std::vector<std::string>& pages, const Members& members,
-                             const std::string& region, const std::vector<std::string>& expected) {
+                             const std::string& region, const std::vector<std::string>& expected,
+                             std::string_view sitePattern) {
   LinkMarkers markers;
   std::set<char> opens, closes;
   bool unquoted = false;
@@ -327,9 +362,11 @@ LinkMarkers GroupLinkMarkers(const std::vector<std::string>& pages, const Member
       closes.insert(close);
     }
   }
-  if (opens.size() + (unquoted ? 1 : 0) < 2 && closes.size() < 2) return markers;
+  if (opens.size() + (unquoted ? 1 : 0) < 2 && closes.size() < 2 && sitePattern.empty()) {
+    return markers;
+  }
   const std::string end = ")" + AnyOf(closes, false);
-  const std::string open = AnyOf(opens, unquoted) + "(";
+  const std::string open = AnyOf(opens, unquoted) + std::string(sitePattern) + "(";
   const std::string start = SharedStart(
       pages, members,
       [&](size_t p, const Link* link) {
@@ -368,18 +405,102 @@ bool RunsNewestFirst(const std::vector<FoundChapter>& chapters) {
   return down > up;
 }
 
+// The units a chapter's number is counted in after 第: 章节回话卷, and
+// 節話 of traditional script.
+constexpr const char* kChapterUnits[] = {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0",
+                                         "\xBE\xED", "\xB9\x9D", "\xD4\x92"};
+
 // "第十二章 ...", "第3节", "012 ...": a chapter's name, not a book's.
 bool ReadsAsChapter(std::string_view text) {
   if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
   const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
   if (di == 0) return false;
   const std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
-  // 章节回话卷, and 節話 of traditional script.
-  for (const char* unit : {"\xD5\xC2", "\xBD\xDA", "\xBB\xD8", "\xBB\xB0", "\xBE\xED", "\xB9\x9D", "\xD4\x92"}) {
+  for (const char* unit : kChapterUnits) {
     const int32_t at = MarkerPos(unit, rest);
     if (at > 0 && at <= 24) return true;
   }
   return false;
+}
+
+// The number a chapter's link text gives it: "012 ...", "第12章",
+// "第一千二百零三章" (figures or Chinese numerals between 第 and a unit
+// of 章节回话卷); -1 for none.
+long ChapterNumberOf(std::string_view text) {
+  constexpr long kMost = 100000000;
+  const auto figures = [&](std::string_view digits, size_t* length) {
+    long value = 0;
+    size_t i = 0;
+    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
+      value = std::min(kMost, value * 10 + (digits[i] - '0'));
+    }
+    *length = i;
+    return value;
+  };
+  size_t length = 0;
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return figures(text, &length);
+  const int32_t di = MarkerPos("\xB5\xDA", text);  // 第
+  if (di == 0) return -1;
+  std::string_view rest = text.substr(static_cast<size_t>(di) + 1);
+  long value = figures(rest, &length);
+  if (length == 0) {
+    // 零一二三四五六七八九, 两, and 〇 for a zero.
+    static const char* const kDigits[] = {"\xC1\xE3", "\xD2\xBB", "\xB6\xFE", "\xC8\xFD", "\xCB\xC4",
+                                          "\xCE\xE5", "\xC1\xF9", "\xC6\xDF", "\xB0\xCB", "\xBE\xC5"};
+    long section = 0, digit = 0;  // below 万; the digit not yet given a unit
+    bool previousDigit = false;
+    while (length + 1 < rest.size()) {
+      const std::string_view c = rest.substr(length, 2);
+      long d = -1;
+      for (long k = 0; k < 10; ++k) {
+        if (c == kDigits[k]) d = k;
+      }
+      if (c == "\xC1\xBD") d = 2;
+      if (c == "\xA9\x96") d = 0;
+      long unit = 0;
+      if (c == "\xCA\xAE") unit = 10;     // 十
+      if (c == "\xB0\xD9") unit = 100;    // 百
+      if (c == "\xC7\xA7") unit = 1000;   // 千
+      if (c == "\xCD\xF2") unit = 10000;  // 万
+      if (d < 0 && unit == 0) break;
+      if (d >= 0) {
+        // Digits in a row read as figures do: 一二零三.
+        digit = std::min(kMost, previousDigit ? digit * 10 + d : d);
+        previousDigit = true;
+      } else if (unit == 10000) {
+        value = std::min(kMost, (value + section + digit) * unit);
+        section = digit = 0;
+        previousDigit = false;
+      } else {
+        section = std::min(kMost, section + (digit == 0 && !previousDigit ? 1 : digit) * unit);
+        digit = 0;
+        previousDigit = false;
+      }
+      length += 2;
+    }
+    value = std::min(kMost, value + section + digit);
+  }
+  if (length == 0) return -1;
+  rest.remove_prefix(length);
+  for (const char* unit : kChapterUnits) {
+    if (rest.substr(0, 2) == unit) return value;
+  }
+  return -1;
+}
+
+// Whether the chapter numbers of a run of links jump as a box of other
+// books' newest chapters does ("第1203章", "第八十七章", "第455章"): of at
+// least two neighbours that both carry a number, fewer than half step by
+// at most one. A book's own chapters, a volume or its newest chapters
+// above the list, go on by one, or stay, as parts of one chapter do.
+bool NumbersJump(const std::vector<long>& numbers) {
+  size_t pairs = 0, onward = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    if (numbers[i - 1] < 0 || numbers[i] < 0) continue;
+    ++pairs;
+    onward += std::labs(numbers[i] - numbers[i - 1]) <= 1;
+  }
+  return pairs >= 2 && onward * 2 < pairs;
 }
 
 // The volume names between groups of the list's links: elements inside
@@ -498,15 +619,21 @@ std::string_view FolderOf(std::string_view href) {
 // Which links of `shape` belong to the book's list, page by page: those of
 // every container (a <ul>, a <dl>, a table) in which most addresses lie in
 // a folder of the container whose texts read as chapters most often on the
-// first page. A block of recommended books or of other books' chapters may
-// take the very shape of the list, in a container of the same class; its
-// addresses lead elsewhere. A volume of its own container stays.
+// first page, and whose chapter numbers do not jump. A block of
+// recommended books or of other books' chapters may take the very shape
+// of the list, in a container of the same class; its addresses lead
+// elsewhere, or, where a site keeps every book's chapters in one folder,
+// its numbers jump from book to book. A volume of its own container stays.
 std::vector<std::vector<bool>> OfTheBook(const std::vector<std::string>& pages,
                                          const std::vector<HtmlOutline>& outlines,
                                          const std::vector<std::vector<Link>>& links,
-                                         const std::string& shape) {
+                                         const std::string& shape, std::string_view host) {
+  // An address with the site's name lies in the folder of its path.
   const auto href = [&](size_t p, const Link& link) {
-    return std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+    std::string_view value =
+        std::string_view(pages[p]).substr(link.valueBegin, link.valueEnd - link.valueBegin);
+    if (!host.empty()) value.remove_prefix(OwnSiteLength(value, host));
+    return value;
   };
   // The first page's containers: chapter-like texts and links of each.
   std::map<int, std::pair<size_t, size_t>> counts;
@@ -534,17 +661,23 @@ std::vector<std::vector<bool>> OfTheBook(const std::vector<std::string>& pages,
   std::vector<std::vector<bool>> listed(pages.size());
   for (size_t p = 0; p < pages.size(); ++p) {
     std::map<int, std::pair<size_t, size_t>> inFolder;  // links in a folder of the list, links
+    std::map<int, std::vector<long>> numbers;
     for (const Link& link : links[p]) {
       if (link.key != shape) continue;
-      auto& [within, all] = inFolder[ContainerOf(outlines[p], link.element)];
+      const int container = ContainerOf(outlines[p], link.element);
+      auto& [within, all] = inFolder[container];
       ++all;
       within += folders.count(FolderOf(href(p, link)));
+      const OutlineElement& a = outlines[p].elements[link.element];
+      numbers[container].push_back(
+          ChapterNumberOf(PlainText(std::string_view(pages[p]).substr(a.openEnd, a.closeStart - a.openEnd))));
     }
     for (const Link& link : links[p]) {
       const int container = ContainerOf(outlines[p], link.element);
       const auto& [within, all] = inFolder[container];
       listed[p].push_back(link.key == shape &&
-                          ((p == 0 && container == main) || within * 2 > all));
+                          ((p == 0 && container == main) ||
+                           (within * 2 > all && !NumbersJump(numbers[container]))));
     }
   }
   return listed;
@@ -613,7 +746,9 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     return finding;
   }
 
-  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape);
+  const std::string site0 = SchemeAndHost(listAddress);
+  const std::string host = site0.empty() ? "" : site0.substr(site0.find("://") + 3);
+  const std::vector<std::vector<bool>> listed = OfTheBook(pages, outlines, links, shape, host);
 
   // Per page: its members, and the stretch the list region may start and end in.
   std::vector<std::vector<size_t>> picked(pages.size());
@@ -644,6 +779,16 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
     endTargets.push_back({pages[p], 0, lastEnd, after});
   }
   site.chapterPrefix = PrefixFor(hrefs, listAddress);
+  // Addresses with and without the site's name: the site is the prefix,
+  // and the link pattern takes the name off those that hold it.
+  const bool mixesSite = MixesOwnSite(hrefs, host);
+  if (mixesSite) site.chapterPrefix = site0;
+  const auto addressOf = [&](size_t p, const Link* link) {
+    std::string_view href =
+        std::string_view(pages[p]).substr(link->valueBegin, link->valueEnd - link->valueBegin);
+    if (mixesSite) href.remove_prefix(OwnSiteLength(href, host));
+    return std::string(href);
+  };
 
   // The list region is best cut at the element that holds every link, or
   // one around it: that is where a reader puts the markers.
@@ -683,12 +828,22 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   // the scan finds exactly the members; the byte that ends the address.
   std::vector<std::string> expected;
   for (size_t p = 0; p < pages.size(); ++p) {
-    for (const Link* link : members[p]) {
-      expected.emplace_back(pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin));
-    }
+    for (const Link* link : members[p]) expected.push_back(addressOf(p, link));
   }
-  LinkMarkers markers = LiteralLinkMarkers(pages, members, region, expected);
-  if (markers.start.empty()) markers = GroupLinkMarkers(pages, members, region, expected);
+  std::string sitePattern;
+  if (mixesSite) {
+    sitePattern = "(?:https?:)?(?://";
+    for (char c : host) {
+      if (IsMetacharacter(c) || c == ')') sitePattern += '\\';
+      sitePattern += c;
+    }
+    sitePattern += ")?";
+  }
+  LinkMarkers markers;
+  if (!mixesSite) markers = LiteralLinkMarkers(pages, members, region, expected);
+  if (markers.start.empty()) {
+    markers = GroupLinkMarkers(pages, members, region, expected, sitePattern);
+  }
   if (markers.start.empty()) {
     finding.missing.push_back(MissingRule::kLinkMarkers);
     return finding;
@@ -704,8 +859,7 @@ ListFinding FindListRules(const std::vector<std::string>& pages, std::string_vie
   for (size_t p = 0; p < pages.size(); ++p) {
     for (const Link* link : members[p]) {
       const OutlineElement& a = outlines[p].elements[link->element];
-      all.push_back({site.chapterPrefix +
-                         pages[p].substr(link->valueBegin, link->valueEnd - link->valueBegin),
+      all.push_back({site.chapterPrefix + addressOf(p, link),
                      PlainText(std::string_view(pages[p]).substr(a.openEnd, a.closeStart - a.openEnd))});
       addresses.push_back(all.back().address);
     }

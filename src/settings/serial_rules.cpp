@@ -93,8 +93,8 @@ RuleKey SwitchKey(const char* section, const char* key) {
           key,
           RuleKeyKind::kSwitch,
           false,
-          [](const SerialRules& r) -> std::string { return FieldOf<Path...>(r) ? "1" : ""; },
-          [](SerialRules& r, std::string_view v) { FieldOf<Path...>(r) = v == "1"; }};
+          [](const SerialRules& r) -> std::string { return FieldOf<Path...>(r) ? kSwitchOn : ""; },
+          [](SerialRules& r, std::string_view v) { FieldOf<Path...>(r) = v == kSwitchOn; }};
 }
 
 std::vector<RuleKey> MakeSerialRuleKeys() {

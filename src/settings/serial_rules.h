@@ -34,10 +34,13 @@ struct SerialRules {
 enum class RuleKeyKind {
   kText,      // a text as it stands (a marker, an address, a name)
   kPhrases,   // phrases joined by "|"
-  kSwitch,    // "1" when on, "" when off
+  kSwitch,    // kSwitchOn when on, "" when off
   kNumber,    // a whole number in [minimum, maximum], "" when not set
   kEncoding,  // 网站编码: the text that says how the site is read
 };
+
+// The value of a kSwitch key that is on.
+inline constexpr char kSwitchOn[] = "1";
 
 // What a key says of the serial beside its rules, for an editor that
 // shows those keys apart from the others.

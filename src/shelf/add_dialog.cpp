@@ -19,6 +19,9 @@
 #include "base/lossless_gbk.h"
 #include "download/fetch_session.h"
 #include "download/rule_suggestion.h"
+#include "library/library.h"
+#include "library/site_key.h"
+#include "settings/pacing_rules.h"
 #include "settings/serial_rules.h"
 #include "shelf/check_view.h"
 #include "shelf/outcome_text.h"
@@ -79,7 +82,7 @@ AddDialog::AddDialog(const ShelfOptions& options, QWidget* parent)
   convert_ = new QComboBox(this);
   convert_->addItem(QStringLiteral("不转换"), QString());
   for (const std::string& conversion : ScriptConversions()) {
-    convert_->addItem(FromUtf8(conversion), FromUtf8(conversion));
+    convert_->addItem(ConversionText(conversion), FromUtf8(conversion));
   }
   auto* convertLabel = new QLabel(QStringLiteral("简繁转换(&V)："), this);
   convertLabel->setBuddy(convert_);
@@ -236,12 +239,24 @@ void AddDialog::Detect() {
   };
   // Suggested files live beside the sites' own, never over a reader's file.
   const std::string folder = options_.place.sitesFolder + "../suggested/";
-  const FetchSettings fetch = options_.fetch;
+  const LibraryPlace place = options_.place;
+  const FetchSettings given = options_.fetch;
   const std::shared_ptr<PageMemory> pages = std::make_shared<PageMemory>();
   job_.Start<Outcome>(
-      [list, folder, fetch, pages](const std::atomic<bool>& cancel) {
+      [list, folder, place, given, pages](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
+          // The site's own pace when the library knows the site, else the
+          // pace of a site that names none: the transport's defaults would
+          // ask a new site for several pages at once.
+          Pacing pace;
+          try {
+            pace = Library(place).PacingOf(SiteOf(list));
+          } catch (const Failure&) {
+            // An address that names no site fails its fetch below.
+          }
+          FetchSettings fetch = given;
+          KeepPacing(RunPacing({}, pace), &fetch.policy);
           FetchSession session(fetch);
           const Suggestion suggestion = SuggestRules(list, session, cancel, {}, pages.get());
           const auto& missing = suggestion.finding.missing;

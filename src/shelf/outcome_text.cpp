@@ -332,4 +332,26 @@ QString SuggestionStopText(const Suggestion& suggestion) {
   return QString();
 }
 
+QString ConversionText(const std::string& configuration) {
+  static const struct {
+    const char* name;
+    const char* text;
+  } kTexts[] = {
+      {"s2t", "简体→繁体"},
+      {"t2s", "繁体→简体"},
+      {"s2tw", "简体→台湾正体"},
+      {"tw2s", "台湾正体→简体"},
+      {"s2hk", "简体→香港繁体"},
+      {"hk2s", "香港繁体→简体"},
+      {"s2twp", "简体→台湾正体（并换成台湾用词）"},
+      {"tw2sp", "台湾正体→简体（并换成大陆用词）"},
+      {"t2tw", "繁体→台湾正体"},
+      {"t2hk", "繁体→香港繁体"},
+  };
+  for (const auto& t : kTexts) {
+    if (configuration == t.name) return QString::fromUtf8(t.text);
+  }
+  return FromUtf8(configuration);
+}
+
 }  // namespace pagewick

@@ -64,6 +64,10 @@ QString MissingRuleText(MissingRule missing);
 // Why a suggestion stopped short; "" for kNone and kDeclined. Its detail
 // is the list page's `listFailure.detail`.
 QString SuggestionStopText(const Suggestion& suggestion);
+// A script conversion (an OpenCC configuration name, "s2t") in words, the
+// direction and the variant: "简体→繁体". A name the shelf has no words
+// for stands as it is.
+QString ConversionText(const std::string& configuration);
 
 }  // namespace pagewick
 

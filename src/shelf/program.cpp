@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(pagewick::kShelfTitle));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/shelf/pagewick-shelf.png")));
   QApplication::setDesktopFileName(QStringLiteral("pagewick-shelf"));
+  pagewick::InstallQtChinese();
   // The window's typeface, so that the two programs look alike.
   QFont song;
   song.setFamilies({QStringLiteral("SimSun"), QString::fromUtf8("宋体"), QStringLiteral("NSimSun"),

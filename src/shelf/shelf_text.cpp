@@ -1,6 +1,12 @@
 #include "shelf/shelf_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
 
 #include "base/lossless_gbk.h"
 #include "base/utf8.h"
@@ -35,6 +41,21 @@ std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdSt
 void ShowWithDetail(QLabel* label, const QString& text, const QString& detail) {
   label->setText(text);
   label->setToolTip(detail);
+}
+
+bool InstallQtChinese() {
+  // Dates and names of months in Qt's widgets too, whatever the desktop's
+  // locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator.get())) {
+    return false;
+  }
+  // The application owns it from here.
+  translator.release()->setParent(QCoreApplication::instance());
+  return true;
 }
 
 }  // namespace pagewick

@@ -44,6 +44,12 @@ std::string ToPath(const QString& path);
 // itself) as its tooltip.
 void ShowWithDetail(QLabel* label, const QString& text, const QString& detail);
 
+// Has Qt's own widgets (a file dialog, a text field's menu, a standard
+// button, a date) speak Chinese like the shelf, from Qt's translations of
+// qt6-translations-l10n, and makes Chinese the default locale. Call once the application exists; false when
+// those translations are missing (the widgets then stay in English).
+bool InstallQtChinese();
+
 }  // namespace pagewick
 
 #endif  // PAGEWICK_SHELF_SHELF_TEXT_H_

@@ -65,6 +65,22 @@ RemoveChoice AskRemove(QWidget* parent, const QString& name, const QString& book
   return RemoveChoice::kCancel;
 }
 
+// One line asked for in a dialog named and confirmed with `action` (the
+// shelf's own words on its buttons, not the toolkit's), wide enough for an
+// address; "" when cancelled.
+QString AskLine(QWidget* parent, const QString& action, const QString& label,
+                const QString& value) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(action);
+  dialog.setLabelText(label);
+  dialog.setTextValue(value);
+  dialog.setOkButtonText(action);
+  dialog.setCancelButtonText(QStringLiteral("取消"));
+  dialog.resize(std::max(dialog.sizeHint().width(), 560), dialog.sizeHint().height());
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.textValue().trimmed();
+}
+
 }  // namespace
 
 ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
@@ -82,19 +98,14 @@ ShelfWindow::ShelfWindow(ShelfOptions options, QWidget* parent)
   }
   if (!options_.askMove) {
     options_.askMove = [this](const QString& name, const QString& list) {
-      return QInputDialog::getText(this, QStringLiteral("迁移"),
-                                   QStringLiteral("《%1》的新目录页地址：").arg(name),
-                                   QLineEdit::Normal, list)
-          .trimmed();
+      return AskLine(this, QStringLiteral("迁移"), QStringLiteral("《%1》的新目录页地址：").arg(name),
+                     list);
     };
   }
   if (!options_.askMoveSite) {
     options_.askMoveSite = [this](const QString& site) {
-      return QInputDialog::getText(this, QStringLiteral("迁移站点"),
-                                   QStringLiteral("站点 %1 的新主机（端口不是默认的时候带上端口）：")
-                                       .arg(site),
-                                   QLineEdit::Normal, site)
-          .trimmed();
+      return AskLine(this, QStringLiteral("迁移站点"),
+                     QStringLiteral("站点 %1 的新主机（端口不是默认的时候带上端口）：").arg(site), site);
     };
   }
   if (!options_.askRefetch) {

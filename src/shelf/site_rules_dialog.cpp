@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "base/text_codec.h"
 #include "download/fetch_session.h"
 #include "download/page_memory.h"
 #include "download/rule_suggestion.h"
@@ -26,6 +27,7 @@
 #include "library/site_key.h"
 #include "library/site_save.h"
 #include "rules/kept_rules.h"
+#include "settings/pacing_rules.h"
 #include "shelf/check_view.h"
 #include "shelf/outcome_text.h"
 #include "shelf/shelf_text.h"
@@ -206,6 +208,10 @@ QLineEdit* SiteRulesDialog::field(const std::string& key) const {
   return nullptr;
 }
 
+QSpinBox* SiteRulesDialog::parallel() const { return number(GbkToUtf8(kParallelKey)); }
+
+QSpinBox* SiteRulesDialog::interval() const { return number(GbkToUtf8(kIntervalKey)); }
+
 QSpinBox* SiteRulesDialog::number(const std::string& key) const {
   for (const KeyWidget& f : fields_) {
     if (f.key->key == key) return f.spin;
@@ -222,7 +228,7 @@ SerialRules SiteRulesDialog::Rules() const {
     if (f.edit != nullptr) {
       f.key->set(rules, ToLossless(f.trimmed ? f.edit->text().trimmed() : f.edit->text()));
     }
-    if (f.box != nullptr) f.key->set(rules, f.box->isChecked() ? "1" : "");
+    if (f.box != nullptr) f.key->set(rules, f.box->isChecked() ? kSwitchOn : "");
     if (f.spin != nullptr) f.key->set(rules, std::to_string(f.spin->value()));
   }
   return rules;
@@ -235,7 +241,7 @@ void SiteRulesDialog::SetRules(const SerialRules& given) {
   for (const KeyWidget& f : fields_) {
     const std::string value = f.key->get(rules);
     if (f.edit != nullptr) f.edit->setText(FromLossless(value));
-    if (f.box != nullptr) f.box->setChecked(value == "1");
+    if (f.box != nullptr) f.box->setChecked(value == kSwitchOn);
     if (f.spin != nullptr) {
       // A key the rules leave unset shows what a run takes for it.
       f.spin->setValue(static_cast<int>(value.empty() ? f.key->fallback : std::stoll(value)));
@@ -448,7 +454,7 @@ void SiteRulesDialog::MarkChanges(const SerialRules& before) {
     const std::string was = f.key->get(old);
     const bool changed = was != f.key->get(now);
     if (f.edit != nullptr) mark(f.edit, changed, FromLossless(was));
-    if (f.box != nullptr) mark(f.box, changed, yesNo(was == "1"));
+    if (f.box != nullptr) mark(f.box, changed, yesNo(was == kSwitchOn));
     if (f.spin != nullptr) mark(f.spin, changed, FromUtf8(was));
   }
   mark(encoding_, old.site.utf8 != now.site.utf8,

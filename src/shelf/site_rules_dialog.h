@@ -55,8 +55,8 @@ class SiteRulesDialog : public QDialog {
   QLineEdit* field(const std::string& key) const;  // a text field by its key, "列表开始"
   QComboBox* encoding() const { return encoding_; }
   QSpinBox* number(const std::string& key) const;  // a number field by its key, "同时请求"
-  QSpinBox* parallel() const { return number("同时请求"); }
-  QSpinBox* interval() const { return number("请求间隔"); }
+  QSpinBox* parallel() const;  // the site's 同时请求
+  QSpinBox* interval() const;  // the site's 请求间隔
   QPushButton* checkButton() const { return check_; }
   QPushButton* detectButton() const { return detect_; }
   // Whether 自动识别 changed the field of `key` ("正文开始") last time.

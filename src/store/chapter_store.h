@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/file_system.h"
 
 namespace pagewick {
 
@@ -138,6 +139,11 @@ class ChapterStore {
   // are stored once this returns, or (on a Failure) none is. A commit costs
   // far more than a chapter's rows, so a run stores its chapters in batches.
   void PutAll(const std::vector<StoredChapter>& chapters);
+  // Puts the commits made so far on the disk ahead of the next checkpoint,
+  // whose own sync of the log holds every later commit up until it is
+  // done. Changes no byte and promises nothing more than a commit does.
+  // Unlike every other call, it may run on another thread beside them.
+  void FlushLog() { logFlusher_.Flush(); }
 
   // The addresses that have a chapter not marked for refetching: what a
   // resumed or updated run need not fetch again.
@@ -233,6 +239,8 @@ class ChapterStore {
   std::string path_;
   std::string shown_;  // path_ in a Failure's text form
   size_t reread_ = 0;
+  // The log SQLite keeps beside the store in WAL mode.
+  FileFlusher logFlusher_{path_ + "-wal"};
   std::unique_ptr<SqliteDatabase> db_;
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes

@@ -329,6 +329,9 @@ TEST_F(LibraryCommandsTest, RefetchAndRecheckNameWhatTheSiteChanged) {
   EXPECT_EQ(done["event"], "novel_done");
   EXPECT_EQ(done["changed"], nlohmann::json::array());
   EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/2.html", "/a1/3.html"}));
+  before = servers_[0]->Requests().size();
+  EXPECT_EQ(Run({"refetch", "甲", "5", "--quiet"}).exitCode, 0);
+  EXPECT_EQ(chapterRequests(before), (std::vector<std::string>{"/a1/5.html"}));
 
   WriteFileBytes(roots_[0] + "/a1/9.html", novels_[0].novel.chapters[8].page);
   before = servers_[0]->Requests().size();
@@ -342,8 +345,12 @@ TEST_F(LibraryCommandsTest, RefetchAndRecheckNameWhatTheSiteChanged) {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
-      {{"refetch", "甲", "3-1"}, "pagewick-cli: refetch takes a range A-B, A- or -B (places "
-                                 "counted from 1), not 3-1\n"},
+      {{"refetch", "甲", "3-1"}, "pagewick-cli: refetch takes a place N or a range A-B, A- or -B "
+                                 "(places counted from 1), not 3-1\n"},
+      {{"refetch", "甲", "0"}, "pagewick-cli: refetch takes a place N or a range A-B, A- or -B "
+                               "(places counted from 1), not 0\n"},
+      {{"refetch", "甲", "2-3-4"}, "pagewick-cli: refetch takes a place N or a range A-B, A- or "
+                                   "-B (places counted from 1), not 2-3-4\n"},
       {{"refetch", "丁"}, "pagewick-cli: the library holds no novel named 丁\n"},
   };
   for (const auto& c : refused) {

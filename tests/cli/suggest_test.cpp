@@ -127,11 +127,16 @@ TEST_F(SuggestTest, LinksOfSeveralFormsAreReadThroughTheAddressGroup) {
       "the chapter links are written in more than one form: 章节开始 and 章节结束 are a pattern whose "
       "group 1 holds the address ([净化] 地址分组), which only pagewick-cli and pagewick-shelf read\n";
   EXPECT_NE(run.err.find("note: " + note), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("Chapter links: 12 (each address group 1 of the pattern, [净化] 地址分组)\n"),
+  // The three newest stand above the list again, with the site's name.
+  EXPECT_NE(run.out.find("Chapter links: 15 (each address group 1 of the pattern, [净化] 地址分组)\n"),
             std::string::npos) << run.out;
   const std::string written = GbkToUtf8(ReadFile(file));
   EXPECT_EQ(written.rfind("; " + note + "[配置文件]\n", 0), 0u) << written;
-  for (const char* line : {"\n章节开始=href=[\"']?(\n章节结束=)[ \"']\n", "\n[净化]\n地址分组=1\n"}) {
+  std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
+  for (size_t at = host.find('.'); at != std::string::npos; at = host.find('.', at + 2)) host.insert(at, "\\");
+  for (const std::string& line :
+       {"\n章节开始=href=[\"']?(?:https?:)?(?://" + host + ")?(\n章节结束=)[ \"']\n",
+        std::string("\n[净化]\n去重=1\n地址分组=1\n")}) {
     EXPECT_NE(written.find(line), std::string::npos) << line << written;
   }
 }

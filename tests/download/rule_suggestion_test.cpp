@@ -13,6 +13,7 @@
 #include "rules/paged_chapter.h"
 #include "settings/serial_rules.h"
 #include "support/site_layouts.h"
+#include "support/site_templates.h"
 #include "support/temp_folder.h"
 
 namespace pagewick {
@@ -104,6 +105,25 @@ TEST(RuleSuggestionTest, SuggestedRulesReadTheBookOfTheReadersRules) {
 
     LayoutSite readers{layout, {}};
     const std::vector<std::string> expected = BookOf(hand, readers);
+    ASSERT_EQ(expected.size(), layout.chapters);
+    LayoutSite suggested{layout, {}};
+    EXPECT_EQ(BookOf(suggestion.finding.rules, suggested), expected);
+  }
+}
+
+// The templates of real sites, read from memory: what the companion's test
+// downloads over the network, here in a moment for every change of the finder.
+TEST(RuleSuggestionTest, SuggestedRulesReadEveryTemplateAsTheReaderDoes) {
+  for (const SiteTemplate& t : SiteTemplates(kBase, kBase)) {
+    const SiteLayout& layout = t.site;
+    SCOPED_TRACE(layout.name);
+    LayoutSite site{layout, {}};
+    const Suggestion suggestion = SuggestRules(kBase + layout.listPath, site.Source());
+    ASSERT_EQ(suggestion.stop, SuggestionStop::kNone);
+    EXPECT_EQ(suggestion.finding.missing, std::vector<MissingRule>{});
+    EXPECT_EQ(suggestion.finding.chapters.size(), layout.chapters);
+    LayoutSite readers{layout, {}};
+    const std::vector<std::string> expected = BookOf(HandRules(layout), readers);
     ASSERT_EQ(expected.size(), layout.chapters);
     LayoutSite suggested{layout, {}};
     EXPECT_EQ(BookOf(suggestion.finding.rules, suggested), expected);

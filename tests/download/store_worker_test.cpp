@@ -19,6 +19,8 @@ namespace {
 
 constexpr char kList[] = "http://127.0.0.1/book/index.html";
 
+// Of a real page's size: 300 of them pass StoreWorker::kFlushBytes a few
+// times, so the log is flushed beside the commits.
 MadeChapter Chapter(size_t index) {
   MadeChapter made;
   made.index = index;
@@ -26,7 +28,7 @@ MadeChapter Chapter(size_t index) {
   made.chapter.place = static_cast<int64_t>(index) + 1;
   made.chapter.address = "/book/" + std::to_string(index) + ".html";
   made.chapter.title = "title " + std::to_string(index);
-  made.chapter.body = std::string(1000, 'a' + index % 26);
+  made.chapter.body = std::string(20000, 'a' + index % 26);
   return made;
 }
 

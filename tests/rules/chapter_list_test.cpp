@@ -209,6 +209,13 @@ TEST_F(ChapterListTest, AVolumeMarkerWithoutItsEndEndsTheSearchAndABadPatternThr
   SiteRules bad = Rules();
   bad.chapterStart = "(";
   EXPECT_THROW(ReadChapterList(Link(1), bad, book), Failure);
+
+  // A marker holding a zero byte is found by its bytes before it, at the
+  // region's end too, where the rest of it does not fit.
+  book.volume = {std::string("<dt>\0lo", 7), "</dt>"};
+  const ChapterList cut = ReadChapterList(Link(1) + "<dt>", Rules(), book);
+  EXPECT_EQ(1u, cut.chapters.size());
+  EXPECT_TRUE(cut.volumes.empty());
 }
 
 }  // namespace

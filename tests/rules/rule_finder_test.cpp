@@ -48,6 +48,12 @@ TEST(RuleFinderTest, LinkMarkersCoverEveryFormTheAddressesTake) {
       {"attributes that change from link to link",
        {"\"/b/1.html\" class=\"vip\"", "\"/b/2.html\"", "\"/b/3.html\" title=\"3\" target=\"_blank\""},
        "href=\"", "\"", 0},
+      {"with the site's name and without",
+       {"\"/b/1.html\"", "\"http://127.0.0.1/b/2.html\"", "\"//127.0.0.1/b/3.html\"", "\"/b/4.html\""},
+       "href=\"(?:https?:)?(?://127\\.0\\.0\\.1)?(", ")\"", 1},
+      {"with the site's name and without, in both quotes",
+       {"\"/b/1.html\"", "'https://127.0.0.1/b/2.html'", "'/b/3.html'"},
+       "href=[\"'](?:https?:)?(?://127\\.0\\.0\\.1)?(", ")[\"']", 1},
       {"quotes and attributes that change",
        {"'/b/1.html' title='1'", "/b/2.html title=2", "\"/b/3.html\"", "/b/4.html"},
        "href=[\"']?(", ")[ \"'>]", 1},
@@ -94,6 +100,23 @@ TEST(RuleFinderTest, BlocksOfTheListsShapeThatLeadElsewhereAreLeftOut) {
   const std::string others =
       block({"/c/9/1.html\">第1章 别书", "/c/9/2.html\">第2章 别书", "/d/4/7.html\">第7章 又一书"});
   const std::string volume = block({"/b/9.html\">番外 春", "/b/10.html\">番外 夏"});
+  // A site that keeps every book's chapters in one folder.
+  const std::string newest = block({"/b/90.html\">第1203章 别书", "/b/77.html\">第八十七章 又一书",
+                                    "/b/51.html\">第455章 三书", "/b/64.html\">第二千三百一十章 四书"});
+  // Numbers in figures and in Chinese by turns: each step is read right
+  // only when both are.
+  const std::string runsOn = block({"/b/9.html\">第9章 春", "/b/10.html\">第十章 夏", "/b/11.html\">第11章 秋",
+                                    "/b/12.html\">第十二章 冬"});
+  const std::string parts = block({"/b/13.html\">第一万二千零九章 上", "/b/14.html\">第12009章 下",
+                                   "/b/15.html\">第一万二千零一十章 风", "/b/16.html\">第12011章 雨"});
+  const std::string thousands = block({"/b/17.html\">第1999章 甲", "/b/18.html\">第一千九百九十九章 乙",
+                                       "/b/19.html\">第两千章 丙", "/b/20.html\">第2001章 丁",
+                                       "/b/21.html\">第二〇〇二章 戊"});
+  const auto with = [&](int from, int to) {
+    std::vector<std::string> all = expected;
+    for (int n = from; n <= to; ++n) all.push_back("http://127.0.0.1/b/" + std::to_string(n) + ".html");
+    return all;
+  };
   struct {
     const char* name;
     std::string body;
@@ -110,6 +133,11 @@ TEST(RuleFinderTest, BlocksOfTheListsShapeThatLeadElsewhereAreLeftOut) {
          all.push_back("http://127.0.0.1/b/10.html");
          return all;
        }()},
+      {"other books' newest chapters in the list's folder above", newest + block(chapters), expected},
+      {"other books' newest chapters in the list's folder below", block(chapters) + newest, expected},
+      {"a volume whose Chinese numbers run on", block(chapters) + runsOn, with(9, 12)},
+      {"a volume whose numbers stay over a chapter's parts", block(chapters) + parts, with(13, 16)},
+      {"a volume in the thousands", block(chapters) + thousands, with(17, 21)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // text, none names an option, and the library's English stays out.
 #include "shelf/outcome_text.h"
 
+#include "download/serial_update.h"
 #include "shelf/summary_text.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,17 @@ TEST(OutcomeTextTest, TheSummaryLineNamesAFewNovelsAndTheWholeListOnlyOnRequest)
   EXPECT_TRUE(whole.endsWith(QStringLiteral("n29 +2，n30 +2"))) << whole.toStdString();
   summary.withNew.resize(5);
   EXPECT_FALSE(SummaryText(summary).contains(QStringLiteral("等")));
+}
+
+// The add dialog offers every conversion the engine knows, each in words.
+TEST(OutcomeTextTest, EveryScriptConversionHasChineseWords) {
+  for (const std::string& conversion : ScriptConversions()) {
+    const QString text = ConversionText(conversion);
+    ExpectShelfText(text, QString::fromStdString(conversion));
+    EXPECT_TRUE(text.contains(QStringLiteral("→"))) << text.toStdString();
+  }
+  EXPECT_EQ(ConversionText("s2t"), QStringLiteral("简体→繁体"));
+  EXPECT_EQ(ConversionText("x2y"), QStringLiteral("x2y"));
 }
 
 }  // namespace

@@ -18,8 +18,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "settings/pacing_rules.h"
 #include "settings/serial_rules.h"
 #include "shelf/add_dialog.h"
 #include "shelf/check_view.h"
@@ -289,7 +293,8 @@ TEST_F(ShelfDialogsTest, DetectFillsTheAddressGroupForLinksOfSeveralForms) {
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_TRUE(dialog.view()->verdict()->text().startsWith("检查通过"))
       << dialog.status()->text().toStdString();
-  EXPECT_EQ(dialog.field("章节开始")->text(), "href=[\"']?(");
+  EXPECT_TRUE(dialog.field("章节开始")->text().startsWith("href=[\"']?(?:https?:)?(?://"))
+      << dialog.field("章节开始")->text().toStdString();
   EXPECT_EQ(dialog.field("章节结束")->text(), ")[ \"']");
   ASSERT_NE(dialog.number("地址分组"), nullptr);
   EXPECT_EQ(dialog.number("地址分组")->value(), 1);
@@ -321,6 +326,19 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   const std::vector<TlsNginx::Request> asked = Requests(1);
   EXPECT_EQ(asked.size(), 7u);
   EXPECT_EQ(Count(asked, layout.listPath), 7);
+  // A site the library does not know yet is read at the pace of a site
+  // that names none, never at the transport's several pages at once: the
+  // requests of 自动识别, up to the check that follows it.
+  std::vector<double> starts;
+  for (const TlsNginx::Request& r : asked) {
+    if (!starts.empty() && r.uri == asked.front().uri) break;
+    starts.push_back(r.start);
+  }
+  ASSERT_GE(starts.size(), 3u);
+  std::sort(starts.begin(), starts.end());
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i] - starts[i - 1], kDefaultInterval.count() - 5.0) << i;
+  }
   EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
   EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
   EXPECT_EQ(dialog.name()->text(), "灯下集");

@@ -7,7 +7,9 @@
 #include "shelf/shelf_window.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +17,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -360,6 +363,54 @@ TEST_F(ShelfWindowTest, MoveAndMoveSiteKeepEveryStoredChapter) {
   newList = QStringLiteral("ftp://x.example/");
   shelf.action("move")->trigger();
   EXPECT_EQ(shelf.summary()->text(), "没有迁移：目录地址 ftp://x.example/ 不是 http 或 https 地址");
+}
+
+// The move dialogs themselves: named and confirmed in the shelf's words,
+// filled with what the novel has now, their answer taken without the blanks
+// around it, and nothing done when cancelled.
+TEST_F(ShelfWindowTest, TheMoveDialogsSpeakTheShelfsWordsAndOfferWhatTheNovelHasNow) {
+  AddAll();
+  ShelfWindow shelf(Options());
+  Select(shelf, "丙");
+  const QString before = shelf.summary()->text();
+  struct {
+    const char* action;
+    std::string title, offered;
+    QString typed;  // "" cancels
+    QString summary;
+  } cases[] = {
+      {"move", "迁移", bases_[1] + "/b1/index.html", "", before},
+      {"move", "迁移", bases_[1] + "/b1/index.html", "  ftp://x.example/ ",
+       "没有迁移：目录地址 ftp://x.example/ 不是 http 或 https 地址"},
+      {"moveSite", "迁移站点", sites_[1], " x.example/b ",
+       "没有迁移：新站点 x.example/b 不是“主机”或“主机:端口”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action + std::string(" ") + c.typed.toStdString());
+    std::string title, offered;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle().toStdString();
+      offered = dialog->textValue().toStdString();
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) buttons << button->text();
+      if (c.typed.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->setTextValue(c.typed);
+        dialog->accept();
+      }
+    });
+    shelf.action(c.action)->trigger();
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(offered, c.offered);
+    QStringList words = {QString::fromStdString(c.title), "取消"};
+    words.sort();
+    buttons.sort();
+    EXPECT_EQ(buttons, words);
+    EXPECT_EQ(shelf.summary()->text(), c.summary);
+  }
 }
 
 TEST_F(ShelfWindowTest, TheShelfsBooksAreTheCompanionsByteForByteInEveryFormat) {

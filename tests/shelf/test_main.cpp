@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "shelf/shelf_text.h"
 #include "support/temp_folder.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
   // $XDG_CONFIG_HOME to later.
   ::setenv("XDG_CONFIG_HOME", (pagewick::MakeTempFolder() + "/settings").c_str(), 1);
   QApplication app(argc, argv);
+  pagewick::InstallQtChinese();  // as the shelf's start-up does
   QSettings(QStringLiteral("pagewick"), QStringLiteral("pagewick-shelf")).sync();
   return RUN_ALL_TESTS();
 }

@@ -236,9 +236,10 @@ SiteLayout VolumesUtf8(const std::string&) {
 // A site in GBK whose list was written by two generations of its
 // software: the older chapters' addresses in double quotes, the newer ones
 // in single quotes, the newest without quotes and marked with a class of
-// their own; its readers' rules take the address from the pattern's group
-// (地址分组).
-SiteLayout MixedQuotesGbk(const std::string&) {
+// their own, and above them all the three newest again with the site's
+// name in their addresses; its readers' rules take the address from the
+// pattern's group (地址分组).
+SiteLayout MixedQuotesGbk(const std::string& base) {
   SiteLayout site;
   site.name = "ul_gbk_mixed_quotes";
   site.listPath = "/txt/31/";
@@ -248,6 +249,10 @@ SiteLayout MixedQuotesGbk(const std::string&) {
       "<title>雾港夜航_雾港夜航最新章节_墨池书阁</title>\n</head>\n<body>\n"
       "<div class=\"nav\"><a href='/'>首页</a> <a href=\"/top/\">排行</a></div>\n"
       "<h1>雾港夜航</h1>\n<div class=\"mulu\"><ul>\n";
+  for (int n = kChapters; n > kChapters - 3; --n) {
+    list += "<li><a href=\"" + base + "/txt/31/" + std::to_string(500 + n) + ".html\">" + Title(n) +
+            "</a></li>\n";
+  }
   for (int n = 1; n <= kChapters; ++n) {
     const std::string address = "/txt/31/" + std::to_string(500 + n) + ".html";
     const std::string quoted = n <= 6    ? "\"" + address + "\""
@@ -268,9 +273,9 @@ SiteLayout MixedQuotesGbk(const std::string&) {
   }
   site.handRules =
       "[配置文件]\n小说名称=雾港夜航\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/txt/31/\n"
-      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<li><a href=[\"']?(\n章节结束=)[ \"'>]\n"
+      "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<li><a href=[\"']?(?:{BASE})?(\n章节结束=)[ \"'>]\n"
       "标题开始=<h2>\n标题结束=</h2>\n正文开始=<div id=\"nr\">\n正文结束=</div>\n换行标记=<br>\n"
-      "[净化]\n地址分组=1\n";
+      "[净化]\n地址分组=1\n去重=1\n";
   return site;
 }
 

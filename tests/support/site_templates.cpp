@@ -380,7 +380,7 @@ SiteLayout TraditionalTitleOnly() {
   site.handRules =
       "[配置文件]\n小说名称=長夜行\n网站编码=utf-8\n章节补全地址={BASE}\n章节列表={BASE}/t5/book/2345/\n"
       "列表开始=<div class=\"book-list\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
-      "标题开始=<title>\n标题结束= - \n正文开始=<div id=\"nr1\">\n正文结束=</div>\n换行标记=</p>\n"
+      "标题开始=<title>\n标题结束=\" - \"\n正文开始=<div id=\"nr1\">\n正文结束=</div>\n换行标记=</p>\n"
       "[分页]\n章节下页开始=<a id=\"pb_next\" href=\"\n章节下页结束=\"\n"
       "[净化]\n删除行=本章未完，點擊下一頁繼續閱讀\n";
   return site;
@@ -579,7 +579,7 @@ SiteLayout TitleAfterBookName() {
   site.handRules =
       "[配置文件]\n小说名称=烟雨楼\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t9/xs/1234/\n"
       "列表开始=<div class=\"mulu\">\n列表结束=</ul>\n章节开始=<a href=\"\n章节结束=\"\n"
-      "标题开始=<title>烟雨楼 \n标题结束= - \n正文开始=<div class=\"text\">\n正文结束=</div>\n换行标记=</p>\n";
+      "标题开始=\"<title>烟雨楼 \"\n标题结束=\" - \"\n正文开始=<div class=\"text\">\n正文结束=</div>\n换行标记=</p>\n";
   return site;
 }
 
@@ -800,6 +800,97 @@ SiteLayout NewestFirstOverPages() {
   return site;
 }
 
+// A UTF-8 template over HTTPS whose links leave out the scheme
+// ("//host/..."), with the newest chapters above volumes of a list each in
+// a list of its own.
+SiteLayout SchemeLessVolumes(const std::string& base) {
+  SiteLayout site = Novel("scheme_less_volumes_utf8", "/t17/html/42/");
+  const std::string host = "//" + base.substr(base.find("://") + 3);
+  const auto item = [&](int n) {
+    return "<li><a href=\"" + host + "/t17/html/42/" + N(n) + ".html\">" + Title(n) + "</a></li>\n";
+  };
+  std::string list = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>北渡_北渡最新章节_墨书</title>\n"
+      "</head>\n<body>\n<div class=\"top\"><a href=\"" + host + "/t17/\">墨书</a></div>\n<h1>北渡</h1>\n"
+      "<div class=\"catalog\">\n<h3>最新章节</h3><ul class=\"cl\">\n";
+  for (int n = kChapters; n > kChapters - 5; --n) list += item(n);
+  list += "</ul>\n";
+  const char* const volumes[] = {"上卷 雪", "下卷 春"};
+  for (int v = 0; v < 2; ++v) {
+    list += "<h3>" + std::string(volumes[v]) + "</h3><ul class=\"cl\">\n";
+    for (int n = v * kChapters / 2 + 1; n <= (v + 1) * kChapters / 2; ++n) list += item(n);
+    list += "</ul>\n";
+  }
+  list += "</div>\n<div class=\"foot\">墨书</div>\n</body>\n</html>\n";
+  site.files[site.listPath + "index.html"] = list;
+  for (int n = 1; n <= kChapters; ++n) {
+    std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + Title(n) +
+        "_北渡_墨书</title>\n</head>\n<body>\n<div class=\"top\"><a href=\"" + host + "/t17/\">墨书</a></div>\n"
+        "<div class=\"chapter\"><h1>" + Title(n) + "</h1>\n<div class=\"content\">\n";
+    for (const std::string& line : Story(n)) page += "<p>" + line + "</p>\n";
+    page += "</div>\n<div class=\"foot\">墨书</div>\n</div>\n</body>\n</html>\n";
+    site.files["/t17/html/42/" + N(n) + ".html"] = page;
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=北渡\n网站编码=utf-8\n章节补全地址=" + base.substr(0, base.find(':') + 1) +
+      "\n章节列表={BASE}/t17/html/42/\n"
+      "列表开始=<div class=\"catalog\">\n列表结束=<div class=\"foot\">\n章节开始=<a href=\"\n章节结束=\"\n"
+      "标题开始=<h1>\n标题结束=</h1>\n正文开始=<div class=\"content\">\n正文结束=</div>\n换行标记=</p>\n"
+      "[净化]\n去重=1\n[分卷]\n卷名开始=<h3>\n卷名结束=</h3>\n";
+  return site;
+}
+
+// A GBK template that keeps every book's chapters in one folder: beside
+// the list, a box of the site's newest chapters of other books, in the
+// very box, list and item of the list and in the same folder, their
+// numbers written in figures or in Chinese.
+SiteLayout OneFolderForEveryBook() {
+  SiteLayout site = Novel("one_folder_for_every_book_gbk", "/t18/book/512/");
+  const std::string head =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\n";
+  const std::string top = "<div class=\"nav\"><a href=\"/t18/\">书海阁</a> <a href=\"/t18/sort/1/\">武侠</a> "
+                          "<a href=\"/t18/top/\">排行</a></div>\n";
+  const std::string foot = "<div class=\"foot\">书海阁 版权所有</div>\n</body>\n</html>\n";
+  const auto address = [](int id) { return "/t18/read/" + N(id) + ".html"; };
+  const auto chapterId = [](int n) { return 70311 + n * 13; };
+  const char* const kNumbers[] = {"1203", "八十七", "455", "二千三百一十", "96", "七百三十一", "1502", "三百一十八"};
+  std::string updates;
+  for (int b = 0; b < 8; ++b) {
+    updates += "<li><a href=\"" + address(90000 + b * 211) + "\">第" + kNumbers[b] + "章 " + kNames[b * 3 + 1] +
+               "</a></li>\n";
+  }
+  const auto page = [&](const std::string& book, const std::string& title, int n, const std::string& tools) {
+    std::string text = head + "<title>" + title + "_" + book + "_书海阁</title>\n</head>\n<body>\n" + top +
+                       "<div class=\"read\">\n<h1>" + title + "</h1>\n" + tools + "<div id=\"txt\">\n";
+    for (const std::string& line : Story(n)) text += "　　" + line + "<br/>\n";
+    return text + "</div>\n" + tools + "</div>\n" + foot;
+  };
+  std::string list = head + "<title>雁回书最新章节_书海阁</title>\n</head>\n<body>\n" + top +
+                     "<div class=\"wrap\">\n<div class=\"box\"><h2>最近更新</h2><ul class=\"list\">\n" + updates +
+                     "</ul></div>\n<div class=\"box\"><h2>《雁回书》章节列表</h2><ul class=\"list\">\n";
+  for (int n = 1; n <= kChapters; ++n) {
+    list += "<li><a href=\"" + address(chapterId(n)) + "\">" + Title(n) + "</a></li>\n";
+  }
+  list += "</ul></div>\n</div>\n" + foot;
+  site.files[site.listPath + "index.html"] = Utf8ToGbk(list);
+  for (int n = 1; n <= kChapters; ++n) {
+    const std::string tools = "<p class=\"tools\"><a href=\"" + address(chapterId(n - 1)) +
+                              "\">上一章</a> <a href=\"/t18/book/512/\">目录</a> <a href=\"" +
+                              address(chapterId(n + 1)) + "\">下一章</a></p>\n";
+    site.files[address(chapterId(n))] = Utf8ToGbk(page("雁回书", Title(n), n, tools));
+  }
+  // The other books' chapters are there to be read, as on the site.
+  for (int b = 0; b < 8; ++b) {
+    const std::string title = "第" + std::string(kNumbers[b]) + "章 " + kNames[b * 3 + 1];
+    site.files[address(90000 + b * 211)] =
+        Utf8ToGbk(page(kBooks[b], title, b * 3 + 2, "<p class=\"tools\"><a href=\"/t18/\">目录</a></p>\n"));
+  }
+  site.handRules =
+      "[配置文件]\n小说名称=雁回书\n网站编码=gb2312\n章节补全地址={BASE}\n章节列表={BASE}/t18/book/512/\n"
+      "列表开始=章节列表</h2>\n列表结束=</ul>\n章节开始=<li><a href=\"\n章节结束=\"\n"
+      "标题开始=<h1>\n标题结束=</h1>\n正文开始=<div id=\"txt\">\n正文结束=</div>\n换行标记=<br/>\n";
+  return site;
+}
+
 }  // namespace
 
 std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::string& httpsBase) {
@@ -811,7 +902,8 @@ std::vector<SiteTemplate> SiteTemplates(const std::string& httpBase, const std::
       {TitleAfterBookName(), true},       {StoryBesideItsHeading(), false},
       {UpperCaseUnquoted(), false},       {WatermarkByClass(), false},
       {HandWrittenLinks(), true},         {ShortFirstChapter(), false},
-      {NewestFirstOverPages(), true},
+      {NewestFirstOverPages(), true},     {SchemeLessVolumes(httpsBase), true},
+      {OneFolderForEveryBook(), false},
   };
   for (SiteTemplate& t : templates) Replace(&t.site.handRules, "{BASE}", t.https ? httpsBase : httpBase);
   return templates;
