@@ -220,8 +220,9 @@ struct CurlClient::Impl {
   std::string caBlob;  // system store + extra CA, handed to every transfer
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::unique_ptr<CURLSH, ShareDeleter> share;
-  // Handles of ended transfers, for the next ones: making a handle costs
-  // more than resetting one. Ended before the share they still name.
+  // Handles of ended transfers, set up for the next ones: making a handle
+  // costs more than the transfer's own options. Ended before the share
+  // they still name.
   std::vector<EasyHandle> idle;
   std::map<CURL*, std::unique_ptr<Transfer>> transfers;
   uint64_t nextId = 1;
@@ -287,6 +288,7 @@ struct CurlClient::Impl {
   std::map<CURL*, std::unique_ptr<Transfer>>::iterator Retire(
       std::map<CURL*, std::unique_ptr<Transfer>>::iterator it) {
     curl_multi_remove_handle(multi.get(), it->first);
+    curl_easy_setopt(it->first, CURLOPT_ERRORBUFFER, nullptr);  // the transfer's, about to go
     idle.push_back(std::move(it->second->easy));
     return transfers.erase(it);
   }
@@ -361,45 +363,46 @@ CurlClient::~CurlClient() { AbortAll(); }
 
 uint64_t CurlClient::Start(const std::string& url) {
   auto transfer = std::make_unique<Impl::Transfer>();
-  if (impl_->idle.empty()) {
-    transfer->easy.reset(curl_easy_init());
-  } else {
-    // Back to every default: nothing of the last request is sent again,
-    // while the connections, the DNS and the cookies stay in the multi and
-    // the share (curl_easy_reset(3)).
+  const HttpOptions& o = impl_->options;
+  if (!impl_->idle.empty()) {
+    // Options stay with a handle from one transfer to the next, and these
+    // are the same for every request. curl_easy_reset would lose the cookie
+    // file entry that it does not free.
     transfer->easy = std::move(impl_->idle.back());
     impl_->idle.pop_back();
-    curl_easy_reset(transfer->easy.get());
+  } else {
+    transfer->easy.reset(curl_easy_init());
+    CURL* easy = transfer->easy.get();
+    if (!easy) throw Failure("libcurl could not start a transfer");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every decoder libcurl has
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, o.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read
+    curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share.get());
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!impl_->caBlob.empty()) {
+      curl_blob blob{impl_->caBlob.data(), impl_->caBlob.size(), CURL_BLOB_NOCOPY};
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(o.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   }
   CURL* easy = transfer->easy.get();
-  if (!easy) throw Failure("libcurl could not start a transfer");
-  const HttpOptions& o = impl_->options;
   transfer->reply.id = impl_->nextId++;
   transfer->options = &impl_->options;
   transfer->started = Clock::now();
   transfer->lastActivity = transfer->started;
   const std::string escaped = EscapedUrl(url);
   curl_easy_setopt(easy, CURLOPT_URL, escaped.c_str());  // libcurl copies it
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every decoder libcurl has
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, o.userAgent.c_str());
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read
-  curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share.get());
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!impl_->caBlob.empty()) {
-    curl_blob blob{impl_->caBlob.data(), impl_->caBlob.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-  }
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
