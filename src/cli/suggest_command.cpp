@@ -17,9 +17,11 @@
 #include "download/fetch_session.h"
 #include "download/rule_check.h"
 #include "download/rule_suggestion.h"
+#include "library/known_chapters.h"
 #include "library/library.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
+#include "rules/kept_rules.h"
 
 namespace pagewick {
 
@@ -90,25 +92,33 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
     std::fprintf(err, "Site: %s, with the novel %s\n", LosslessGbkToUtf8(found.site).c_str(),
                  VisibleText(found.novel->name).c_str());
   }
-  const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted);
+  // The chapters read before are the story: the new markers go around
+  // their text. The check reads the pages the suggestion fetched.
+  KnownChapters known(*found.novel, found.rules.book.cleanup);
+  PageMemory memory;
+  const Suggestion suggestion = SuggestRules(found.rules.site.listAddress, *session, interrupted, {},
+                                             &memory, known.Text());
   if (const std::optional<int> code =
           StopCode(options, suggestion, LosslessGbkToUtf8(found.rules.site.listAddress), out, err)) {
     return *code;
   }
-  SerialRules rules = suggestion.finding.rules;
+  // What still reads the pages as the new rules do stays as it was.
+  ListFinding finding = suggestion.finding;
+  KeepFittingRules(found.rules, suggestion.listTexts, suggestion.sampled, &finding);
+  SerialRules rules = finding.rules;
   rules.site.novelName = found.rules.site.novelName;
   rules.site.listAddress = found.rules.site.listAddress;
   rules.pacing = found.rules.pacing;
-  for (MissingRule rule : suggestion.finding.missing) {
+  for (MissingRule rule : finding.missing) {
     const MissingRuleWords words = MissingWords(rule);
     std::fprintf(err, "could not find %s (%s)\n", words.part, words.keys);
   }
   PrintChanges(ChangedKeys(found.rules, rules), out);
-  const RuleCheck check = CheckRules(rules, EncodingChoice::kRules, 1, *session, interrupted);
+  const RuleCheck check = CheckRules(rules, EncodingChoice::kRules, 1, *session, interrupted, &memory);
   PrintCheckReport(check, EncodingChoice::kRules, options.quiet, out);
-  if (!suggestion.finding.missing.empty() || !check.passed()) {
+  if (!finding.missing.empty() || !check.passed()) {
     std::fprintf(err, "the site's file %s is left as it was\n", found.file.c_str());
-    return suggestion.finding.missing.empty() ? CheckExitCode(check) : kExitSomeFailed;
+    return finding.missing.empty() ? CheckExitCode(check) : kExitSomeFailed;
   }
   if (options.dryRun) {
     std::fprintf(err, "--dry-run: the site's file %s is left as it was\n", found.file.c_str());
@@ -150,7 +160,9 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
     const std::string named = path.empty() ? SuggestedFileName(list.rules.site.novelName) : path;
     return options.force || !files.Exists(named);
   };
-  const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted, goOn);
+  // The check after writing reads the pages the suggestion fetched.
+  PageMemory memory;
+  const Suggestion suggestion = SuggestRules(listAddress, *session, interrupted, goOn, &memory);
   if (const std::optional<int> code = StopCode(options, suggestion, options.listAddress, out, err)) {
     return *code;
   }
@@ -205,7 +217,8 @@ int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, 
   } catch (const Failure& failure) {
     return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitSomeFailed, out, err);
   }
-  const RuleCheck check = CheckRules(loaded.rules, EncodingChoice::kRules, 1, *session, interrupted);
+  const RuleCheck check =
+      CheckRules(loaded.rules, EncodingChoice::kRules, 1, *session, interrupted, &memory);
   if (options.json) {
     char* buffer = nullptr;
     size_t size = 0;

@@ -1,7 +1,6 @@
 #include "download/list_pages.h"
 
 #include "base/lossless_gbk.h"
-#include "download/parallel_download.h"
 
 namespace pagewick {
 
@@ -40,12 +39,11 @@ std::string_view HostOf(std::string_view origin) {
 
 ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const PagingRules& paging,
                          EncodingChoice choice, const std::atomic<bool>& cancel,
-                         bool keepFirstBody) {
+                         bool keepFirstBody, PageMemory* memory) {
   ListPages list;
-  const DownloadPolicy& policy = session.settings().policy;
   // The window's request bytes of the address.
   const std::string listRequest = LosslessGbkToGbk(rules.listAddress);
-  PageResult first = FetchOne(session.client(), listRequest, policy, cancel, &session.pacer());
+  PageResult first = FetchPage(session, listRequest, cancel, memory);
   if (cancel.load()) {
     list.interrupted = true;
     return list;
@@ -79,7 +77,7 @@ ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const Pa
       const size_t path = address.find_first_of("/?#\\", address.find("://") + 3);
       asked = newOrigin + (path == std::string::npos ? "" : address.substr(path));
     }
-    const PageResult page = FetchOne(session.client(), asked, policy, cancel, &session.pacer());
+    const PageResult page = FetchPage(session, asked, cancel, memory);
     if (cancel.load()) {
       list.interrupted = true;
       return list;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/fetch_session.h"
+#include "download/page_memory.h"
 #include "download/update_remark.h"
 #include "fetch/charset_sniffer.h"
 #include "fetch/page_text.h"
@@ -42,10 +43,11 @@ struct ListPages {
 // already followed ends it). Keeps the first page's body only when
 // `keepFirstBody`. A list page that moved for good (ListPages::moved)
 // takes its further pages on the old host and port from the new one.
-// Never throws for a page that fails.
+// Never throws for a page that fails. With `memory`, every page is asked
+// of it (PageMemory::Fetch): the pages it holds are not fetched again.
 ListPages FetchListPages(FetchSession& session, const SiteRules& rules, const PagingRules& paging,
                          EncodingChoice choice, const std::atomic<bool>& cancel,
-                         bool keepFirstBody = false);
+                         bool keepFirstBody = false, PageMemory* memory = nullptr);
 
 }  // namespace pagewick
 

@@ -8,7 +8,6 @@
 #include "download/chapter_collector.h"
 #include "download/fetch_session.h"
 #include "download/list_pages.h"
-#include "download/parallel_download.h"
 #include "fetch/text_encoding.h"
 #include "rules/book_info.h"
 #include "rules/chapter_cleanup.h"
@@ -141,7 +140,8 @@ std::vector<CheckFailure> RuleCheck::failures() const {
 }
 
 RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
-                     FetchSession& session, const std::atomic<bool>& cancel) {
+                     FetchSession& session, const std::atomic<bool>& cancel,
+                     PageMemory* memory) {
   const SiteRules& site = rules.site;
   RuleCheck check;
   check.sample = sample;
@@ -151,7 +151,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   check.defaultedKeys = rules.missingKeys;
 
   // Step 1: the list page(s).
-  ListPages list = FetchListPages(session, site, rules.paging, encoding, cancel, true);
+  ListPages list = FetchListPages(session, site, rules.paging, encoding, cancel, true, memory);
   check.listStatus = list.status;
   if (list.interrupted) {
     check.stop = CheckStop::kInterrupted;
@@ -241,8 +241,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
   }
   const std::string& address = check.chapters[sample - 1];
   check.sampleAddress = LosslessGbkToUtf8(address);
-  const PageResult page =
-      FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
+  const PageResult page = FetchPage(session, address, cancel, memory);
   if (cancel.load()) {
     check.stop = CheckStop::kInterrupted;
     return check;
@@ -273,8 +272,8 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
     for (size_t place = sample + 1;
          !hasLink(looked.back()) && place <= count && places.size() < kNextLinkSamples;
          ++place) {
-      const PageResult other = FetchOne(session.client(), check.chapters[place - 1],
-                                        session.settings().policy, cancel, &session.pacer());
+      if (memory && !memory->Holds(check.chapters[place - 1])) continue;
+      const PageResult other = FetchPage(session, check.chapters[place - 1], cancel, memory);
       if (cancel.load()) {
         check.stop = CheckStop::kInterrupted;
         return check;
@@ -297,8 +296,7 @@ RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t s
                                     rules.paging.chapter.end);
     while (!next.empty()) {
       const std::string nextAddress = next;
-      const PageResult more = FetchOne(session.client(), nextAddress, session.settings().policy,
-                                       cancel, &session.pacer());
+      const PageResult more = FetchPage(session, nextAddress, cancel, memory);
       if (cancel.load()) {
         check.stop = CheckStop::kInterrupted;
         return check;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "download/page_memory.h"
 #include "download/serial_update.h"
 #include "fetch/charset_sniffer.h"
 #include "rules/chapter_cleanup.h"
@@ -172,9 +173,14 @@ struct RuleCheck {
 // `sample` (1-based). A chapter next-page link is looked for on the
 // sample and, until one is found, on the first pages of up to four
 // chapters after it; a list next-page link on every list page. Never
-// throws.
+// throws. With `memory` (the pages of a suggestion, say) every page is
+// asked of it, so the pages it holds are not fetched again, and the
+// chapters after the sample are looked at only where it holds their
+// first page: a check that follows a suggestion fetches nothing the
+// suggestion did not.
 RuleCheck CheckRules(const SerialRules& rules, EncodingChoice encoding, size_t sample,
-                     FetchSession& session, const std::atomic<bool>& cancel);
+                     FetchSession& session, const std::atomic<bool>& cancel,
+                     PageMemory* memory = nullptr);
 
 }  // namespace pagewick
 

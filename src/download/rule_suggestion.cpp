@@ -1,7 +1,6 @@
 #include "download/rule_suggestion.h"
 
 #include "base/lossless_gbk.h"
-#include "download/parallel_download.h"
 #include "fetch/page_text.h"
 #include "rules/page_chain.h"
 
@@ -34,9 +33,11 @@ std::vector<std::string> ChainPages(const std::string& address, std::string firs
 }  // namespace
 
 Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
-                        const ListCheckpoint& goOn) {
+                        const ListCheckpoint& goOn, const KnownText& known) {
   Suggestion suggestion;
-  FetchedPage first = fetch(listAddress);
+  // Asked as the download asks: the window's bytes of the address.
+  const std::string listRequest = LosslessGbkToGbk(listAddress);
+  FetchedPage first = fetch(listRequest);
   if (!first.ok) {
     suggestion.stop = first.interrupted ? SuggestionStop::kInterrupted : SuggestionStop::kListFailed;
     suggestion.listFailure = first.why;
@@ -48,13 +49,15 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
   bool interrupted = false;
   if (finding.rules.paging.list.enabled()) {
     const std::vector<std::string> pages =
-        ChainPages(listAddress, first.text, {}, finding.rules.site.chapterPrefix,
+        ChainPages(listRequest, first.text, {}, finding.rules.site.chapterPrefix,
                    finding.rules.paging.list, fetch, &interrupted, &suggestion.listPages);
     const NextPageMarkers listNext = finding.rules.paging.list;
     finding = FindListRules(pages, base);
     finding.rules.paging.list = listNext;
+    suggestion.listTexts = pages;
   } else {
-    suggestion.listPages.push_back(listAddress);
+    suggestion.listPages.push_back(listRequest);
+    suggestion.listTexts = {std::move(first.text)};
   }
   finding.rules.site.listAddress = listAddress;
   finding.rules.site.utf8 = encoding == SiteEncoding::kUtf8;
@@ -71,13 +74,15 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
     return suggestion;
   }
 
-  // The sampled chapters' first pages, then their further pages once
-  // those show how a chapter goes on.
+  // The sampled chapters' first pages, then the further pages of a few
+  // once those show how a chapter goes on.
+  std::vector<std::string> requests;
+  for (const FoundChapter& chapter : finding.chapters) requests.push_back(LosslessGbkToGbk(chapter.address));
   const std::vector<size_t> places = SamplePlaces(finding.chapters.size(), kSuggestionSamples);
   std::vector<std::string> firstPages;
   std::vector<size_t> fetched;
   for (size_t place : places) {
-    FetchedPage page = fetch(finding.chapters[place].address);
+    FetchedPage page = fetch(requests[place]);
     if (page.interrupted) {
       suggestion.stop = SuggestionStop::kInterrupted;
       suggestion.finding = std::move(finding);
@@ -85,7 +90,7 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
     }
     if (!page.ok) continue;
     ++suggestion.chapterPagesFetched;
-    suggestion.samples.push_back(finding.chapters[place].address);
+    suggestion.samples.push_back(requests[place]);
     firstPages.push_back(std::move(page.text));
     fetched.push_back(place);
   }
@@ -94,21 +99,30 @@ Suggestion SuggestRules(const std::string& listAddress, const PageSource& fetch,
   chapterAddresses.push_back(listAddress);
   const NextPageMarkers chapterNext =
       FindChapterNextMarkers(firstPages, finding.rules.site.chapterPrefix, chapterAddresses);
+  std::vector<bool> follow(fetched.size(), false);
+  for (size_t i : SamplePlaces(fetched.size(), kFollowedSamples)) follow[i] = true;
   std::vector<SampledChapter> samples;
   for (size_t i = 0; i < fetched.size(); ++i) {
     const size_t place = fetched[i];
-    std::vector<std::string> stops = {listAddress};
-    if (place + 1 < finding.chapters.size()) stops.push_back(finding.chapters[place + 1].address);
     SampledChapter sample;
     sample.linkText = finding.chapters[place].linkText;
-    sample.pages = ChainPages(finding.chapters[place].address, std::move(firstPages[i]), stops,
+    if (known) known(requests[place], &sample.knownTitle, &sample.knownBody);
+    if (!follow[i] || interrupted) {
+      sample.pages = {std::move(firstPages[i])};
+      samples.push_back(std::move(sample));
+      continue;
+    }
+    std::vector<std::string> stops = {listRequest};
+    if (place + 1 < requests.size()) stops.push_back(requests[place + 1]);
+    sample.pages = ChainPages(requests[place], std::move(firstPages[i]), stops,
                               finding.rules.site.chapterPrefix, chapterNext, fetch, &interrupted);
+    sample.followed = true;
     suggestion.chapterPagesFetched += sample.pages.size() - 1;
     samples.push_back(std::move(sample));
-    if (interrupted) break;
   }
   finding.rules.paging.chapter = chapterNext;
   if (!finding.chapters.empty()) FindChapterRules(samples, &finding);
+  suggestion.sampled = std::move(samples);
   if (interrupted) suggestion.stop = SuggestionStop::kInterrupted;
   suggestion.finding = std::move(finding);
   return suggestion;
@@ -124,11 +138,11 @@ std::string SuggestedFileName(const std::string& gbkName) {
 }
 
 Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
-                        const std::atomic<bool>& cancel, const ListCheckpoint& goOn) {
+                        const std::atomic<bool>& cancel, const ListCheckpoint& goOn,
+                        PageMemory* memory, const KnownText& known) {
   const PageSource fetch = [&](const std::string& address) {
     FetchedPage page;
-    PageResult result =
-        FetchOne(session.client(), address, session.settings().policy, cancel, &session.pacer());
+    PageResult result = FetchPage(session, address, cancel, memory);
     if (cancel.load()) {
       page.interrupted = true;
       page.why.kind = PageFailureKind::kInterrupted;
@@ -144,7 +158,7 @@ Suggestion SuggestRules(const std::string& listAddress, FetchSession& session,
     page.finalAddress = result.finalUrl.empty() ? address : Utf8ToLosslessGbk(result.finalUrl);
     return page;
   };
-  return SuggestRules(listAddress, fetch, goOn);
+  return SuggestRules(listAddress, fetch, goOn, known);
 }
 
 }  // namespace pagewick

@@ -189,7 +189,7 @@ class Adding {
     FetchSettings settings = fetch_;
     KeepPacing(pacing_, &settings.policy);
     const auto session = std::make_unique<FetchSession>(settings);
-    result_.check = CheckRules(rules_, EncodingChoice::kRules, 1, *session, cancel_);
+    result_.check = CheckRules(rules_, EncodingChoice::kRules, 1, *session, cancel_, request_.pages.get());
     result_.checked = true;
     if (result_.check.stop == CheckStop::kInterrupted || cancel_.load()) {
       result_.outcome = AddOutcome::kInterrupted;

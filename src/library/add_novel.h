@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "book/book_format.h"
 #include "download/download_policy.h"
+#include "download/page_memory.h"
 #include "download/rule_check.h"
 #include "download/serial_update.h"
 #include "library/library.h"
@@ -44,6 +46,10 @@ struct AddRequest {
   // stored, and rules that pass give kCheckPassed. A front end shows the
   // report first and adds on a second request, which checks again.
   bool checkOnly = false;
+  // Pages fetched already (those a suggestion of these rules fetched):
+  // the check reads them from here rather than asking the site again
+  // (CheckRules), and keeps what it fetches; none fetches every page.
+  std::shared_ptr<PageMemory> pages;
 };
 
 enum class AddOutcome {

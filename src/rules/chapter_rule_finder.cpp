@@ -12,6 +12,7 @@
 #include "rules/html_outline.h"
 #include "rules/marker_search.h"
 #include "rules/markers.h"
+#include "rules/site_lines.h"
 
 namespace pagewick {
 
@@ -68,6 +69,76 @@ bool HasPageCounter(std::string_view title) {
   if (slash == kNpos || slash == 0 || slash + 1 >= title.size()) return false;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   return digit(title[slash - 1]) && digit(title[slash + 1]);
+}
+
+// `text` without the characters the engine keeps as four-byte codes
+// (those GBK lacks): a lead byte 0x86-0xFE and a digit, twice.
+std::string WithoutCodes(std::string_view text) {
+  std::string out;
+  const auto isLead = [](char c) { return static_cast<unsigned char>(c) >= 0x86 && c != '\xFF'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i < text.size();) {
+    if (i + 3 < text.size() && isLead(text[i]) && isDigit(text[i + 1]) && isLead(text[i + 2]) &&
+        isDigit(text[i + 3])) {
+      i += 4;
+    } else if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+bool IsFrame(const std::string& name) {
+  return name == "html" || name == "body" || name == "head" || name == "title" || name == "a" ||
+         name == "script" || name == "style";
+}
+
+// The lines of a chapter's known body that a page's source can show as
+// they are: trimmed, of six characters or more, without the characters
+// that markup writes otherwise (entities, tags), not the title's.
+std::vector<std::string> KnownLines(const SampledChapter& chapter) {
+  std::vector<std::string> lines;
+  const std::string title = TrimmedText(chapter.knownTitle);
+  const std::string_view body = chapter.knownBody;
+  size_t from = 0;
+  while (from < body.size()) {
+    size_t to = body.find_first_of("\r\n", from);
+    if (to == kNpos) to = body.size();
+    std::string line = TrimmedText(body.substr(from, to - from));
+    if (line.size() >= 12 && line.find_first_of("<>&\"'") == kNpos && line != title) {
+      lines.push_back(std::move(line));
+    }
+    from = to + 1;
+  }
+  return lines;
+}
+
+// The innermost element (neither inline nor frame) that holds every line
+// of `lines` the page shows; kNpos when it shows none of them, only one of
+// several, or only a frame holds them all.
+size_t ElementHolding(std::string_view page, const HtmlOutline& outline,
+                      const std::vector<std::string>& lines) {
+  size_t first = kNpos, last = 0, shown = 0;
+  for (const std::string& line : lines) {
+    const size_t at = page.find(line);
+    if (at == kNpos) continue;
+    ++shown;
+    first = std::min(first, at);
+    last = std::max(last, at + line.size());
+  }
+  // One line alone may stand in a paragraph's own element, or elsewhere.
+  if (shown == 0 || (shown == 1 && lines.size() > 1)) return kNpos;
+  size_t best = kNpos;
+  for (size_t i = 0; i < outline.elements.size(); ++i) {
+    const OutlineElement& e = outline.elements[i];
+    if (e.openEnd > first || e.closeStart < last || IsInline(e.name)) continue;
+    best = i;  // later in document order and holding them: further inside
+  }
+  if (best != kNpos && IsFrame(outline.elements[best].name)) return kNpos;
+  return best;
 }
 
 std::string_view StartTag(std::string_view page, const OutlineElement& e) {
@@ -155,19 +226,30 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
 
   // The title: the link's text found again on the chapter's first page,
   // standing alone between tags, outside the page's <title> where it can.
+  // A title the store holds is the page's own text, where the link's may
+  // differ from it (a character left out, a volume put before it).
   std::vector<MarkerTarget> titleStarts, titleEnds;
   for (const SampledChapter& chapter : chapters) {
-    if (chapter.pages.empty() || chapter.linkText.empty()) continue;
+    if (chapter.pages.empty()) continue;
     const std::string_view page = chapter.pages[0];
     const HtmlOutline outline = OutlineOf(page);
     size_t best = kNpos, bestEnd = kNpos;
+    const std::string known = TrimmedText(chapter.knownTitle);
+    const std::string& wanted =
+        !known.empty() && page.find(known) != kNpos ? known : chapter.linkText;
+    if (wanted.empty()) continue;
     int bestRank = 99;
     for (const OutlineElement& e : outline.elements) {
       if (e.name == "a" || e.name == "script" || e.name == "option" || e.closeStart <= e.openEnd) continue;
       const std::string_view inner = page.substr(e.openEnd, e.closeStart - e.openEnd);
-      const size_t at = inner.find(chapter.linkText);
-      if (at == kNpos) continue;
-      const bool alone = TrimmedText(inner) == chapter.linkText;
+      size_t at = inner.find(wanted);
+      // A list may leave out what GBK lacks (an emoji the heading holds):
+      // the heading's text without such characters is the link's then.
+      const bool alone = at != kNpos ? TrimmedText(inner) == wanted
+                                     : e.name != "title" && inner.find('<') == kNpos &&
+                                           WithoutCodes(TrimmedText(inner)) == wanted;
+      if (at == kNpos && !alone) continue;
+      if (at == kNpos) at = 0;
       const bool heading = e.name.size() == 2 && e.name[0] == 'h' && e.name[1] >= '1' && e.name[1] <= '3';
       int rank = 5;
       if (alone && heading) rank = 0;
@@ -182,7 +264,7 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
         bestEnd = e.closeStart;
       } else {
         best = e.openEnd + at;
-        bestEnd = best + chapter.linkText.size();
+        bestEnd = best + wanted.size();
       }
     }
     if (best == kNpos) continue;
@@ -202,16 +284,23 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     finding->missing.push_back(MissingRule::kTitle);
   }
 
-  // The body: on every page the element that holds the most text, its
-  // paragraphs and line breaks counted with it; the element most pages
-  // choose, by its start tag, on a page where a short chapter (a wedge, a
-  // note of the author's) holds less text than the site's own notice.
+  // The body: on every page the element that holds the known text of its
+  // chapter, else the one that holds the most text, its paragraphs and
+  // line breaks counted with it; the element most pages choose, by its
+  // start tag, on a page where a short chapter (a wedge, a note of the
+  // author's) holds less text than the site's own notice.
   struct BodyChoice {
     HtmlOutline outline;
     std::vector<size_t> text;
     size_t best = kNpos;
+    bool known = false;  // chosen by the known text
   };
   std::vector<BodyChoice> choices(pages.size());
+  std::vector<std::vector<std::string>> knownLines(pages.size());
+  for (size_t c = 0, p = 0; c < chapters.size(); ++c) {
+    const std::vector<std::string> lines = KnownLines(chapters[c]);
+    for (size_t k = 0; k < chapters[c].pages.size(); ++k) knownLines[p++] = lines;
+  }
   std::map<std::string_view, size_t> chosenTags;
   for (size_t p = 0; p < pages.size(); ++p) {
     BodyChoice& choice = choices[p];
@@ -230,6 +319,11 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
       }
       if (choice.best == kNpos || choice.text[i] > choice.text[choice.best]) choice.best = i;
     }
+    const size_t holding = ElementHolding(*pages[p], choice.outline, knownLines[p]);
+    if (holding != kNpos) {
+      choice.best = holding;
+      choice.known = true;
+    }
     if (choice.best != kNpos) ++chosenTags[StartTag(*pages[p], elements[choice.best])];
   }
   std::string_view mostChosen;
@@ -246,7 +340,7 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     BodyChoice& choice = choices[p];
     if (choice.best == kNpos) continue;
     const auto& elements = choice.outline.elements;
-    if (chosenBy * 2 > pages.size() && StartTag(page, elements[choice.best]) != mostChosen) {
+    if (!choice.known && chosenBy * 2 > pages.size() && StartTag(page, elements[choice.best]) != mostChosen) {
       for (size_t i = 0; i < elements.size(); ++i) {
         if (StartTag(page, elements[i]) == mostChosen && choice.text[i] > 0) {
           choice.best = i;
@@ -321,13 +415,35 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
     }
   }
 
-  // Lines that stand in most chapters are the site's, not the story's.
+  // Lines that stand in most chapters may be the site's: those that read
+  // as the site's text, are a link's text or stand before or after the
+  // story on every page are, the others are the story's own refrains. A
+  // line of a known body is the story's.
+  struct PageLines {
+    bool first = false;
+    std::vector<std::string> lines;  // as the book will have them, blank ones left out
+  };
+  std::vector<PageLines> pageLines;
   std::unordered_map<std::string, size_t> lineChapters;
+  std::set<std::string> onFirstPages, knownStory, linkTexts;
+  std::vector<std::string> titles;
   for (const SampledChapter& chapter : chapters) {
     if (chapter.pages.empty()) continue;
+    for (const std::string& line : KnownLines(chapter)) knownStory.insert(line);
+    titles.push_back(TrimmedText(TextBetween(chapter.pages[0], "<title>", "</title>")));
     std::set<std::string> lines;
-    for (const std::string& page : chapter.pages) {
-      const std::string body = CleanChapterText(TextBetween(page, site.bodyStart, site.bodyEnd), site.lineBreak);
+    for (size_t p = 0; p < chapter.pages.size(); ++p) {
+      PageLines shown;
+      shown.first = p == 0;
+      const std::string source = TextBetween(chapter.pages[p], site.bodyStart, site.bodyEnd);
+      // A link inside the story leads to the site's own pages.
+      for (const OutlineElement& e : OutlineOf(source).elements) {
+        if (e.name != "a" || e.closeStart <= e.openEnd) continue;
+        const std::string text =
+            TrimmedText(CleanChapterText(source.substr(e.openEnd, e.closeStart - e.openEnd), site.lineBreak));
+        if (!text.empty()) linkTexts.insert(text);
+      }
+      const std::string body = CleanChapterText(source, site.lineBreak);
       size_t from = 0;
       while (from <= body.size()) {
         size_t to = body.find_first_of("\r\n", from);
@@ -339,24 +455,55 @@ void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* 
           line = TrimmedText(line);
         }
         // Twelve bytes: six Chinese characters. Shorter lines ("……") stand in stories too.
-        const size_t shown = ShownSize(line);
-        if ((shown >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
-          lines.insert(std::move(line));
+        const size_t shownSize = ShownSize(line);
+        if ((shownSize >= 12 && line.size() < 2047) || scriptCodes.count(line)) {
+          lines.insert(line);
+          if (p == 0) onFirstPages.insert(line);
         }
+        if (!line.empty()) shown.lines.push_back(std::move(line));
         from = to + 1;
       }
+      pageLines.push_back(std::move(shown));
     }
     for (const std::string& line : lines) ++lineChapters[line];
   }
-  if (sampled >= 3) {
-    const size_t needed = (sampled * 2 + 2) / 3;
-    std::vector<std::string> junk;
-    for (const auto& [line, count] : lineChapters) {
-      if (count >= needed && line.find('|') == kNpos) junk.push_back(line);
+  // A line no first page shows is judged by the chapters whose further
+  // pages were fetched.
+  size_t paged = 0;
+  for (const SampledChapter& chapter : chapters) paged += chapter.followed && chapter.pages.size() > 1;
+  const auto repeated = [&](const std::string& line) {
+    const auto found = lineChapters.find(line);
+    if (found == lineChapters.end()) return false;
+    const size_t of = onFirstPages.count(line) ? sampled : paged;
+    return of >= 3 && found->second >= (of * 2 + 2) / 3;
+  };
+  // Where each repeated line stands: before or after every story line of a
+  // page, or among them on some page.
+  std::set<std::string> amongStory, outsideStory;
+  for (const PageLines& shown : pageLines) {
+    size_t firstStory = kNpos, lastStory = 0;
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+      if (repeated(shown.lines[i])) continue;
+      firstStory = std::min(firstStory, i);
+      lastStory = i;
     }
-    std::sort(junk.begin(), junk.end());
-    finding->rules.book.cleanup.dropLines = junk;
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+      if (!repeated(shown.lines[i])) continue;
+      const bool outside = firstStory != kNpos && (i < firstStory || i > lastStory);
+      (outside ? outsideStory : amongStory).insert(shown.lines[i]);
+    }
   }
+  const std::vector<std::string> siteNames = SiteNamesOf(titles, site.novelName);
+  std::vector<std::string> junk;
+  for (const auto& [line, count] : lineChapters) {
+    if (!repeated(line) || line.find('|') != kNpos || knownStory.count(line)) continue;
+    const bool outside = outsideStory.count(line) && !amongStory.count(line);
+    if (scriptCodes.count(line) || outside || linkTexts.count(line) || LooksLikeSiteText(line, siteNames)) {
+      junk.push_back(line);
+    }
+  }
+  std::sort(junk.begin(), junk.end());
+  finding->rules.book.cleanup.dropLines = junk;
   // Code glued to a story line goes as text; alone on its line, the line goes.
   for (const std::string& code : scriptCodes) {
     const auto& lines = finding->rules.book.cleanup.dropLines;

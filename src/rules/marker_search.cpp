@@ -13,6 +13,10 @@ constexpr size_t kMaxMarker = 160;     // bytes
 constexpr size_t kMaxEndCandidates = 48;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
 bool IsLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0' || c == '\v' || c == '\f'; }
 
 
@@ -50,13 +54,23 @@ std::string MarkerEndingAt(const std::vector<MarkerTarget>& targets, size_t e) {
     if (IsLineEnd(t0.page[e - k])) break;
     const std::string_view marker = t0.page.substr(e - k, k);
     if (!AllFit(marker, targets, true)) continue;
-    // A marker that begins inside a tag takes the whole tag, to be read.
-    const size_t lt = t0.page.rfind('<', e - k);
-    const size_t gt = e - k > 0 ? t0.page.rfind('>', e - k - 1) : kNpos;
-    if (t0.page[e - k] != '<' && lt != kNpos && (gt == kNpos || gt < lt) && e - lt <= k + 48) {
-      const std::string_view whole = t0.page.substr(lt, e - lt);
-      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, true)) {
-        return std::string(whole);
+    // A marker that begins inside a tag takes the whole tag, to be read;
+    // where the tag differs from page to page, the attribute or the word
+    // it begins in ("content\">" rather than "t\">").
+    const size_t b = e - k;
+    const size_t lt = t0.page.rfind('<', b);
+    const size_t gt = b > 0 ? t0.page.rfind('>', b - 1) : kNpos;
+    if (t0.page[b] != '<' && lt != kNpos && (gt == kNpos || gt < lt)) {
+      size_t attribute = b;
+      while (attribute > lt && !IsBlank(t0.page[attribute - 1])) --attribute;
+      size_t word = b;
+      while (word > lt && IsWordByte(t0.page[word - 1])) --word;
+      for (size_t from : {lt, attribute, word}) {
+        if (from >= b || b - from > 48) continue;
+        const std::string_view grown = t0.page.substr(from, e - from);
+        if (std::none_of(grown.begin(), grown.end(), IsLineEnd) && AllFit(grown, targets, true)) {
+          return std::string(grown);
+        }
       }
     }
     return std::string(marker);
@@ -72,15 +86,21 @@ std::string MarkerBeginningAt(const std::vector<MarkerTarget>& targets, size_t b
     if (IsLineEnd(t0.page[b + k - 1])) break;
     const std::string_view marker = t0.page.substr(b, k);
     if (!AllFit(marker, targets, false)) continue;
-    // A marker that ends inside a tag takes the whole tag.
+    // A marker that ends inside a tag takes the whole tag, or else the
+    // word it ends in.
     const size_t gt = t0.page.find('>', b + k - 1);
     const size_t lastOpen = marker.rfind('<');
     const size_t lastClose = marker.rfind('>');
     const bool insideTag = lastOpen != kNpos && (lastClose == kNpos || lastClose < lastOpen);
-    if (insideTag && gt != kNpos && gt + 1 - b <= k + 48) {
-      const std::string_view whole = t0.page.substr(b, gt + 1 - b);
-      if (std::none_of(whole.begin(), whole.end(), IsLineEnd) && AllFit(whole, targets, false)) {
-        return std::string(whole);
+    if (insideTag && gt != kNpos) {
+      size_t word = b + k;
+      while (word < gt && IsWordByte(t0.page[word])) ++word;
+      for (size_t to : {gt + 1, word}) {
+        if (to <= b + k || to - (b + k) > 48) continue;
+        const std::string_view grown = t0.page.substr(b, to - b);
+        if (std::none_of(grown.begin(), grown.end(), IsLineEnd) && AllFit(grown, targets, false)) {
+          return std::string(grown);
+        }
       }
     }
     return std::string(marker);

@@ -26,13 +26,14 @@ struct MarkerTarget {
 // range and fits every target: tried first at the positions `preferred`
 // (in order; those outside the range are skipped), then at the range's end
 // and each tag end before it; a marker that begins inside a tag is grown to
-// the whole tag when that still fits. "" when none of at most 160 bytes does.
+// the whole tag when that still fits, else to the attribute or the word it
+// begins in. "" when none of at most 160 bytes does.
 std::string ShortestStartMarker(const std::vector<MarkerTarget>& targets,
                                 const std::vector<size_t>& preferred = {});
 
 // The same for an end marker that begins within the first target's range
 // (its first occurrence searched from each target's `from`), grown to the
-// end of the tag it ends in.
+// end of the tag it ends in, else of the word.
 std::string ShortestEndMarker(const std::vector<MarkerTarget>& targets,
                               const std::vector<size_t>& preferred = {});
 

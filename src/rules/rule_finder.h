@@ -64,6 +64,13 @@ std::vector<size_t> SamplePlaces(size_t size, size_t count);
 struct SampledChapter {
   std::string linkText;
   std::vector<std::string> pages;
+  // Whether its further pages were fetched: when not, `pages` holds its
+  // first page only, whatever follows it.
+  bool followed = true;
+  // What a store holds of it from earlier runs (its title as cut, its
+  // cleaned body), "" when nothing: the markers are placed around this
+  // text where the pages hold it.
+  std::string knownTitle, knownBody;
 };
 
 // The markers around the address of a chapter page's "next page" link
@@ -75,9 +82,12 @@ NextPageMarkers FindChapterNextMarkers(const std::vector<std::string>& firstPage
                                        const std::vector<std::string>& notPages);
 
 // Completes `finding` from `chapters`, sampled from its list: title and
-// body markers, the line-break marker, 删除行 for lines that stand in most
-// chapters, 标题去页码 when titles carry page counters. What it could not
-// find is added to finding->missing.
+// body markers (around the known title and body where a page holds them,
+// else around the link's text and the element of most text), the
+// line-break marker, 删除行 for lines that stand in most chapters and read
+// as the site's (LooksLikeSiteText), are a link's text or stand before or
+// after the story on every page, never a line of a known body, 标题去页码 when titles carry
+// page counters. What it could not find is added to finding->missing.
 void FindChapterRules(const std::vector<SampledChapter>& chapters, ListFinding* finding);
 
 // With the body markers found: a sampled chapter whose text (as the book

@@ -155,7 +155,8 @@ AddRequest AddDialog::Request(bool checkOnly) const {
 
 void AddDialog::Run(bool checkOnly) {
   if (job_.running()) return;
-  const AddRequest request = Request(checkOnly);
+  AddRequest request = Request(checkOnly);
+  request.pages = pages_;
   // The window's built-in rules name a site the user never chose: without
   // a rules file there is nothing to check.
   if (request.rulesFile.empty() || !QFileInfo(rulesFile_->text().trimmed()).isFile()) {
@@ -240,8 +241,9 @@ void AddDialog::Detect() {
   const std::string folder = options_.place.sitesFolder + "../suggested/";
   const LibraryPlace place = options_.place;
   const FetchSettings given = options_.fetch;
+  const std::shared_ptr<PageMemory> pages = std::make_shared<PageMemory>();
   job_.Start<Outcome>(
-      [list, folder, place, given](const std::atomic<bool>& cancel) {
+      [list, folder, place, given, pages](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
           // The site's own pace when the library knows the site, else the
@@ -256,7 +258,7 @@ void AddDialog::Detect() {
           FetchSettings fetch = given;
           KeepPacing(RunPacing({}, pace), &fetch.policy);
           FetchSession session(fetch);
-          const Suggestion suggestion = SuggestRules(list, session, cancel);
+          const Suggestion suggestion = SuggestRules(list, session, cancel, {}, pages.get());
           const auto& missing = suggestion.finding.missing;
           if (suggestion.stop == SuggestionStop::kInterrupted ||
               suggestion.stop == SuggestionStop::kListFailed) {
@@ -283,10 +285,11 @@ void AddDialog::Detect() {
         }
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this, pages](Outcome outcome) {
         check_->setEnabled(true);
         detect_->setEnabled(true);
         close_->setText(QStringLiteral("关闭"));
+        pages_.reset();
         if (outcome.file.empty()) {
           ShowWithDetail(status_, QStringLiteral("没有识别：") + outcome.problem, outcome.detail);
           view_->ShowLine(status_->text(), true);
@@ -303,6 +306,7 @@ void AddDialog::Detect() {
           mark(name_, QString());
           name_->setText(FromUtf8(outcome.name));
         }
+        pages_ = pages;
         Run(true);
       });
 }
@@ -310,6 +314,7 @@ void AddDialog::Detect() {
 void AddDialog::Edited() {
   // A passed check speaks only for what it checked.
   add_->setEnabled(false);
+  pages_.reset();
 }
 
 void AddDialog::ChooseRules() {

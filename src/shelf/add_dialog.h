@@ -75,6 +75,9 @@ class AddDialog : public QDialog {
   CheckView* view_;
   AddResult added_;
   BackgroundJob job_{this};
+  // The pages 自动识别 fetched, read again by the checks of the rules it
+  // wrote until a field is edited.
+  std::shared_ptr<PageMemory> pages_;
 };
 
 }  // namespace pagewick

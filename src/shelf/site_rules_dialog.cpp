@@ -15,13 +15,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "base/failure.h"
 #include "base/text_codec.h"
 #include "download/fetch_session.h"
+#include "download/page_memory.h"
 #include "download/rule_suggestion.h"
+#include "library/known_chapters.h"
+#include "library/library.h"
 #include "library/site_key.h"
 #include "library/site_save.h"
+#include "rules/kept_rules.h"
 #include "settings/pacing_rules.h"
 #include "shelf/check_view.h"
 #include "shelf/outcome_text.h"
@@ -361,17 +366,37 @@ void SiteRulesDialog::Detect() {
     std::string error;  // the session could not be set up (UTF-8)
   };
   const std::string list = before.site.listAddress;
+  const LibraryPlace place = options_.place;
+  const CleanupRules cleanup = before.book.cleanup;
   job_.Start<Outcome>(
-      [list, fetch](const std::atomic<bool>& cancel) {
+      [list, fetch, place, cleanup, before](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
           FetchSession session(fetch);
-          outcome.suggestion = SuggestRules(list, session, cancel);
+          // A novel of the library read before: its stored chapters are the
+          // story the new markers go around. The check reads the pages
+          // fetched already.
+          std::optional<Novel> novel;
+          try {
+            novel = Library(place).FindByList(list);
+          } catch (const Failure&) {
+            // Without the library the pages alone give the rules.
+          }
+          std::optional<KnownChapters> known;
+          if (novel) known.emplace(*novel, cleanup);
+          PageMemory memory;
+          outcome.suggestion =
+              SuggestRules(list, session, cancel, {}, &memory, known ? known->Text() : KnownText());
+          // The fields that still read the pages as the rules found do stay.
+          Suggestion& found = outcome.suggestion;
+          if (found.stop == SuggestionStop::kNone) {
+            KeepFittingRules(before, found.listTexts, found.sampled, &found.finding);
+          }
           const auto& missing = outcome.suggestion.finding.missing;
           if (outcome.suggestion.stop == SuggestionStop::kNone &&
               std::find(missing.begin(), missing.end(), MissingRule::kChapterList) == missing.end()) {
-            outcome.check =
-                CheckRules(outcome.suggestion.finding.rules, EncodingChoice::kRules, 1, session, cancel);
+            outcome.check = CheckRules(outcome.suggestion.finding.rules, EncodingChoice::kRules, 1,
+                                       session, cancel, &memory);
             outcome.checked = true;
           }
         } catch (const Failure& failure) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,7 +38,25 @@ class SuggestTest : public ::testing::Test {
     return RunCli(args, work_);
   }
 
-  std::string root_, work_;
+  // Runs pagewick-cli with a library of its own, made on first use.
+  CliRun LibraryCli(std::vector<std::string> args) {
+    if (home_.empty()) home_ = MakeTempFolder();
+    const CliStart start{"", {"HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                              "XDG_DATA_HOME=" + home_ + "/data", "XDG_STATE_HOME=" + home_ + "/state"}};
+    args.insert(args.end(), {"--cacert", nginx_->caFile()});
+    return RunCliFrom(start, args, work_);
+  }
+
+  // Adds `layout`'s novel to that library with the reader's rules; returns
+  // the host of its site.
+  std::string AddToLibrary(const SiteLayout& layout) {
+    WriteFileMakingFolders(work_ + "/hand.ini", layout.handRules);
+    const CliRun run = LibraryCli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return nginx_->HttpsUrl("").substr(std::string("https://").size());
+  }
+
+  std::string root_, work_, home_;
   std::unique_ptr<TlsNginx> nginx_;
   std::vector<SiteLayout> layouts_;
 };
@@ -63,6 +82,33 @@ TEST_F(SuggestTest, SuggestedRulesDownloadTheReadersBook) {
     EXPECT_FALSE(books[0].empty());
     EXPECT_EQ(books[1], books[0]);
   }
+}
+
+// A list over two pages and chapters over two pages: the list's pages,
+// six chapters' first pages and the further pages of three of them, each
+// asked once; the check after writing asks nothing more.
+TEST_F(SuggestTest, FetchesTheListAndSixChaptersEachPageOnce) {
+  const SiteLayout* paged = nullptr;
+  for (const SiteLayout& layout : layouts_) {
+    if (layout.name == "ul_gbk_paged_minified") paged = &layout;
+  }
+  ASSERT_NE(paged, nullptr);
+  const size_t before = nginx_->Requests().size();
+  const CliRun run = Cli({"suggest", nginx_->HttpsUrl(paged->listPath), "-o", "paged.ini", "--delay", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::vector<std::string> asked;
+  for (size_t i = before; i < nginx_->Requests().size(); ++i) asked.push_back(nginx_->Requests()[i].uri);
+  std::sort(asked.begin(), asked.end());
+  // (nginx names the list page by the index file it served.)
+  const std::vector<std::string> expected = {
+      "/html/7/1.html", "/html/7/12.html",   "/html/7/12_2.html", "/html/7/1_2.html",
+      "/html/7/3.html", "/html/7/5.html",    "/html/7/5_2.html",  "/html/7/7.html",
+      "/html/7/9.html", "/html/7/index.html", "/html/7/index_2.html"};
+  EXPECT_EQ(asked, expected);
+  EXPECT_NE(run.err.find("(list pages 2, chapters sampled 6, chapter pages 9)"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("Sample chapter 1: " + nginx_->HttpsUrl("/html/7/1.html")), std::string::npos)
+      << run.out;
 }
 
 // Links in double quotes, single quotes and none: one pattern reads them,
@@ -151,18 +197,10 @@ TEST_F(SuggestTest, APageThatIsNoListWritesNothing) {
 // --site shows the markers that changed, writes nothing with --dry-run, and
 // writes the site's file with rules that pass the check.
 TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
-  const std::string home = MakeTempFolder();
-  const CliStart start{"", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                            "XDG_DATA_HOME=" + home + "/data", "XDG_STATE_HOME=" + home + "/state"}};
-  const auto cli = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"--cacert", nginx_->caFile()});
-    return RunCliFrom(start, args, work_);
-  };
   const SiteLayout& layout = layouts_[0];
-  WriteFileMakingFolders(work_ + "/hand.ini", layout.handRules);
-  CliRun run = cli({"add", "--rules", work_ + "/hand.ini", "--delay", "0"});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::string host = nginx_->HttpsUrl("").substr(std::string("https://").size());
+  const std::string host = AddToLibrary(layout);
+  const auto cli = [&](std::vector<std::string> args) { return LibraryCli(args); };
+  CliRun run;
 
   // The redesign: another body element, a heading with a class.
   for (const auto& [path, bytes] : layout.files) {
@@ -179,10 +217,12 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
 
   run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"),
-            std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  [配置文件] 标题开始: \"<h1>\" -> \"<h1 class=\"title\">\"\n"), std::string::npos)
-      << run.out;
+  // The two markers the redesign broke, and nothing else.
+  EXPECT_EQ(run.out.rfind("Changed (2):\n"
+                          "  [配置文件] 标题开始: \"<h1>\" -> \"<h1 class=\"title\">\"\n"
+                          "  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"
+                          "List page: ", 0),
+            0u) << run.out;
   EXPECT_NE(run.err.find("--dry-run: the site's file"), std::string::npos) << run.err;
   EXPECT_EQ(cli({"check", "--site", host}).exitCode, 1);
 
@@ -191,6 +231,43 @@ TEST_F(SuggestTest, SiteRulesAreDerivedAgainAfterARedesign) {
   EXPECT_NE(run.err.find("wrote "), std::string::npos) << run.err;
   run = cli({"check", "--site", host});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+// A redesign that renames the body element and puts a block of readers'
+// comments, longer than the story, beside it: the text the store holds of
+// the chapters read before tells the story from the comments.
+TEST_F(SuggestTest, SiteRulesAfterARedesignGoAroundTheStoredText) {
+  const SiteLayout& layout = layouts_[0];
+  const std::string host = AddToLibrary(layout);
+  const auto cli = [&](std::vector<std::string> args) { return LibraryCli(args); };
+  CliRun run = cli({"update", "--quiet"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  int page = 0;
+  for (const auto& [path, bytes] : layout.files) {
+    std::string text = bytes;
+    const size_t body = text.find("<div id=\"content\">");
+    if (body == std::string::npos) continue;
+    text.replace(body, std::string("<div id=\"content\">").size(), "<div id=\"chaptercontent\">");
+    std::string talk = "<div class=\"talk\">";
+    for (int k = 0; k < 8; ++k) {
+      talk += Utf8ToGbk("读者" + std::to_string(++page) + "说：这一章写得真好，期待下一章！") + "<br />";
+    }
+    const size_t after = text.find("<div class=\"bottem2\">");
+    ASSERT_NE(after, std::string::npos) << path;
+    text.insert(after, talk + "</div>\n");
+    WriteFileMakingFolders(root_ + path, text);
+  }
+
+  run = cli({"suggest", "--site", host, "--dry-run", "--delay", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  // Only the body's marker changed: every other key still reads the pages
+  // as the new ones would, so it stays the reader's (删除行 too, although
+  // the site's line stands in the store's text: the book's text lacks it).
+  EXPECT_EQ(run.out.rfind("Changed (1):\n"
+                          "  [配置文件] 正文开始: \"<div id=\"content\">\" -> \"<div id=\"chaptercontent\">\"\n"
+                          "List page: ", 0),
+            0u) << run.out;
 }
 
 }  // namespace

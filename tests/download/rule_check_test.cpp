@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "download/fetch_session.h"
+#include "download/page_memory.h"
 #include "support/file_bytes.h"
 #include "support/novel_site.h"
 #include "support/site_setup.h"
@@ -125,6 +126,56 @@ TEST_F(RuleCheckTest, EachFailureIsAKindWithItsMarkerAndPage) {
     EXPECT_EQ(failures, c.failures);
     EXPECT_EQ(check.passed(), c.failures.empty());
     EXPECT_EQ(check.warningsApply(), check.stop == Stop::kNone);
+  }
+}
+
+// A check after a suggestion reads the pages it fetched: it asks the site
+// for nothing those pages hold, and looks for a chapter's next-page link
+// only on chapters whose first page is held; a page that failed stays
+// failed without being asked again.
+TEST_F(RuleCheckTest, WithAPageMemoryNothingHeldIsAskedAgain) {
+  const NovelSite site = MakeNovelSite(6, 2);
+  Serve(site);
+  SerialRules rules = Rules();
+  // A next-page link no chapter has: the check looks further than the sample.
+  rules.paging.chapter = {"<a id=\"next\" href=\"", "\""};
+  const std::string chapter1 = nginx_->HttpsUrl(site.chapters[0].path);
+  const std::string chapter3 = nginx_->HttpsUrl(site.chapters[2].path);
+  struct {
+    const char* name;
+    std::vector<std::string> held;  // fetched through the memory first; none: no memory
+    bool gone;                      // chapter 1 answers 404 from the start
+    CheckStop stop;
+    std::vector<size_t> lookedAt;
+  } cases[] = {
+      {"no memory", {}, false, CheckStop::kNone, {1, 2, 3, 4, 5}},
+      {"list and two chapters held", {rules.site.listAddress, chapter1, chapter3}, false, CheckStop::kNone,
+       {1, 3}},
+      {"the sample failed before", {rules.site.listAddress, chapter1}, true, CheckStop::kSampleFailed, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.gone) ::unlink((root_ + site.chapters[0].path).c_str());
+    FetchSession session(settings_);
+    const std::atomic<bool> cancel{false};
+    PageMemory memory;
+    for (const std::string& address : c.held) memory.Fetch(session, address, cancel);
+    const size_t before = nginx_->Requests().size();
+    const RuleCheck check =
+        CheckRules(rules, EncodingChoice::kRules, 1, session, cancel, c.held.empty() ? nullptr : &memory);
+    const size_t asked = nginx_->Requests().size() - before;
+    EXPECT_EQ(check.stop, c.stop);
+    if (c.held.empty()) {
+      EXPECT_EQ(asked, 6u);  // the list, the sample and four chapters after it
+    } else {
+      EXPECT_EQ(asked, 0u);
+      EXPECT_EQ(memory.fetched(), c.held.size());
+    }
+    std::vector<size_t> lookedAt;
+    for (const MarkerFinding& marker : check.markers) {
+      if (marker.key == "章节下页开始") lookedAt = marker.lookedAt;
+    }
+    EXPECT_EQ(lookedAt, c.lookedAt);
   }
 }
 

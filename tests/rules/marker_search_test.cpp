@@ -18,6 +18,9 @@ TEST(MarkerSearchTest, StartMarkersAreTheShortestThatStandFirstOnEveryPage) {
       // "<div" stands first in the nav; the content's own tag is whole.
       {{a}, "story a", "<div id=\"content\">"},
       {{a, b}, "story ", "<div id=\"content\">"},
+      // Tags that differ from page to page: the word the marker begins in.
+      {{a, "<div id=\"chaptercontent\">story c</div>"}, "story ", "content\">"},
+      {{"<p class=\"x\">a</p><p class=\"y\">story", "<p class=\"xy\">story"}, "story", "y\">"},
       // Text right before the target: the shortest unique piece, not grown to a tag.
       {{"<b>k</b>xy:story"}, "story", ":"},
       // A line end between the tag and the target: no marker holds it.

@@ -171,9 +171,10 @@ std::vector<SampledChapter> Samples(const std::vector<std::string>& bodies) {
   std::vector<SampledChapter> chapters;
   for (size_t i = 0; i < bodies.size(); ++i) {
     const std::string title = "第" + std::to_string(i + 1) + "章";
-    chapters.push_back({Utf8ToLosslessGbk(title),
-                        {Utf8ToLosslessGbk("<html><h1>" + title + "</h1><div id=\"c\">" + bodies[i] +
-                                           "</div></html>")}});
+    SampledChapter chapter;
+    chapter.linkText = Utf8ToLosslessGbk(title);
+    chapter.pages = {Utf8ToLosslessGbk("<html><h1>" + title + "</h1><div id=\"c\">" + bodies[i] + "</div></html>")};
+    chapters.push_back(std::move(chapter));
   }
   return chapters;
 }

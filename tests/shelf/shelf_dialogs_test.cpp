@@ -321,10 +321,14 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   Press(dialog.detectButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
   EXPECT_EQ(dialog.status()->text(), "检查通过：可以添加《灯下集》。");
+  // The list page and six chapters, each once: the check read them again
+  // from what 自动识别 fetched.
+  const std::vector<TlsNginx::Request> asked = Requests(1);
+  EXPECT_EQ(asked.size(), 7u);
+  EXPECT_EQ(Count(asked, layout.listPath), 7);
   // A site the library does not know yet is read at the pace of a site
   // that names none, never at the transport's several pages at once: the
   // requests of 自动识别, up to the check that follows it.
-  const std::vector<TlsNginx::Request> asked = Requests(1);
   std::vector<double> starts;
   for (const TlsNginx::Request& r : asked) {
     if (!starts.empty() && r.uri == asked.front().uri) break;
@@ -341,6 +345,8 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   ASSERT_TRUE(dialog.addButton()->isEnabled());
   Press(dialog.addButton());
   ASSERT_TRUE(WaitFor([&] { return !dialog.busy(); }));
+  // Nothing was edited since: adding checks those pages once more.
+  EXPECT_EQ(Requests(1).size(), 0u);
   const std::optional<Novel> added = Companion().Find("灯下集");
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(Companion().RulesOf(*added).book.volume.start, "<h2 class=\"vt\">");

@@ -689,7 +689,14 @@ TEST_F(ShelfWindowTest, ARedesignedSiteOffersToFindItsRulesAgain) {
   EXPECT_EQ(dialog->sites()->currentText().toStdString(), sites_[0]);
   ASSERT_TRUE(WaitFor([&] { return !dialog->busy(); }));
   EXPECT_TRUE(dialog->status()->text().startsWith("自动识别完成")) << dialog->status()->text().toStdString();
-  EXPECT_TRUE(dialog->markedChanged("正文开始"));
+  // Only the body's markers changed (its old end marker took the blank
+  // after the element in): the others still read the pages alike and stay
+  // as they were.
+  for (const RuleKey& key : SerialRuleKeys()) {
+    if (key.role != RuleKeyRole::kRule) continue;
+    const std::string name = key.key;
+    EXPECT_EQ(dialog->markedChanged(name), name == "正文开始" || name == "正文结束") << name;
+  }
   dialog->close();
 }
 
