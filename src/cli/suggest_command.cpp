@@ -27,10 +27,6 @@ namespace pagewick {
 
 namespace {
 
-// Without --delay the pages come this far apart: a site sees a reader
-// leafing through, and the whole suggestion still takes a few seconds.
-constexpr std::chrono::milliseconds kSuggestDelay{250};
-
 int Refuse(const CliOptions& options, const std::string& message, int code, std::FILE* out,
            std::FILE* err) {
   if (options.json) {
@@ -83,7 +79,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
     library = std::make_unique<Library>(DefaultLibraryPlace());
     found = library->RulesOfSite(SiteNamed(Utf8ToLosslessGbk(options.site)));
     if (!found.novel) throw Failure("the library has no novel on the site " + Utf8ToLosslessGbk(options.site));
-    session = std::make_unique<FetchSession>(options.PacedFetch(found.pacing));
+    session = std::make_unique<FetchSession>(options.PacedFetch(SuggestionPacing(found.rules.pacing)));
   } catch (const Failure& failure) {
     return Refuse(options, LosslessGbkToUtf8(failure.message()), kExitUsage, out, err);
   }
@@ -139,8 +135,7 @@ int RunSuggestSite(const CliOptions& options, const std::atomic<bool>& interrupt
 int RunSuggest(const CliOptions& options, const std::atomic<bool>& interrupted, std::FILE* out,
                std::FILE* err) {
   if (!options.site.empty()) return RunSuggestSite(options, interrupted, out, err);
-  FetchSettings fetch = options.fetch;
-  if (!options.delayGiven) fetch.policy.delay = kSuggestDelay;
+  const FetchSettings fetch = options.PacedFetch(SuggestionPacing({}));
   std::unique_ptr<FetchSession> session;
   try {
     session = std::make_unique<FetchSession>(fetch);

@@ -430,7 +430,11 @@ int64_t Library::DataVersion() {
 }
 
 Pacing Library::PacingOf(std::string_view site) const {
-  return PacingOr(ReadPacingRules(IniFile(SiteFile(site))), Pacing());
+  return PacingOr(PacingRulesOf(site), Pacing());
+}
+
+PacingRules Library::PacingRulesOf(std::string_view site) const {
+  return ReadPacingRules(IniFile(SiteFile(site)));
 }
 
 SerialRules Library::RulesOf(const Novel& novel) const {

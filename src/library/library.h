@@ -183,6 +183,9 @@ class Library {
   // The pace of a site: its file's section 节奏, the defaults for what it
   // lacks (and for a site without a file). Never fails.
   Pacing PacingOf(std::string_view site) const;
+  // The keys of section 节奏 that the site's file gives; none when it has
+  // no file.
+  PacingRules PacingRulesOf(std::string_view site) const;
 
   // The rules of `novel`: its site's file (ReadSerialRules) with the
   // novel's name and list address. Throws Failure("the rules of site <site>

@@ -40,6 +40,10 @@ Pacing PacingOr(const PacingRules& rules, const Pacing& fallback) {
   return pacing;
 }
 
+Pacing SuggestionPacing(const PacingRules& site) {
+  return PacingOr(site, Pacing{kDefaultParallel, kSuggestionInterval});
+}
+
 Pacing RunPacing(const PacingRules& given, const PacingRules& site, const Pacing& fallback) {
   return RunPacing(given, PacingOr(site, fallback));
 }

@@ -29,6 +29,11 @@ inline constexpr std::chrono::milliseconds kMaxInterval{3600000};
 inline constexpr size_t kDefaultParallel = 2;
 inline constexpr std::chrono::milliseconds kDefaultInterval{500};
 
+// The pace of a suggestion of rules for a site whose file names none: it
+// reads a handful of pages once, as a reader leafing through would, and is
+// done in a few seconds.
+inline constexpr std::chrono::milliseconds kSuggestionInterval{250};
+
 // The two keys as a file gives them; nullopt for a key that is missing or
 // holds no number in its range.
 struct PacingRules {
@@ -49,6 +54,9 @@ struct Pacing {
 // The keys of section 节奏 of `file`: each a whole number of ASCII digits
 // (blanks around it allowed) in its range, else absent. Never fails.
 PacingRules ReadPacingRules(const IniFile& file);
+
+// The pace of a suggestion of rules: the site's own where it names one.
+Pacing SuggestionPacing(const PacingRules& site);
 
 // `rules` with what they leave out taken from `fallback`.
 Pacing PacingOr(const PacingRules& rules, const Pacing& fallback);

@@ -246,12 +246,12 @@ void AddDialog::Detect() {
       [list, folder, place, given, pages](const std::atomic<bool>& cancel) {
         Outcome outcome;
         try {
-          // The site's own pace when the library knows the site, else the
-          // pace of a site that names none: the transport's defaults would
-          // ask a new site for several pages at once.
-          Pacing pace;
+          // The site's own pace when the library knows the site, else a
+          // suggestion's: the transport's defaults would ask a new site for
+          // several pages at once.
+          Pacing pace = SuggestionPacing({});
           try {
-            pace = Library(place).PacingOf(SiteOf(list));
+            pace = SuggestionPacing(Library(place).PacingRulesOf(SiteOf(list)));
           } catch (const Failure&) {
             // An address that names no site fails its fetch below.
           }

@@ -326,9 +326,9 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   const std::vector<TlsNginx::Request> asked = Requests(1);
   EXPECT_EQ(asked.size(), 7u);
   EXPECT_EQ(Count(asked, layout.listPath), 7);
-  // A site the library does not know yet is read at the pace of a site
-  // that names none, never at the transport's several pages at once: the
-  // requests of 自动识别, up to the check that follows it.
+  // A site the library does not know yet is read at a suggestion's pace,
+  // never at the transport's several pages at once: the requests of
+  // 自动识别, up to the check that follows it.
   std::vector<double> starts;
   for (const TlsNginx::Request& r : asked) {
     if (!starts.empty() && r.uri == asked.front().uri) break;
@@ -337,7 +337,7 @@ TEST_F(ShelfDialogsTest, AddDetectsTheRulesOfANewNovelAndAddsItWithThem) {
   ASSERT_GE(starts.size(), 3u);
   std::sort(starts.begin(), starts.end());
   for (size_t i = 1; i < starts.size(); ++i) {
-    EXPECT_GE(starts[i] - starts[i - 1], kDefaultInterval.count() - 5.0) << i;
+    EXPECT_GE(starts[i] - starts[i - 1], kSuggestionInterval.count() - 5.0) << i;
   }
   EXPECT_TRUE(dialog.rulesFile()->text().endsWith("/suggested/灯下集.ini"));
   EXPECT_TRUE(dialog.rulesFile()->property("autoChanged").toBool());
