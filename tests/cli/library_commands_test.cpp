@@ -22,6 +22,7 @@
 #include "library/library.h"
 #include "library/update_lock.h"
 #include "support/file_bytes.h"
+#include "support/scoped_home.h"
 #include "support/site_novels.h"
 #include "support/site_setup.h"
 #include "support/tls_nginx.h"
@@ -48,13 +49,7 @@ class LibraryCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = MakeTempFolder();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    scopedHome_ = std::make_unique<ScopedHome>(home_);
     for (int i = 0; i < 2; ++i) {
       roots_[i] = MakeTempFolder();
       servers_[i] = std::make_unique<TlsNginx>(roots_[i], i == 0 ? nullptr : servers_[0].get());
@@ -64,17 +59,6 @@ class LibraryCommandsTest : public ::testing::Test {
                {"乙", "a2", 0, MakeNovelSite(8, 2), 6},
                {"丙", "b1", 1, MakeNovelSite(10, 3), 8}};
     for (const Served& s : novels_) Serve(s);
-  }
-
-  // The programs of other tests see the environment they had.
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
   }
 
   void Serve(const Served& s) { ServeSiteNovel(roots_[s.server], s.dir, s.novel, s.listed); }
@@ -100,7 +84,7 @@ class LibraryCommandsTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::unique_ptr<ScopedHome> scopedHome_;
   std::string home_;
   std::string roots_[2], sites_[2];
   std::unique_ptr<TlsNginx> servers_[2];

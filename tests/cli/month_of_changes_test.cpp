@@ -22,6 +22,7 @@
 #include "support/file_bytes.h"
 #include "support/moving_hosts.h"
 #include "support/novel_site.h"
+#include "support/scoped_home.h"
 #include "support/site_novels.h"
 #include "support/site_setup.h"
 #include "support/temp_folder.h"
@@ -86,13 +87,7 @@ class MonthOfChangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = MakeTempFolder();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    scopedHome_ = std::make_unique<ScopedHome>(home_);
     for (const char* folder : {"a", "b", "c"}) roots_[folder] = MakeTempFolder();
     // A2 is site A's new domain, serving the same pages; C is where 丁
     // moves to.
@@ -103,16 +98,6 @@ class MonthOfChangesTest : public ::testing::Test {
               {"丙", "B", "/b1/index.html", MakeNovelSite(14, 3), Numbered("/b1/", 8)},
               {"丁", "B", "/b2/index.html", MakeNovelSite(10, 4), Numbered("/b2/", 6)}};
     for (const Shelved& s : shelf_) Publish(s);
-  }
-
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
   }
 
   Shelved& Novel(const std::string& name) {
@@ -164,7 +149,7 @@ class MonthOfChangesTest : public ::testing::Test {
     return text;
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::unique_ptr<ScopedHome> scopedHome_;
   std::string home_;
   std::map<std::string, std::string> roots_;
   std::unique_ptr<MovingHosts> hosts_;

@@ -111,15 +111,8 @@ TEST(LibraryTest, ALibraryOfEarlierColumnsOpensWithItsNovels) {
   const LibraryPlace place = LibraryPlaceIn(MakeTempFolder());
   {
     SqliteDatabase old(place.database);
-    old.Execute(
-        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
-        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
-        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
-        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
-        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
-        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
-        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
-        "PRAGMA application_id=1347898434; PRAGMA user_version=1;");
+    old.Execute(std::string(kFirstNovelTable) +
+                "PRAGMA application_id=1347898434; PRAGMA user_version=1;");
     SqliteStatement insert = old.Prepare(
         "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
         " listed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 5, 12)");

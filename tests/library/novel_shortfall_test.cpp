@@ -110,15 +110,8 @@ TEST(NovelShortfallTest, TheLibraryKeepsTheLastShortfallAndStatusAndReadsALibrar
   {
     // A library as a program that kept only the English text made it.
     SqliteDatabase old(place.database);
-    old.Execute(
-        "CREATE TABLE novel(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE,"
-        " list BLOB NOT NULL UNIQUE, site BLOB NOT NULL, format BLOB NOT NULL,"
-        " layout BLOB NOT NULL, convert BLOB NOT NULL, output BLOB NOT NULL,"
-        " store BLOB NOT NULL, added INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,"
-        " listed INTEGER NOT NULL DEFAULT 0, chapters INTEGER NOT NULL DEFAULT 0,"
-        " fresh INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0,"
-        " placeholders INTEGER NOT NULL DEFAULT 0, error BLOB NOT NULL DEFAULT x'');"
-        "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
+    old.Execute(std::string(kFirstNovelTable) +
+                "INSERT INTO novel(name, list, site, format, layout, convert, output, store, added,"
         " error) SELECT CAST(a AS BLOB), CAST(b AS BLOB), CAST(c AS BLOB), CAST(d AS BLOB),"
         " CAST(e AS BLOB), x'', CAST(f AS BLOB), CAST(g AS BLOB), 1, CAST(h AS BLOB) FROM"
         " (SELECT '甲' a, 'http://a.example/1/' b, 'a.example' c, 'txt' d, 'window' e,"
