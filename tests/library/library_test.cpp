@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "base/failure.h"
@@ -169,6 +170,23 @@ TEST(LibraryTest, SitesAreTheSiteFilesAndTheSitesOfNovels) {
 TEST(LibraryTest, AFileThatIsNoLibraryIsRefusedAndLeftAsItIs) {
   const std::string folder = MakeTempFolder();
   const LibraryPlace place = LibraryPlaceIn(folder);
+  // The chapter stores that an emptied library is told by are looked for
+  // in the user's state folder: one of this test's own, so that a store the
+  // user or another run left there does not count.
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const std::optional<std::string> savedState =
+      stateHome != nullptr ? std::optional<std::string>(stateHome) : std::nullopt;
+  ::setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+  struct RestoreState {
+    const std::optional<std::string>& saved;
+    ~RestoreState() {
+      if (saved) {
+        ::setenv("XDG_STATE_HOME", saved->c_str(), 1);
+      } else {
+        ::unsetenv("XDG_STATE_HOME");
+      }
+    }
+  } restoreState{savedState};
   struct {
     const char* what;
     std::function<void()> make;
