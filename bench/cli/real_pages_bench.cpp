@@ -183,10 +183,7 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
     PrintBreakdown(programs[i].label.c_str(), MedianBreakdown(pagewick[i].pieces));
   }
   PrintBreakdown("eight curl processes", MedianBreakdown(curl.pieces));
-  std::printf("  (1st req: the start to the first request; %d busy: the start to %d requests at "
-              "the site at once;\n   serve: the site's time per request; gap: a response to the "
-              "next request on its connection;\n   drain: %d at once for the last time to the "
-              "last response; tail: the last response to the end)\n", kJobs, kJobs, kJobs);
+  PrintBreakdownKey(kJobs);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct RunBreakdown {
   int requests = 0;
   int connections = 0;
   double toFirst = 0;    // the client's start -> its first request at the site
+  double afterFirst = 0; // the first response -> the next request to arrive after it
   double toBusy = 0;     // the client's start -> `jobs` requests at the site at once
   double serveMs = 0;    // the site's own time per request, mean
   double gapMs = 0;      // a response written -> the next request on its connection, mean
@@ -85,13 +86,26 @@ inline RunBreakdown BreakDown(const std::string& times, std::chrono::steady_cloc
     if (atSite == jobs && busyFrom < 0) busyFrom = at;
   }
   out.toFirst = first - start;
+  double firstAnswered = 0;
+  for (const auto& [connection, requests] : byConnection) {
+    for (const Request& r : requests) {
+      if (r.arrived == first) firstAnswered = r.answered;
+    }
+  }
+  double next = last;
+  for (const auto& [connection, requests] : byConnection) {
+    for (const Request& r : requests) {
+      if (r.arrived >= firstAnswered) next = std::min(next, r.arrived);
+    }
+  }
+  out.afterFirst = next - firstAnswered;
   out.toBusy = busyFrom >= 0 ? busyFrom - start : -1;
   out.drain = last - busyUntil;
   out.tail = MonotonicSeconds(ended) - last;
   return out;
 }
 
-// Medians of each piece over several runs.
+// The median of each piece over several runs.
 inline RunBreakdown MedianBreakdown(std::vector<RunBreakdown> runs) {
   RunBreakdown out;
   if (runs.empty()) return out;
@@ -104,6 +118,7 @@ inline RunBreakdown MedianBreakdown(std::vector<RunBreakdown> runs) {
   out.requests = static_cast<int>(median(&RunBreakdown::requests));
   out.connections = static_cast<int>(median(&RunBreakdown::connections));
   out.toFirst = median(&RunBreakdown::toFirst);
+  out.afterFirst = median(&RunBreakdown::afterFirst);
   out.toBusy = median(&RunBreakdown::toBusy);
   out.serveMs = median(&RunBreakdown::serveMs);
   out.gapMs = median(&RunBreakdown::gapMs);
@@ -114,15 +129,25 @@ inline RunBreakdown MedianBreakdown(std::vector<RunBreakdown> runs) {
 
 // One line under a table of runs: `label` and the pieces in ms.
 inline void PrintBreakdown(const char* label, const RunBreakdown& b) {
-  std::printf("  %-28s %5d %5d %8.1f %8.1f %7.2f %7.3f %7.1f %7.1f\n", label, b.requests,
-              b.connections, b.toFirst * 1e3, b.toBusy * 1e3, b.serveMs, b.gapMs, b.drain * 1e3,
-              b.tail * 1e3);
+  std::printf("  %-28s %5d %5d %8.1f %8.1f %8.1f %7.2f %7.3f %7.1f %7.1f\n", label, b.requests,
+              b.connections, b.toFirst * 1e3, b.afterFirst * 1e3, b.toBusy * 1e3, b.serveMs,
+              b.gapMs, b.drain * 1e3, b.tail * 1e3);
 }
 
 inline void PrintBreakdownHead(int jobs) {
-  std::printf("  where the time went (medians; ms; the site's own times):\n");
-  std::printf("  %-28s %5s %5s %8s %8s %7s %7s %7s %7s\n", "", "reqs", "conns", "1st req",
-              (std::to_string(jobs) + " busy").c_str(), "serve", "gap", "drain", "tail");
+  std::printf("  where the time went, in ms, by the site's own times:\n");
+  std::printf("  %-28s %5s %5s %8s %8s %8s %7s %7s %7s %7s\n", "", "reqs", "conns", "1st req",
+              "after 1st", (std::to_string(jobs) + " busy").c_str(), "serve", "gap", "drain",
+              "tail");
+}
+
+// What the columns mean, under the lines.
+inline void PrintBreakdownKey(int jobs) {
+  std::printf("  (1st req: the start to the first request; after 1st: the first response to the "
+              "next request;\n   %d busy: the start to %d requests at the site at once; serve: "
+              "the site's time per request;\n   gap: a response to the next request on its "
+              "connection; drain: %d at once for the last\n   time to the last response; tail: "
+              "the last response to the end)\n", jobs, jobs, jobs);
 }
 
 }  // namespace pagewick
