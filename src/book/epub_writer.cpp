@@ -6,6 +6,7 @@
 
 #include "base/fnv1a.h"
 #include "base/utf8.h"
+#include "book/entry_compressor.h"
 #include "wrap/zip_archive.h"
 
 namespace pagewick {
@@ -18,6 +19,12 @@ constexpr char kCover[] = "\xE5\xB0\x81\xE9\x9D\xA2";
 constexpr char kNumberBefore[] = "\xE7\xAC\xAC";
 constexpr char kChapterAfter[] = "\xE7\xAB\xA0";
 constexpr char kVolumeAfter[] = "\xE5\x8D\xB7";
+
+// Two workers compress level 9 about as fast as a writer reading chapters
+// from the store makes them; the bounds keep a few chapters in flight.
+constexpr size_t kCompressingThreads = 2;
+constexpr size_t kMaxWaitingEntries = 16;
+constexpr size_t kMaxWaitingBytes = 16u << 20;
 
 constexpr char kContainer[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -121,6 +128,8 @@ std::string EpubIdentifierFor(std::string_view listAddress) {
 
 EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
     : zip_(std::make_unique<ZipWriter>(path, metadata.modified)),
+      compressor_(std::make_unique<EntryCompressor>(*zip_, kCompressingThreads,
+                                                    kMaxWaitingEntries, kMaxWaitingBytes)),
       metadata_(std::move(metadata)) {
   title_ = XmlText(metadata_.title);
   if (!HasVisibleText(title_)) title_ = kUntitled;
@@ -131,15 +140,21 @@ EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
   // The first entry, uncompressed and with no extra field, so that a
   // reader finds the type at a fixed offset of the file.
   zip_->Add("mimetype", "application/epub+zip", /*stored=*/true);
-  zip_->Add("META-INF/container.xml", kContainer);
+  AddCompressed("META-INF/container.xml", kContainer);
 }
 
 EpubWriter::~EpubWriter() = default;
 
+void EpubWriter::AddCompressed(std::string name, std::string bytes) {
+  // Once the book is written only the archive tells why nothing more goes in.
+  if (!compressor_) return zip_->Add(name, bytes);
+  compressor_->Add(std::move(name), std::move(bytes));
+}
+
 void EpubWriter::AddDocument(Document document, const std::string& body) {
   std::string page = XhtmlStart(metadata_.language, document.heading);
   page += "<body>\n" + body + "</body>\n</html>\n";
-  zip_->Add("OEBPS/" + document.name, std::move(page));
+  AddCompressed("OEBPS/" + document.name, std::move(page));
   documents_.push_back(std::move(document));
 }
 
@@ -174,14 +189,15 @@ void EpubWriter::AddChapter(std::string_view title, const std::vector<std::strin
 void EpubWriter::Finish() {
   if (documents_.empty()) AddChapter(metadata_.title, {});
 
-  zip_->Add("OEBPS/style.css", kStyleSheet);
+  AddCompressed("OEBPS/style.css", kStyleSheet);
   const ImageType coverType = ImageTypeOf(metadata_.cover);
   const bool cover = coverType != ImageType::kUnknown;
   const std::string coverImage = std::string("cover.") + FileExtensionOf(coverType);
   if (cover) {
-    // Compressing an image gains nothing.
+    // Compressing an image gains nothing. The entries before it go first.
+    if (compressor_) compressor_->Drain();
     zip_->Add("OEBPS/" + coverImage, std::move(metadata_.cover), /*stored=*/true);
-    zip_->Add("OEBPS/cover.xhtml",
+    AddCompressed("OEBPS/cover.xhtml",
               XhtmlStart(metadata_.language, kCover) +
                   "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
                   kCover + "\"/></div>\n</body>\n</html>\n");
@@ -212,7 +228,7 @@ void EpubWriter::Finish() {
   if (volumeList) nav += "</ol>\n";
   if (inVolume) nav += "</li>\n";
   nav += "</ol>\n</nav>\n</body>\n</html>\n";
-  zip_->Add("OEBPS/nav.xhtml", std::move(nav));
+  AddCompressed("OEBPS/nav.xhtml", std::move(nav));
 
   char modified[32];
   std::tm utc{};
@@ -257,8 +273,10 @@ void EpubWriter::Finish() {
     package += "<itemref idref=\"" + document.name.substr(0, document.name.size() - 6) + "\"/>\n";
   }
   package += "</spine>\n</package>\n";
-  zip_->Add("OEBPS/content.opf", std::move(package));
+  AddCompressed("OEBPS/content.opf", std::move(package));
+  if (compressor_) compressor_->Drain();
   zip_->Close();
+  compressor_.reset();
 }
 
 }  // namespace pagewick
