@@ -32,14 +32,16 @@ void EntryCompressor::Work() {
     Job& job = *jobs_[taken_++];
     lock.unlock();
     try {
+      if (job.make) job.bytes = job.make();
       job.deflated = deflater.Deflate(job.bytes);
     } catch (...) {
       job.failure = std::current_exception();
     }
-    const size_t plain = job.bytes.size();
     std::string().swap(job.bytes);
+    job.make = nullptr;
     lock.lock();
-    waitingBytes_ = waitingBytes_ - plain + job.deflated.bytes.size();
+    waitingBytes_ = waitingBytes_ - job.counted + job.deflated.bytes.size();
+    job.counted = job.deflated.bytes.size();
     job.done = true;
     done_.notify_all();
   }
@@ -73,18 +75,31 @@ void EntryCompressor::Collect(bool all) {
       throw;
     }
     lock.lock();
-    waitingBytes_ -= job->deflated.bytes.size();
+    waitingBytes_ -= job->counted;
   }
 }
 
 void EntryCompressor::Add(std::string name, std::string bytes) {
+  auto job = std::make_unique<Job>();
+  job->name = std::move(name);
+  job->counted = bytes.size();
+  job->bytes = std::move(bytes);
+  Queue(std::move(job));
+}
+
+void EntryCompressor::Add(std::string name, size_t size, std::function<std::string()> make) {
+  auto job = std::make_unique<Job>();
+  job->name = std::move(name);
+  job->counted = size;
+  job->make = std::move(make);
+  Queue(std::move(job));
+}
+
+void EntryCompressor::Queue(std::unique_ptr<Job> job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
-    waitingBytes_ += bytes.size();
-    auto job = std::make_unique<Job>();
-    job->name = std::move(name);
-    job->bytes = std::move(bytes);
+    waitingBytes_ += job->counted;
     jobs_.push_back(std::move(job));
   }
   work_.notify_one();

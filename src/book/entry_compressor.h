@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,10 @@ class EntryCompressor {
   // too many wait. Throws what writing an entry threw (a Failure), or what
   // compressing one threw; after that every call throws it again.
   void Add(std::string name, std::string bytes);
+  // The same for an entry whose bytes `make` returns on a worker, which
+  // then compresses them; `size` is about as many bytes as it makes, for
+  // the bound. `make` must be safe to call on another thread.
+  void Add(std::string name, size_t size, std::function<std::string()> make);
 
   // Waits for every queued entry and writes it. Throws as Add().
   void Drain();
@@ -44,11 +49,14 @@ class EntryCompressor {
  private:
   struct Job {
     std::string name;
+    std::function<std::string()> make;  // makes `bytes` when set
     std::string bytes;  // the plain bytes, released once compressed
+    size_t counted = 0;  // of waitingBytes_
     DeflatedBytes deflated;
     std::exception_ptr failure;
     bool done = false;
   };
+  void Queue(std::unique_ptr<Job> job);
   void Work();
   // Writes the finished jobs at the front, waiting for the front one while
   // Full() or, with `all`, while any is queued.

@@ -1,7 +1,9 @@
 #include "book/epub_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "base/fnv1a.h"
@@ -20,11 +22,16 @@ constexpr char kNumberBefore[] = "\xE7\xAC\xAC";
 constexpr char kChapterAfter[] = "\xE7\xAB\xA0";
 constexpr char kVolumeAfter[] = "\xE5\x8D\xB7";
 
-// Two workers compress level 9 about as fast as a writer reading chapters
-// from the store makes them; the bounds keep a few chapters in flight.
-constexpr size_t kCompressingThreads = 2;
+// Making and compressing a page at level 9 takes about three times as long
+// as reading its chapter from the store: three workers keep up with the
+// writer, fewer where the machine has fewer cores to spare. The bounds keep
+// a few chapters in flight, not the book.
+size_t CompressingThreads() {
+  const size_t cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min<size_t>(3, cores - 1) : 1;
+}
 constexpr size_t kMaxWaitingEntries = 16;
-constexpr size_t kMaxWaitingBytes = 16u << 20;
+constexpr size_t kMaxWaitingBytes = 8u << 20;
 
 constexpr char kContainer[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -128,7 +135,7 @@ std::string EpubIdentifierFor(std::string_view listAddress) {
 
 EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
     : zip_(std::make_unique<ZipWriter>(path, metadata.modified)),
-      compressor_(std::make_unique<EntryCompressor>(*zip_, kCompressingThreads,
+      compressor_(std::make_unique<EntryCompressor>(*zip_, CompressingThreads(),
                                                     kMaxWaitingEntries, kMaxWaitingBytes)),
       metadata_(std::move(metadata)) {
   title_ = XmlText(metadata_.title);
@@ -151,10 +158,23 @@ void EpubWriter::AddCompressed(std::string name, std::string bytes) {
   compressor_->Add(std::move(name), std::move(bytes));
 }
 
-void EpubWriter::AddDocument(Document document, const std::string& body) {
-  std::string page = XhtmlStart(metadata_.language, document.heading);
-  page += "<body>\n" + body + "</body>\n</html>\n";
-  AddCompressed("OEBPS/" + document.name, std::move(page));
+void EpubWriter::AddDocument(Document document, size_t size,
+                             std::function<void(std::string*)> appendBody) {
+  // Escaping a chapter's text costs about as much as reading it from the
+  // store: the page is made on the worker that compresses it.
+  auto page = [start = XhtmlStart(metadata_.language, document.heading),
+               appendBody = std::move(appendBody)] {
+    std::string page = start + "<body>\n";
+    appendBody(&page);
+    page += "</body>\n</html>\n";
+    return page;
+  };
+  const std::string name = "OEBPS/" + document.name;
+  if (compressor_) {
+    compressor_->Add(name, size + 512, std::move(page));
+  } else {
+    zip_->Add(name, page());
+  }
   documents_.push_back(std::move(document));
 }
 
@@ -164,9 +184,11 @@ void EpubWriter::AddVolume(std::string_view name) {
   if (!HasVisibleText(document.heading)) {
     document.heading = kNumberBefore + std::to_string(number) + kVolumeAfter;
   }
-  const std::string body = "<section class=\"volume\" epub:type=\"part\">\n<h1>" +
-                           document.heading + "</h1>\n</section>\n";
-  AddDocument(std::move(document), body);
+  const size_t size = document.heading.size();
+  AddDocument(document, size, [heading = document.heading](std::string* page) {
+    *page += "<section class=\"volume\" epub:type=\"part\">\n<h1>" + heading +
+             "</h1>\n</section>\n";
+  });
   volumes_ = number;
 }
 
@@ -176,13 +198,17 @@ void EpubWriter::AddChapter(std::string_view title, const std::vector<std::strin
   if (!HasVisibleText(document.heading)) {
     document.heading = kNumberBefore + std::to_string(number) + kChapterAfter;
   }
-  std::string body = "<section epub:type=\"chapter\">\n<h1>" + document.heading + "</h1>\n";
-  for (const std::string& paragraph : paragraphs) {
-    if (paragraph.empty()) continue;
-    body += "<p>" + XmlText(paragraph) + "</p>\n";
-  }
-  body += "</section>\n";
-  AddDocument(std::move(document), body);
+  size_t size = document.heading.size();
+  for (const std::string& paragraph : paragraphs) size += paragraph.size() + 8;
+  AddDocument(document, size,
+              [heading = document.heading, paragraphs](std::string* page) {
+                *page += "<section epub:type=\"chapter\">\n<h1>" + heading + "</h1>\n";
+                for (const std::string& paragraph : paragraphs) {
+                  if (paragraph.empty()) continue;
+                  *page += "<p>" + XmlText(paragraph) + "</p>\n";
+                }
+                *page += "</section>\n";
+              });
   chapters_ = number;
 }
 

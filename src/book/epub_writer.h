@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,10 +49,11 @@ struct EpubMetadata {
   std::string cover;
 };
 
-// Writes a book document by document. Each document is compressed on a
-// worker thread while the next ones are added (EntryCompressor), and waits
-// for Finish() compressed in a scratch file beside the book (ZipWriter), so
-// memory stays the same whatever the book's size and Finish() only copies.
+// Writes a book document by document. Each document is made and
+// compressed on a worker thread (at most three) while the next ones are
+// added (EntryCompressor), and waits for Finish() compressed in a scratch
+// file beside the book (ZipWriter), so memory stays the same whatever the
+// book's size and Finish() only copies.
 class EpubWriter {
  public:
   // Starts the book that Finish() writes to `path` (file-system bytes).
@@ -86,7 +88,9 @@ class EpubWriter {
     std::string heading;  // escaped UTF-8
     bool volume = false;
   };
-  void AddDocument(Document document, const std::string& body);
+  // Adds the page of `document`, its body appended by `appendBody` (about
+  // `size` bytes) on a compressing worker.
+  void AddDocument(Document document, size_t size, std::function<void(std::string*)> appendBody);
   // Hands a deflated entry to the compressor, in order with the others.
   void AddCompressed(std::string name, std::string bytes);
 
