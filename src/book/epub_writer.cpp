@@ -224,9 +224,9 @@ void EpubWriter::Finish() {
     if (compressor_) compressor_->Drain();
     zip_->Add("OEBPS/" + coverImage, std::move(metadata_.cover), /*stored=*/true);
     AddCompressed("OEBPS/cover.xhtml",
-              XhtmlStart(metadata_.language, kCover) +
-                  "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
-                  kCover + "\"/></div>\n</body>\n</html>\n");
+                  XhtmlStart(metadata_.language, kCover) +
+                      "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
+                      kCover + "\"/></div>\n</body>\n</html>\n");
   }
 
   // Chapters nest under the volume before them: each volume's list stays
