@@ -48,10 +48,30 @@ std::optional<std::string> ReadUtf8Value(std::string_view content,
 IniFile::IniFile(std::string path, FileSystem& files)
     : path_(std::move(path)), files_(&files) {}
 
+IniFile IniFile::Loaded() const {
+  IniFile loaded = *this;
+  std::optional<std::string> content;
+  std::string scratch;
+  if (const std::optional<std::string_view> now = Content(&scratch)) content.emplace(*now);
+  loaded.loaded_ = std::make_shared<const std::optional<std::string>>(std::move(content));
+  return loaded;
+}
+
+std::optional<std::string_view> IniFile::Content(std::string* scratch) const {
+  if (loaded_) {
+    if (!*loaded_) return std::nullopt;
+    return std::string_view(**loaded_);
+  }
+  if (!files_->ReadFile(path_, scratch).ok()) return std::nullopt;
+  return std::string_view(*scratch);
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-  std::string content;
-  if (!files_->ReadFile(path_, &content).ok()) return std::string(defaultValue);
+  std::string scratch;
+  const std::optional<std::string_view> file = Content(&scratch);
+  if (!file) return std::string(defaultValue);
+  const std::string_view content = *file;
   std::optional<std::string> value;
   if (IsUtf8Section(content, section)) {
     value = ReadUtf8Value(content, GbkToUtf8(section), GbkToUtf8(key));
@@ -65,8 +85,10 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 
 std::string IniFile::ReadLosslessString(std::string_view section, std::string_view key,
                                         std::string_view defaultValue) const {
-  std::string content;
-  if (!files_->ReadFile(path_, &content).ok()) return std::string(defaultValue);
+  std::string scratch;
+  const std::optional<std::string_view> file = Content(&scratch);
+  if (!file) return std::string(defaultValue);
+  const std::string_view content = *file;
   const bool utf8 = IsUtf8Section(content, section);
   std::optional<std::string> value =
       utf8 ? IniReadValue(content, GbkToUtf8(section), GbkToUtf8(key), IniText::kUtf8)
@@ -113,6 +135,7 @@ void IniFile::WriteStrings(
     }
     // A new file gets 0666 less the umask, as any file the program creates.
     refused = !files_->ReplaceFile(path_, content, 0666).ok();
+    if (!refused && loaded_) loaded_ = std::make_shared<const std::optional<std::string>>(content);
   }
   if (refused) throw Failure("Unable to write to " + Utf8ToGbk(path_));
 }

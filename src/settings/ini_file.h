@@ -1,7 +1,8 @@
 // The settings file: reads and writes values of an INI file on disk.
 //
 // An IniFile holds only the path. Every read goes to the file and every
-// write reaches it before the call returns; nothing is cached. The text
+// write reaches it before the call returns; nothing is cached, except by a
+// loaded one (Loaded below), which reads the bytes it was given. The text
 // rules are those of ini_format.h.
 //
 // The tool's text is GBK, and so is a settings file it creates. A file that
@@ -29,6 +30,8 @@
 #ifndef PAGEWICK_SETTINGS_INI_FILE_H_
 #define PAGEWICK_SETTINGS_INI_FILE_H_
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +48,13 @@ class IniFile {
   explicit IniFile(std::string path, FileSystem& files = SystemFileSystem());
 
   const std::string& path() const { return path_; }
+
+  // This file read once, now: the returned object's reads give what this
+  // one's would give of the file as it is now, without going to the file
+  // again, so reading many keys costs one read of the file. A file missing
+  // or unreadable now stays so for them. Its writes go to the file as this
+  // one's do, and later reads give what was written.
+  IniFile Loaded() const;
 
   // The value of `key` in `section` (GBK). `defaultValue` when the file is
   // missing, is not a regular file or cannot be read, or when the section
@@ -77,8 +87,15 @@ class IniFile {
                     const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
+  // The bytes a read looks at: the loaded ones, or the file's now (read
+  // into `scratch`); nullopt when the file cannot be read.
+  std::optional<std::string_view> Content(std::string* scratch) const;
+
   std::string path_;
   FileSystem* files_;
+  // The loaded file's bytes, nullopt inside when it could not be read;
+  // null for a file read at every call.
+  std::shared_ptr<const std::optional<std::string>> loaded_;
 };
 
 }  // namespace pagewick

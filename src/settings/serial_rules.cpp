@@ -246,13 +246,17 @@ void WriteSerialRules(const std::string& path, const SerialRules& rules, FileSys
 }
 
 SerialRules ReadSerialRules(const IniFile& file) {
+  // Every key read of a plain IniFile reads the file again; one read
+  // serves them all, and they all see the same bytes even if the file is
+  // replaced meanwhile.
+  const IniFile loaded = file.Loaded();
   SerialRules rules;
-  rules.site = ReadSiteRules(file);
-  rules.paging = ReadPagingRules(file);
-  rules.book = ReadBookRules(file);
-  rules.pacing = ReadPacingRules(file);
-  rules.encodingText = ReadEncodingText(file);
-  rules.missingKeys = MissingSiteKeys(file);
+  rules.site = ReadSiteRules(loaded);
+  rules.paging = ReadPagingRules(loaded);
+  rules.book = ReadBookRules(loaded);
+  rules.pacing = ReadPacingRules(loaded);
+  rules.encodingText = ReadEncodingText(loaded);
+  rules.missingKeys = MissingSiteKeys(loaded);
   return rules;
 }
 

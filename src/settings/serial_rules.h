@@ -79,9 +79,10 @@ struct RuleKey {
 // keys of 配置文件, then 分页, 净化, 分卷, 书籍 and 节奏.
 const std::vector<RuleKey>& SerialRuleKeys();
 
-// Every section of `file` that describes a serial. Never fails: what is
-// missing takes its default (ReadSiteRules, ReadPagingRules,
-// ReadBookRules) or stays absent (ReadPacingRules).
+// Every section of `file` that describes a serial, from one read of the
+// file (IniFile::Loaded). Never fails: what is missing takes its default
+// (ReadSiteRules, ReadPagingRules, ReadBookRules) or stays absent
+// (ReadPacingRules).
 SerialRules ReadSerialRules(const IniFile& file);
 
 // `content` (the bytes of a setup.ini, "" for a new one) with every key of

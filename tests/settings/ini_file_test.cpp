@@ -89,6 +89,68 @@ TEST_F(IniFileTest, ReadsEveryTimeFromTheFile) {
   EXPECT_EQ("2", file.ReadString("s", "k", "d"));
 }
 
+// A loaded file answers every read as the file did when it was loaded,
+// from that one read: GBK and UTF-8 sections, lossless reads, a missing or
+// unreadable file.
+TEST_F(IniFileTest, LoadedFileReadsOnceAndAnswersAsTheFileDid) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string sectionGbk = "\xC5\xE4\xD6\xC3";  // 配置
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const struct {
+    std::string section;
+    std::string key;
+  } reads[] = {{"s", "k"}, {"s", "empty"}, {"s", "other"}, {"t", "k"},
+               {sectionGbk, "k"}, {sectionGbk, "z"}};
+  const std::string contents[] = {
+      "[s]\r\nk=1\r\nempty=\r\n[t]\r\nk=a\0b\r\n",
+      "[s]\r\nk=\xCA\xE9\r\n[\xC5\xE4\xD6\xC3]\r\nk=\xC3\xFB\r\n",
+      bom + "[\xE9\x85\x8D\xE7\xBD\xAE]\nk=a" + emoji + "b\nz=\xE4\xB9\xA6\n",
+      "[\xE9\x85\x8D\xE7\xBD\xAE]\nk=a" + emoji + "\n",
+  };
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(Hex(content));
+    Put(path_, content);
+    FailingFileSystem files;
+    const IniFile file(path_, files);
+    const IniFile loaded = file.Loaded();
+    EXPECT_EQ(1, files.reads);
+    for (const auto& read : reads) {
+      SCOPED_TRACE(Hex(read.section) + " " + read.key);
+      EXPECT_EQ(Hex(file.ReadString(read.section, read.key, "d")),
+                Hex(loaded.ReadString(read.section, read.key, "d")));
+      EXPECT_EQ(Hex(file.ReadLosslessString(read.section, read.key, "d")),
+                Hex(loaded.ReadLosslessString(read.section, read.key, "d")));
+    }
+    const int fileReads = files.reads;
+    Put(path_, "[s]\r\nk=changed\r\n");
+    EXPECT_EQ(Hex(IniFile(path_).Loaded().ReadString("s", "k", "d")), Hex("changed"));
+    EXPECT_NE("changed", loaded.ReadString("s", "k", "d"));
+    EXPECT_EQ(fileReads, files.reads);
+  }
+  const std::string missing = folder_ + "/none.ini";
+  EXPECT_EQ("d", IniFile(missing).Loaded().ReadString("s", "k", "d"));
+  EXPECT_EQ("d", IniFile(missing).Loaded().ReadLosslessString("s", "k", "d"));
+  EXPECT_EQ("d", IniFile(folder_).Loaded().ReadString("s", "k", "d"));
+  EXPECT_TRUE(!fs::exists(missing));
+}
+
+// A write through a loaded file reaches the file, and its reads then give
+// what was written; a refused write leaves what it had loaded.
+TEST_F(IniFileTest, LoadedFileReadsWhatItWrote) {
+  Put(path_, "[s]\r\nk=old\r\nj=1\r\n");
+  IniFile loaded = IniFile(path_).Loaded();
+  loaded.WriteString("s", "k", "new");
+  EXPECT_EQ("[s]\r\nk=new\r\nj=1\r\n", Get(path_));
+  EXPECT_EQ("new", loaded.ReadString("s", "k", "d"));
+  EXPECT_EQ("1", loaded.ReadString("s", "j", "d"));
+
+  FailingFileSystem files;
+  IniFile refusing = IniFile(path_, files).Loaded();
+  files.failWrites = FileStatus::Failed(FileStatus::Step::kWrite, ENOSPC);
+  ExpectRefused(refusing, path_);
+  EXPECT_EQ("new", refusing.ReadString("s", "k", "d"));
+}
+
 TEST_F(IniFileTest, WriteCreatesTheFileAndKeepsOtherLines) {
   IniFile file(path_);
   file.WriteString("s", "k", "<li><a href=\"");

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
+#include "support/failing_file_system.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -90,6 +91,38 @@ TEST(SerialRulesTest, TheKeysAFileLacksAreNamed) {
     const std::string path = MakeTempFolder() + "/setup.ini";
     if (!c.utf8.empty()) WriteFileBytes(path, c.asGbk ? Utf8ToGbk(c.utf8) : c.utf8);
     EXPECT_EQ(ReadSerialRules(IniFile(path)).missingKeys, c.missing);
+  }
+}
+
+// The rules come from one read of the file and are those its keys give
+// read one by one.
+TEST(SerialRulesTest, TheRulesAreReadFromOneReadOfTheFile) {
+  const std::string rules =
+      "[配置文件]\r\n小说名称=书\r\n网站编码=gbk\r\n章节列表=http://h/l\r\n"
+      "章节补全地址=http://h/\r\n换行标记=<p>\r\n"
+      "[分页]\r\n章节下页开始=<a>\r\n"
+      "[净化]\r\n删除行=广告|推荐\r\n去重=1\r\n最少字数=20\r\n"
+      "[书籍]\r\n作者开始=<b>\r\n作者结束=</b>\r\n"
+      "[节奏]\r\n同时请求=2\r\n请求间隔=300\r\n";
+  for (const std::string& bytes : {Utf8ToGbk(rules), "\xEF\xBB\xBF" + rules}) {
+    SCOPED_TRACE(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? "UTF-8" : "GBK");
+    const std::string path = MakeTempFolder() + "/setup.ini";
+    WriteFileBytes(path, bytes);
+    FailingFileSystem files;
+    const SerialRules read = ReadSerialRules(IniFile(path, files));
+    EXPECT_EQ(1, files.reads);
+    const IniFile file(path);
+    SerialRules byKey;
+    byKey.site = ReadSiteRules(file);
+    byKey.paging = ReadPagingRules(file);
+    byKey.book = ReadBookRules(file);
+    byKey.pacing = ReadPacingRules(file);
+    byKey.encodingText = ReadEncodingText(file);
+    byKey.missingKeys = MissingSiteKeys(file);
+    EXPECT_EQ(WithSerialRules("", read), WithSerialRules("", byKey));
+    EXPECT_EQ(read.missingKeys, byKey.missingKeys);
+    EXPECT_EQ(read.book.cleanup.dropLines, byKey.book.cleanup.dropLines);
+    EXPECT_EQ(read.pacing.interval, std::chrono::milliseconds(300));
   }
 }
 

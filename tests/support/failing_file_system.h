@@ -18,7 +18,11 @@ class FailingFileSystem : public FileSystem {
   // Writes handed to the disk so far.
   int writes = 0;
 
+  // Reads asked of it so far.
+  mutable int reads = 0;
+
   FileStatus ReadFile(const std::string& path, std::string* content) const override {
+    ++reads;
     return SystemFileSystem().ReadFile(path, content);
   }
   bool Exists(const std::string& path) const override {
