@@ -381,11 +381,16 @@ bool LosslessPartOfWindowPart(std::string_view text, size_t windowBegin, size_t 
 }
 
 std::string LosslessGbkToUtf8(std::string_view text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size() && b[i] < 0x80) ++i;
+  // A run's first texts (an address, a file name) are mostly ASCII, and
+  // building the table takes a millisecond before the first request.
+  if (i == text.size()) return std::string(text);
   const GbkDecodeTable& decode = Decode();
   std::string out;
   out.reserve(text.size() + text.size() / 2 + 16);
-  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
+  out.append(text.substr(0, i));
   while (i < text.size()) {
     const unsigned char c = b[i];
     if (c < 0x80) {
@@ -450,6 +455,12 @@ std::string Utf8ToLosslessGbk(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
+    // ASCII is its own window byte; a text of it (a file name, an address)
+    // then needs no table, whose first block would be filled for it.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
     char32_t c = kReplacement;
     const size_t length = DecodeUtf8(utf8, i, &c);
     AppendCharacter(&out, length == 0 ? kReplacement : c);

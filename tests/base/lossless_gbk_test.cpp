@@ -38,6 +38,25 @@ TEST(LosslessGbkTest, Texts) {
   }
 }
 
+// ASCII goes both ways as it stands, without the tables (which may be
+// filled later): its window byte is itself, exact, for every one of them,
+// also beside other characters.
+TEST(LosslessGbkTest, AsciiIsItsOwnWindowByte) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  EXPECT_EQ(Hex(Utf8ToLosslessGbk(ascii)), Hex(ascii));
+  EXPECT_EQ(Hex(LosslessGbkToUtf8(ascii)), Hex(ascii));
+  EXPECT_EQ(Hex(LosslessGbkToUtf8("ab\xB5\xDA")), Hex("ab\xE7\xAC\xAC"));
+  EXPECT_EQ(Hex(Utf8ToLosslessGbk("ab\xE7\xAC\xAC" "c")), Hex("ab\xB5\xDA" "c"));
+  for (int c = 0; c < 0x80; ++c) {
+    unsigned char bytes[2] = {};
+    bool exact = false;
+    ASSERT_EQ(1u, WindowGbkOf(static_cast<char16_t>(c), bytes, &exact)) << c;
+    EXPECT_EQ(c, bytes[0]);
+    EXPECT_TRUE(exact) << c;
+  }
+}
+
 // Bytes that are no character stay as they are in the window's bytes and
 // read as U+FFFD, never as a code.
 TEST(LosslessGbkTest, BadBytesStay) {
