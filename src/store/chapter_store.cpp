@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/file_lock.h"
 #include "base/fnv1a.h"
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
@@ -85,11 +86,19 @@ std::string DefaultChapterStorePath(std::string_view listAddress) {
 ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress)
     : path_(path), shown_(Utf8ToLosslessGbk(path)) {
   try {
+    // The lock file, not SQLite's own exclusive locking, keeps a second
+    // run out: that would also keep out the store's second connection,
+    // whose checkpoints let the commits go on while the log is synced.
+    try {
+      lock_ = std::make_unique<FileLock>(path + "-lock");
+    } catch (const Failure& failure) {
+      throw Failure("Cannot use the chapter store " + shown_ + ": " + failure.message());
+    }
+    if (!lock_->held()) throw SqliteError(SqliteError::kBusy, "the lock file is held");
     db_ = std::make_unique<SqliteDatabase>(path);
-    // Exclusive locking keeps the file locked from the first transaction
-    // until the connection closes, so a second run cannot even read a
-    // store that this one is writing. A busy store fails at once.
-    db_->Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    // A program of an earlier form holds the store with SQLite's exclusive
+    // locking: its store fails at once rather than waiting.
+    db_->Execute("PRAGMA busy_timeout=0");
     // The page size of a new store, set before the first transaction: once
     // one has begun the size is fixed, and a store made inside it kept
     // 4 KiB pages. A store that exists keeps its own.
@@ -135,7 +144,15 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
       throw SqliteError(SqliteError::kCantOpen, "the log cannot be switched to WAL");
     }
     db_->Execute("PRAGMA synchronous=NORMAL");
+    // The checkpoints run on the second connection, called beside the
+    // commits (Checkpoint()); the commit path checkpoints only a log that
+    // grew to kLogPages, when nobody else did. A log emptied by a
+    // checkpoint starts again from its beginning, cut back to that size.
+    db_->Execute("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPages) +
+                 "; PRAGMA journal_size_limit=" + std::to_string(kLogPages * 16384));
     Check(listAddress);
+    checkpointer_ = std::make_unique<SqliteDatabase>(path);
+    checkpointer_->Execute("PRAGMA busy_timeout=0");
   } catch (const Failure&) {
     throw;
   } catch (const SqliteError& error) {
@@ -143,7 +160,21 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
   }
 }
 
-ChapterStore::~ChapterStore() = default;
+ChapterStore::~ChapterStore() {
+  // The writing connection closes last: as the last one, it checkpoints
+  // the whole log and removes it.
+  checkpointer_.reset();
+}
+
+void ChapterStore::Checkpoint() {
+  try {
+    // PASSIVE takes neither the writer's lock nor waits for a reader, so
+    // the commits go on while it copies and syncs.
+    checkpointer_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const SqliteError&) {
+    // Left to the next checkpoint, or to the one of closing.
+  }
+}
 
 void ChapterStore::Create(std::string_view listAddress) {
   // Bodies of a few kilobytes fit one 16 KiB page (set on opening) instead

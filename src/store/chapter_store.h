@@ -19,9 +19,10 @@
 // codes as they stood) is brought over likewise: its text in today's form,
 // each chapter that held a code marked for refetching (RereadCount).
 //
-// A store is held with SQLite's exclusive locking from open to destruction,
-// so a second ChapterStore on the same file, in this process or another,
-// fails with ChapterStoreBusy instead of interleaving its writes. A store of
+// A store is held by a lock on the file beside it (its path and "-lock")
+// from open to destruction, so a second ChapterStore on the same file, in
+// this process or another, fails with ChapterStoreBusy instead of
+// interleaving its writes. A store of
 // a newer format, a damaged one, one that is no chapter store and one that
 // belongs to another list address are refused with a Failure and left
 // exactly as they are; nothing is ever rebuilt silently.
@@ -46,6 +47,7 @@
 
 namespace pagewick {
 
+class FileLock;
 class SqliteDatabase;
 class SqliteStatement;
 
@@ -139,11 +141,15 @@ class ChapterStore {
   // are stored once this returns, or (on a Failure) none is. A commit costs
   // far more than a chapter's rows, so a run stores its chapters in batches.
   void PutAll(const std::vector<StoredChapter>& chapters);
-  // Puts the commits made so far on the disk ahead of the next checkpoint,
-  // whose own sync of the log holds every later commit up until it is
-  // done. Changes no byte and promises nothing more than a commit does.
-  // Unlike every other call, it may run on another thread beside them.
-  void FlushLog() { logFlusher_.Flush(); }
+  // Copies what the log holds into the store and syncs it, on a
+  // connection of its own, so the commits meanwhile neither wait for it nor
+  // for a sync, and the log need not grow. Changes no chapter and promises
+  // nothing more than a commit does; a checkpoint that cannot run now is
+  // left to a later one. Unlike every other call, it may run on another
+  // thread beside them. A store nobody checkpoints is checkpointed by its
+  // commits once the log holds kLogPages pages, and by its closing.
+  void Checkpoint();
+  static constexpr int kLogPages = 4096;
 
   // The addresses that have a chapter not marked for refetching: what a
   // resumed or updated run need not fetch again.
@@ -239,9 +245,9 @@ class ChapterStore {
   std::string path_;
   std::string shown_;  // path_ in a Failure's text form
   size_t reread_ = 0;
-  // The log SQLite keeps beside the store in WAL mode.
-  FileFlusher logFlusher_{path_ + "-wal"};
+  std::unique_ptr<FileLock> lock_;
   std::unique_ptr<SqliteDatabase> db_;
+  std::unique_ptr<SqliteDatabase> checkpointer_;  // runs Checkpoint() only
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes
   // Put's statements, compiled once: a run stores thousands of chapters.
