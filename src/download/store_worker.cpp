@@ -8,7 +8,6 @@ namespace pagewick {
 StoreWorker::StoreWorker(ChapterStore& store, size_t makers) : store_(store) {
   running_ = std::max<size_t>(1, makers);
   for (size_t i = 0; i < running_; ++i) threads_.emplace_back([this] { Loop(); });
-  threads_.emplace_back([this] { CheckpointLoop(); });
 }
 
 StoreWorker::~StoreWorker() {
@@ -17,7 +16,6 @@ StoreWorker::~StoreWorker() {
     stopping_ = true;
   }
   wake_.notify_all();
-  checkpoint_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
@@ -60,6 +58,7 @@ void StoreWorker::Finish() {
   for (std::thread& thread : threads_) thread.join();
   std::lock_guard<std::mutex> lock(mutex_);
   RethrowLocked();
+  if (uncopied_ > 0) store_.StartCheckpoint();
 }
 
 void StoreWorker::Commit(std::vector<MadeChapter>* batch) {
@@ -97,12 +96,15 @@ void StoreWorker::Loop() {
         committing_ = true;
         lock.unlock();
         Commit(&batch);
+        uncopied_ += bytes;
+        if (uncopied_ >= kCheckpointBytes) {
+          uncopied_ = 0;
+          store_.StartCheckpoint();
+        }
         lock.lock();
         committing_ = false;
         uncommitted_ -= batch.size();
         for (MadeChapter& made : batch) done_.push_back(std::move(made));
-        uncopied_ += bytes;
-        if (uncopied_ >= kCheckpointBytes) checkpoint_.notify_one();
         wake_.notify_all();
         if (roomWanted_ && uncommitted_ < kBatchChapters) {
           roomWanted_ = false;
@@ -143,25 +145,10 @@ void StoreWorker::Loop() {
   }
   --running_;
   ended_.notify_all();
-  checkpoint_.notify_all();
   // A caller waiting for room hears of the failure, which HasRoom raises.
   if (onRoom_ && error_) {
     lock.unlock();
     onRoom_();
-  }
-}
-
-void StoreWorker::CheckpointLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    checkpoint_.wait(lock, [&] {
-      return stopping_ || running_ == 0 || uncopied_ >= kCheckpointBytes;
-    });
-    if (stopping_ || running_ == 0) return;
-    uncopied_ = 0;
-    lock.unlock();
-    store_.Checkpoint();
-    lock.lock();
   }
 }
 

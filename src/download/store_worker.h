@@ -53,9 +53,10 @@ struct MadeChapter {
 // kBatchChapters or kBatchAge of work. Handing over never waits: a caller
 // that finds no room keeps its chapter and hears of room through OnRoom.
 //
-// A thread of its own checkpoints the store every kCheckpointBytes
-// committed (ChapterStore::Checkpoint), beside the commits, so no commit
-// waits for the log to be copied and synced.
+// The store is checkpointed beside the commits every kCheckpointBytes
+// committed and once more when all is committed (ChapterStore::
+// StartCheckpoint), so no commit waits for the log to be copied and
+// synced, and closing the store finds little left to copy.
 //
 // HasRoom, Hand, TakeDone and Finish are called from one thread, the
 // caller's; the store is used only by the worker from construction to
@@ -116,7 +117,6 @@ class StoreWorker {
   };
 
   void Loop();
-  void CheckpointLoop();
   void Commit(std::vector<MadeChapter>* batch);
   void RethrowLocked();
 
@@ -124,11 +124,10 @@ class StoreWorker {
   std::mutex mutex_;
   std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
   std::condition_variable ended_;      // the caller: the threads are ending
-  std::condition_variable checkpoint_;  // the checkpointing thread: bytes to copy, or the end
   std::deque<Work> todo_;
   std::vector<MadeChapter> batch_;     // made, not yet committed
   size_t batchBytes_ = 0;
-  size_t uncopied_ = 0;                // bytes committed since the last checkpoint
+  size_t uncopied_ = 0;  // bytes committed since the last checkpoint; the committer's
   Clock::time_point due_;              // when batch_ must be committed
   std::vector<MadeChapter> done_;      // committed, not yet taken
   size_t uncommitted_ = 0;  // handed over, not yet committed
@@ -140,7 +139,7 @@ class StoreWorker {
   bool finishing_ = false;
   bool stopping_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;  // the makers, then the checkpointing thread
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace pagewick

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
 
 #include "base/file_lock.h"
 #include "base/fnv1a.h"
@@ -144,12 +145,12 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
       throw SqliteError(SqliteError::kCantOpen, "the log cannot be switched to WAL");
     }
     db_->Execute("PRAGMA synchronous=NORMAL");
-    // The checkpoints run on the second connection, called beside the
-    // commits (Checkpoint()); the commit path checkpoints only a log that
-    // grew to kLogPages, when nobody else did. A log emptied by a
-    // checkpoint starts again from its beginning, cut back to that size.
-    db_->Execute("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPages) +
-                 "; PRAGMA journal_size_limit=" + std::to_string(kLogPages * 16384));
+    // The checkpoints run on the second connection, beside the commits
+    // (StartCheckpoint); the commits only see that the log starts again
+    // from its beginning once it holds kLogPages pages (RestartLog), cut
+    // back to that size.
+    db_->CountLogFrames();
+    db_->Execute("PRAGMA journal_size_limit=" + std::to_string(kLogPages * 16384));
     Check(listAddress);
     checkpointer_ = std::make_unique<SqliteDatabase>(path);
     checkpointer_->Execute("PRAGMA busy_timeout=0");
@@ -161,18 +162,48 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
 }
 
 ChapterStore::~ChapterStore() {
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+  }
   // The writing connection closes last: as the last one, it checkpoints
-  // the whole log and removes it.
+  // what is left of the log and removes it.
   checkpointer_.reset();
 }
 
-void ChapterStore::Checkpoint() {
+void ChapterStore::RestartLog() {
+  // The log starts again from its beginning at the first commit that
+  // finds every frame of it copied: copying the frames that came after
+  // the last checkpoint, with none running beside, makes it so.
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+  }
   try {
-    // PASSIVE takes neither the writer's lock nor waits for a reader, so
-    // the commits go on while it copies and syncs.
-    checkpointer_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+    db_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
   } catch (const SqliteError&) {
-    // Left to the next checkpoint, or to the one of closing.
+    // A reader of another connection holds frames: the next commit tries again.
+  }
+}
+
+void ChapterStore::StartCheckpoint() {
+  std::lock_guard<std::mutex> lock(checkpointMutex_);
+  if (checkpointing_.load()) return;
+  if (checkpointThread_.joinable()) checkpointThread_.join();
+  checkpointing_ = true;
+  try {
+    checkpointThread_ = std::thread([this] {
+      try {
+        // PASSIVE takes neither the writer's lock nor waits for a reader,
+        // so the commits go on while it copies and syncs.
+        checkpointer_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const SqliteError&) {
+        // Left to the next checkpoint, or to the one of closing.
+      }
+      checkpointing_ = false;
+    });
+  } catch (const std::system_error&) {
+    checkpointing_ = false;  // no thread to be had: left to the closing
   }
 }
 
@@ -429,6 +460,7 @@ void ChapterStore::PutAll(const std::vector<StoredChapter>& chapters) {
 
 void ChapterStore::PutRange(const StoredChapter* first, const StoredChapter* last) {
   if (first == last) return;
+  if (db_->LogFrames() >= kLogPages) RestartLog();
   try {
     SqliteTransaction transaction(db_.get());
     // The statements are reset on every path, before the transaction ends,
@@ -616,6 +648,7 @@ void ChapterStore::ForEach(const std::vector<std::string>& addresses,
                            std::vector<std::string>* missing) {
   StoredChapter chapter;
   try {
+    const SqliteReadTransaction snapshot(db_.get());
     for (const std::string& address : addresses) {
       find_->Reset();
       find_->BindBlob(1, address);
@@ -638,6 +671,7 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
                                    std::string* novel,
                                    std::vector<std::string>* missing) {
   try {
+    const SqliteReadTransaction snapshot(db_.get());
     // A string that grows by doubling holds old and new buffers at once;
     // sizing it first keeps the peak at the text itself.
     size_t total = novel->size();

@@ -32,12 +32,15 @@
 #ifndef PAGEWICK_STORE_CHAPTER_STORE_H_
 #define PAGEWICK_STORE_CHAPTER_STORE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -141,15 +144,17 @@ class ChapterStore {
   // are stored once this returns, or (on a Failure) none is. A commit costs
   // far more than a chapter's rows, so a run stores its chapters in batches.
   void PutAll(const std::vector<StoredChapter>& chapters);
-  // Copies what the log holds into the store and syncs it, on a
-  // connection of its own, so the commits meanwhile neither wait for it nor
-  // for a sync, and the log need not grow. Changes no chapter and promises
-  // nothing more than a commit does; a checkpoint that cannot run now is
-  // left to a later one. Unlike every other call, it may run on another
-  // thread beside them. A store nobody checkpoints is checkpointed by its
-  // commits once the log holds kLogPages pages, and by its closing.
-  void Checkpoint();
-  static constexpr int kLogPages = 4096;
+  // Starts copying what the log holds into the store and syncing it, on a
+  // thread and a connection of the store's own, and returns at once: the
+  // commits and reads meanwhile wait neither for it nor for a sync, the log
+  // need not grow, and a store closed after it finds nothing left to copy.
+  // Does nothing while an earlier one still runs. Changes no chapter and
+  // promises nothing more than a commit does; a checkpoint that cannot run
+  // is left to a later one. The destructor waits for it. A store nobody
+  // checkpoints is checkpointed by its commits once the log holds
+  // kLogPages pages, and by its closing.
+  void StartCheckpoint();
+  static constexpr int kLogPages = 1024;
 
   // The addresses that have a chapter not marked for refetching: what a
   // resumed or updated run need not fetch again.
@@ -239,6 +244,7 @@ class ChapterStore {
   void BringOverFormat2();
   void Check(std::string_view listAddress);
   void PutRange(const StoredChapter* first, const StoredChapter* last);
+  void RestartLog();
   // The rows of one chapter, inside the caller's transaction.
   void Write(const StoredChapter& chapter);
 
@@ -247,7 +253,10 @@ class ChapterStore {
   size_t reread_ = 0;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<SqliteDatabase> db_;
-  std::unique_ptr<SqliteDatabase> checkpointer_;  // runs Checkpoint() only
+  std::unique_ptr<SqliteDatabase> checkpointer_;  // StartCheckpoint's only
+  std::mutex checkpointMutex_;                     // guards checkpointThread_
+  std::thread checkpointThread_;
+  std::atomic<bool> checkpointing_{false};
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes
   // Put's statements, compiled once: a run stores thousands of chapters.
