@@ -70,9 +70,10 @@ class StoreWorker {
   // third thread saved 6 % of the time for 7 % more CPU, a fourth nothing.
   // Two leave the rest of a machine to its user.
   static constexpr size_t kMakers = 2;
-  // A log of a few megabytes: a checkpoint copies it while it is still in
-  // the page cache, and the log file stays small.
-  static constexpr size_t kCheckpointBytes = size_t{2} << 20;
+  // Measured on the same site: checkpoints every 2 MB cost 10 % more CPU
+  // than every 8 MB, and the log still restarts (at 16 MB, ChapterStore::
+  // kLogPages) after two of them.
+  static constexpr size_t kCheckpointBytes = size_t{8} << 20;
 
   // Makes the chapter; runs on one of the worker's threads, beside others.
   using Make = std::function<MadeChapter()>;

@@ -19,8 +19,9 @@ namespace {
 
 constexpr char kList[] = "http://127.0.0.1/book/index.html";
 
-// Of a real page's size: 300 of them pass StoreWorker::kFlushBytes a few
-// times, so the log is flushed beside the commits.
+// Of a large chapter's size: 300 of them pass StoreWorker::kCheckpointBytes
+// twice and ChapterStore::kLogPages once, so the store is checkpointed
+// beside the commits and its log starts again.
 MadeChapter Chapter(size_t index) {
   MadeChapter made;
   made.index = index;
@@ -28,7 +29,7 @@ MadeChapter Chapter(size_t index) {
   made.chapter.place = static_cast<int64_t>(index) + 1;
   made.chapter.address = "/book/" + std::to_string(index) + ".html";
   made.chapter.title = "title " + std::to_string(index);
-  made.chapter.body = std::string(20000, 'a' + index % 26);
+  made.chapter.body = std::string(60000, 'a' + index % 26);
   return made;
 }
 
