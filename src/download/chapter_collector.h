@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -100,7 +101,9 @@ class ChapterCollector : private PageListener {
 
  private:
   struct Chapter {
-    PageChain chain;
+    // Made when the chapter's first page came: making one for every chapter
+    // of a long list held back the run's first request.
+    std::optional<PageChain> chain;
     std::vector<std::string> pages;
     size_t bytes = 0;
   };
@@ -127,6 +130,8 @@ class ChapterCollector : private PageListener {
   MadeChapter Make(size_t index, std::vector<std::string> pages, size_t bytes,
                    PageResult last) const;
   ChapterFailure TooLarge() const;
+  // The chain of the chapter `index`, made on the first call.
+  PageChain& ChainOf(size_t index, Chapter* chapter) const;
   void TakeMade();
   void Tell();
 
