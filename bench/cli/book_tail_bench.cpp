@@ -4,9 +4,11 @@
 // server sent its last chapter page (from nginx's log) and the time from
 // there until the process had ended, the book written. Every figure is the
 // median of the rounds; a run that failed, or whose txt book is not the
-// expected one byte for byte, shows as -1.
+// expected one byte for byte, shows as -1. With --before, an older
+// pagewick-cli runs the same downloads, its rounds taking turns with this
+// build's, and each format gets a row for both.
 //
-// Usage: book_tail_bench [rounds]   (rounds 5)
+// Usage: book_tail_bench [rounds] [--before BIN]   (rounds 5)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,8 +59,8 @@ struct Tail {
   double after = -1;     // from the last page to the end
 };
 
-Tail RunOnce(const std::string& folder, const NginxServer& nginx, const std::string& format,
-             const std::string& expected) {
+Tail RunOnce(const std::string& program, const std::string& folder, const NginxServer& nginx,
+             const std::string& format, const std::string& expected) {
   SiteRules rules = DefaultSiteRules();
   rules.novelName = "bench";
   rules.utf8 = false;
@@ -73,7 +75,7 @@ Tail RunOnce(const std::string& folder, const NginxServer& nginx, const std::str
   // empties that very file.
   std::ofstream(nginx.AccessLogPath(), std::ios::trunc).close();
   const double start = Now();
-  const ChildRun run = RunChild({PAGEWICK_CLI_PATH, "download", "--rules", file.path(), "-o", out,
+  const ChildRun run = RunChild({program, "download", "--rules", file.path(), "-o", out,
                                  "--format", format, "-j", std::to_string(kJobs), "--quiet",
                                  "--state", state},
                                 /*quiet=*/true);
@@ -98,7 +100,26 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   using namespace pagewick;
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int rounds = 5;
+  std::string before;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--before" && i + 1 < argc) {
+      before = argv[++i];
+    } else if (arg == "--help") {
+      std::printf("Usage: book_tail_bench [rounds] [--before BIN]\n");
+      return 0;
+    } else {
+      rounds = std::max(1, std::atoi(arg.c_str()));
+    }
+  }
+  struct Program {
+    std::string label;
+    std::string path;
+  };
+  std::vector<Program> programs;
+  if (!before.empty()) programs.push_back({"before", before});
+  programs.push_back({before.empty() ? "" : "now", PAGEWICK_CLI_PATH});
   const std::string folder = MakeBenchFolder();
   const NovelSite site = MakeNovelSite(kChapters, 1, RealPageShape());
   site.WriteTo(folder);
@@ -107,18 +128,24 @@ int main(int argc, char** argv) {
     NginxServer nginx = NginxServer::StartLogging(folder);
     std::printf("pagewick-cli -j %d, %d x 25 KB GBK pages from a loopback nginx (medians of %d)\n",
                 kJobs, kChapters, rounds);
-    std::printf("  %-10s %10s %16s %18s\n", "format", "run (s)", "last page at (s)",
+    std::printf("  %-10s %-7s %10s %16s %18s\n", "format", "", "run (s)", "last page at (s)",
                 "after it (s)");
     for (const std::string& format : std::vector<std::string>{"txt", "txt-utf8", "epub"}) {
-      std::vector<double> seconds, last, after;
+      std::vector<std::vector<double>> seconds(programs.size()), last(programs.size()),
+          after(programs.size());
       for (int round = 0; round < rounds; ++round) {
-        const Tail tail = RunOnce(folder, nginx, format, expected);
-        seconds.push_back(tail.seconds);
-        last.push_back(tail.lastPage);
-        after.push_back(tail.after);
+        for (size_t p = 0; p < programs.size(); ++p) {
+          const Tail tail = RunOnce(programs[p].path, folder, nginx, format, expected);
+          seconds[p].push_back(tail.seconds);
+          last[p].push_back(tail.lastPage);
+          after[p].push_back(tail.after);
+        }
       }
-      std::printf("  %-10s %10.3f %16.3f %18.3f\n", format.c_str(), Median(seconds), Median(last),
-                  Median(after));
+      for (size_t p = 0; p < programs.size(); ++p) {
+        std::printf("  %-10s %-7s %10.3f %16.3f %18.3f\n", format.c_str(),
+                    programs[p].label.c_str(), Median(seconds[p]), Median(last[p]),
+                    Median(after[p]));
+      }
     }
   }
   std::system(("rm -rf '" + folder + "'").c_str());
