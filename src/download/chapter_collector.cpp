@@ -22,9 +22,7 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
   outcomes_.clear();
   nextTold_ = 0;
   for (size_t i = 0; i < jobs_.size(); ++i) {
-    std::vector<std::string> stops = {listAddress_};
-    if (!jobs_[i].nextAddress.empty()) stops.push_back(jobs_[i].nextAddress);
-    open_.emplace(i, Chapter{PageChain(jobs_[i].address, std::move(stops)), {}});
+    open_.emplace(i, Chapter());
     queue.Add(i, jobs_[i].address, i);
   }
   StoreWorker worker(store_);
@@ -55,7 +53,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   if (!result.ok) {
     // The first page's failure is the chapter's; a further page's names it.
     ChapterFailure failure{BodyMisfit::kNone, 0, std::move(result.why), ""};
-    if (!chapter.pages.empty()) failure.pageAddress = LosslessGbkToUtf8(chapter.chain.wanted());
+    if (chapter.chain) failure.pageAddress = LosslessGbkToUtf8(chapter.chain->wanted());
     outcomes_[index] = Outcome{false, {}, false, std::move(failure)};
     open_.erase(open);
     Tell();
@@ -81,8 +79,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     return;
   }
   const std::string next =
-      chapter.chain.Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
-                           shaping_.paging.chapter.start, shaping_.paging.chapter.end);
+      ChainOf(index, &chapter).Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
+                                      shaping_.paging.chapter.start, shaping_.paging.chapter.end);
   if (!next.empty()) {
     // The chapter's own place in the queue: it goes before the chapters
     // after it.
@@ -98,11 +96,21 @@ void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseco
                                const PageFailure& why) {
   const size_t index = static_cast<size_t>(tag);
   const auto open = open_.find(index);
-  const std::string url = open != open_.end() ? open->second.chain.wanted() : jobs_[index].address;
+  const std::string url = open != open_.end() && open->second.chain ? open->second.chain->wanted()
+                                                                    : jobs_[index].address;
   listener_.PageRetry(jobs_[index], url, attempt, wait, why);
 }
 
 void ChapterCollector::OnTurn() { TakeMade(); }
+
+PageChain& ChapterCollector::ChainOf(size_t index, Chapter* chapter) const {
+  if (!chapter->chain) {
+    std::vector<std::string> stops = {listAddress_};
+    if (!jobs_[index].nextAddress.empty()) stops.push_back(jobs_[index].nextAddress);
+    chapter->chain.emplace(jobs_[index].address, std::move(stops));
+  }
+  return *chapter->chain;
+}
 
 ChapterFailure ChapterCollector::TooLarge() const {
   return {BodyMisfit::kNone, 0,

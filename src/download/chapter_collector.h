@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -96,7 +97,9 @@ class ChapterCollector : private PageListener {
 
  private:
   struct Chapter {
-    PageChain chain;
+    // Made when the chapter's first page came: making one for every chapter
+    // of a long list held back the run's first request.
+    std::optional<PageChain> chain;
     std::vector<std::string> pages;
     size_t bytes = 0;
   };
@@ -119,6 +122,8 @@ class ChapterCollector : private PageListener {
   MadeChapter Make(size_t index, std::vector<std::string> pages, size_t bytes,
                    PageResult last) const;
   ChapterFailure TooLarge() const;
+  // The chain of the chapter `index`, made on the first call.
+  PageChain& ChainOf(size_t index, Chapter* chapter) const;
   void TakeMade();
   void Tell();
 
