@@ -29,17 +29,22 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
   struct Leaving {
     ChapterCollector* collector;
     ~Leaving() {
+      collector->waiting_.clear();
       collector->worker_ = nullptr;
       collector->queue_ = nullptr;
     }
   } leaving{this};
   worker_ = &worker;
+  worker.OnRoom([&queue] { queue.Wakeup(); });
   const bool complete = queue.Run(*this, cancel);
-  // The chapters whose pages all came are stored, also when cancelled; what
-  // was held back behind an unfinished chapter is told only when no
-  // chapter before it is missing.
+  // The chapters whose pages all came are stored, also when cancelled, and
+  // told: those behind an unfinished chapter last, or a summary would count
+  // fewer chapters fetched than the store holds.
+  for (StoreWorker::Make& make : waiting_) worker.Hand(std::move(make));
+  waiting_.clear();
   worker.Finish();
   TakeMade();
+  Tell(true);
   open_.clear();
   return complete;
 }
@@ -101,7 +106,20 @@ void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseco
   listener_.PageRetry(jobs_[index], url, attempt, wait, why);
 }
 
-void ChapterCollector::OnTurn() { TakeMade(); }
+void ChapterCollector::OnTurn() {
+  TakeMade();
+  HandWaiting();
+}
+
+bool ChapterCollector::MayStart() { return HandWaiting() && worker_->HasRoom(); }
+
+bool ChapterCollector::HandWaiting() {
+  while (!waiting_.empty() && worker_->HasRoom()) {
+    worker_->Hand(std::move(waiting_.front()));
+    waiting_.pop_front();
+  }
+  return waiting_.empty();
+}
 
 PageChain& ChapterCollector::ChainOf(size_t index, Chapter* chapter) const {
   if (!chapter->chain) {
@@ -126,9 +144,14 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages, size_
     PageResult last;
   };
   auto box = std::make_shared<Box>(Box{std::move(pages), std::move(last)});
-  worker_->Hand([this, index, bytes, box] {
+  StoreWorker::Make make = [this, index, bytes, box] {
     return Make(index, std::move(box->pages), bytes, std::move(box->last));
-  });
+  };
+  if (HandWaiting() && worker_->HasRoom()) {
+    worker_->Hand(std::move(make));
+  } else {
+    waiting_.push_back(std::move(make));
+  }
   TakeMade();
 }
 
@@ -186,10 +209,10 @@ void ChapterCollector::TakeMade() {
   Tell();
 }
 
-void ChapterCollector::Tell() {
-  for (auto it = outcomes_.begin(); it != outcomes_.end() && it->first == nextTold_;
-       it = outcomes_.erase(it)) {
-    ++nextTold_;
+void ChapterCollector::Tell(bool pastGaps) {
+  for (auto it = outcomes_.begin();
+       it != outcomes_.end() && (pastGaps || it->first == nextTold_); it = outcomes_.erase(it)) {
+    nextTold_ = it->first + 1;
     const ChapterJob& job = jobs_[it->first];
     if (it->second.ok) {
       listener_.ChapterStored(job, it->second.chapter, it->second.titleMissing);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,10 +74,15 @@ class CollectorListener {
 // StoreWorker as soon as its chain has ended (no next link, a link to the
 // next chapter or to the list, a page seen before, kMaxChainPages), whatever
 // the order chapters end in: it is cut, cleaned and stored there, in batches,
-// while the queue goes on fetching; so a run killed at any moment fetches
-// again at most the pages in flight and one batch (StoreWorker's kill
-// safety). The listener hears of a chapter once it is committed, in list
-// order, on the collecting thread.
+// while the queue goes on fetching. While the worker has no room, a chapter
+// whose pages came waits here and the queue starts no new request, so the
+// fetching never waits for the store, and a run killed at any moment
+// fetches again at most the pages in flight (those waiting here among
+// them, no more than the requests that were in flight) and one batch
+// (StoreWorker's kill safety). The listener hears of a chapter once it is
+// committed, in list order, on the collecting thread; when the run ends
+// with a chapter unfinished, the chapters stored behind it are told last,
+// past the gap, for they are in the store all the same.
 class ChapterCollector : private PageListener {
  public:
   // `listAddress` stops every chain. The references must outlive the
@@ -115,6 +121,10 @@ class ChapterCollector : private PageListener {
   void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
                const PageFailure& why) override;
   void OnTurn() override;
+  bool MayStart() override;
+  // Hands over the chapters waiting for room while there is room; true
+  // when none waits any more.
+  bool HandWaiting();
   // Hands the chapter to the worker: its decoded `pages` of `bytes`, and
   // when `last` is ok, its last page as it came, to be decoded there.
   void Store(size_t index, std::vector<std::string> pages, size_t bytes, PageResult last);
@@ -125,7 +135,9 @@ class ChapterCollector : private PageListener {
   // The chain of the chapter `index`, made on the first call.
   PageChain& ChainOf(size_t index, Chapter* chapter) const;
   void TakeMade();
-  void Tell();
+  // Tells the outcomes from nextTold_ on, in order, up to the first gap or,
+  // with `pastGaps`, all of them.
+  void Tell(bool pastGaps = false);
 
   const ChapterShaping& shaping_;
   std::string listAddress_;
@@ -133,6 +145,7 @@ class ChapterCollector : private PageListener {
   CollectorListener& listener_;
   PageQueue* queue_ = nullptr;
   StoreWorker* worker_ = nullptr;
+  std::deque<StoreWorker::Make> waiting_;  // made ready, waiting for the worker's room
   std::vector<ChapterJob> jobs_;
   std::map<size_t, Chapter> open_;      // by job index: chapters with a page on the way
   std::map<size_t, Outcome> outcomes_;  // by job index

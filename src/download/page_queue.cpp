@@ -179,6 +179,8 @@ void PageQueue::Add(uint64_t tag, std::string url, uint64_t order) {
 
 size_t PageQueue::pending() const { return impl_->pages.size(); }
 
+void PageQueue::Wakeup() { impl_->client.Wakeup(); }
+
 bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
   Impl& q = *impl_;
   const size_t parallel = std::max<size_t>(1, q.policy.parallel);
@@ -200,7 +202,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
     Clock::time_point wakeAt = now + milliseconds(100);
     if (!q.retrying.empty()) wakeAt = std::min(wakeAt, q.retrying.begin()->first);
     q.WatchConnecting(now, &wakeAt);
-    while (q.inFlight.size() < parallel) {
+    while (q.inFlight.size() < parallel && listener.MayStart()) {
       const std::optional<Impl::Key> next = q.NextToStart(now, &wakeAt);
       if (!next) break;
       Impl::Page& page = q.pages.at(next->second);

@@ -51,6 +51,16 @@ SqliteStatement SqliteDatabase::Prepare(const std::string& sql) {
 
 int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_.get()); }
 
+void SqliteDatabase::CountLogFrames() {
+  sqlite3_wal_hook(
+      db_.get(),
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteDatabase*>(self)->logFrames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
+}
+
 int64_t SqliteDatabase::QueryInteger(const std::string& sql, int64_t fallback) {
   SqliteStatement statement = Prepare(sql);
   return statement.Step() ? statement.ColumnInteger(0) : fallback;
@@ -64,12 +74,22 @@ void SqliteStatement::BindInteger(int index, int64_t value) {
   Check(sqlite3_bind_int64(statement_.get(), index, value));
 }
 
+namespace {
+
+// A zero-length blob with a null pointer would bind NULL; "" keeps it a
+// blob so that empty titles and bodies stay distinct from missing ones.
+const char* BlobData(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
+
+}  // namespace
+
 void SqliteStatement::BindBlob(int index, std::string_view bytes) {
-  // A zero-length blob with a null pointer would bind NULL; "" keeps it a
-  // blob so that empty titles and bodies stay distinct from missing ones.
-  const char* data = bytes.empty() ? "" : bytes.data();
-  Check(sqlite3_bind_blob64(statement_.get(), index, data, bytes.size(),
+  Check(sqlite3_bind_blob64(statement_.get(), index, BlobData(bytes), bytes.size(),
                             SQLITE_TRANSIENT));
+}
+
+void SqliteStatement::BindBlobInPlace(int index, std::string_view bytes) {
+  Check(sqlite3_bind_blob64(statement_.get(), index, BlobData(bytes), bytes.size(),
+                            SQLITE_STATIC));
 }
 
 bool SqliteStatement::Step() {
@@ -118,6 +138,20 @@ SqliteTransaction::~SqliteTransaction() {
 void SqliteTransaction::Commit() {
   db_->Execute("COMMIT");
   open_ = false;
+}
+
+SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase* db) : db_(db) {
+  if (sqlite3_get_autocommit(db_->db_.get()) == 0) return;
+  db_->Execute("BEGIN");
+  began_ = true;
+}
+
+SqliteReadTransaction::~SqliteReadTransaction() {
+  if (!began_) return;
+  // Nothing was written: ending it only lets the snapshot go.
+  if (sqlite3_exec(db_->db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_->db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 }  // namespace pagewick
