@@ -27,7 +27,7 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
     open_.emplace(i, Chapter{PageChain(jobs_[i].address, std::move(stops)), {}});
     queue.Add(i, jobs_[i].address, i);
   }
-  StoreWorker worker(store_);
+  StoreWorker worker(store_, StoreWorker::kMakers, sharing_);
   struct Leaving {
     ChapterCollector* collector;
     ~Leaving() {
