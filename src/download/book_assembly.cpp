@@ -280,34 +280,49 @@ size_t BookFollower::followed() const {
 
 template <typename Chapters>
 void BookFollower::Follow(Chapters& chapters) {
-  StoredChapter stored;
+  std::vector<StoredChapter> read;
   for (;;) {
+    size_t ready = 0;  // chapters from written_ on that may be read
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] {
-        return pausing_ ||
-               (written_ < expected_.addresses.size() && ReadyLocked(expected_.addresses[written_]));
-      });
+      const auto count = [&] {
+        ready = 0;
+        while (written_ + ready < expected_.addresses.size() && ready < kReadChapters &&
+               ReadyLocked(expected_.addresses[written_ + ready])) {
+          ++ready;
+        }
+        return ready;
+      };
+      wake_.wait(lock, [&] { return pausing_ || count() > 0; });
       if (pausing_) return;
     }
-    // Only this thread moves written_ on.
-    bool found = false;
+    // Only this thread moves written_ on. Commits follow each other closely
+    // on a fast site, so a chapter a hold would give the book one chapter
+    // a commit; a few at once keep up, and a commit waits for one short
+    // read at most.
+    read.clear();
     {
-      // One chapter per hold, so a commit waits for one read at most.
       std::lock_guard<std::mutex> reading(storeLock_);
-      store_.ForEach({expected_.addresses[written_]}, [&](const StoredChapter& chapter) {
-        stored = chapter;
-        found = true;
-      });
+      size_t bytes = 0;
+      for (size_t i = 0; i < ready && bytes < kReadBytes; ++i) {
+        const size_t before = read.size();
+        store_.ForEach({expected_.addresses[written_ + i]}, [&](const StoredChapter& chapter) {
+          read.push_back(chapter);
+          bytes += chapter.title.size() + chapter.body.size();
+        });
+        if (read.size() == before) break;
+      }
     }
-    if (!found) {
+    if (read.empty()) {
       std::lock_guard<std::mutex> lock(mutex_);
       failed_ = true;
       return;
     }
-    chapters.Add(expected_, stored, written_, &placeholders_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++written_;
+    for (const StoredChapter& stored : read) {
+      chapters.Add(expected_, stored, written_, &placeholders_);
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++written_;
+    }
   }
 }
 

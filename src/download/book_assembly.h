@@ -102,6 +102,10 @@ class BookFollower {
   size_t followed() const;
 
  private:
+  // The most chapters, and about the most bytes, read in one hold of the
+  // store's lock.
+  static constexpr size_t kReadChapters = 64;
+  static constexpr size_t kReadBytes = size_t{2} << 20;
   struct Dropped {};
   void Run();
   template <typename Chapters>
