@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -149,6 +150,7 @@ class BufferedWriter {
       Flush();
       if (piece.size() >= kSize) {
         if (error_ == 0 && !WriteAll(fd_, piece)) error_ = errno;
+        written_ += piece.size();
         return;
       }
     }
@@ -167,12 +169,25 @@ class BufferedWriter {
 
   void Flush() {
     if (error_ == 0 && !buffer_.empty() && !WriteAll(fd_, buffer_)) error_ = errno;
+    written_ += buffer_.size();
     buffer_.clear();
+    if (error_ == 0 && written_ - started_ >= kWritebackBytes) {
+      // Starts putting the written bytes on the disk now, without waiting
+      // for them, so that the sync at the end finds little left; a file
+      // that cannot do this (a pipe, some file systems) is synced as before.
+      ::sync_file_range(fd_, static_cast<off_t>(started_),
+                        static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
+
+  static constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 
   int fd_;
   int error_ = 0;
   std::string buffer_;
+  std::uint64_t written_ = 0;  // bytes written to fd_
+  std::uint64_t started_ = 0;  // of them, those whose writeback was started
 };
 
 // Hands what `content` makes to `fd`; false (errno set) when a write failed.
