@@ -138,6 +138,32 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile*
   return -1;
 }
 
+// Creates a file without a name in the folder of `target` (O_TMPFILE),
+// which Link() names once it is complete: a process killed while writing
+// it, however long that takes, leaves nothing behind. -1 with errno set
+// where the file system cannot make one, or where /proc, through which it
+// is named, is missing.
+int CreateUnnamedBeside(const std::string& target, mode_t mode) {
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Names the unnamed file `fd` beside `target` as CreateTemporaryBeside
+// would; false with errno set when that failed.
+bool LinkUnnamed(int fd, const std::string& target, TemporaryFile* temporary) {
+  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary->Set(std::move(candidate));
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Gathers pieces into writes of a useful size; after a failed write it
 // drops the rest and keeps that write's errno.
 class BufferedWriter {
@@ -269,7 +295,11 @@ class PosixFileSystem : public FileSystem {
     // An existing file keeps its bits, set below past the umask; until then
     // only the owner may open the temporary file.
     TemporaryFile temporary;
-    FileDescriptor fd(CreateTemporaryBeside(target, exists ? 0600 : newFileMode, &temporary));
+    const mode_t mode = exists ? 0600 : newFileMode;
+    int made = CreateUnnamedBeside(target, mode);
+    const bool unnamed = made >= 0;
+    if (!unnamed) made = CreateTemporaryBeside(target, mode, &temporary);
+    FileDescriptor fd(made);
     if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
     if (exists) {
       if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
@@ -281,9 +311,13 @@ class PosixFileSystem : public FileSystem {
         [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
       }
     }
-    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
+    if (unnamed && !LinkUnnamed(fd.get(), target, &temporary)) {
+      return FileStatus::Failed(Step::kReplace, errno);
+    }
+    if (!fd.Close()) return FileStatus::Failed(Step::kWrite, errno);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
       return FileStatus::Failed(Step::kReplace, errno);
     }

@@ -768,7 +768,9 @@ class Update {
         }
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
-        if (!follower_ || !follower_->Finish(contents, &result_.placeholders, &result_.remarks)) {
+        if (follower_ && follower_->Finish(contents, &result_.placeholders, &result_.remarks)) {
+          result_.followed = follower_->followed();
+        } else {
           AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
                        &result_.placeholders, &result_.remarks);
         }
@@ -815,7 +817,7 @@ class Update {
   // arrive, as it will be if they all come; WriteBook keeps what was
   // written when the book turns out to start so.
   void FollowBook() {
-    if (bookTarget_ != BookTarget::kFile || wanted_.empty()) return;
+    if (!request_.followBook || bookTarget_ != BookTarget::kFile || wanted_.empty()) return;
     BookContents expected;
     std::unordered_set<std::string> ready;
     try {
