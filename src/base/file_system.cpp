@@ -123,26 +123,38 @@ FileStatus CheckWritable(const std::string& target, struct stat* existing, bool*
   return FileStatus::Ok();
 }
 
-// Creates a new file beside `target`; the descriptor, or -1 with errno set.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile* temporary) {
+// Gives a temporary name beside `target` to what `make` makes under it:
+// the first free one of a few, set in *temporary. False with errno set
+// when `make` failed for another reason than a name in use.
+bool MakeNamedBeside(const std::string& target, TemporaryFile* temporary,
+                     const std::function<bool(const std::string& name)>& make) {
   const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + std::to_string(attempt);
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
+    if (make(candidate)) {
       temporary->Set(std::move(candidate));
-      return fd;
+      return true;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) return false;
   }
-  return -1;
+  return false;
+}
+
+// Creates a new file beside `target`; the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile* temporary) {
+  int fd = -1;
+  MakeNamedBeside(target, temporary, [&](const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return fd >= 0;
+  });
+  return fd;
 }
 
 // Creates a file without a name in the folder of `target` (O_TMPFILE),
-// which Link() names once it is complete: a process killed while writing
-// it, however long that takes, leaves nothing behind. -1 with errno set
-// where the file system cannot make one, or where /proc, through which it
-// is named, is missing.
+// which LinkUnnamed names once it is complete: a process killed while
+// writing it, however long that takes, leaves nothing behind. -1 with errno
+// set where the file system cannot make one, or where /proc, through which
+// it is named, is missing.
 int CreateUnnamedBeside(const std::string& target, mode_t mode) {
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
   return ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -151,17 +163,10 @@ int CreateUnnamedBeside(const std::string& target, mode_t mode) {
 // Names the unnamed file `fd` beside `target` as CreateTemporaryBeside
 // would; false with errno set when that failed.
 bool LinkUnnamed(int fd, const std::string& target, TemporaryFile* temporary) {
-  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = stem + std::to_string(attempt);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporary->Set(std::move(candidate));
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return MakeNamedBeside(target, temporary, [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 // Gathers pieces into writes of a useful size; after a failed write it
