@@ -43,15 +43,17 @@ std::string Page(int n) {
          "</div><div class=\"chapter_Turnpage\"></div></body></html>";
 }
 
-// A list of `count` chapters, with `inserted` (if any) before the fifth.
-std::string ListPage(int count, const std::string& inserted = "") {
+// A list of `count` chapters, with the page `inserted` (if any) before the
+// fifth, its link's text `text`.
+std::string ListPage(int count, const std::string& inserted = "",
+                     const std::string& text = "插入") {
   std::string list =
       "<html><head><meta charset=\"utf-8\"></head><body><b>某人</b>"
       "<p class=\"intro\">一段简介</p><div class=\"booklist\">\r\n";
   for (int n = 1; n <= count; ++n) {
     if (n == 1 || n == 15 || n == 30) list += "<h3 class=\"vol\">第" + std::to_string(n) + "卷</h3>\r\n";
     if (n == 5 && !inserted.empty()) {
-      list += "<li><a href=\"/book/" + inserted + ".html\">插入</a></li>\r\n";
+      list += "<li><a href=\"/book/" + inserted + ".html\">" + text + "</a></li>\r\n";
     }
     list += "<li><a href=\"/book/" + std::to_string(n) + ".html\">" + std::to_string(n) +
             "</a></li>\r\n";
@@ -65,6 +67,8 @@ enum class Scenario {
   kResume,     // an earlier run stored the first 15 chapters
   kUnchanged,  // a second run finds nothing new
   kShorter,    // a second run finds a new chapter before the fifth that fails
+  kRepost,     // chapter 3 is listed again before the fifth, which 去重 finds
+               // only once both are stored: the book is not the one followed
 };
 
 struct Case {
@@ -140,6 +144,11 @@ class FollowedBookTest : public ::testing::TestWithParam<Case> {
     ServeList(ListPage(kChapters));
     switch (GetParam().scenario) {
       case Scenario::kFresh:
+        return Update(folder, follow);
+      case Scenario::kRepost:
+        rules_.book.cleanup.dedupe = true;
+        WriteFileBytes(root_ + "/book/3b.html", Page(3));
+        ServeList(ListPage(kChapters, "3b", "3"));
         return Update(folder, follow);
       case Scenario::kFailing: {
         const std::string page = root_ + "/book/" + std::to_string(kFailing) + ".html";
@@ -227,6 +236,9 @@ TEST_P(FollowedBookTest, IsTheBookWrittenOnceTheChaptersAreIn) {
       EXPECT_EQ(now.st_ino, firstFile_.st_ino);
       break;
     }
+    case Scenario::kRepost:
+      EXPECT_EQ(result.written, static_cast<size_t>(kChapters));
+      break;
     case Scenario::kShorter:
       // The new chapter fails: the longer book stays as it was.
       EXPECT_EQ(result.outcome, UpdateOutcome::kSomeFailed);
@@ -256,6 +268,8 @@ const Case kCases[] = {
     {"EpubUnchanged", BookFormat::kEpub, TextLayout::kBook, "", Scenario::kUnchanged},
     {"TxtBookShorter", BookFormat::kTxt, TextLayout::kBook, "", Scenario::kShorter},
     {"EpubShorter", BookFormat::kEpub, TextLayout::kBook, "", Scenario::kShorter},
+    {"TxtBookRepost", BookFormat::kTxt, TextLayout::kBook, "", Scenario::kRepost},
+    {"EpubRepost", BookFormat::kEpub, TextLayout::kBook, "", Scenario::kRepost},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FollowedBookTest, testing::ValuesIn(kCases),
