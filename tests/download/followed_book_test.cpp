@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "base/lossless_gbk.h"
 #include "download/serial_update.h"
 #include "support/file_bytes.h"
 #include "support/nginx_server.h"
@@ -86,15 +85,7 @@ class FollowedBookTest : public ::testing::TestWithParam<Case> {
     ASSERT_EQ(::system(("mkdir -p " + root_ + "/book").c_str()), 0);
     nginx_ = std::make_unique<NginxServer>(NginxServer::Start(root_));
     for (int n = 1; n <= kChapters; ++n) Serve(n);
-    rules_.site = GbkSiteRules(nginx_->Url(""), nginx_->Url("/book/index.html"));
-    rules_.site.utf8 = true;
-    rules_.site.novelName = Utf8ToLosslessGbk("夜雨");
-    CleanupRules& cleanup = rules_.book.cleanup;
-    cleanup.dropLines = {Utf8ToLosslessGbk("本站域名")};
-    cleanup.dropText = {Utf8ToLosslessGbk("广告词")};
-    rules_.book.volume = {"<h3 class=\"vol\">", "</h3>"};
-    rules_.book.author = {"<b>", "</b>"};
-    rules_.book.description = {"<p class=\"intro\">", "</p>"};
+    rules_ = ReaderSiteRules(nginx_->Url(""), nginx_->Url("/book/index.html"));
     // Slow enough that the book is written while the chapters come.
     settings_.policy.parallel = 4;
     settings_.policy.delay = std::chrono::milliseconds(3);
