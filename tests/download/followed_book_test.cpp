@@ -86,9 +86,10 @@ class FollowedBookTest : public ::testing::TestWithParam<Case> {
     nginx_ = std::make_unique<NginxServer>(NginxServer::Start(root_));
     for (int n = 1; n <= kChapters; ++n) Serve(n);
     rules_ = ReaderSiteRules(nginx_->Url(""), nginx_->Url("/book/index.html"));
-    // Slow enough that the book is written while the chapters come.
+    // Slow enough that the book is written while the chapters come, also
+    // after a conversion's dictionaries took their time to load.
     settings_.policy.parallel = 4;
-    settings_.policy.delay = std::chrono::milliseconds(3);
+    settings_.policy.delay = std::chrono::milliseconds(*GetParam().convert != '\0' ? 15 : 3);
     settings_.policy.retries = 0;
   }
 
