@@ -89,7 +89,7 @@ class FollowedBookTest : public ::testing::TestWithParam<Case> {
     // Slow enough that the book is written while the chapters come, also
     // after a conversion's dictionaries took their time to load.
     settings_.policy.parallel = 4;
-    settings_.policy.delay = std::chrono::milliseconds(*GetParam().convert != '\0' ? 15 : 3);
+    settings_.policy.delay = std::chrono::milliseconds(*GetParam().convert != '\0' ? 25 : 3);
     settings_.policy.retries = 0;
   }
 
