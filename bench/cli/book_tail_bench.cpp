@@ -5,19 +5,16 @@
 // there until the process had ended, the book written. Every figure is the
 // median of the rounds; a run that failed, or whose txt book is not the
 // expected one byte for byte, shows as -1. With --before, an older
-// pagewick-cli runs the same rounds in turn with this one (each book
-// compared with this one's of the same format, every format byte for byte,
-// the EPUB's entries without their times), and both rows are printed.
+// pagewick-cli runs the same downloads, its rounds taking turns with this
+// build's, and each format gets a row for both.
 //
-// Usage: book_tail_bench [rounds] [--before <pagewick-cli>]   (rounds 5)
+// Usage: book_tail_bench [rounds] [--before BIN]   (rounds 5)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,7 +23,6 @@
 #include "settings/site_rules.h"
 #include "support/nginx_server.h"
 #include "support/novel_site.h"
-#include "wrap/zip_archive.h"
 
 namespace pagewick {
 namespace {
@@ -63,26 +59,8 @@ struct Tail {
   double after = -1;     // from the last page to the end
 };
 
-// A book's bytes to compare: an EPUB's entries without the moment it was
-// written.
-std::string Comparable(const std::string& path, const std::string& format) {
-  if (format != "epub") return ReadAll(path);
-  std::string all;
-  try {
-    for (const ZipEntry& entry : ReadZip(path)) {
-      all += entry.name + '\n' +
-             std::regex_replace(entry.bytes,
-                                std::regex("<meta property=\"dcterms:modified\">[^<]*"), "") +
-             '\n';
-    }
-  } catch (const std::exception&) {
-    return "unreadable";
-  }
-  return all;
-}
-
 Tail RunOnce(const std::string& program, const std::string& folder, const NginxServer& nginx,
-             const std::string& format, const std::string& expected, std::string* book) {
+             const std::string& format, const std::string& expected) {
   SiteRules rules = DefaultSiteRules();
   rules.novelName = "bench";
   rules.utf8 = false;
@@ -103,8 +81,7 @@ Tail RunOnce(const std::string& program, const std::string& folder, const NginxS
                                 /*quiet=*/true);
   const double end = Now();
   Tail tail;
-  *book = run.exitCode == 0 ? Comparable(out, format) : "";
-  if (run.exitCode != 0 || (format == "txt" && *book != expected)) return tail;
+  if (run.exitCode != 0 || (format == "txt" && ReadAll(out) != expected)) return tail;
   const double last = LastChapterPage(nginx.AccessLogPath());
   if (last < 0) return tail;
   tail.seconds = end - start;
@@ -124,21 +101,25 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   using namespace pagewick;
   int rounds = 5;
-  struct Program {
-    std::string name;
-    std::string path;
-  };
-  std::vector<Program> programs = {{"pagewick-cli", PAGEWICK_CLI_PATH}};
+  std::string before;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
-      programs.insert(programs.begin(), {"before", argv[++i]});
-    } else if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: book_tail_bench [rounds] [--before <pagewick-cli>]\n");
+    const std::string arg = argv[i];
+    if (arg == "--before" && i + 1 < argc) {
+      before = argv[++i];
+    } else if (arg == "--help") {
+      std::printf("Usage: book_tail_bench [rounds] [--before BIN]\n");
       return 0;
     } else {
-      rounds = std::max(1, std::atoi(argv[i]));
+      rounds = std::max(1, std::atoi(arg.c_str()));
     }
   }
+  struct Program {
+    std::string label;
+    std::string path;
+  };
+  std::vector<Program> programs;
+  if (!before.empty()) programs.push_back({"before", before});
+  programs.push_back({before.empty() ? "" : "now", PAGEWICK_CLI_PATH});
   const std::string folder = MakeBenchFolder();
   const NovelSite site = MakeNovelSite(kChapters, 1, RealPageShape());
   site.WriteTo(folder);
@@ -147,34 +128,22 @@ int main(int argc, char** argv) {
     NginxServer nginx = NginxServer::StartLogging(folder);
     std::printf("pagewick-cli -j %d, %d x 25 KB GBK pages from a loopback nginx (medians of %d)\n",
                 kJobs, kChapters, rounds);
-    std::printf("  %-10s %-14s %10s %16s %18s\n", "format", "program", "run (s)",
-                "last page at (s)", "after it (s)");
+    std::printf("  %-10s %-7s %10s %16s %18s\n", "format", "", "run (s)", "last page at (s)",
+                "after it (s)");
     for (const std::string& format : std::vector<std::string>{"txt", "txt-utf8", "epub"}) {
       std::vector<std::vector<double>> seconds(programs.size()), last(programs.size()),
           after(programs.size());
-      std::vector<std::string> books(programs.size());
-      std::vector<bool> same(programs.size(), true);
-      // The programs take turns, so a machine's load falls on both alike.
       for (int round = 0; round < rounds; ++round) {
         for (size_t p = 0; p < programs.size(); ++p) {
-          std::string book;
-          const Tail tail = RunOnce(programs[p].path, folder, nginx, format, expected, &book);
-          if (round == 0) books[p] = book;
-          if (book.empty() || book != books[p]) same[p] = false;
+          const Tail tail = RunOnce(programs[p].path, folder, nginx, format, expected);
           seconds[p].push_back(tail.seconds);
           last[p].push_back(tail.lastPage);
           after[p].push_back(tail.after);
         }
       }
       for (size_t p = 0; p < programs.size(); ++p) {
-        // Every book must be this program's, byte for byte.
-        if (!same[p] || books[p] != books.back()) {
-          std::printf("  %-10s %-14s %10d %16d %18d   (book differs)\n", format.c_str(),
-                      programs[p].name.c_str(), -1, -1, -1);
-          continue;
-        }
-        std::printf("  %-10s %-14s %10.3f %16.3f %18.3f\n", format.c_str(),
-                    programs[p].name.c_str(), Median(seconds[p]), Median(last[p]),
+        std::printf("  %-10s %-7s %10.3f %16.3f %18.3f\n", format.c_str(),
+                    programs[p].label.c_str(), Median(seconds[p]), Median(last[p]),
                     Median(after[p]));
       }
     }

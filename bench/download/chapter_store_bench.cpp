@@ -5,9 +5,11 @@
 // (paragraphs, volumes, now and then a character GBK lacks) and writes the
 // book from it in every format, each in a fresh process, printing its time
 // and its peak memory beside the base of a process that only opens the
-// store (target: at most 40 MB above it, whatever the book's size).
+// store (target: at most 40 MB above it, whatever the book's size). With
+// --before, an older chapter_store_bench writes each book from the same
+// store too, and prints its row above this build's.
 //
-//   chapter_store_bench [chapters] [body bytes]
+//   chapter_store_bench [chapters] [body bytes] [--before BIN]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,11 +147,12 @@ int WriteBook(const std::string& path, int chapters, int kind, const std::string
   return 0;
 }
 
-// Runs this program with `arguments` and returns what it printed.
-std::string RunSelf(const std::vector<std::string>& arguments) {
+// Runs `program` (this one when empty) with `arguments` and returns what
+// it printed.
+std::string RunSelf(const std::vector<std::string>& arguments, const std::string& program = "") {
   char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) return "";
-  std::string command = std::string("'") + self + "'";
+  if (program.empty() && readlink("/proc/self/exe", self, sizeof self - 1) < 0) return "";
+  std::string command = "'" + (program.empty() ? std::string(self) : program) + "'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   std::string printed;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -165,7 +168,7 @@ long FileSize(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
-void MeasureBooks(const std::string& folder, int chapters) {
+void MeasureBooks(const std::string& folder, int chapters, const std::string& before) {
   const std::string path = folder + "/chinese.sqlite";
   {
     pagewick::ChapterStore store(path, kList);
@@ -181,22 +184,35 @@ void MeasureBooks(const std::string& folder, int chapters) {
     }
   }
   const std::string count = std::to_string(chapters);
-  const double base = std::atof(RunSelf({"--book", path, count, "-1", ""}).c_str());
-  std::printf("books of %d chapters of Chinese text; the base (a process that opens the store): "
-              "%.1f MB\n", chapters, base);
+  struct Program {
+    const char* label;
+    std::string path;  // empty: this one
+    double base;
+  };
+  std::vector<Program> programs;
+  if (!before.empty()) programs.push_back({"before", before, 0});
+  programs.push_back({before.empty() ? "" : "now", "", 0});
+  for (Program& program : programs) {
+    program.base = std::atof(RunSelf({"--book", path, count, "-1", ""}, program.path).c_str());
+    std::printf("books of %d chapters of Chinese text; the base (a process that opens the store)%s%s: "
+                "%.1f MB\n", chapters, *program.label ? ", " : "", program.label, program.base);
+  }
   for (int kind = 0; kind < static_cast<int>(sizeof kBooks / sizeof kBooks[0]); ++kind) {
-    const std::string out = folder + "/book-" + std::to_string(kind);
-    double seconds = 0, cpu = 0, peak = 0;
-    const std::string printed =
-        RunSelf({"--book", path, count, std::to_string(kind), out});
-    if (std::sscanf(printed.c_str(), "%lf %lf %lf", &seconds, &cpu, &peak) != 3) {
-      std::printf("  %-21s failed\n", kBooks[kind].name);
-      continue;
+    for (const Program& program : programs) {
+      const std::string out = folder + "/book-" + std::to_string(kind);
+      double seconds = 0, cpu = 0, peak = 0;
+      const std::string printed =
+          RunSelf({"--book", path, count, std::to_string(kind), out}, program.path);
+      if (std::sscanf(printed.c_str(), "%lf %lf %lf", &seconds, &cpu, &peak) != 3) {
+        std::printf("  %-21s %-6s failed\n", kBooks[kind].name, program.label);
+        continue;
+      }
+      std::printf("  %-21s %-6s %6.1f MB in %.3f s (CPU %.3f s); peak RSS %.1f MB = base + %.1f MB "
+                  "(target <= base + 40 MB)\n",
+                  kBooks[kind].name, program.label, FileSize(out) / 1e6, seconds, cpu, peak,
+                  peak - program.base);
+      std::remove(out.c_str());
     }
-    std::printf("  %-21s %6.1f MB in %.3f s (CPU %.3f s); peak RSS %.1f MB = base + %.1f MB "
-                "(target <= base + 40 MB)\n",
-                kBooks[kind].name, FileSize(out) / 1e6, seconds, cpu, peak, peak - base);
-    std::remove(out.c_str());
   }
 }
 
@@ -209,8 +225,17 @@ int main(int argc, char* argv[]) {
   if (argc == 6 && std::string(argv[1]) == "--book") {
     return WriteBook(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
   }
-  const int chapters = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const size_t body_bytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 6000;
+  std::string before;
+  std::vector<std::string> numbers;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--before" && i + 1 < argc) {
+      before = argv[++i];
+    } else {
+      numbers.push_back(argv[i]);
+    }
+  }
+  const int chapters = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 20000;
+  const size_t body_bytes = numbers.size() > 1 ? std::strtoul(numbers[1].c_str(), nullptr, 10) : 6000;
 
   char pattern[] = "/tmp/pagewick-store-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern);
@@ -243,7 +268,7 @@ int main(int argc, char* argv[]) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  MeasureBooks(folder, chapters);
+  MeasureBooks(folder, chapters, before);
   std::system(("rm -rf '" + folder + "'").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

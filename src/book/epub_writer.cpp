@@ -1,11 +1,14 @@
 #include "book/epub_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "base/fnv1a.h"
 #include "base/utf8.h"
+#include "book/entry_compressor.h"
 #include "wrap/zip_archive.h"
 
 namespace pagewick {
@@ -18,6 +21,17 @@ constexpr char kCover[] = "\xE5\xB0\x81\xE9\x9D\xA2";
 constexpr char kNumberBefore[] = "\xE7\xAC\xAC";
 constexpr char kChapterAfter[] = "\xE7\xAB\xA0";
 constexpr char kVolumeAfter[] = "\xE5\x8D\xB7";
+
+// Making and compressing a page at level 9 takes about three times as long
+// as reading its chapter from the store: three workers keep up with the
+// writer, fewer where the machine has fewer cores to spare. The bounds keep
+// a few chapters in flight, not the book.
+size_t CompressingThreads() {
+  const size_t cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min<size_t>(3, cores - 1) : 1;
+}
+constexpr size_t kMaxWaitingEntries = 16;
+constexpr size_t kMaxWaitingBytes = 8u << 20;
 
 constexpr char kContainer[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -121,6 +135,8 @@ std::string EpubIdentifierFor(std::string_view listAddress) {
 
 EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
     : zip_(std::make_unique<ZipWriter>(path, metadata.modified)),
+      compressor_(std::make_unique<EntryCompressor>(*zip_, CompressingThreads(),
+                                                    kMaxWaitingEntries, kMaxWaitingBytes)),
       metadata_(std::move(metadata)) {
   title_ = XmlText(metadata_.title);
   if (!HasVisibleText(title_)) title_ = kUntitled;
@@ -131,15 +147,34 @@ EpubWriter::EpubWriter(const std::string& path, EpubMetadata metadata)
   // The first entry, uncompressed and with no extra field, so that a
   // reader finds the type at a fixed offset of the file.
   zip_->Add("mimetype", "application/epub+zip", /*stored=*/true);
-  zip_->Add("META-INF/container.xml", kContainer);
+  AddCompressed("META-INF/container.xml", kContainer);
 }
 
 EpubWriter::~EpubWriter() = default;
 
-void EpubWriter::AddDocument(Document document, const std::string& body) {
-  std::string page = XhtmlStart(metadata_.language, document.heading);
-  page += "<body>\n" + body + "</body>\n</html>\n";
-  zip_->Add("OEBPS/" + document.name, std::move(page));
+void EpubWriter::AddCompressed(std::string name, std::string bytes) {
+  // Once the book is written only the archive tells why nothing more goes in.
+  if (!compressor_) return zip_->Add(name, bytes);
+  compressor_->Add(std::move(name), std::move(bytes));
+}
+
+void EpubWriter::AddDocument(Document document, size_t size,
+                             std::function<void(std::string*)> appendBody) {
+  // Escaping a chapter's text costs about as much as reading it from the
+  // store: the page is made on the worker that compresses it.
+  auto page = [start = XhtmlStart(metadata_.language, document.heading),
+               appendBody = std::move(appendBody)] {
+    std::string page = start + "<body>\n";
+    appendBody(&page);
+    page += "</body>\n</html>\n";
+    return page;
+  };
+  const std::string name = "OEBPS/" + document.name;
+  if (compressor_) {
+    compressor_->Add(name, size + 512, std::move(page));
+  } else {
+    zip_->Add(name, page());
+  }
   documents_.push_back(std::move(document));
 }
 
@@ -149,9 +184,11 @@ void EpubWriter::AddVolume(std::string_view name) {
   if (!HasVisibleText(document.heading)) {
     document.heading = kNumberBefore + std::to_string(number) + kVolumeAfter;
   }
-  const std::string body = "<section class=\"volume\" epub:type=\"part\">\n<h1>" +
-                           document.heading + "</h1>\n</section>\n";
-  AddDocument(std::move(document), body);
+  const size_t size = document.heading.size();
+  AddDocument(document, size, [heading = document.heading](std::string* page) {
+    *page += "<section class=\"volume\" epub:type=\"part\">\n<h1>" + heading +
+             "</h1>\n</section>\n";
+  });
   volumes_ = number;
 }
 
@@ -161,13 +198,17 @@ void EpubWriter::AddChapter(std::string_view title, const std::vector<std::strin
   if (!HasVisibleText(document.heading)) {
     document.heading = kNumberBefore + std::to_string(number) + kChapterAfter;
   }
-  std::string body = "<section epub:type=\"chapter\">\n<h1>" + document.heading + "</h1>\n";
-  for (const std::string& paragraph : paragraphs) {
-    if (paragraph.empty()) continue;
-    body += "<p>" + XmlText(paragraph) + "</p>\n";
-  }
-  body += "</section>\n";
-  AddDocument(std::move(document), body);
+  size_t size = document.heading.size();
+  for (const std::string& paragraph : paragraphs) size += paragraph.size() + 8;
+  AddDocument(document, size,
+              [heading = document.heading, paragraphs](std::string* page) {
+                *page += "<section epub:type=\"chapter\">\n<h1>" + heading + "</h1>\n";
+                for (const std::string& paragraph : paragraphs) {
+                  if (paragraph.empty()) continue;
+                  *page += "<p>" + XmlText(paragraph) + "</p>\n";
+                }
+                *page += "</section>\n";
+              });
   chapters_ = number;
 }
 
@@ -176,17 +217,18 @@ void EpubWriter::SetCover(std::string cover) { metadata_.cover = std::move(cover
 void EpubWriter::Finish() {
   if (documents_.empty()) AddChapter(metadata_.title, {});
 
-  zip_->Add("OEBPS/style.css", kStyleSheet);
+  AddCompressed("OEBPS/style.css", kStyleSheet);
   const ImageType coverType = ImageTypeOf(metadata_.cover);
   const bool cover = coverType != ImageType::kUnknown;
   const std::string coverImage = std::string("cover.") + FileExtensionOf(coverType);
   if (cover) {
-    // Compressing an image gains nothing.
+    // Compressing an image gains nothing. The entries before it go first.
+    if (compressor_) compressor_->Drain();
     zip_->Add("OEBPS/" + coverImage, std::move(metadata_.cover), /*stored=*/true);
-    zip_->Add("OEBPS/cover.xhtml",
-              XhtmlStart(metadata_.language, kCover) +
-                  "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
-                  kCover + "\"/></div>\n</body>\n</html>\n");
+    AddCompressed("OEBPS/cover.xhtml",
+                  XhtmlStart(metadata_.language, kCover) +
+                      "<body>\n<div class=\"cover\"><img src=\"" + coverImage + "\" alt=\"" +
+                      kCover + "\"/></div>\n</body>\n</html>\n");
   }
 
   // Chapters nest under the volume before them: each volume's list stays
@@ -214,7 +256,7 @@ void EpubWriter::Finish() {
   if (volumeList) nav += "</ol>\n";
   if (inVolume) nav += "</li>\n";
   nav += "</ol>\n</nav>\n</body>\n</html>\n";
-  zip_->Add("OEBPS/nav.xhtml", std::move(nav));
+  AddCompressed("OEBPS/nav.xhtml", std::move(nav));
 
   char modified[32];
   std::tm utc{};
@@ -259,8 +301,10 @@ void EpubWriter::Finish() {
     package += "<itemref idref=\"" + document.name.substr(0, document.name.size() - 6) + "\"/>\n";
   }
   package += "</spine>\n</package>\n";
-  zip_->Add("OEBPS/content.opf", std::move(package));
+  AddCompressed("OEBPS/content.opf", std::move(package));
+  if (compressor_) compressor_->Drain();
   zip_->Close();
+  compressor_.reset();
 }
 
 }  // namespace pagewick

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 namespace pagewick {
 
+class EntryCompressor;
 class ZipWriter;
 
 // UTF-8 text as escaped UTF-8 for XML content and attribute values: "&",
@@ -47,9 +49,11 @@ struct EpubMetadata {
   std::string cover;
 };
 
-// Writes a book document by document. The documents wait for Finish() in
-// a scratch file beside the book (ZipWriter), so memory stays the same
-// whatever the book's size.
+// Writes a book document by document. Each document is made and
+// compressed on a worker thread (at most three) while the next ones are
+// added (EntryCompressor), and waits for Finish() compressed in a scratch
+// file beside the book (ZipWriter), so memory stays the same whatever the
+// book's size and Finish() only copies.
 class EpubWriter {
  public:
   // Starts the book that Finish() writes to `path` (file-system bytes).
@@ -88,9 +92,14 @@ class EpubWriter {
     std::string heading;  // escaped UTF-8
     bool volume = false;
   };
-  void AddDocument(Document document, const std::string& body);
+  // Adds the page of `document`, its body appended by `appendBody` (about
+  // `size` bytes) on a compressing worker.
+  void AddDocument(Document document, size_t size, std::function<void(std::string*)> appendBody);
+  // Hands a deflated entry to the compressor, in order with the others.
+  void AddCompressed(std::string name, std::string bytes);
 
   std::unique_ptr<ZipWriter> zip_;
+  std::unique_ptr<EntryCompressor> compressor_;  // writes to zip_
   EpubMetadata metadata_;
   std::string title_;  // escaped UTF-8
   std::vector<Document> documents_;

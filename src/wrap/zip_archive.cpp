@@ -37,8 +37,13 @@ void ZipWriter::Discard::operator()(zip* archive) const { zip_discard(archive); 
 struct ZipWriter::Entry {
   ScratchFile* file;
   uint64_t offset;
-  uint64_t size;
+  uint64_t size;  // bytes in the scratch file
   std::time_t modified;
+  // The bytes are a deflate stream of `plainSize` bytes whose CRC-32 is
+  // `crc`, made beforehand (AddDeflated).
+  bool deflated = false;
+  uint64_t plainSize = 0;
+  uint32_t crc = 0;
   uint64_t read = 0;
   zip_error_t error;
 
@@ -66,15 +71,39 @@ struct ZipWriter::Entry {
         auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry.error);
         if (stat == nullptr) return -1;
         zip_stat_init(stat);
-        // As a buffer source tells it: plain bytes of a known size.
-        stat->size = entry.size;
-        stat->comp_size = entry.size;
-        stat->comp_method = ZIP_CM_STORE;
         stat->encryption_method = ZIP_EM_NONE;
         stat->mtime = entry.modified;
         stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
                        ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        if (!entry.deflated) {
+          // As a buffer source tells it: plain bytes of a known size.
+          stat->size = entry.size;
+          stat->comp_size = entry.size;
+          stat->comp_method = ZIP_CM_STORE;
+          return sizeof(zip_stat_t);
+        }
+        // Compressed data whose method, sizes and CRC are all known: libzip
+        // copies it as it is instead of compressing it again.
+        stat->size = entry.plainSize;
+        stat->comp_size = entry.size;
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = entry.crc;
+        stat->valid |= ZIP_STAT_CRC;
         return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // What libzip's own deflate layer tells of an entry it compressed at
+        // level 9: version 2.0 to extract it, and of the general purpose
+        // bits only "maximum compression" set; libzip keeps just the bits it
+        // lets a source decide.
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &entry.error);
+        if (attributes == nullptr) return -1;
+        attributes->valid |=
+            ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->version_needed = 20;
+        attributes->general_purpose_bit_mask = 0xFFFF;
+        attributes->general_purpose_bit_flags = 1 << 1;
+        return sizeof(zip_file_attributes_t);
       }
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&entry.error, data, length);
@@ -82,6 +111,11 @@ struct ZipWriter::Entry {
         zip_error_fini(&entry.error);
         return 0;
       case ZIP_SOURCE_SUPPORTS:
+        if (entry.deflated) {
+          return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        }
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                               -1);
@@ -116,7 +150,30 @@ void ZipWriter::Add(const std::string& name, std::string_view bytes, bool stored
   if (!archive_) Raise("the archive is already written");
   const uint64_t offset = scratch_->Append(bytes);
   if (scratch_->error() != 0) Raise(SystemErrorText(scratch_->error()).c_str());
-  entries_.push_back({scratch_.get(), offset, bytes.size(), modified_, 0, {}});
+  AddEntry(name, {scratch_.get(), offset, bytes.size(), modified_, {}, {}, {}, {}, {}}, stored);
+}
+
+void ZipWriter::AddDeflated(const std::string& name, const DeflatedBytes& deflated) {
+  if (!archive_) Raise("the archive is already written");
+  if (deflated.error != 0) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_error_set(&error, ZIP_ER_ZLIB, deflated.error);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    Raise(text.c_str());
+  }
+  const uint64_t offset = scratch_->Append(deflated.bytes);
+  if (scratch_->error() != 0) Raise(SystemErrorText(scratch_->error()).c_str());
+  Entry entry{scratch_.get(), offset, deflated.bytes.size(), modified_, {}, {}, {}, {}, {}};
+  entry.deflated = true;
+  entry.plainSize = deflated.size;
+  entry.crc = deflated.crc;
+  AddEntry(name, entry, false);
+}
+
+void ZipWriter::AddEntry(const std::string& name, Entry added, bool stored) {
+  entries_.push_back(added);
   Entry& entry = entries_.back();
   zip_error_init(&entry.error);
   zip_source_t* source = zip_source_function(archive_.get(), &Entry::Read, &entry);

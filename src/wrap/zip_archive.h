@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "wrap/deflate.h"
 
 struct zip;
 
@@ -40,6 +41,12 @@ class ZipWriter {
   // small one. Throws Failure as above.
   void Add(const std::string& name, std::string_view bytes, bool stored = false);
 
+  // Adds the entry `name` holding the bytes that `deflated` compresses, as
+  // Add(name, bytes) would: libzip copies the compressed stream as it is,
+  // and the archive comes out the same byte for byte. Throws Failure as
+  // above, with zlib's text when `deflated` holds an error.
+  void AddDeflated(const std::string& name, const DeflatedBytes& deflated);
+
   // Writes the archive. libzip writes a temporary file beside the path and
   // renames it over the path, so a failed or interrupted write leaves the
   // old file whole. Throws Failure as above; a second Close() throws too.
@@ -51,6 +58,8 @@ class ZipWriter {
   };
   struct Entry;
   [[noreturn]] void Raise(const char* text) const;
+  // Hands libzip the `length` bytes appended at `offset` of the scratch file.
+  void AddEntry(const std::string& name, Entry entry, bool stored);
   std::string shown_;  // the path in GBK, for messages
   std::time_t modified_;
   // libzip reads the entries only at Close(); they outlive the archive.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -178,6 +179,79 @@ TEST_F(EpubWriterTest, WritesTheMimetypeFirstAndStoredThenEveryDocument) {
                     "<itemref idref=\"v00001\"/>\n<itemref idref=\"c00002\"/>\n"
                     "<itemref idref=\"c00003\"/>\n<itemref idref=\"v00002\"/>\n</spine>")}) {
     EXPECT_NE(std::string::npos, package.find(piece)) << piece << "\n" << package;
+  }
+}
+
+// Paragraphs of CJK characters drawn at random: XHTML that deflate can
+// hardly shrink, the same on every run.
+Paragraphs Incompressible(size_t paragraphs, size_t characters) {
+  Paragraphs out;
+  uint64_t state = 0x2545F4914F6CDD1DULL;
+  for (size_t p = 0; p < paragraphs; ++p) {
+    std::string text;
+    for (size_t c = 0; c < characters; ++c) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      const uint32_t code = 0x4E00 + static_cast<uint32_t>(state % 0x5000);
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// The documents are compressed as they are added, beside the writer; the
+// book must still be the very archive libzip makes when it compresses the
+// same entries itself.
+TEST_F(EpubWriterTest, TheBookIsTheArchiveLibzipMakesOfItsEntries) {
+  struct Item {
+    bool volume;
+    std::string title;
+    Paragraphs paragraphs;
+  };
+  const Paragraphs large(16000, std::string("\xE5\xA4\xA9\xE5\x9C\xB0\xE7\x8E\x84\xE9\xBB\x84 "
+                                           "the quick brown fox, 第") + "一二三四五六七八九十");
+  std::vector<Item> many;
+  for (int n = 1; n <= 300; ++n) {
+    if (n % 50 == 1) many.push_back({true, "第" + std::to_string(n / 50 + 1) + "卷", {}});
+    many.push_back({false, "第" + std::to_string(n) + "章",
+                    Paragraphs(40, "段落" + std::to_string(n * 37 % 101) + "，天地玄黄。")});
+  }
+  struct {
+    const char* name;
+    std::string cover;
+    std::vector<Item> items;
+  } books[] = {
+      {"no chapters", "", {}},
+      {"an empty chapter", "", {{false, "", {}}}},
+      {"tiny", "", {{false, "一", {"x"}}}},
+      {"over a megabyte", kPng, {{false, "大", large}, {false, "小", {"y"}}}},
+      {"incompressible", "", {{true, "卷", {}}, {false, "乱", Incompressible(40, 3000)}}},
+      {"many, volumes and a cover", kGif, many},
+  };
+  for (const auto& book : books) {
+    const std::string path = folder_ + "book.epub";
+    EpubMetadata metadata = Metadata(book.name);
+    metadata.cover = book.cover;
+    EpubWriter writer(path, std::move(metadata));
+    for (const Item& item : book.items) {
+      item.volume ? writer.AddVolume(item.title) : writer.AddChapter(item.title, item.paragraphs);
+    }
+    writer.Finish();
+
+    const std::string byLibzip = folder_ + "libzip.epub";
+    {
+      ZipWriter zip(byLibzip, 1700000000);
+      for (const ZipEntry& entry : ReadZip(path)) zip.Add(entry.name, entry.bytes, entry.stored);
+      zip.Close();
+    }
+    const std::string expected = Read(byLibzip);
+    const std::string actual = Read(path);
+    EXPECT_EQ(expected.size(), actual.size()) << book.name;
+    EXPECT_TRUE(expected == actual) << book.name;
   }
 }
 
