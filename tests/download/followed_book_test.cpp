@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,10 +122,14 @@ class FollowedBookTest : public ::testing::TestWithParam<Case> {
     if (GetParam().format != BookFormat::kEpub) return ReadFileBytes(path);
     std::string all;
     for (const ZipEntry& entry : ReadZip(path)) {
-      all += entry.name + (entry.stored ? " stored\n" : "\n") +
-             std::regex_replace(entry.bytes,
-                                std::regex("<meta property=\"dcterms:modified\">[^<]*"), "") +
-             "\n";
+      std::string bytes = entry.bytes;
+      const std::string modified = "<meta property=\"dcterms:modified\">";
+      const size_t at = bytes.find(modified);
+      if (at != std::string::npos) {
+        const size_t from = at + modified.size();
+        bytes.erase(from, bytes.find('<', from) - from);
+      }
+      all += entry.name + (entry.stored ? " stored\n" : "\n") + bytes + "\n";
     }
     return all;
   }
