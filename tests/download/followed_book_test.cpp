@@ -49,7 +49,9 @@ std::string ListPage(int count, const std::string& inserted = "",
       "<html><head><meta charset=\"utf-8\"></head><body><b>某人</b>"
       "<p class=\"intro\">一段简介</p><div class=\"booklist\">\r\n";
   for (int n = 1; n <= count; ++n) {
-    if (n == 1 || n == 15 || n == 30) list += "<h3 class=\"vol\">第" + std::to_string(n) + "卷</h3>\r\n";
+    if (n == 1 || n == 15 || n == 30) {
+      list += "<h3 class=\"vol\">第" + std::to_string(n) + "卷</h3>\r\n";
+    }
     if (n == 5 && !inserted.empty()) {
       list += "<li><a href=\"/book/" + inserted + ".html\">" + text + "</a></li>\r\n";
     }
