@@ -11,7 +11,7 @@ packages=(
   epubcheck default-jre-headless
   libgtest-dev libbenchmark-dev
   fonts-arphic-uming
-  xvfb xauth dbus-daemon desktop-file-utils systemd
+  xvfb xauth dbus-daemon dbus-bin desktop-file-utils systemd
   nginx-light curl
   clang libclang-rt-14-dev
   libcurl4-openssl-dev libcli11-dev nlohmann-json3-dev openssl

@@ -23,6 +23,8 @@ struct ChildRun {
   long maxRssKb = 0;
   int exitCode = -1;
   double cpuSeconds = 0;  // user + sys of the child and of what it waited for
+  // Just before the child was made and just after it was reaped.
+  std::chrono::steady_clock::time_point started, ended;
 };
 
 // Runs `args` (looked up in PATH) and waits for it. With `quiet`, its
@@ -39,6 +41,7 @@ inline ChildRun RunChild(std::vector<std::string> args, bool quiet = false) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
   const auto start = std::chrono::steady_clock::now();
+  run.started = start;
   pid_t pid;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -46,7 +49,8 @@ inline ChildRun RunChild(std::vector<std::string> args, bool quiet = false) {
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.ended = std::chrono::steady_clock::now();
+  run.seconds = std::chrono::duration<double>(run.ended - start).count();
   run.maxRssKb = usage.ru_maxrss;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +

@@ -1,6 +1,7 @@
 // Prints how long 2,000 chapters take from a loopback site that answers
 // every page after 20 ms: the window's fetcher one page after the other,
-// pagewick-cli -j 1 and -j 8, and the ideal (chapters x 20 ms / 8); then,
+// pagewick-cli -j 1 and -j 8, and the ideal (chapters x 20 ms / 8), with
+// where the time of -j 8 went by the site's own times of its requests; then,
 // on the same site without delay, pagewick-cli -j 1 next to one curl process
 // fetching the same pages over one kept-alive connection; then the peak
 // memory of pagewick-cli for 20,000 chapters next to the file's size.
@@ -22,6 +23,7 @@
 
 #include "child_run.h"
 #include "delayed_site.h"
+#include "request_times.h"
 #include "support/novel_site.h"
 #include "base/text_codec.h"
 #include "fetch/page_fetcher.h"
@@ -101,10 +103,13 @@ int main(int argc, char** argv) {
 
   std::printf("%d chapters, every page answered after %d ms\n", chapters, kDelayMs);
   {
-    DelayedSite site(folder, kDelayMs);
+    const std::string times = folder + "/request-times";
+    DelayedSite site(folder, kDelayMs, "", times);
     const double window = WindowFetcher(novel, site);
     const ChildRun one = RunCliOn(folder, site, 1, expected);
+    std::ofstream(times, std::ios::trunc).close();
     const ChildRun eight = RunCliOn(folder, site, 8, expected);
+    const RunBreakdown pieces = BreakDown(times, eight.started, eight.ended, 8);
     const double ideal = chapters * kDelayMs / 1000.0 / 8;
     std::printf("  %-22s %8s %10s\n", "", "seconds", "vs ideal");
     std::printf("  %-22s %8.2f %10.2f\n", "window's fetcher", window, window / ideal);
@@ -114,6 +119,9 @@ int main(int argc, char** argv) {
     std::printf("  %-22s %8.2f %10.2f\n", "ideal (x 20 ms / 8)", ideal, 1.0);
     std::printf("  -j 8 is %.1fx faster than the window's fetcher (target >= 6)\n",
                 window / eight.seconds);
+    PrintBreakdownHead(8);
+    PrintBreakdown("pagewick-cli -j 8", pieces);
+    PrintBreakdownKey(8);
   }
   std::printf("the same site without delay\n");
   {

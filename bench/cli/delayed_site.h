@@ -19,8 +19,11 @@ namespace pagewick {
 // The delaying server, stopped by its pid when this goes.
 class DelayedSite {
  public:
-  // `log`, when not empty, receives the path of every request, one a line.
-  DelayedSite(const std::string& root, int delayMs, const std::string& log = "") {
+  // `log`, when not empty, receives the path of every request, one a line;
+  // `times`, when not empty, a line of times for every request answered
+  // (see delayed_site.py).
+  DelayedSite(const std::string& root, int delayMs, const std::string& log = "",
+              const std::string& times = "") {
     int out[2];
     if (::pipe(out) != 0) std::abort();
     posix_spawn_file_actions_t actions;
@@ -31,8 +34,10 @@ class DelayedSite {
     std::string rootCopy = root;
     std::string python = "python3";
     std::string logCopy = log;
+    std::string timesCopy = times;
     std::vector<char*> argv = {python.data(), script.data(), rootCopy.data(), delay.data()};
-    if (!log.empty()) argv.push_back(logCopy.data());
+    if (!log.empty() || !times.empty()) argv.push_back(logCopy.data());
+    if (!times.empty()) argv.push_back(timesCopy.data());
     argv.push_back(nullptr);
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);

@@ -5,13 +5,15 @@
 //    over one kept-alive connection), wall time and CPU (user + sys) per page;
 //  - the site that answers every page after 20 ms, with the small pages of
 //    cli_bench and with these: pagewick-cli -j 8 next to the same eight curl
-//    processes and the ideal (chapters x 20 ms / 8).
+//    processes and the ideal (chapters x 20 ms / 8), and below them where
+//    each one's time went, from the site's own times of every request.
 // Every figure is the median of the rounds; a run whose book is not the
 // expected one byte for byte is shown as -1. With --before, a second
 // pagewick-cli (an earlier build) is measured in the same rounds.
 //
-// Usage: real_pages_bench [rounds] [--before <pagewick-cli>] [--fast-only]
-//   (rounds 5; --fast-only leaves out the two 20 ms sites)
+// Usage: real_pages_bench [rounds] [--before <pagewick-cli>] [--fast-only | --delayed-only]
+//   (rounds 5; --fast-only leaves out the two 20 ms sites, --delayed-only
+//   the loopback nginx)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 
 #include "child_run.h"
 #include "delayed_site.h"
+#include "request_times.h"
 #include "settings/ini_file.h"
 #include "settings/site_rules.h"
 #include "support/nginx_server.h"
@@ -96,9 +99,13 @@ double Median(std::vector<double> values) {
 
 struct Series {
   std::vector<double> seconds, cpu;
-  void Add(const ChildRun& f, int pages) {
+  std::vector<RunBreakdown> pieces;
+  // `times`, when not empty, is the site's file of request times, holding
+  // this run's requests only.
+  void Add(const ChildRun& f, int pages, const std::string& times = "") {
     seconds.push_back(f.seconds);
     cpu.push_back(f.cpuSeconds / pages * 1e6);
+    if (!times.empty()) pieces.push_back(BreakDown(times, f.started, f.ended, kJobs));
   }
   double Seconds() const { return Median(seconds); }
   double CpuMicros() const { return Median(cpu); }
@@ -110,14 +117,21 @@ struct Program {
 };
 
 // Each round runs every program, then the curls, so that a machine's
-// changing load falls on all of them alike.
+// changing load falls on all of them alike. `times`, when not empty, is the
+// site's file of request times, emptied before every run.
 void Measure(const std::string& folder, const std::vector<Program>& programs, int rounds,
-             const Site& site, std::vector<Series>* pagewick, Series* curl) {
+             const Site& site, std::vector<Series>* pagewick, Series* curl,
+             const std::string& times = "") {
+  auto fresh = [&] {
+    if (!times.empty()) std::ofstream(times, std::ios::trunc);
+  };
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < programs.size(); ++i) {
-      (*pagewick)[i].Add(RunPagewick(programs[i].path, folder, site), kChapters + 1);
+      fresh();
+      (*pagewick)[i].Add(RunPagewick(programs[i].path, folder, site), kChapters + 1, times);
     }
-    curl->Add(RunCurls(site), kChapters);
+    fresh();
+    curl->Add(RunCurls(site), kChapters, times);
   }
 }
 
@@ -146,12 +160,13 @@ void Fast(const std::string& folder, const std::vector<Program>& programs, int r
 
 void Delayed(const std::string& folder, const std::vector<Program>& programs, int rounds,
              const NovelSite& novel, const std::string& expected, const char* what) {
-  DelayedSite server(folder, kDelayMs);
+  const std::string times = folder + "/request-times";
+  DelayedSite server(folder, kDelayMs, "", times);
   const Site site{server.Url("/gbk"), WriteUrls(folder, novel, server.Url("/gbk"), "slow-urls"),
                   &expected};
   std::vector<Series> pagewick(programs.size());
   Series curl;
-  Measure(folder, programs, rounds, site, &pagewick, &curl);
+  Measure(folder, programs, rounds, site, &pagewick, &curl, times);
   const double ideal = kChapters * kDelayMs / 1000.0 / kJobs;
   std::printf("every page after %d ms, %s, -j %d (medians of %d)\n", kDelayMs, what, kJobs, rounds);
   std::printf("  %-28s %8s %8s %9s\n", "", "seconds", "vs ideal", "vs curls");
@@ -163,6 +178,12 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
               curl.Seconds() / ideal, 1.0);
   std::printf("  %-28s %8.2f %8.2f\n", "ideal (x 20 ms / 8)", ideal, 1.0);
   std::printf("  (target: pagewick-cli <= 1.0x the eight curls)\n");
+  PrintBreakdownHead(kJobs);
+  for (size_t i = 0; i < programs.size(); ++i) {
+    PrintBreakdown(programs[i].label.c_str(), MedianBreakdown(pagewick[i].pieces));
+  }
+  PrintBreakdown("eight curl processes", MedianBreakdown(curl.pieces));
+  PrintBreakdownKey(kJobs);
 }
 
 }  // namespace
@@ -171,11 +192,13 @@ void Delayed(const std::string& folder, const std::vector<Program>& programs, in
 int main(int argc, char** argv) {
   using namespace pagewick;
   int rounds = 5;
-  bool fastOnly = false;
+  bool fastOnly = false, delayedOnly = false;
   std::vector<Program> programs = {{"pagewick-cli", PAGEWICK_CLI_PATH}};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--fast-only") == 0) {
       fastOnly = true;
+    } else if (std::strcmp(argv[i], "--delayed-only") == 0) {
+      delayedOnly = true;
     } else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
       programs.insert(programs.begin(), {"pagewick-cli (before)", argv[++i]});
       programs.back().label = "pagewick-cli (this build)";
@@ -192,7 +215,7 @@ int main(int argc, char** argv) {
   smallSite.WriteTo(small);
   const std::string smallBook = smallSite.ExpectedNovel();
 
-  Fast(real, programs, rounds, realSite, realBook);
+  if (!delayedOnly) Fast(real, programs, rounds, realSite, realBook);
   if (!fastOnly) {
     Delayed(small, programs, rounds, smallSite, smallBook, "0.7 KB pages");
     Delayed(real, programs, rounds, realSite, realBook, "25 KB pages");

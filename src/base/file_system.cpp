@@ -437,13 +437,4 @@ long ScratchFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
   }
 }
 
-FileFlusher::~FileFlusher() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void FileFlusher::Flush() {
-  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ >= 0) ::fdatasync(fd_);
-}
-
 }  // namespace pagewick

@@ -143,26 +143,6 @@ class ScratchFile {
   std::string gathered_;  // appended, not yet written
 };
 
-// Puts on the disk what another part of the process wrote to a file, ahead
-// of the sync that part will make itself, so that its sync finds little
-// left to wait for. Never writes a byte and promises nothing: a file that
-// is not there (yet) or a failing sync is left to the owner's own sync.
-// The file is opened at the first Flush and kept open until destruction.
-class FileFlusher {
- public:
-  explicit FileFlusher(std::string path) : path_(std::move(path)) {}
-  ~FileFlusher();
-  FileFlusher(const FileFlusher&) = delete;
-  FileFlusher& operator=(const FileFlusher&) = delete;
-
-  // Waits until the file's written bytes are on the disk (fdatasync(2)).
-  void Flush();
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 }  // namespace pagewick
 
 #endif  // PAGEWICK_BASE_FILE_SYSTEM_H_

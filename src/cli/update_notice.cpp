@@ -1,30 +1,27 @@
 #include "cli/update_notice.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QFileInfo>
-#include <QStringList>
-#include <QVariantMap>
+#include <dlfcn.h>
 
-#include <memory>
+#include <string>
+
+#include "base/program_folder.h"
+#include "cli/notice_module.h"
 
 namespace pagewick {
 
 namespace {
 
-constexpr char kConnectionName[] = "pagewick-cli-notice";
-
-QString BusAddress() {
-  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  if (!address.isEmpty()) return address;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) return {};
-  return QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+// Where the module is: beside the program in a build, else where the
+// package puts it, relative to the program's folder.
+void* LoadNoticeModule() {
+  const std::string folder = ProgramFolder();
+  for (const std::string& path :
+       {folder + PAGEWICK_NOTICE_MODULE_FILE,
+        folder + PAGEWICK_NOTICE_MODULE_FROM_PROGRAM "/" PAGEWICK_NOTICE_MODULE_FILE}) {
+    if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  }
+  return nullptr;
 }
-
-// A scheduled run has no terminal to read Qt's own warnings on.
-void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
@@ -37,37 +34,12 @@ std::string NewChaptersNotice(const LibraryUpdateResult& result) {
 }
 
 bool SendNotice(const std::string& body) {
-  const QString address = BusAddress();
-  if (address.isEmpty()) return false;
-  const QtMessageHandler previous = qInstallMessageHandler(Silent);
-  // QtDBus wants an application object for its connection's thread.
-  std::unique_ptr<QCoreApplication> application;
-  static int argc = 1;
-  static char name[] = "pagewick-cli";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  bool sent = false;
-  {
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QString::fromUtf8(kConnectionName));
-    if (bus.isConnected()) {
-      // Notify takes app_name, replaces_id, app_icon, summary, body,
-      // actions, hints and expire_timeout, in this order.
-      QDBusMessage call = QDBusMessage::createMethodCall(
-          QStringLiteral("org.freedesktop.Notifications"),
-          QStringLiteral("/org/freedesktop/Notifications"),
-          QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-      call << QStringLiteral("pagewick-cli") << 0u << QStringLiteral("pagewick-shelf")
-           << QStringLiteral("Pagewick") << QString::fromStdString(body) << QStringList()
-           << QVariantMap() << -1;
-      call.setAutoStartService(false);
-      sent = bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
-    }
-  }
-  QDBusConnection::disconnectFromBus(QString::fromUtf8(kConnectionName));
-  qInstallMessageHandler(previous);
-  return sent;
+  // Loaded once and kept: Qt's threads and atexit handlers outlive a call.
+  static void* const module = LoadNoticeModule();
+  if (module == nullptr) return false;
+  using Send = int (*)(const char*);
+  const auto send = reinterpret_cast<Send>(::dlsym(module, PAGEWICK_NOTICE_SYMBOL_NAME));
+  return send != nullptr && send(body.c_str()) != 0;
 }
 
 }  // namespace pagewick

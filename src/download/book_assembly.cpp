@@ -302,16 +302,21 @@ void BookFollower::Follow(Chapters& chapters) {
     // read at most.
     read.clear();
     {
-      std::lock_guard<std::mutex> reading(storeLock_);
+      const std::vector<std::string> next(
+          expected_.addresses.begin() + static_cast<long>(written_),
+          expected_.addresses.begin() + static_cast<long>(written_ + ready));
       size_t bytes = 0;
-      for (size_t i = 0; i < ready && bytes < kReadBytes; ++i) {
-        const size_t before = read.size();
-        store_.ForEach({expected_.addresses[written_ + i]}, [&](const StoredChapter& chapter) {
-          read.push_back(chapter);
-          bytes += chapter.title.size() + chapter.body.size();
-        });
-        if (read.size() == before) break;
-      }
+      std::lock_guard<std::mutex> reading(storeLock_);
+      store_.ForEach(next, [&](const StoredChapter& chapter) {
+        // In order up to the first one missing, which should never be.
+        if (bytes >= kReadBytes || read.size() == next.size() ||
+            chapter.address != next[read.size()]) {
+          bytes = kReadBytes;
+          return;
+        }
+        read.push_back(chapter);
+        bytes += chapter.title.size() + chapter.body.size();
+      });
     }
     if (read.empty()) {
       std::lock_guard<std::mutex> lock(mutex_);

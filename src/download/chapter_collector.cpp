@@ -22,24 +22,26 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
   outcomes_.clear();
   nextTold_ = 0;
   for (size_t i = 0; i < jobs_.size(); ++i) {
-    std::vector<std::string> stops = {listAddress_};
-    if (!jobs_[i].nextAddress.empty()) stops.push_back(jobs_[i].nextAddress);
-    open_.emplace(i, Chapter{PageChain(jobs_[i].address, std::move(stops)), {}});
+    open_.emplace(i, Chapter());
     queue.Add(i, jobs_[i].address, i);
   }
   StoreWorker worker(store_, StoreWorker::kMakers, sharing_);
   struct Leaving {
     ChapterCollector* collector;
     ~Leaving() {
+      collector->waiting_.clear();
       collector->worker_ = nullptr;
       collector->queue_ = nullptr;
     }
   } leaving{this};
   worker_ = &worker;
+  worker.OnRoom([&queue] { queue.Wakeup(); });
   const bool complete = queue.Run(*this, cancel);
   // The chapters whose pages all came are stored, also when cancelled; what
   // was held back behind an unfinished chapter is told only when no
   // chapter before it is missing.
+  for (StoreWorker::Make& make : waiting_) worker.Hand(std::move(make));
+  waiting_.clear();
   worker.Finish();
   TakeMade();
   open_.clear();
@@ -55,7 +57,7 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
   if (!result.ok) {
     // The first page's failure is the chapter's; a further page's names it.
     ChapterFailure failure{BodyMisfit::kNone, 0, std::move(result.why), ""};
-    if (!chapter.pages.empty()) failure.pageAddress = LosslessGbkToUtf8(chapter.chain.wanted());
+    if (chapter.chain) failure.pageAddress = LosslessGbkToUtf8(chapter.chain->wanted());
     outcomes_[index] = Outcome{false, {}, false, std::move(failure)};
     open_.erase(open);
     Tell();
@@ -81,8 +83,8 @@ void ChapterCollector::OnPage(uint64_t tag, PageResult result) {
     return;
   }
   const std::string next =
-      chapter.chain.Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
-                           shaping_.paging.chapter.start, shaping_.paging.chapter.end);
+      ChainOf(index, &chapter).Follow(chapter.pages.back(), shaping_.site.chapterPrefix,
+                                      shaping_.paging.chapter.start, shaping_.paging.chapter.end);
   if (!next.empty()) {
     // The chapter's own place in the queue: it goes before the chapters
     // after it.
@@ -98,11 +100,34 @@ void ChapterCollector::OnRetry(uint64_t tag, int attempt, std::chrono::milliseco
                                const PageFailure& why) {
   const size_t index = static_cast<size_t>(tag);
   const auto open = open_.find(index);
-  const std::string url = open != open_.end() ? open->second.chain.wanted() : jobs_[index].address;
+  const std::string url = open != open_.end() && open->second.chain ? open->second.chain->wanted()
+                                                                    : jobs_[index].address;
   listener_.PageRetry(jobs_[index], url, attempt, wait, why);
 }
 
-void ChapterCollector::OnTurn() { TakeMade(); }
+void ChapterCollector::OnTurn() {
+  TakeMade();
+  HandWaiting();
+}
+
+bool ChapterCollector::MayStart() { return HandWaiting() && worker_->HasRoom(); }
+
+bool ChapterCollector::HandWaiting() {
+  while (!waiting_.empty() && worker_->HasRoom()) {
+    worker_->Hand(std::move(waiting_.front()));
+    waiting_.pop_front();
+  }
+  return waiting_.empty();
+}
+
+PageChain& ChapterCollector::ChainOf(size_t index, Chapter* chapter) const {
+  if (!chapter->chain) {
+    std::vector<std::string> stops = {listAddress_};
+    if (!jobs_[index].nextAddress.empty()) stops.push_back(jobs_[index].nextAddress);
+    chapter->chain.emplace(jobs_[index].address, std::move(stops));
+  }
+  return *chapter->chain;
+}
 
 ChapterFailure ChapterCollector::TooLarge() const {
   return {BodyMisfit::kNone, 0,
@@ -118,9 +143,14 @@ void ChapterCollector::Store(size_t index, std::vector<std::string> pages, size_
     PageResult last;
   };
   auto box = std::make_shared<Box>(Box{std::move(pages), std::move(last)});
-  worker_->Hand([this, index, bytes, box] {
+  StoreWorker::Make make = [this, index, bytes, box] {
     return Make(index, std::move(box->pages), bytes, std::move(box->last));
-  });
+  };
+  if (HandWaiting() && worker_->HasRoom()) {
+    worker_->Hand(std::move(make));
+  } else {
+    waiting_.push_back(std::move(make));
+  }
   TakeMade();
 }
 

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -73,10 +75,13 @@ class CollectorListener {
 // StoreWorker as soon as its chain has ended (no next link, a link to the
 // next chapter or to the list, a page seen before, kMaxChainPages), whatever
 // the order chapters end in: it is cut, cleaned and stored there, in batches,
-// while the queue goes on fetching; so a run killed at any moment fetches
-// again at most the pages in flight and one batch (StoreWorker's kill
-// safety). The listener hears of a chapter once it is committed, in list
-// order, on the collecting thread.
+// while the queue goes on fetching. While the worker has no room, a chapter
+// whose pages came waits here and the queue starts no new request, so the
+// fetching never waits for the store, and a run killed at any moment
+// fetches again at most the pages in flight (those waiting here among
+// them, no more than the requests that were in flight) and one batch
+// (StoreWorker's kill safety). The listener hears of a chapter once it is
+// committed, in list order, on the collecting thread.
 class ChapterCollector : private PageListener {
  public:
   // `listAddress` stops every chain. The references must outlive the
@@ -100,7 +105,9 @@ class ChapterCollector : private PageListener {
 
  private:
   struct Chapter {
-    PageChain chain;
+    // Made when the chapter's first page came: making one for every chapter
+    // of a long list held back the run's first request.
+    std::optional<PageChain> chain;
     std::vector<std::string> pages;
     size_t bytes = 0;
   };
@@ -116,6 +123,10 @@ class ChapterCollector : private PageListener {
   void OnRetry(uint64_t tag, int attempt, std::chrono::milliseconds wait,
                const PageFailure& why) override;
   void OnTurn() override;
+  bool MayStart() override;
+  // Hands over the chapters waiting for room while there is room; true
+  // when none waits any more.
+  bool HandWaiting();
   // Hands the chapter to the worker: its decoded `pages` of `bytes`, and
   // when `last` is ok, its last page as it came, to be decoded there.
   void Store(size_t index, std::vector<std::string> pages, size_t bytes, PageResult last);
@@ -123,6 +134,8 @@ class ChapterCollector : private PageListener {
   MadeChapter Make(size_t index, std::vector<std::string> pages, size_t bytes,
                    PageResult last) const;
   ChapterFailure TooLarge() const;
+  // The chain of the chapter `index`, made on the first call.
+  PageChain& ChainOf(size_t index, Chapter* chapter) const;
   void TakeMade();
   void Tell();
 
@@ -133,6 +146,7 @@ class ChapterCollector : private PageListener {
   PageQueue* queue_ = nullptr;
   StoreWorker* worker_ = nullptr;
   StoreWorker::Sharing sharing_;
+  std::deque<StoreWorker::Make> waiting_;  // made ready, waiting for the worker's room
   std::vector<ChapterJob> jobs_;
   std::map<size_t, Chapter> open_;      // by job index: chapters with a page on the way
   std::map<size_t, Outcome> outcomes_;  // by job index

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace pagewick {
@@ -111,6 +112,21 @@ struct PageQueue::Impl {
 
   void MakeReady(const Key& key) { ready[pages.at(key.second).host].insert(key); }
 
+  // A run adds thousands of pages of one site at once, and parsing each
+  // address took longer than the rest of adding it: an address that begins
+  // with the scheme and authority of the one before has its host.
+  std::string HostFor(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return CurlClient::HostOf(url);
+    const std::string_view authority(url.data(),
+                                     std::min(url.find_first_of("/?#", scheme + 3), url.size()));
+    if (authority != lastAuthority) {
+      lastHost = CurlClient::HostOf(url);
+      lastAuthority = authority;
+    }
+    return lastHost;
+  }
+
   // Tells the pacer when requests still connecting were sent; sets *wakeAt
   // to look again soon while any still is.
   void WatchConnecting(Clock::time_point now, Clock::time_point* wakeAt) {
@@ -139,6 +155,7 @@ struct PageQueue::Impl {
   std::mt19937 random;
   std::uniform_real_distribution<double> uniform{0.0, 1.0};
   uint64_t nextSeq = 0;
+  std::string lastAuthority, lastHost;  // of the latest page added
   std::map<uint64_t, Page> pages;                   // by seq: every page not reported
   std::map<std::string, std::set<Key>> ready;       // by host: pages that may start
   std::multimap<Clock::time_point, Key> retrying;   // pages waiting to try again
@@ -155,12 +172,14 @@ PageQueue::~PageQueue() = default;
 
 void PageQueue::Add(uint64_t tag, std::string url, uint64_t order) {
   const uint64_t seq = impl_->nextSeq++;
-  std::string host = CurlClient::HostOf(url);
+  std::string host = impl_->HostFor(url);
   impl_->pages.emplace(seq, Impl::Page{tag, std::move(url), std::move(host)});
   impl_->MakeReady({order, seq});
 }
 
 size_t PageQueue::pending() const { return impl_->pages.size(); }
+
+void PageQueue::Wakeup() { impl_->client.Wakeup(); }
 
 bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
   Impl& q = *impl_;
@@ -183,7 +202,7 @@ bool PageQueue::Run(PageListener& listener, const std::atomic<bool>& cancel) {
     Clock::time_point wakeAt = now + milliseconds(100);
     if (!q.retrying.empty()) wakeAt = std::min(wakeAt, q.retrying.begin()->first);
     q.WatchConnecting(now, &wakeAt);
-    while (q.inFlight.size() < parallel) {
+    while (q.inFlight.size() < parallel && listener.MayStart()) {
       const std::optional<Impl::Key> next = q.NextToStart(now, &wakeAt);
       if (!next) break;
       Impl::Page& page = q.pages.at(next->second);

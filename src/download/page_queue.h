@@ -62,6 +62,11 @@ class PageListener {
   // after every batch of replies. A listener that hands pages to another
   // thread hears back from it here.
   virtual void OnTurn() {}
+  // Whether another request may start now. A listener whose pages cannot
+  // be handed on says no: the requests in flight go on and report, no new
+  // one starts until it says yes again, which it tells through
+  // PageQueue::Wakeup() when that comes from another thread.
+  virtual bool MayStart() { return true; }
 };
 
 // What a finished try means for the page.
@@ -111,6 +116,10 @@ class PageQueue {
 
   // Pages added and not yet reported.
   size_t pending() const;
+
+  // Makes a running Run() look again at once, not at its next turn: what
+  // the listener's MayStart() says, for one. Safe from any thread.
+  void Wakeup();
 
  private:
   struct Impl;

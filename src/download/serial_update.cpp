@@ -619,11 +619,15 @@ class Update {
     const std::string text = CleanupRulesText(rules_.book.cleanup);
     if (store_->Setting(kCleanupSetting) == text) return;
     std::vector<std::pair<std::string, bool>> marks;
-    store_->ForEach(addresses_, [&](const StoredChapter& chapter) {
-      const bool placeholder =
-          IsPlaceholder(rules_.book.cleanup, ChapterText{chapter.title, chapter.body});
-      if (placeholder != chapter.placeholder) marks.emplace_back(chapter.address, placeholder);
-    });
+    // A first download has nothing to judge, and looking up each address of
+    // its list held back its first request.
+    if (store_->ChapterCount() > 0) {
+      store_->ForEach(addresses_, [&](const StoredChapter& chapter) {
+        const bool placeholder =
+            IsPlaceholder(rules_.book.cleanup, ChapterText{chapter.title, chapter.body});
+        if (placeholder != chapter.placeholder) marks.emplace_back(chapter.address, placeholder);
+      });
+    }
     for (const auto& [address, placeholder] : marks) store_->SetPlaceholder(address, placeholder);
     store_->SetSetting(kCleanupSetting, text);
   }

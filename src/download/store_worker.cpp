@@ -12,7 +12,6 @@ StoreWorker::StoreWorker(ChapterStore& store, size_t makers, Sharing sharing)
     : store_(store), sharing_(std::move(sharing)) {
   running_ = std::max<size_t>(1, makers);
   for (size_t i = 0; i < running_; ++i) threads_.emplace_back([this] { Loop(); });
-  threads_.emplace_back([this] { FlushLoop(); });
 }
 
 StoreWorker::~StoreWorker() {
@@ -21,7 +20,6 @@ StoreWorker::~StoreWorker() {
     stopping_ = true;
   }
   wake_.notify_all();
-  flush_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
@@ -31,9 +29,16 @@ void StoreWorker::RethrowLocked() {
   if (error_) std::rethrow_exception(error_);
 }
 
+bool StoreWorker::HasRoom() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RethrowLocked();
+  if (uncommitted_ < kBatchChapters) return true;
+  roomWanted_ = true;
+  return false;
+}
+
 void StoreWorker::Hand(Make make) {
   std::unique_lock<std::mutex> lock(mutex_);
-  committed_.wait(lock, [&] { return error_ || uncommitted_ < kBatchChapters; });
   RethrowLocked();
   todo_.push_back({std::move(make), Clock::now()});
   ++uncommitted_;
@@ -52,11 +57,12 @@ void StoreWorker::Finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     finishing_ = true;
     wake_.notify_all();
-    committed_.wait(lock, [&] { return running_ == 0; });
+    ended_.wait(lock, [&] { return running_ == 0; });
   }
   for (std::thread& thread : threads_) thread.join();
   std::lock_guard<std::mutex> lock(mutex_);
   RethrowLocked();
+  if (uncopied_ > 0) store_.StartCheckpoint();
 }
 
 void StoreWorker::Commit(std::vector<MadeChapter>* batch) {
@@ -105,14 +111,24 @@ void StoreWorker::Loop() {
         committing_ = true;
         lock.unlock();
         Commit(&batch);
+        uncopied_ += bytes;
+        if (uncopied_ >= kCheckpointBytes) {
+          uncopied_ = 0;
+          store_.StartCheckpoint();
+        }
         lock.lock();
         committing_ = false;
         uncommitted_ -= batch.size();
         for (MadeChapter& made : batch) done_.push_back(std::move(made));
-        unflushed_ += bytes;
-        if (unflushed_ >= kFlushBytes) flush_.notify_one();
-        committed_.notify_all();
         wake_.notify_all();
+        if (roomWanted_ && uncommitted_ < kBatchChapters) {
+          roomWanted_ = false;
+          if (onRoom_) {
+            lock.unlock();
+            onRoom_();
+            lock.lock();
+          }
+        }
         continue;
       }
       if (todo_.empty()) {
@@ -143,19 +159,11 @@ void StoreWorker::Loop() {
     wake_.notify_all();
   }
   --running_;
-  committed_.notify_all();
-  flush_.notify_all();
-}
-
-void StoreWorker::FlushLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    flush_.wait(lock, [&] { return stopping_ || running_ == 0 || unflushed_ >= kFlushBytes; });
-    if (stopping_ || running_ == 0) return;
-    unflushed_ = 0;
+  ended_.notify_all();
+  // A caller waiting for room hears of the failure, which HasRoom raises.
+  if (onRoom_ && error_) {
     lock.unlock();
-    store_.FlushLog();
-    lock.lock();
+    onRoom_();
   }
 }
 

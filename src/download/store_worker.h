@@ -46,19 +46,22 @@ struct MadeChapter {
 // waits to be made, so a batch grows only while the worker falls behind the
 // transfers; and at the latest when it holds kBatchChapters chapters or
 // kBatchBytes of text, or when its first chapter was handed over kBatchAge
-// ago. Kill safety: at no moment are more than kBatchChapters handed-over
-// chapters uncommitted (Hand waits for room), so a process killed at any
-// moment (SIGKILL included) loses at most one batch of chapters besides
-// those still on the way, at most kBatchChapters or kBatchAge of work.
+// ago. Kill safety: the caller hands a chapter over only while HasRoom(),
+// so at no moment are more than kBatchChapters handed-over chapters
+// uncommitted, and a process killed at any moment (SIGKILL included) loses
+// at most one batch of chapters besides those still on the way, at most
+// kBatchChapters or kBatchAge of work. Handing over never waits: a caller
+// that finds no room keeps its chapter and hears of room through OnRoom.
 //
-// A thread of its own puts the commits on the disk every kFlushBytes, so
-// that the store's checkpoints, which hold every commit up while they sync
-// the log, find little of it left to write.
+// The store is checkpointed beside the commits every kCheckpointBytes
+// committed and once more when all is committed (ChapterStore::
+// StartCheckpoint), so no commit waits for the log to be copied and
+// synced, and closing the store finds little left to copy.
 //
-// Hand, TakeDone and Finish are called from one thread, the caller's; the
-// store is used only by the worker from construction to Finish() or
-// destruction (or, with Sharing's lock, by whoever holds it), and must
-// outlive the worker.
+// HasRoom, Hand, TakeDone and Finish are called from one thread, the
+// caller's; the store is used only by the worker from construction to
+// Finish() or destruction (or, with Sharing's lock, by whoever holds it),
+// and must outlive the worker.
 class StoreWorker {
  public:
   // What lets another thread read the store while the worker writes it.
@@ -78,9 +81,10 @@ class StoreWorker {
   // third thread saved 6 % of the time for 7 % more CPU, a fourth nothing.
   // Two leave the rest of a machine to its user.
   static constexpr size_t kMakers = 2;
-  // Measured on the same site: a checkpoint's sync of the log fell from
-  // about a third of the checkpoint to next to nothing.
-  static constexpr size_t kFlushBytes = size_t{2} << 20;
+  // Measured on the same site: checkpoints every 2 MB cost 10 % more CPU
+  // than every 8 MB, and the log still restarts (at 16 MB, ChapterStore::
+  // kLogPages) after two of them.
+  static constexpr size_t kCheckpointBytes = size_t{8} << 20;
 
   // Makes the chapter; runs on one of the worker's threads, beside others.
   using Make = std::function<MadeChapter()>;
@@ -95,8 +99,18 @@ class StoreWorker {
   StoreWorker(const StoreWorker&) = delete;
   StoreWorker& operator=(const StoreWorker&) = delete;
 
-  // Hands a chapter over. Returns at once unless kBatchChapters chapters
-  // handed over are still uncommitted: then waits until the worker commits.
+  // Whether a chapter may be handed over now: fewer than kBatchChapters
+  // handed over are uncommitted. When not, the call given to OnRoom is
+  // made once room comes. Rethrows as Hand does.
+  bool HasRoom();
+
+  // Called on a worker thread, without waiting, when room comes after
+  // HasRoom() said there was none: a caller that waits in a poll wakes up
+  // there. Set before the first Hand.
+  void OnRoom(std::function<void()> call) { onRoom_ = std::move(call); }
+
+  // Hands a chapter over and returns at once; the caller keeps to
+  // HasRoom(), but Finish() may follow chapters handed over without room.
   // Rethrows what the worker met (a Failure of the store) instead; nothing
   // more is taken after that.
   void Hand(Make make);
@@ -117,7 +131,6 @@ class StoreWorker {
   };
 
   void Loop();
-  void FlushLoop();
   void Commit(std::vector<MadeChapter>* batch);
   void RethrowLocked();
 
@@ -125,22 +138,23 @@ class StoreWorker {
   Sharing sharing_;
   std::mutex mutex_;
   std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
-  std::condition_variable committed_;  // the caller: room for more, or the end
-  std::condition_variable flush_;      // the flushing thread: bytes to flush, or the end
+  std::condition_variable ended_;      // the caller: the threads are ending
   std::deque<Work> todo_;
   std::vector<MadeChapter> batch_;     // made, not yet committed
   size_t batchBytes_ = 0;
-  size_t unflushed_ = 0;               // bytes committed since the last flush
+  size_t uncopied_ = 0;  // bytes committed since the last checkpoint; the committer's
   Clock::time_point due_;              // when batch_ must be committed
   std::vector<MadeChapter> done_;      // committed, not yet taken
   size_t uncommitted_ = 0;  // handed over, not yet committed
+  bool roomWanted_ = false;  // HasRoom() said no since the last room
+  std::function<void()> onRoom_;
   size_t making_ = 0;       // threads making a chapter
   bool committing_ = false;
   size_t running_ = 0;      // threads not ended
   bool finishing_ = false;
   bool stopping_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;  // the makers, then the flushing thread
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace pagewick

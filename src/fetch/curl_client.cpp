@@ -497,7 +497,10 @@ void CurlClient::Wakeup() { curl_multi_wakeup(impl_->multi.get()); }
 std::string CurlClient::HostOf(const std::string& url) {
   std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
   if (!parsed) return "";
-  if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  // Parsed as Start sends it: libcurl refuses an address with a blank in
+  // its path, and such a page would be paced apart from its site.
+  if (curl_url_set(parsed.get(), CURLUPART_URL, EscapedUrl(url).c_str(),
+                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return "";
   }
   char* host = nullptr;

@@ -91,7 +91,8 @@ class CurlClient {
   void Wakeup();
 
   // The host part of an address ("" when it has none), lower case, for
-  // per-host pacing.
+  // per-host pacing; bytes outside printable ASCII are read percent-encoded,
+  // as Start() sends them.
   static std::string HostOf(const std::string& url);
 
   // `reference` (an absolute address, one from the host's root, or one

@@ -69,7 +69,7 @@ RemoveResult RemoveNovel(Library& library, const std::string& name, bool keepSto
     if (!why.empty()) result.notes.push_back({RemoveNote::Kind::kStoreKept, novel->store, why});
     if (deleteStore) {
       result.storeDeleted = true;
-      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      for (const char* suffix : {"", "-wal", "-shm", "-journal", "-lock"}) {
         const std::string path = novel->store + suffix;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
           result.storeDeleted = false;

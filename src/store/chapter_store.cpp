@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
 
+#include "base/file_lock.h"
 #include "base/fnv1a.h"
 #include "base/lossless_gbk.h"
 #include "base/text_codec.h"
@@ -85,11 +87,19 @@ std::string DefaultChapterStorePath(std::string_view listAddress) {
 ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress)
     : path_(path), shown_(Utf8ToLosslessGbk(path)) {
   try {
+    // The lock file, not SQLite's own exclusive locking, keeps a second
+    // run out: that would also keep out the store's second connection,
+    // whose checkpoints let the commits go on while the log is synced.
+    try {
+      lock_ = std::make_unique<FileLock>(path + "-lock");
+    } catch (const Failure& failure) {
+      throw Failure("Cannot use the chapter store " + shown_ + ": " + failure.message());
+    }
+    if (!lock_->held()) throw SqliteError(SqliteError::kBusy, "the lock file is held");
     db_ = std::make_unique<SqliteDatabase>(path);
-    // Exclusive locking keeps the file locked from the first transaction
-    // until the connection closes, so a second run cannot even read a
-    // store that this one is writing. A busy store fails at once.
-    db_->Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    // A program of an earlier form holds the store with SQLite's exclusive
+    // locking: its store fails at once rather than waiting.
+    db_->Execute("PRAGMA busy_timeout=0");
     // The page size of a new store, set before the first transaction: once
     // one has begun the size is fixed, and a store made inside it kept
     // 4 KiB pages. A store that exists keeps its own.
@@ -135,7 +145,15 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
       throw SqliteError(SqliteError::kCantOpen, "the log cannot be switched to WAL");
     }
     db_->Execute("PRAGMA synchronous=NORMAL");
+    // The checkpoints run on the second connection, beside the commits
+    // (StartCheckpoint); the commits only see that the log starts again
+    // from its beginning once it holds kLogPages pages (RestartLog), cut
+    // back to that size.
+    db_->CountLogFrames();
+    db_->Execute("PRAGMA journal_size_limit=" + std::to_string(kLogPages * 16384));
     Check(listAddress);
+    checkpointer_ = std::make_unique<SqliteDatabase>(path);
+    checkpointer_->Execute("PRAGMA busy_timeout=0");
   } catch (const Failure&) {
     throw;
   } catch (const SqliteError& error) {
@@ -143,7 +161,51 @@ ChapterStore::ChapterStore(const std::string& path, std::string_view listAddress
   }
 }
 
-ChapterStore::~ChapterStore() = default;
+ChapterStore::~ChapterStore() {
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+  }
+  // The writing connection closes last: as the last one, it checkpoints
+  // what is left of the log and removes it.
+  checkpointer_.reset();
+}
+
+void ChapterStore::RestartLog() {
+  // The log starts again from its beginning at the first commit that
+  // finds every frame of it copied: copying the frames that came after
+  // the last checkpoint, with none running beside, makes it so.
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+  }
+  try {
+    db_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const SqliteError&) {
+    // A reader of another connection holds frames: the next commit tries again.
+  }
+}
+
+void ChapterStore::StartCheckpoint() {
+  std::lock_guard<std::mutex> lock(checkpointMutex_);
+  if (checkpointing_.load()) return;
+  if (checkpointThread_.joinable()) checkpointThread_.join();
+  checkpointing_ = true;
+  try {
+    checkpointThread_ = std::thread([this] {
+      try {
+        // PASSIVE takes neither the writer's lock nor waits for a reader,
+        // so the commits go on while it copies and syncs.
+        checkpointer_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const SqliteError&) {
+        // Left to the next checkpoint, or to the one of closing.
+      }
+      checkpointing_ = false;
+    });
+  } catch (const std::system_error&) {
+    checkpointing_ = false;  // no thread to be had: left to the closing
+  }
+}
 
 void ChapterStore::Create(std::string_view listAddress) {
   // Bodies of a few kilobytes fit one 16 KiB page (set on opening) instead
@@ -398,6 +460,7 @@ void ChapterStore::PutAll(const std::vector<StoredChapter>& chapters) {
 
 void ChapterStore::PutRange(const StoredChapter* first, const StoredChapter* last) {
   if (first == last) return;
+  if (db_->LogFrames() >= kLogPages) RestartLog();
   try {
     SqliteTransaction transaction(db_.get());
     // The statements are reset on every path, before the transaction ends,
@@ -585,6 +648,7 @@ void ChapterStore::ForEach(const std::vector<std::string>& addresses,
                            std::vector<std::string>* missing) {
   StoredChapter chapter;
   try {
+    const SqliteReadTransaction snapshot(db_.get());
     for (const std::string& address : addresses) {
       find_->Reset();
       find_->BindBlob(1, address);
@@ -607,6 +671,7 @@ void ChapterStore::AppendNovelText(const std::vector<std::string>& addresses,
                                    std::string* novel,
                                    std::vector<std::string>* missing) {
   try {
+    const SqliteReadTransaction snapshot(db_.get());
     // A string that grows by doubling holds old and new buffers at once;
     // sizing it first keeps the peak at the text itself.
     size_t total = novel->size();

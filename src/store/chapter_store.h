@@ -19,9 +19,10 @@
 // codes as they stood) is brought over likewise: its text in today's form,
 // each chapter that held a code marked for refetching (RereadCount).
 //
-// A store is held with SQLite's exclusive locking from open to destruction,
-// so a second ChapterStore on the same file, in this process or another,
-// fails with ChapterStoreBusy instead of interleaving its writes. A store of
+// A store is held by a lock on the file beside it (its path and "-lock")
+// from open to destruction, so a second ChapterStore on the same file, in
+// this process or another, fails with ChapterStoreBusy instead of
+// interleaving its writes. A store of
 // a newer format, a damaged one, one that is no chapter store and one that
 // belongs to another list address are refused with a Failure and left
 // exactly as they are; nothing is ever rebuilt silently.
@@ -31,12 +32,15 @@
 #ifndef PAGEWICK_STORE_CHAPTER_STORE_H_
 #define PAGEWICK_STORE_CHAPTER_STORE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -46,6 +50,7 @@
 
 namespace pagewick {
 
+class FileLock;
 class SqliteDatabase;
 class SqliteStatement;
 
@@ -139,11 +144,17 @@ class ChapterStore {
   // are stored once this returns, or (on a Failure) none is. A commit costs
   // far more than a chapter's rows, so a run stores its chapters in batches.
   void PutAll(const std::vector<StoredChapter>& chapters);
-  // Puts the commits made so far on the disk ahead of the next checkpoint,
-  // whose own sync of the log holds every later commit up until it is
-  // done. Changes no byte and promises nothing more than a commit does.
-  // Unlike every other call, it may run on another thread beside them.
-  void FlushLog() { logFlusher_.Flush(); }
+  // Starts copying what the log holds into the store and syncing it, on a
+  // thread and a connection of the store's own, and returns at once: the
+  // commits and reads meanwhile wait neither for it nor for a sync, the log
+  // need not grow, and a store closed after it finds nothing left to copy.
+  // Does nothing while an earlier one still runs. Changes no chapter and
+  // promises nothing more than a commit does; a checkpoint that cannot run
+  // is left to a later one. The destructor waits for it. A store nobody
+  // checkpoints is checkpointed by its commits once the log holds
+  // kLogPages pages, and by its closing.
+  void StartCheckpoint();
+  static constexpr int kLogPages = 1024;
 
   // The addresses that have a chapter not marked for refetching: what a
   // resumed or updated run need not fetch again.
@@ -233,15 +244,19 @@ class ChapterStore {
   void BringOverFormat2();
   void Check(std::string_view listAddress);
   void PutRange(const StoredChapter* first, const StoredChapter* last);
+  void RestartLog();
   // The rows of one chapter, inside the caller's transaction.
   void Write(const StoredChapter& chapter);
 
   std::string path_;
   std::string shown_;  // path_ in a Failure's text form
   size_t reread_ = 0;
-  // The log SQLite keeps beside the store in WAL mode.
-  FileFlusher logFlusher_{path_ + "-wal"};
+  std::unique_ptr<FileLock> lock_;
   std::unique_ptr<SqliteDatabase> db_;
+  std::unique_ptr<SqliteDatabase> checkpointer_;  // StartCheckpoint's only
+  std::mutex checkpointMutex_;                     // guards checkpointThread_
+  std::thread checkpointThread_;
+  std::atomic<bool> checkpointing_{false};
   std::unique_ptr<SqliteStatement> find_;   // one chapter by address
   std::unique_ptr<SqliteStatement> sizes_;  // its title and body sizes
   // Put's statements, compiled once: a run stores thousands of chapters.

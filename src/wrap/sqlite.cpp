@@ -51,6 +51,16 @@ SqliteStatement SqliteDatabase::Prepare(const std::string& sql) {
 
 int64_t SqliteDatabase::Changes() const { return sqlite3_changes64(db_.get()); }
 
+void SqliteDatabase::CountLogFrames() {
+  sqlite3_wal_hook(
+      db_.get(),
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteDatabase*>(self)->logFrames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
+}
+
 int64_t SqliteDatabase::QueryInteger(const std::string& sql, int64_t fallback) {
   SqliteStatement statement = Prepare(sql);
   return statement.Step() ? statement.ColumnInteger(0) : fallback;
@@ -118,6 +128,20 @@ SqliteTransaction::~SqliteTransaction() {
 void SqliteTransaction::Commit() {
   db_->Execute("COMMIT");
   open_ = false;
+}
+
+SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase* db) : db_(db) {
+  if (sqlite3_get_autocommit(db_->db_.get()) == 0) return;
+  db_->Execute("BEGIN");
+  began_ = true;
+}
+
+SqliteReadTransaction::~SqliteReadTransaction() {
+  if (!began_) return;
+  // Nothing was written: ending it only lets the snapshot go.
+  if (sqlite3_exec(db_->db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_->db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 }  // namespace pagewick

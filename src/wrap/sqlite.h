@@ -67,14 +67,23 @@ class SqliteDatabase {
   // thousands of writes can count them. Never fails.
   int64_t Changes() const;
 
+  // From now on notes how many frames the log holds after each commit in
+  // WAL mode (sqlite3_wal_hook), in place of SQLite's own checkpoint after
+  // a commit: the owner checkpoints. Never fails.
+  void CountLogFrames();
+  // The frames the log held after the last commit; 0 before any.
+  int64_t LogFrames() const { return logFrames_; }
+
  private:
   friend class SqliteStatement;
   friend class SqliteTransaction;
+  friend class SqliteReadTransaction;
   struct Close {
     void operator()(sqlite3* db) const;
   };
   [[noreturn]] void Raise(int code) const;
   std::unique_ptr<sqlite3, Close> db_;
+  int64_t logFrames_ = 0;
 };
 
 class SqliteStatement {
@@ -129,6 +138,22 @@ class SqliteTransaction {
  private:
   SqliteDatabase* db_;
   bool open_ = true;
+};
+
+// Many reads as one: BEGIN (deferred) unless a transaction is open already,
+// ended by the destructor. What they read is one moment of the database,
+// and a connection in WAL mode takes its locks once for all of them rather
+// than once per statement. Throws SqliteError.
+class SqliteReadTransaction {
+ public:
+  explicit SqliteReadTransaction(SqliteDatabase* db);
+  ~SqliteReadTransaction();
+  SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+  SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+ private:
+  SqliteDatabase* db_;
+  bool began_ = false;
 };
 
 }  // namespace pagewick

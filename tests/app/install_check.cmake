@@ -61,6 +61,17 @@ foreach(file share/man/man1/pagewick.1.gz share/man/man1/pagewick-cli.1.gz
   endif()
 endforeach()
 
+# The companion loads the D-Bus part of update --notify from its package
+# folder below the library folder, and that module must load there.
+file(GLOB_RECURSE notice "${prefix}/lib*/pagewick/pagewick-cli-notice.so")
+if(NOT notice)
+  message(FATAL_ERROR "no pagewick-cli-notice.so in a pagewick folder below ${prefix}/lib")
+endif()
+file(GET_RUNTIME_DEPENDENCIES LIBRARIES ${notice} UNRESOLVED_DEPENDENCIES_VAR missing)
+if(missing)
+  message(FATAL_ERROR "the installed notice module cannot load: ${missing}")
+endif()
+
 find_program(validate desktop-file-validate)
 if(validate)
   execute_process(COMMAND "${validate}" "${entry}" RESULT_VARIABLE result)

@@ -109,13 +109,17 @@ constexpr int kBatch = static_cast<int>(StoreWorker::kBatchChapters);
 // Downloads `site` with `jobs` pages at once, kills the run with SIGKILL
 // after a random number of chapter events and runs it again, three times:
 // the book is exact, and what was fetched before the kill is fetched again
-// only for the pages in flight and one batch of the store.
+// only for the pages in flight and one batch of the store. A fourth run is
+// killed after its last chapter event, while the book is written and the
+// store checkpointed and closed: nothing is fetched again.
 void FollowSerialTest::KillAndResume(const NovelSite& site, int jobs) {
   const int chapters = static_cast<int>(site.chapters.size());
   Serve(site, site.list_page);
   std::mt19937 random(std::random_device{}());
-  for (int round = 0; round < 3; ++round) {
-    const int killAfter = 1 + static_cast<int>(random() % (chapters - chapters / 20 - 2));
+  for (int round = 0; round < 4; ++round) {
+    const bool atTheEnd = round == 3;
+    const int killAfter =
+        atTheEnd ? chapters : 1 + static_cast<int>(random() % (chapters - chapters / 20 - 2));
     SCOPED_TRACE("killed after " + std::to_string(killAfter) + " chapter events");
     for (const char* end : {"", "-wal", "-shm"}) ::unlink((state_ + end).c_str());
     ::unlink((work_ + "/n.txt").c_str());
@@ -135,7 +139,10 @@ void FollowSerialTest::KillAndResume(const NovelSite& site, int jobs) {
       }
     });
     ASSERT_TRUE(killed) << first.out;
-    EXPECT_NE(first.exitCode, 0);
+    // At the end the run may be over before the signal comes.
+    if (!atTheEnd) {
+      EXPECT_NE(first.exitCode, 0);
+    }
     const CliRun second = Download({"-j", std::to_string(jobs)});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const std::string book = ReadFile(work_ + "/n.txt");
@@ -146,6 +153,9 @@ void FollowSerialTest::KillAndResume(const NovelSite& site, int jobs) {
     EXPECT_LE(requests.chapters, chapters + jobs + kBatch);
     EXPECT_GE(requests.chapters, chapters);
     EXPECT_LE(DoneEvent(second)["fetched"].get<int>(), chapters - killAfter);
+    if (atTheEnd) {
+      EXPECT_EQ(requests.chapters, chapters);
+    }
   }
 }
 

@@ -4,10 +4,12 @@
 // engine (tests/library); here only the program around it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -467,6 +469,58 @@ TEST_F(LibraryCommandsTest, ScheduleWritesTheTimerAndNotifyIsSilentWithoutABus) 
   if (runtimeBefore) ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
   if (busBefore) ::setenv("DBUS_SESSION_BUS_ADDRESS", busBefore->c_str(), 1);
+}
+
+// update --notify hands its notice to the session bus: the notice module
+// that the program loads for it is found beside it. No service answers on
+// the test's private bus, so a monitor of the bus reads what came.
+TEST_F(LibraryCommandsTest, NotifyPutsTheNoticeOnTheSessionBus) {
+  FILE* daemon = ::popen(
+      "exec dbus-daemon --session --nofork --print-address=1 --print-pid=1 2>/dev/null", "r");
+  ASSERT_NE(daemon, nullptr);
+  char line[512] = {}, pid[32] = {};
+  if (std::fgets(line, sizeof line, daemon) == nullptr ||
+      std::fgets(pid, sizeof pid, daemon) == nullptr) {
+    ::pclose(daemon);
+    GTEST_SKIP() << "no dbus-daemon";
+  }
+  std::string address = line;
+  while (!address.empty() && address.back() == '\n') address.pop_back();
+  struct Stop {
+    FILE* daemon;
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      ::pclose(daemon);
+    }
+  } stop{daemon, static_cast<pid_t>(std::atoi(pid))};
+  const std::string seen = home_ + "/monitor.txt";
+  const std::string monitor = "dbus-monitor --address '" + address + "' > '" + seen + "' 2>&1 &";
+  ASSERT_EQ(::system(("(" + monitor + " echo $! > '" + seen + ".pid')").c_str()), 0);
+  // The monitor tells its own name first, once it listens.
+  for (int i = 0; i < 500 && ReadFileBytes(seen).find("NameAcquired") == std::string::npos; ++i) {
+    ::usleep(10000);
+  }
+  const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> busBefore =
+      savedBus ? std::optional<std::string>(savedBus) : std::nullopt;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  AddAll();
+  const CliRun notified = Run({"update", "--quiet", "--notify"});
+  if (busBefore) ::setenv("DBUS_SESSION_BUS_ADDRESS", busBefore->c_str(), 1);
+  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(notified.exitCode, 0);
+  EXPECT_EQ(notified.err, "3 of 3 novels have new chapters: 甲 +10, 乙 +6, 丙 +8\n");
+  const std::string notice = "member=Notify";
+  for (int i = 0; i < 500 && ReadFileBytes(seen).find(notice) == std::string::npos; ++i) {
+    ::usleep(10000);
+  }
+  ::system(("kill $(cat '" + seen + ".pid')").c_str());
+  const std::string said = ReadFileBytes(seen);
+  const size_t call = said.find(notice);
+  ASSERT_NE(call, std::string::npos) << said;
+  EXPECT_NE(said.find("string \"Pagewick\"", call), std::string::npos) << said;
+  EXPECT_NE(said.find("string \"甲 +10, 乙 +6, 丙 +8\"", call), std::string::npos) << said;
 }
 
 TEST_F(LibraryCommandsTest, AFailedSiteIsNamedWithWhyAndExits1) {

@@ -210,7 +210,7 @@ TEST_P(FollowedBookTest, IsTheBookWrittenOnceTheChaptersAreIn) {
                                    << Book(whole).size();
   const std::string ending = BookFileEnding(c.format);
   EXPECT_EQ(Names(followed),
-            (std::set<std::string>{"book" + ending, "store"}));
+            (std::set<std::string>{"book" + ending, "store", "store-lock"}));
 
   switch (c.scenario) {
     case Scenario::kFresh:

@@ -19,8 +19,9 @@ namespace {
 
 constexpr char kList[] = "http://127.0.0.1/book/index.html";
 
-// Of a real page's size: 300 of them pass StoreWorker::kFlushBytes a few
-// times, so the log is flushed beside the commits.
+// Of a large chapter's size: 300 of them pass StoreWorker::kCheckpointBytes
+// twice and ChapterStore::kLogPages once, so the store is checkpointed
+// beside the commits and its log starts again.
 MadeChapter Chapter(size_t index) {
   MadeChapter made;
   made.index = index;
@@ -28,7 +29,7 @@ MadeChapter Chapter(size_t index) {
   made.chapter.place = static_cast<int64_t>(index) + 1;
   made.chapter.address = "/book/" + std::to_string(index) + ".html";
   made.chapter.title = "title " + std::to_string(index);
-  made.chapter.body = std::string(20000, 'a' + index % 26);
+  made.chapter.body = std::string(60000, 'a' + index % 26);
   return made;
 }
 
@@ -51,13 +52,43 @@ class Gate {
   bool open_ = false;
 };
 
+// Waits for the worker's room as the fetching loop does: told through
+// OnRoom, never by looking again and again.
+class RoomWait {
+ public:
+  explicit RoomWait(StoreWorker& worker) : worker_(worker) {
+    worker.OnRoom([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      told_ = true;
+      changed_.notify_all();
+    });
+  }
+  // False when no room came within ten seconds.
+  bool ForRoom() {
+    while (!worker_.HasRoom()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return told_; })) return false;
+      told_ = false;
+    }
+    return true;
+  }
+
+ private:
+  StoreWorker& worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool told_ = false;
+};
+
 TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
   const std::string path = MakeTempFolder() + "/novel.sqlite";
   ChapterStore store(path, kList);
   std::vector<MadeChapter> told;
   {
     StoreWorker worker(store);
+    RoomWait wait(worker);
     for (size_t i = 0; i < 300; ++i) {
+      ASSERT_TRUE(wait.ForRoom()) << i;
       if (i == 7) {
         worker.Hand([] {
           MadeChapter failed;
@@ -96,29 +127,31 @@ TEST(StoreWorkerTest, EveryChapterHandedOverIsStoredAndToldOnce) {
 }
 
 // The kill-safety bound: no more than one batch is ever handed over and not
-// committed, so a worker that falls behind holds the fetching back.
-TEST(StoreWorkerTest, HandingOverWaitsWhileABatchIsUncommitted) {
+// committed, so a worker that falls behind holds the fetching back; but
+// handing over never waits, and the caller is told when room comes.
+TEST(StoreWorkerTest, NoRoomWhileABatchIsUncommittedAndTheRoomIsTold) {
   const std::string path = MakeTempFolder() + "/novel.sqlite";
   ChapterStore store(path, kList);
   Gate gate;
   StoreWorker worker(store);
+  RoomWait wait(worker);
   for (size_t i = 0; i < StoreWorker::kBatchChapters; ++i) {
+    ASSERT_TRUE(worker.HasRoom()) << i;
     worker.Hand([i, &gate] {
       gate.Pass();
       return Chapter(i);
     });
   }
-  std::atomic<bool> handed{false};
-  std::thread more([&] {
-    worker.Hand([] { return Chapter(StoreWorker::kBatchChapters); });
-    handed = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(handed.load());
+  EXPECT_FALSE(worker.HasRoom());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(worker.HasRoom());
   EXPECT_TRUE(worker.TakeDone().empty());
+  // Past the room, as the end of a run hands what waited: at once.
+  const auto before = std::chrono::steady_clock::now();
+  worker.Hand([] { return Chapter(StoreWorker::kBatchChapters); });
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
   gate.Open();
-  more.join();
-  EXPECT_TRUE(handed.load());
+  EXPECT_TRUE(wait.ForRoom());
   worker.Finish();
   EXPECT_EQ(store.ChapterCount(), StoreWorker::kBatchChapters + 1);
 }
@@ -137,6 +170,13 @@ TEST(StoreWorkerTest, AFailureOnTheWorkerIsRaisedToTheCaller) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.Finish();
+  } catch (const Failure& failure) {
+    raised = failure.message();
+  }
+  EXPECT_EQ(raised, "The chapter store is full");
+  raised.clear();
+  try {
+    worker.HasRoom();
   } catch (const Failure& failure) {
     raised = failure.message();
   }

@@ -174,3 +174,27 @@ TEST(ResolveAddressTest, ResolvesAgainstTheListPageByRfc3986) {
 
 }  // namespace
 }  // namespace pagewick
+
+namespace pagewick {
+namespace {
+
+TEST(HostOfTest, TheHostAsTheRequestGoesThere) {
+  struct {
+    std::string url;
+    std::string host;
+  } cases[] = {
+      {"http://Example.COM/book/1.html", "example.com"},
+      {"https://example.com:8443/x?y=1#z", "example.com"},
+      {"http://user:secret@example.com/x", "example.com"},
+      {"http://[::1]:8080/x", "[::1]"},
+      // Bytes that are sent percent-encoded belong to the same host.
+      {"http://example.com/a b.html", "example.com"},
+      {"http://example.com/\xB5\xDA\t1.html", "example.com"},
+      {"not an address", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.host, CurlClient::HostOf(c.url)) << c.url;
+}
+
+}  // namespace
+}  // namespace pagewick

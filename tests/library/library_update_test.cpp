@@ -662,7 +662,9 @@ TEST_F(LibraryUpdateTest, RemoveKeepsTheBookAndTheStoreOnlyWhenAsked) {
   const RemoveResult removed = RemoveNovel(*library_, "甲", false);
   ASSERT_EQ(removed.outcome, RemoveOutcome::kRemoved) << removed.detail;
   EXPECT_TRUE(removed.storeDeleted);
-  EXPECT_FALSE(Exists(jia.store));
+  for (const char* suffix : {"", "-wal", "-shm", "-lock"}) {
+    EXPECT_FALSE(Exists(jia.store + suffix)) << suffix;
+  }
   EXPECT_TRUE(Exists(jia.output));
   const RemoveResult kept = RemoveNovel(*library_, "乙", true);
   ASSERT_EQ(kept.outcome, RemoveOutcome::kRemoved);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -239,6 +240,68 @@ TEST_F(ChapterStoreTest, SecondOpenIsBusyInThisProcessAndInAnother) {
   close(go[1]);
   ChapterStore again(path_, kList);
   EXPECT_EQ(2u, again.ChapterCount());
+}
+
+// A program of an earlier form holds its store with SQLite's exclusive
+// locking and no lock file: each keeps the other out, at once.
+TEST_F(ChapterStoreTest, AStoreHeldByAnEarlierProgramIsBusyAndTheOtherWayRound) {
+  const std::string busy = "busy: The chapter store " + path_ +
+                           " is busy: another run is working on this novel";
+  {
+    ChapterStore store(path_, kList);
+    store.Put(MakeChapter(1, "/1", "T", "B"));
+  }
+  {
+    SqliteDatabase earlier(path_);
+    earlier.Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+    EXPECT_EQ(1, earlier.QueryInteger("SELECT count(*) FROM chapter"));
+    EXPECT_EQ(busy, OpenFailure(path_, kList));
+  }
+  ChapterStore store(path_, kList);
+  SqliteDatabase earlier(path_);
+  earlier.Execute("PRAGMA busy_timeout=0; PRAGMA locking_mode=EXCLUSIVE");
+  int code = 0;
+  try {
+    earlier.QueryInteger("SELECT count(*) FROM chapter");
+  } catch (const SqliteError& error) {
+    code = error.code();
+  }
+  EXPECT_EQ(code, SqliteError::kBusy);
+  store.Put(MakeChapter(2, "/2", "T", "B"));
+  EXPECT_EQ(2u, store.ChapterCount());
+}
+
+// Checkpoints beside the commits, or none: the log never holds much more
+// than kLogPages pages, and it is gone once the store is closed.
+TEST_F(ChapterStoreTest, TheLogStaysSmallWhileChaptersComeAndGoesWithTheStore) {
+  const uint64_t bound = uint64_t{ChapterStore::kLogPages} * (16384 + 24) + (uint64_t{2} << 20);
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "checkpointed beside" : "never checkpointed");
+    const std::string path = folder_ + (beside ? "beside" : "alone");
+    uint64_t largest = 0;
+    {
+      ChapterStore store(path, kList);
+      for (int i = 1; i <= 120; ++i) {
+        // 400 KB a chapter: 48 MB in all, three times the bound.
+        store.Put(MakeChapter(i, "/" + std::to_string(i), "T", std::string(400000, 'a' + i % 26)));
+        if (beside && i % 5 == 0) store.StartCheckpoint();
+        struct stat info;
+        if (stat((path + "-wal").c_str(), &info) == 0) {
+          largest = std::max<uint64_t>(largest, static_cast<uint64_t>(info.st_size));
+        }
+      }
+      EXPECT_EQ(120u, store.ChapterCount());
+    }
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, bound);
+    struct stat info;
+    EXPECT_NE(0, stat((path + "-wal").c_str(), &info));
+    EXPECT_NE(0, stat((path + "-shm").c_str(), &info));
+    ChapterStore again(path, kList);
+    StoredChapter chapter;
+    ASSERT_TRUE(again.Get("/77", false, &chapter));
+    EXPECT_TRUE(chapter.body == std::string(400000, 'a' + 77 % 26));
+  }
 }
 
 TEST_F(ChapterStoreTest, RefusesForeignNewerAndDamagedStoresAndLeavesThemAsTheyAre) {

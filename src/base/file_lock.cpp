@@ -1,4 +1,4 @@
-#include "library/update_lock.h"
+#include "base/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,8 +12,8 @@
 
 namespace pagewick {
 
-UpdateLock::UpdateLock(const std::string& path) {
-  // Close-on-exec: a child the update starts must not keep the lock alive.
+FileLock::FileLock(const std::string& path) {
+  // Close-on-exec: a child the run starts must not keep the lock alive.
   do {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   } while (fd_ < 0 && errno == EINTR);
@@ -35,7 +35,7 @@ UpdateLock::UpdateLock(const std::string& path) {
   }
 }
 
-UpdateLock::~UpdateLock() {
+FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
