@@ -49,6 +49,8 @@ SEEDS = {
         "broken_tag": field(b"<br />") + b"<a\nhref=x>text<b\x85>&nbsp;\x00<i>",
         "no_marker": field(b"") + b"x<br />y<BR>z&NBSP;&nbsp",
         "gbk_marker": field(gbk("〓")) + gbk("甲〓乙〓") + b"\x81<\x81>",
+        "marker_in_tag": field(b"<p") + b"<p class=a>x</p>&amp;lt;&l<b>t;",
+        "nbsp_marker": field(b"sp") + b"&nbsp;&nbsp;a&nb<i>sp;&hellip;&hellip;\x81&amp;gt;",
     },
     "chapter_cleanup": {
         # two 删除行 phrases, body

@@ -21,18 +21,43 @@ constexpr bool IsGbkLeadByte(unsigned char byte) {
 // begins at b[floor]).
 //
 // Chinese text is one long run (every trail byte of its characters lies in
-// the lead range too), so eight bytes are looked at together.
+// the lead range too), so sixteen bytes are looked at together, in the
+// compiler's vector types (SSE2 or NEON, or plain code where there is
+// neither), and the last byte that is none is found in them at once; the
+// bytes before b[floor] count as none there.
 inline size_t LeadRunStart(const unsigned char* b, size_t floor, size_t at) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = kOnes * 0x80;
-  const auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  typedef uint64_t Words2 __attribute__((vector_size(16)));
   size_t run = at;
-  while (run - floor >= 8) {
-    uint64_t word;
-    std::memcpy(&word, b + run - 8, 8);
-    // All eight from 0x81 to 0xFE: each has its high bit, none is 0x80 or 0xFF.
-    if ((word & kHigh) != kHigh || hasZeroByte(word ^ kHigh) || hasZeroByte(~word)) break;
-    run -= 8;
+  while (run > floor && run >= 16) {
+    Bytes16 v;
+    std::memcpy(&v, b + run - 16, 16);
+    Words2 other = reinterpret_cast<Words2>((v < 0x81) | (v == 0xFF));
+    if (run - floor < 16) {
+      // The first `before` bytes lie before b[floor].
+      const size_t before = 16 - (run - floor);
+      for (size_t half = 0; half < 2 && 8 * half < before; ++half) {
+        const size_t n = before - 8 * half;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        other[half] |= n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n));
+#else
+        other[half] |= n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+#endif
+      }
+    }
+    // The highest byte set in either half: the last byte that is no lead
+    // byte, behind which the run begins.
+    for (int half = 1; half >= 0; --half) {
+      const uint64_t word = other[half];
+      if (word == 0) continue;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      const size_t last = 7 - static_cast<size_t>(__builtin_ctzll(word)) / 8;
+#else
+      const size_t last = static_cast<size_t>(63 - __builtin_clzll(word)) / 8;
+#endif
+      return run - 16 + 8 * static_cast<size_t>(half) + last + 1;
+    }
+    run -= 16;
   }
   while (run > floor && IsGbkLeadByte(b[run - 1])) --run;
   return run;

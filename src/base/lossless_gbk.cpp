@@ -242,15 +242,16 @@ long AnyCodeAt(std::string_view text, size_t at) {
 // stop(i) is true, or n.
 //
 // A page holds such a pair rarely, and a run of GBK characters holds no
-// digit: so eight bytes are looked at together, and only where a byte from
-// 0x80 up stands before a digit is the byte looked at alone and its
-// boundary found, by counting the run of lead bytes before it back to the
-// last boundary known (a byte that is no lead byte ends a character), so
-// that no byte is counted twice.
+// digit: so sixteen bytes are looked at together, in the compiler's vector
+// types (SSE2 or NEON, or plain code where there is neither), and only
+// where a lead byte stands before a digit is the byte looked at alone and
+// its boundary found, by counting the run of lead bytes before it back to
+// the last boundary known (a byte that is no lead byte ends a character),
+// so that no byte is counted twice.
 template <class Stop>
 size_t FindLeadBeforeDigit(const unsigned char* b, size_t n, size_t from, Stop stop) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = kOnes * 0x80;
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  typedef uint64_t Words2 __attribute__((vector_size(16)));
   size_t boundary = from;  // a character starts here
   auto check = [&](size_t i) {
     if (i < boundary || !IsGbkLeadByte(b[i]) || !IsDigit(b[i + 1])) return false;
@@ -263,18 +264,17 @@ size_t FindLeadBeforeDigit(const unsigned char* b, size_t n, size_t from, Stop s
     return stop(i);
   };
   size_t at = from;
-  // Each word holds the bytes at..at+7, and the next one the bytes that
+  // Each vector holds the bytes at..at+15, and the next one the bytes that
   // follow each of them.
-  for (; at + 9 <= n; at += 8) {
-    uint64_t here;
-    uint64_t next;
-    std::memcpy(&here, b + at, 8);
-    std::memcpy(&next, b + at + 1, 8);
-    const uint64_t offset = next ^ (kOnes * '0');  // a digit's byte is now below 10
-    // A byte below 10 always sets its high bit here (a few others may too).
-    const uint64_t digits = (offset - kOnes * 10) & ~offset & kHigh;
-    if ((here & digits) == 0) continue;
-    for (size_t i = at; i < at + 8; ++i) {
+  for (; at + 17 <= n; at += 16) {
+    Bytes16 here;
+    Bytes16 next;
+    std::memcpy(&here, b + at, 16);
+    std::memcpy(&next, b + at + 1, 16);
+    const Words2 pairs = reinterpret_cast<Words2>(((here > 0x80) & (here < 0xFF)) &
+                                                  (static_cast<Bytes16>(next - '0') < 10));
+    if ((pairs[0] | pairs[1]) == 0) continue;
+    for (size_t i = at; i < at + 16; ++i) {
       if (check(i)) return i;
     }
   }

@@ -37,13 +37,14 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
   worker_ = &worker;
   worker.OnRoom([&queue] { queue.Wakeup(); });
   const bool complete = queue.Run(*this, cancel);
-  // The chapters whose pages all came are stored, also when cancelled; what
-  // was held back behind an unfinished chapter is told only when no
-  // chapter before it is missing.
+  // The chapters whose pages all came are stored, also when cancelled, and
+  // told: those behind an unfinished chapter last, or a summary would count
+  // fewer chapters fetched than the store holds.
   for (StoreWorker::Make& make : waiting_) worker.Hand(std::move(make));
   waiting_.clear();
   worker.Finish();
   TakeMade();
+  Tell(true);
   open_.clear();
   return complete;
 }
@@ -208,10 +209,10 @@ void ChapterCollector::TakeMade() {
   Tell();
 }
 
-void ChapterCollector::Tell() {
-  for (auto it = outcomes_.begin(); it != outcomes_.end() && it->first == nextTold_;
-       it = outcomes_.erase(it)) {
-    ++nextTold_;
+void ChapterCollector::Tell(bool pastGaps) {
+  for (auto it = outcomes_.begin();
+       it != outcomes_.end() && (pastGaps || it->first == nextTold_); it = outcomes_.erase(it)) {
+    nextTold_ = it->first + 1;
     const ChapterJob& job = jobs_[it->first];
     if (it->second.ok) {
       listener_.ChapterStored(job, it->second.chapter, it->second.titleMissing);

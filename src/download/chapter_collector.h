@@ -81,7 +81,9 @@ class CollectorListener {
 // fetches again at most the pages in flight (those waiting here among
 // them, no more than the requests that were in flight) and one batch
 // (StoreWorker's kill safety). The listener hears of a chapter once it is
-// committed, in list order, on the collecting thread.
+// committed, in list order, on the collecting thread; when the run ends
+// with a chapter unfinished, the chapters stored behind it are told last,
+// past the gap, for they are in the store all the same.
 class ChapterCollector : private PageListener {
  public:
   // `listAddress` stops every chain. The references must outlive the
@@ -137,7 +139,9 @@ class ChapterCollector : private PageListener {
   // The chain of the chapter `index`, made on the first call.
   PageChain& ChainOf(size_t index, Chapter* chapter) const;
   void TakeMade();
-  void Tell();
+  // Tells the outcomes from nextTold_ on, in order, up to the first gap or,
+  // with `pastGaps`, all of them.
+  void Tell(bool pastGaps = false);
 
   const ChapterShaping& shaping_;
   std::string listAddress_;

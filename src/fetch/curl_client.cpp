@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 // The system's bundle as Debian's ca-certificates lays it out.
 constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
+// Below glibc's threshold for mapping an allocation on its own (128 KB).
+constexpr long kReceiveBufferBytes = 64 * 1024;
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -392,6 +395,10 @@ uint64_t CurlClient::Start(const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(o.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A chapter page is tens of kilobytes: in 64 KB it mostly comes in one
+    // read and one call of OnBody, where libcurl's default 16 KB takes two
+    // or three reads, each after a poll.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   }

@@ -23,9 +23,13 @@ std::string JoinedBody(size_t count, std::string_view lineBreakMarker, Part part
   for (size_t i = 0; i < count; ++i) {
     std::string cleaned = CleanChapterText(part(i), lineBreakMarker);
     if (cleaned.empty()) continue;
-    if (!body.empty() && std::string_view(body).substr(body.size() -
-                                                       std::min(body.size(), lineBreak.size())) !=
-                             lineBreak) {
+    if (body.empty()) {
+      // Most chapters are one page: its text is taken, not copied.
+      body = std::move(cleaned);
+      continue;
+    }
+    if (std::string_view(body).substr(body.size() - std::min(body.size(), lineBreak.size())) !=
+        lineBreak) {
       body += lineBreak;
     }
     body += cleaned;

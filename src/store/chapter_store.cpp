@@ -479,12 +479,15 @@ void ChapterStore::PutRange(const StoredChapter* first, const StoredChapter* las
 }
 
 void ChapterStore::Write(const StoredChapter& chapter) {
+  // The texts are bound where they stand (a body is tens of kilobytes):
+  // each statement is reset before Write returns or throws, here or by
+  // PutRange.
   SqliteStatement& upsert = *upsert_;
   upsert.Reset();
   upsert.BindBlob(1, chapter.address);
   upsert.BindInteger(2, chapter.place);
-  upsert.BindBlob(3, chapter.title);
-  upsert.BindBlob(4, chapter.body);
+  upsert.BindBlobInPlace(3, chapter.title);
+  upsert.BindBlobInPlace(4, chapter.body);
   upsert.BindInteger(5, chapter.fetchedAt);
   upsert.BindInteger(6, chapter.placeholder ? 1 : 0);
   upsert.Step();
@@ -498,9 +501,10 @@ void ChapterStore::Write(const StoredChapter& chapter) {
     addPage_->Reset();
     addPage_->BindInteger(1, row);
     addPage_->BindInteger(2, static_cast<int64_t>(i) + 1);
-    addPage_->BindBlob(3, chapter.pages[i]);
+    addPage_->BindBlobInPlace(3, chapter.pages[i]);
     addPage_->Step();
   }
+  addPage_->Reset();
 }
 
 std::unordered_set<std::string> ChapterStore::CurrentAddresses() {

@@ -74,12 +74,22 @@ void SqliteStatement::BindInteger(int index, int64_t value) {
   Check(sqlite3_bind_int64(statement_.get(), index, value));
 }
 
+namespace {
+
+// A zero-length blob with a null pointer would bind NULL; "" keeps it a
+// blob so that empty titles and bodies stay distinct from missing ones.
+const char* BlobData(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
+
+}  // namespace
+
 void SqliteStatement::BindBlob(int index, std::string_view bytes) {
-  // A zero-length blob with a null pointer would bind NULL; "" keeps it a
-  // blob so that empty titles and bodies stay distinct from missing ones.
-  const char* data = bytes.empty() ? "" : bytes.data();
-  Check(sqlite3_bind_blob64(statement_.get(), index, data, bytes.size(),
+  Check(sqlite3_bind_blob64(statement_.get(), index, BlobData(bytes), bytes.size(),
                             SQLITE_TRANSIENT));
+}
+
+void SqliteStatement::BindBlobInPlace(int index, std::string_view bytes) {
+  Check(sqlite3_bind_blob64(statement_.get(), index, BlobData(bytes), bytes.size(),
+                            SQLITE_STATIC));
 }
 
 bool SqliteStatement::Step() {

@@ -95,6 +95,10 @@ class SqliteStatement {
   // by SQLite, so the argument may go away after the call.
   void BindInteger(int index, int64_t value);
   void BindBlob(int index, std::string_view bytes);
+  // The same without the copy: SQLite reads the bytes where they stand, so
+  // they must stay until Reset(), which the caller reaches on every path
+  // before they go.
+  void BindBlobInPlace(int index, std::string_view bytes);
 
   // Runs the statement one step. Returns true while it gives a row, false
   // once it is done. Throws SqliteError.

@@ -173,7 +173,7 @@ TEST(LosslessGbkTest, TheCheckAgreesWithAReadingFromTheStartOnMixedBytes) {
                                     0x36, 0x39, 'a',  '\n', 0xFF};
   uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {
-    const std::string text = MixedBytes(alphabet, round % 40, &seed);
+    const std::string text = MixedBytes(alphabet, round % 60, &seed);
     ASSERT_EQ(HasLosslessCode(text), HasCodeCharacterByCharacter(text)) << Hex(text);
   }
 }
@@ -232,13 +232,13 @@ bool EndsInLoneLeadByte(std::string_view text) {
 // The escaping skips ahead to a byte from 0x80 up before a digit, and the
 // sealing looks only at the run of lead bytes at the end; both must give
 // what a reading from the start gives, on window bytes and on lossless
-// text, wherever a pair falls in the eight bytes looked at together.
+// text, wherever a pair falls in the sixteen bytes looked at together.
 TEST(LosslessGbkTest, EscapingAndSealingAgreeWithAReadingFromTheStart) {
   const unsigned char alphabet[] = {0x80, 0x81, 0x95, 0xB5, 0xFE, 0x30, 0x32,
                                     0x39, 0x40, 'a',  '\n', 0xFF};
   uint32_t seed = 2027;
   for (int round = 0; round < 20000; ++round) {
-    const std::string bytes = MixedBytes(alphabet, round % 41, &seed);
+    const std::string bytes = MixedBytes(alphabet, round % 61, &seed);
     const std::string escaped = EscapedByteByByte(bytes);
     ASSERT_EQ(Hex(WindowBytesToLossless(bytes)), Hex(escaped)) << Hex(bytes);
     std::string inPlace = bytes;

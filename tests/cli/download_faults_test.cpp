@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_process.h"
@@ -267,6 +268,44 @@ TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCo
     EXPECT_GE(fetched, written);
     EXPECT_EQ(events.back()["fetched"], 40 - fetched);
   }
+}
+
+// Chapter 6 hangs while the other transfer stores 7, 8, 9...: they are
+// behind a gap when the run is stopped, out of the book, and counted as
+// fetched all the same, so the rerun fetches exactly the rest.
+TEST(DownloadFaultsTest, ChaptersStoredBehindAnUnfinishedOneCountAsFetched) {
+  std::map<std::string, std::vector<Script>> faults;
+  faults["/c/6.html"] = {Script().Pause(milliseconds(2000)).Send(Closing(ChapterPage(6)))};
+  FaultySite site(40, faults, milliseconds(50));
+  const std::string work = MakeTempFolder();
+  const std::vector<std::string> args = {"download", "--rules",
+                                         WriteRules(work, site.server().Url("")), "-o",
+                                         "out.txt", "-j", "2", "--json", "--state",
+                                         work + "/novel.sqlite"};
+  bool sent = false;
+  const CliRun run = RunCli(args, work, std::chrono::seconds(30),
+                            [&](pid_t pid, const std::string& out) {
+                              if (!sent && out.find("\"number\":5,") != std::string::npos) {
+                                std::this_thread::sleep_for(milliseconds(600));
+                                ::kill(pid, SIGINT);
+                                sent = true;
+                              }
+                            });
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  std::vector<nlohmann::json> events = Events(run.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["written"], 5);
+  const int fetched = events.back()["fetched"];
+  EXPECT_GT(fetched, 6);
+  std::string expected;
+  for (int n = 1; n <= 5; ++n) expected += ChapterText(n);
+  EXPECT_EQ(ReadFile(work + "/out.txt"), expected);
+
+  const CliRun rerun = RunCli(args, work);
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+  events = Events(rerun.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["fetched"], 40 - fetched);
 }
 
 TEST(DownloadFaultsTest, APagePastALimitFailsItsChapterAtOnceAndTheOthersGoOn) {

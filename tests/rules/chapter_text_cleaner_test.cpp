@@ -105,9 +105,15 @@ TEST(ChapterTextCleanerTest, AgreesWithTheReferenceCleaner) {
       // lone lead byte that puts a following "&" on a pair's second byte.
       "&hellip;", "&ldquo;", "&rdquo;", "&mdash;", "&gt;", "&quot;", "&#183;",
       "amp;", "lt;", "gt;", "quot;", "#183;", "hellip;", "\x81"};
-  static const char* const kMarkers[] = {"", "<br />", "p", "\xA1", "&"};
+  // One-byte markers and bodies with a zero byte take the line-break stage
+  // on its own; longer ones are found in the same pass as the tags: one
+  // that is a tag, breaks one up, ends on its ">", lies inside an
+  // "&nbsp;", begins with "&" or a lead byte, or holds a line end.
+  static const char* const kMarkers[] = {"",   "<br />", "p",   "\xA1", "&",    "<i>",
+                                         "<p", "b>",     "sp",  "nb",    "p;",   "&nbsp;",
+                                         "&a", "\xA1\xB0", "\xB0<", "\r\n", ">\n", "\n<"};
   std::mt19937 random(424242);
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 80000; ++i) {
     std::string body;
     for (size_t n = random() % 16; n > 0; --n) {
       const char* piece = kPieces[random() % std::size(kPieces)];
