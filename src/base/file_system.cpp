@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -122,19 +123,50 @@ FileStatus CheckWritable(const std::string& target, struct stat* existing, bool*
   return FileStatus::Ok();
 }
 
-// Creates a new file beside `target`; the descriptor, or -1 with errno set.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile* temporary) {
+// Gives a temporary name beside `target` to what `make` makes under it:
+// the first free one of a few, set in *temporary. False with errno set
+// when `make` failed for another reason than a name in use.
+bool MakeNamedBeside(const std::string& target, TemporaryFile* temporary,
+                     const std::function<bool(const std::string& name)>& make) {
   const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + std::to_string(attempt);
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
+    if (make(candidate)) {
       temporary->Set(std::move(candidate));
-      return fd;
+      return true;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) return false;
   }
-  return -1;
+  return false;
+}
+
+// Creates a new file beside `target`; the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, TemporaryFile* temporary) {
+  int fd = -1;
+  MakeNamedBeside(target, temporary, [&](const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return fd >= 0;
+  });
+  return fd;
+}
+
+// Creates a file without a name in the folder of `target` (O_TMPFILE),
+// which LinkUnnamed names once it is complete: a process killed while
+// writing it, however long that takes, leaves nothing behind. -1 with errno
+// set where the file system cannot make one, or where /proc, through which
+// it is named, is missing.
+int CreateUnnamedBeside(const std::string& target, mode_t mode) {
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Names the unnamed file `fd` beside `target` as CreateTemporaryBeside
+// would; false with errno set when that failed.
+bool LinkUnnamed(int fd, const std::string& target, TemporaryFile* temporary) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return MakeNamedBeside(target, temporary, [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 // Gathers pieces into writes of a useful size; after a failed write it
@@ -149,6 +181,7 @@ class BufferedWriter {
       Flush();
       if (piece.size() >= kSize) {
         if (error_ == 0 && !WriteAll(fd_, piece)) error_ = errno;
+        written_ += piece.size();
         return;
       }
     }
@@ -167,12 +200,25 @@ class BufferedWriter {
 
   void Flush() {
     if (error_ == 0 && !buffer_.empty() && !WriteAll(fd_, buffer_)) error_ = errno;
+    written_ += buffer_.size();
     buffer_.clear();
+    if (error_ == 0 && written_ - started_ >= kWritebackBytes) {
+      // Starts putting the written bytes on the disk now, without waiting
+      // for them, so that the sync at the end finds little left; a file
+      // that cannot do this (a pipe, some file systems) is synced as before.
+      ::sync_file_range(fd_, static_cast<off_t>(started_),
+                        static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
+
+  static constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 
   int fd_;
   int error_ = 0;
   std::string buffer_;
+  std::uint64_t written_ = 0;  // bytes written to fd_
+  std::uint64_t started_ = 0;  // of them, those whose writeback was started
 };
 
 // Hands what `content` makes to `fd`; false (errno set) when a write failed.
@@ -254,7 +300,11 @@ class PosixFileSystem : public FileSystem {
     // An existing file keeps its bits, set below past the umask; until then
     // only the owner may open the temporary file.
     TemporaryFile temporary;
-    FileDescriptor fd(CreateTemporaryBeside(target, exists ? 0600 : newFileMode, &temporary));
+    const mode_t mode = exists ? 0600 : newFileMode;
+    int made = CreateUnnamedBeside(target, mode);
+    const bool unnamed = made >= 0;
+    if (!unnamed) made = CreateTemporaryBeside(target, mode, &temporary);
+    FileDescriptor fd(made);
     if (!fd.valid()) return FileStatus::Failed(Step::kOpen, errno);
     if (exists) {
       if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
@@ -266,9 +316,13 @@ class PosixFileSystem : public FileSystem {
         [[maybe_unused]] int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
       }
     }
-    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    if (!WriteContent(fd.get(), content) || ::fsync(fd.get()) != 0) {
       return FileStatus::Failed(Step::kWrite, errno);
     }
+    if (unnamed && !LinkUnnamed(fd.get(), target, &temporary)) {
+      return FileStatus::Failed(Step::kReplace, errno);
+    }
+    if (!fd.Close()) return FileStatus::Failed(Step::kWrite, errno);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
       return FileStatus::Failed(Step::kReplace, errno);
     }

@@ -74,6 +74,8 @@ class FileSystem {
   // Replaces the file at `path` with `content` so that it holds either its
   // old or its new bytes, whatever happens: the content goes to a temporary
   // file in the same folder, is flushed to disk and renamed over the file.
+  // Where the file system allows, that file has no name until it is
+  // complete, so a process killed while writing leaves nothing behind.
   // A replaced file keeps its permission bits (and, where the process may
   // set it, its owner); a new one gets `newFileMode` less the umask. No
   // temporary file is left behind after a failure, and the old file is then

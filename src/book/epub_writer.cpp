@@ -212,6 +212,8 @@ void EpubWriter::AddChapter(std::string_view title, const std::vector<std::strin
   chapters_ = number;
 }
 
+void EpubWriter::SetCover(std::string cover) { metadata_.cover = std::move(cover); }
+
 void EpubWriter::Finish() {
   if (documents_.empty()) AddChapter(metadata_.title, {});
 

@@ -75,6 +75,10 @@ class EpubWriter {
   // text; one <p> per paragraph, empty ones left out.
   void AddChapter(std::string_view title, const std::vector<std::string>& paragraphs);
 
+  // Gives the book `cover` (as EpubMetadata::cover) in place of the one it
+  // was started with; it goes in at Finish().
+  void SetCover(std::string cover);
+
   // Adds the style sheet, the cover, the contents and the package document
   // and writes the file, replacing an older one only once it is complete.
   // A book without chapters or volumes gets one page holding the title.

@@ -25,7 +25,7 @@ bool ChapterCollector::Collect(std::vector<ChapterJob> jobs, PageQueue& queue,
     open_.emplace(i, Chapter());
     queue.Add(i, jobs_[i].address, i);
   }
-  StoreWorker worker(store_);
+  StoreWorker worker(store_, StoreWorker::kMakers, sharing_);
   struct Leaving {
     ChapterCollector* collector;
     ~Leaving() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "download/page_queue.h"
@@ -100,6 +101,9 @@ class ChapterCollector : private PageListener {
 
   // The addresses stored by this collector.
   const std::unordered_set<std::string>& stored() const { return stored_; }
+  // Lets another thread read the store during Collect (StoreWorker's
+  // Sharing); call before Collect.
+  void ShareStore(StoreWorker::Sharing sharing) { sharing_ = std::move(sharing); }
 
  private:
   struct Chapter {
@@ -145,6 +149,7 @@ class ChapterCollector : private PageListener {
   CollectorListener& listener_;
   PageQueue* queue_ = nullptr;
   StoreWorker* worker_ = nullptr;
+  StoreWorker::Sharing sharing_;
   std::deque<StoreWorker::Make> waiting_;  // made ready, waiting for the worker's room
   std::vector<ChapterJob> jobs_;
   std::map<size_t, Chapter> open_;      // by job index: chapters with a page on the way

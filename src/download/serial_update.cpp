@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -169,11 +170,13 @@ class Update {
     if (!CheckBook() || !OpenStore()) return Finish();
     if (!ReadList()) return Finish();
     if (!Plan()) return Finish();
+    FollowBook();
     Collect();
     CompareFetchedAgain();
     JudgeReposts();
     TellStale();
     WriteBook();
+    follower_.reset();
     return Finish();
   }
 
@@ -687,6 +690,12 @@ class Update {
     CollectorEvents events(listener_, result_, progress_, neverHeld_);
     ChapterCollector collector(shaping, LosslessGbkToGbk(rules_.site.listAddress), *store_,
                                events);
+    if (follower_) {
+      BookFollower* follower = follower_.get();
+      collector.ShareStore({&storeLock_, [follower](const std::vector<std::string>& addresses) {
+                              follower->Committed(addresses);
+                            }});
+    }
     PageQueue queue(session_.client(), session_.settings().policy, session_.pacer());
     try {
       complete_ = collector.Collect(std::move(jobs), queue, cancel_);
@@ -694,6 +703,8 @@ class Update {
       complete_ = false;
       Fail(UpdateOutcome::kRefused, LosslessGbkToUtf8(failure.message()));
     }
+    // From here on the store is this thread's alone again.
+    if (follower_) follower_->Pause();
     fetchedNow_ = collector.stored();
     wanted_.clear();
   }
@@ -736,11 +747,7 @@ class Update {
         end = std::min(end, i);
       }
       FillBook(end, &contents);
-      for (const ListedVolume& volume : volumes_) contents.volumes.push_back(volume.name);
-      contents.title = rules_.site.novelName;
-      contents.author = info_.author;
-      contents.description = info_.description;
-      contents.listAddress = rules_.site.listAddress;
+      FillHead(&contents);
       const std::string fingerprint =
           BookFingerprint(book_, shaping_, rules_.book, contents, info_.coverAddress);
       const bool unchanged = BookUnchanged(*store_, book_, fingerprint, contents, fetchedNow_);
@@ -765,8 +772,12 @@ class Update {
         }
       } else {
         if (book_.format == BookFormat::kEpub) contents.cover = Cover();
-        AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
-                     &result_.placeholders, &result_.remarks);
+        if (follower_ && follower_->Finish(contents, &result_.placeholders, &result_.remarks)) {
+          result_.followed = follower_->followed();
+        } else {
+          AssembleBook(*store_, contents, rules_.book.cleanup, book_, bookTarget_,
+                       &result_.placeholders, &result_.remarks);
+        }
         RememberBook(*store_, book_, fingerprint);
         RememberBookChapters(*store_, book_, contents.addresses);
       }
@@ -795,6 +806,40 @@ class Update {
     } else if (!result_.failed.empty() || !result_.missing.empty()) {
       result_.outcome = UpdateOutcome::kSomeFailed;
     }
+  }
+
+  // What the book holds besides its chapters and cover.
+  void FillHead(BookContents* contents) const {
+    for (const ListedVolume& volume : volumes_) contents->volumes.push_back(volume.name);
+    contents->title = rules_.site.novelName;
+    contents->author = info_.author;
+    contents->description = info_.description;
+    contents->listAddress = rules_.site.listAddress;
+  }
+
+  // A book that goes to a file is written while the chapters it waits for
+  // arrive, as it will be if they all come; WriteBook keeps what was
+  // written when the book turns out to start so.
+  void FollowBook() {
+    if (!request_.followBook || bookTarget_ != BookTarget::kFile || wanted_.empty()) return;
+    BookContents expected;
+    std::unordered_set<std::string> ready;
+    try {
+      FillBook(last_, &expected);
+      FillHead(&expected);
+      const std::unordered_set<std::string> waiting(wanted_.begin(), wanted_.end());
+      for (const std::string& address : store_->HeldAmong(expected.addresses)) {
+        if (waiting.count(address) == 0) ready.insert(address);
+      }
+    } catch (const Failure&) {
+      return;  // the book is written at the end, which tells the failure
+    }
+    // A chapter fetched again on request may get its old text back.
+    std::unordered_set<std::string> unsettled;
+    for (const auto& entry : before_) unsettled.insert(entry.first);
+    follower_ = std::make_unique<BookFollower>(*store_, storeLock_, std::move(expected),
+                                               std::move(ready), std::move(unsettled),
+                                               rules_.book.cleanup, book_);
   }
 
   // The chapters of the book: those of the request's places before `end`,
@@ -950,6 +995,10 @@ class Update {
   // of pairs 去重 found to be one chapter.
   std::unordered_map<std::string, std::string> textFrom_;
   bool complete_ = true;
+  // Held by whoever uses store_ while the follower may read it.
+  std::mutex storeLock_;
+  // Last, so it ends before anything it reads.
+  std::unique_ptr<BookFollower> follower_;
 };
 
 }  // namespace

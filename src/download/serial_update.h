@@ -55,6 +55,10 @@ struct UpdateRequest {
   size_t refetchFirst = 0;
   size_t refetchLast = 0;
   size_t recheckLast = 0;
+  // A book that goes to a file is written while its chapters arrive, so it
+  // is done soon after the last page; the bytes are the same either way.
+  // False writes it only once the chapters are in.
+  bool followBook = true;
 };
 
 // How an update ended.
@@ -172,6 +176,10 @@ struct UpdateResult {
   std::string movedTo;
   std::string output;       // the book written (or left as it was), "" when none
   bool bookUnchanged = false;  // BookRequest::onlyWhenChanged left it as it was
+  // Chapters of the book written while the download ran (UpdateRequest::
+  // followBook), the rest after it; 0 when the book was written whole at
+  // the end.
+  size_t followed = 0;
   // The list page had no answer at all (no connection, a time-out, TLS
   // refused): the site is out of reach, not only this novel.
   bool siteUnreachable = false;

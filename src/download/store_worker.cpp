@@ -5,7 +5,11 @@
 
 namespace pagewick {
 
-StoreWorker::StoreWorker(ChapterStore& store, size_t makers) : store_(store) {
+StoreWorker::StoreWorker(ChapterStore& store, size_t makers)
+    : StoreWorker(store, makers, Sharing()) {}
+
+StoreWorker::StoreWorker(ChapterStore& store, size_t makers, Sharing sharing)
+    : store_(store), sharing_(std::move(sharing)) {
   running_ = std::max<size_t>(1, makers);
   for (size_t i = 0; i < running_; ++i) threads_.emplace_back([this] { Loop(); });
 }
@@ -67,7 +71,18 @@ void StoreWorker::Commit(std::vector<MadeChapter>* batch) {
   for (MadeChapter& made : *batch) {
     if (made.ok) chapters.push_back(std::move(made.chapter));
   }
-  store_.PutAll(chapters);
+  if (sharing_.lock != nullptr) {
+    std::lock_guard<std::mutex> reading(*sharing_.lock);
+    store_.PutAll(chapters);
+  } else {
+    store_.PutAll(chapters);
+  }
+  if (sharing_.committed) {
+    std::vector<std::string> addresses;
+    addresses.reserve(chapters.size());
+    for (const StoredChapter& chapter : chapters) addresses.push_back(chapter.address);
+    sharing_.committed(addresses);
+  }
   // Back to the told form: the title is all a listener needs, and the
   // bodies of many chapters would add up while they wait to be told.
   size_t stored = 0;

@@ -60,9 +60,20 @@ struct MadeChapter {
 //
 // HasRoom, Hand, TakeDone and Finish are called from one thread, the
 // caller's; the store is used only by the worker from construction to
-// Finish() or destruction, and must outlive the worker.
+// Finish() or destruction (or, with Sharing's lock, by whoever holds it),
+// and must outlive the worker.
 class StoreWorker {
  public:
+  // What lets another thread read the store while the worker writes it.
+  struct Sharing {
+    // Held by the worker whenever it uses the store's connection; a reader
+    // holds it too, briefly, so a commit waits for one read at most.
+    std::mutex* lock = nullptr;
+    // Told on the committing thread, right after each commit, of the
+    // addresses it stored; it must return at once.
+    std::function<void(const std::vector<std::string>& addresses)> committed;
+  };
+
   static constexpr size_t kBatchChapters = 64;
   static constexpr std::chrono::milliseconds kBatchAge{250};
   static constexpr size_t kBatchBytes = size_t{16} << 20;
@@ -81,6 +92,8 @@ class StoreWorker {
   // `makers` threads make chapters side by side (at least one); one of them
   // at a time commits.
   explicit StoreWorker(ChapterStore& store, size_t makers = kMakers);
+  // The same, sharing the store as `sharing` says.
+  StoreWorker(ChapterStore& store, size_t makers, Sharing sharing);
   // Drops what is not committed yet and ends the threads.
   ~StoreWorker();
   StoreWorker(const StoreWorker&) = delete;
@@ -122,6 +135,7 @@ class StoreWorker {
   void RethrowLocked();
 
   ChapterStore& store_;
+  Sharing sharing_;
   std::mutex mutex_;
   std::condition_variable wake_;       // the threads: work, a batch, finishing, stopping
   std::condition_variable ended_;      // the caller: the threads are ending

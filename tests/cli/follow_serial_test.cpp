@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -166,6 +167,53 @@ TEST_F(FollowSerialTest, ARunKilledAtARandomMomentResumesToTheSameBytes) {
 // store's batches fill up before the kill.
 TEST_F(FollowSerialTest, AFastDownloadKilledAtRandomMomentsRefetchesAtMostOneBatch) {
   KillAndResume(MakeNovelSite(400, 3, RealPageShape()), 8);
+}
+
+// The book is written while the chapters come: a run killed meanwhile
+// leaves the book of the run before as it was, and no file beside it.
+TEST_F(FollowSerialTest, ARunKilledWhileItsBookIsWrittenLeavesTheOldBook) {
+  const NovelSite site = MakeNovelSite(200, 5, RealPageShape());
+  NovelSite first = site;
+  first.chapters.resize(20);
+  Serve(first, NovelListPage([] {
+          std::string items;
+          for (int n = 1; n <= 20; ++n) items += NovelListItem(n);
+          return items;
+        }()));
+  ASSERT_EQ(Download().exitCode, 0);
+  const std::string old = ReadFile(work_ + "/n.txt");
+  ASSERT_EQ(old, first.ExpectedNovel());
+  Serve(site, site.list_page);
+  for (const size_t killAfter : {1, 90}) {
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " chapter events");
+    bool killed = false;
+    size_t events = 0;
+    size_t counted = 0;
+    const CliRun run = Download({"-j", "2"}, [&](pid_t pid, const std::string& out) {
+      for (size_t at = out.find("\"event\":\"chapter\"", counted); at != std::string::npos;
+           at = out.find("\"event\":\"chapter\"", at + 1)) {
+        ++events;
+        counted = at + 1;
+      }
+      if (!killed && events >= killAfter) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    });
+    ASSERT_TRUE(killed) << run.out;
+    EXPECT_TRUE(ReadFile(work_ + "/n.txt") == old);
+    std::vector<std::string> strays;
+    for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "n.txt" && name != "setup.ini" && name.rfind("novel.sqlite", 0) != 0) {
+        strays.push_back(name);
+      }
+    }
+    EXPECT_EQ(strays, std::vector<std::string>());
+  }
+  // The next run makes the whole book.
+  ASSERT_EQ(Download().exitCode, 0);
+  EXPECT_TRUE(ReadFile(work_ + "/n.txt") == site.ExpectedNovel());
 }
 
 TEST_F(FollowSerialTest, ASecondRunOnABusyNovelIsTurnedAway) {

@@ -1,5 +1,6 @@
 #include "support/site_setup.h"
 
+#include "base/lossless_gbk.h"
 #include "settings/ini_file.h"
 
 namespace pagewick {
@@ -10,6 +11,19 @@ SiteRules GbkSiteRules(const std::string& chapterPrefix, const std::string& list
   rules.utf8 = false;
   rules.chapterPrefix = chapterPrefix;
   rules.listAddress = listAddress;
+  return rules;
+}
+
+SerialRules ReaderSiteRules(const std::string& chapterPrefix, const std::string& listAddress) {
+  SerialRules rules;
+  rules.site = GbkSiteRules(chapterPrefix, listAddress);
+  rules.site.utf8 = true;
+  rules.site.novelName = Utf8ToLosslessGbk("夜雨");
+  rules.book.cleanup.dropLines = {Utf8ToLosslessGbk("本站域名")};
+  rules.book.cleanup.dropText = {Utf8ToLosslessGbk("广告词")};
+  rules.book.volume = {"<h3 class=\"vol\">", "</h3>"};
+  rules.book.author = {"<b>", "</b>"};
+  rules.book.description = {"<p class=\"intro\">", "</p>"};
   return rules;
 }
 
