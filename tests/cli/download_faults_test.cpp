@@ -224,6 +224,26 @@ TEST(DownloadFaultsTest, ExitCodesForTheListPageTheRulesAndTheCommandLine) {
   }
 }
 
+// A JSON download of `site` into out.txt, two chapters at a time, with its
+// store in `work`.
+std::vector<std::string> TwoAtATime(const std::string& work, FaultySite& site) {
+  return {"download", "--rules", WriteRules(work, site.server().Url("")), "-o", "out.txt",
+          "-j",       "2",       "--json", "--state", work + "/novel.sqlite"};
+}
+
+// Runs the companion and sends it `signal` `wait` after it told chapter 5.
+CliRun StopAfterChapterFive(const std::vector<std::string>& args, const std::string& work,
+                            int signal, milliseconds wait) {
+  bool sent = false;
+  return RunCli(args, work, std::chrono::seconds(30), [&](pid_t pid, const std::string& out) {
+    if (!sent && out.find("\"number\":5,") != std::string::npos) {
+      std::this_thread::sleep_for(wait);
+      ::kill(pid, signal);
+      sent = true;
+    }
+  });
+}
+
 TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCompletesIt) {
   FaultySite site(40, {}, milliseconds(100));
   std::string expectedAll;
@@ -232,18 +252,8 @@ TEST(DownloadFaultsTest, CtrlCOrTermWritesTheChaptersDoneSoFarInOrderAndARerunCo
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     const std::string work = MakeTempFolder();
     WriteFile(work + "/out.txt", "older file");
-    const std::vector<std::string> args = {"download", "--rules",
-                                           WriteRules(work, site.server().Url("")), "-o",
-                                           "out.txt", "-j", "2", "--json", "--state",
-                                           work + "/novel.sqlite"};
-    bool sent = false;
-    const CliRun run = RunCli(args, work, std::chrono::seconds(30),
-                              [&](pid_t pid, const std::string& out) {
-                                if (!sent && out.find("\"number\":5,") != std::string::npos) {
-                                  ::kill(pid, signal);
-                                  sent = true;
-                                }
-                              });
+    const std::vector<std::string> args = TwoAtATime(work, site);
+    const CliRun run = StopAfterChapterFive(args, work, signal, milliseconds(0));
     EXPECT_EQ(run.exitCode, 130) << run.err;
     std::vector<nlohmann::json> events = Events(run.out);
     ASSERT_FALSE(events.empty());
@@ -278,19 +288,8 @@ TEST(DownloadFaultsTest, ChaptersStoredBehindAnUnfinishedOneCountAsFetched) {
   faults["/c/6.html"] = {Script().Pause(milliseconds(2000)).Send(Closing(ChapterPage(6)))};
   FaultySite site(40, faults, milliseconds(50));
   const std::string work = MakeTempFolder();
-  const std::vector<std::string> args = {"download", "--rules",
-                                         WriteRules(work, site.server().Url("")), "-o",
-                                         "out.txt", "-j", "2", "--json", "--state",
-                                         work + "/novel.sqlite"};
-  bool sent = false;
-  const CliRun run = RunCli(args, work, std::chrono::seconds(30),
-                            [&](pid_t pid, const std::string& out) {
-                              if (!sent && out.find("\"number\":5,") != std::string::npos) {
-                                std::this_thread::sleep_for(milliseconds(600));
-                                ::kill(pid, SIGINT);
-                                sent = true;
-                              }
-                            });
+  const std::vector<std::string> args = TwoAtATime(work, site);
+  const CliRun run = StopAfterChapterFive(args, work, SIGINT, milliseconds(600));
   EXPECT_EQ(run.exitCode, 130) << run.err;
   std::vector<nlohmann::json> events = Events(run.out);
   ASSERT_FALSE(events.empty());
