@@ -33,7 +33,10 @@ void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 extern "C" int PAGEWICK_NOTICE_SYMBOL(const char* body) {
   const QString address = BusAddress();
   if (address.isEmpty()) return 0;
-  const QtMessageHandler previous = qInstallMessageHandler(Silent);
+  // Silent for the rest of the run, not only for the call: QtDBus's own
+  // thread may still warn while the application object and the process
+  // end, and nothing else in the program speaks through Qt.
+  qInstallMessageHandler(Silent);
   // QtDBus wants an application object for its connection's thread.
   std::unique_ptr<QCoreApplication> application;
   static int argc = 1;
@@ -60,6 +63,5 @@ extern "C" int PAGEWICK_NOTICE_SYMBOL(const char* body) {
     }
   }
   QDBusConnection::disconnectFromBus(QString::fromUtf8(kConnectionName));
-  qInstallMessageHandler(previous);
   return sent ? 1 : 0;
 }
